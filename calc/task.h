@@ -1,0 +1,75 @@
+#pragma once
+
+#include "currency.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// One lifting task: fourteen variables behind plain getters and setters (no
+// validation, no side effects) and fifteen computed members that apply the
+// Revised NIOSH Lifting Equation afresh on every call. Nothing is cached; the
+// computed members throw BrennockError on 16-bit or Currency overflow.
+class CTask {
+public:
+    QString Name() const { return m_name; }
+    void setName(const QString& strTaskname) { m_name = strTaskname; }
+    int16_t LC() const { return m_lc; }
+    void setLC(int16_t intLC) { m_lc = intLC; }
+    float MaxWgt() const { return m_maxWgt; }
+    void setMaxWgt(float sngMaxWgt) { m_maxWgt = sngMaxWgt; }
+    float AvgWgt() const { return m_avgWgt; }
+    void setAvgWgt(float sngAvgWgt) { m_avgWgt = sngAvgWgt; }
+    int16_t HorizonOrigin() const { return m_horizonOrigin; }
+    void setHorizonOrigin(int16_t intHorizonOrigin) { m_horizonOrigin = intHorizonOrigin; }
+    int16_t HorizonDest() const { return m_horizonDest; }
+    void setHorizonDest(int16_t intHorizonDest) { m_horizonDest = intHorizonDest; }
+    int16_t VertOrigin() const { return m_vertOrigin; }
+    void setVertOrigin(int16_t intVertOrigin) { m_vertOrigin = intVertOrigin; }
+    int16_t VertDest() const { return m_vertDest; }
+    void setVertDest(int16_t intVertDest) { m_vertDest = intVertDest; }
+    int16_t AngleOrigin() const { return m_angleOrigin; }
+    void setAngleOrigin(int16_t intAngleOrigin) { m_angleOrigin = intAngleOrigin; }
+    int16_t AngleDest() const { return m_angleDest; }
+    void setAngleDest(int16_t intAngleDest) { m_angleDest = intAngleDest; }
+    Currency Frequency() const { return m_frequency; }
+    void setFrequency(Currency curFrequency) { m_frequency = curFrequency; }
+    float Duration() const { return m_duration; }
+    void setDuration(float sngDuration) { m_duration = sngDuration; }
+    QString Coupling() const { return m_coupling; }
+    void setCoupling(const QString& strCoupling) { m_coupling = strCoupling; }
+    bool DestControl() const { return m_destControl; }
+    void setDestControl(bool blnDestControl) { m_destControl = blnDestControl; }
+
+    Currency HMO() const;
+    Currency HMD() const;
+    Currency VMO() const;
+    Currency VMD() const;
+    Currency DM() const;
+    Currency AMO() const;
+    Currency AMD() const;
+    Currency CMO() const;
+    Currency CMD() const;
+    Currency CM() const;
+    Currency FM() const;      // reads FMMult.dat
+    Currency FIRWL() const;
+    Currency STRWL() const;   // reads FMMult.dat
+    Currency FILI() const;
+    Currency STLI() const;    // reads FMMult.dat (twice when STRWL is not zero)
+
+private:
+    QString m_name;
+    int16_t m_lc = 0;
+    float m_maxWgt = 0;
+    float m_avgWgt = 0;
+    int16_t m_horizonOrigin = 0;
+    int16_t m_horizonDest = 0;
+    int16_t m_vertOrigin = 0;
+    int16_t m_vertDest = 0;
+    int16_t m_angleOrigin = 0;
+    int16_t m_angleDest = 0;
+    Currency m_frequency;
+    float m_duration = 0;
+    QString m_coupling;
+    bool m_destControl = false;
+};

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "currency.h"
+#include "job_targets.h"
+#include "task.h"
+#include "task_collection.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class RecordSet;  // db/: an open result of a stored query
+
+// The job being built or opened: a header, a current task and the keyed
+// collection of its tasks. The in-memory side is defined in job/, the
+// database operations (SaveJob, Retrieve...) in db/.
+class CJob {
+public:
+    CJob();
+    ~CJob();
+    CJob(const CJob&) = delete;
+    CJob& operator=(const CJob&) = delete;
+
+    bool bIsError = false;
+
+    QString Department() const { return m_department; }
+    void setDepartment(const QString& strDepartment) { m_department = strDepartment; }
+    QString JobTitle() const { return m_jobTitle; }
+    void setJobTitle(const QString& strJobTitle) { m_jobTitle = strJobTitle; }
+    QString Analyst() const { return m_analyst; }
+    void setAnalyst(const QString& strAnalyst) { m_analyst = strAnalyst; }
+    QString JobDescription() const { return m_jobDescription; }
+    void setJobDescription(const QString& strJobDescription) { m_jobDescription = strJobDescription; }
+    // An OLE Automation date (see ole_date.h).
+    double AnalysisDate() const { return m_analysisDate; }
+    void setAnalysisDate(double dtAnalysisDate) { m_analysisDate = dtAnalysisDate; }
+
+    int32_t TaskCount() const { return m_taskCount; }
+    // The current task itself, not a copy.
+    CTask& Task() const { return *m_task; }
+
+    void AddTask();
+    void UpdateTaskObjectFromCollection(const QString& strKey);
+    void RemoveTaskFromCollection(const QString& Taskname);
+    void Reset();
+
+    // Database operations, defined in db/. They run the stored queries of
+    // gDatabase and let every failure (BrennockError) reach the caller.
+    void SaveJob(Currency CLI);
+    void RetrieveJobs(JobTreeTarget& tvwJobs);
+    void RetrieveOneJob(int32_t lJID, TaskListTarget& lstTasks);
+    void RetrieveOneTask(int32_t lTaskID);
+    void RetrieveAllTasks(TaskListTarget& lstTasks);
+
+    // Read-only access for callers that list the job's tasks (position from 1).
+    const TaskCollection& Tasks() const { return colTasks; }
+    // The ID of the job record that the last SaveJob wrote.
+    int32_t JobID() const { return lJobID; }
+
+private:
+    // Database helpers, defined in db/.
+    void SaveJobRecord(Currency CLI);
+    int32_t GetJobID();
+    void SaveJobTasks();
+    void SaveTaskRecord();
+    int32_t GetTaskID();
+    void SaveJobTaskLink(int32_t lTaskID);
+    void UpdateJobObjectFromRecordset(RecordSet& rs);
+    void UpdateTaskObjectFromRecordset();
+
+    QString m_department;
+    QString m_jobTitle;
+    QString m_analyst;
+    QString m_jobDescription;
+    double m_analysisDate = 0;
+    int32_t lJobID = 0;
+    std::shared_ptr<CTask> m_task;
+    TaskCollection colTasks;
+    int32_t m_taskCount = 0;
+    // shared_ptr so that the job library links without the db library.
+    std::shared_ptr<RecordSet> rsTasks;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "currency.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+class CJob;
+
+// The job grid: 25 rows x 10 text columns. Row 0 is the header row, column 0
+// is an empty column of width 0; rows 1..24 hold the job's tasks, one a row,
+// rows beyond the job's task count empty. Columns 4..9 have width 0 (hidden)
+// and serve as working storage for CalculateJob.
+//
+// As a Qt model it shows rows 1..24 as its rows and row 0 as the horizontal
+// header; model row r is grid row r + 1, model column c is grid column c.
+class JobGrid : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int Rows = 25;
+    static constexpr int Cols = 10;
+    enum Column { ColEmpty = 0, ColName, ColFILI, ColSTLI, ColFreq, ColDur, ColVert, ColCumF,
+                  ColCumFM, ColSubCLI };
+
+    explicit JobGrid(QObject* parent = nullptr);
+
+    // Cell text by grid row (0..24) and column (0..9); BrennockError
+    // (SubscriptOutOfRange) outside the table.
+    QString text(int row, int col) const;
+    void setText(int row, int col, const QString& text);
+
+    // Column width in twips; 0 hides the column.
+    int columnWidth(int col) const;
+    bool isColumnHidden(int col) const { return columnWidth(col) == 0; }
+
+    // Blanks every cell, header row included; the table keeps its 25 rows.
+    void ClearAll();
+    // Blanks every cell, then sets the column widths and the header texts.
+    void InitJobGrid();
+    // Writes row job.TaskCount(), columns 1..6, from the job's current task.
+    void AddToGrid(const CJob& job);
+    // Deletes task row r (1..24): rows below move up, row 24 becomes empty.
+    void DeleteRow(int r);
+
+    // While off, clicks on the grid are ignored by the window.
+    bool Enabled() const { return m_enabled; }
+    void setEnabled(bool enabled) { m_enabled = enabled; }
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::array<std::array<QString, Cols>, Rows> m_cells;
+    std::array<int, Cols> m_widths{};
+    bool m_enabled = true;
+};
+
+// "Calculate Job": sorts the task rows on STLI then Freq (numeric, descending,
+// stable), writes CumF, CumFM and SubCLI and adds up the CLI into curCLI. On
+// success returns true and sets strCLICaption to the CLI's text. On any
+// failure shows "There is an error in the data in Job Grid: check your
+// figures." (error icon, title "Brennock II") and returns false, leaving the
+// cells already written, curCLI as reached and strCLICaption untouched.
+bool CalculateJob(JobGrid& grdJob, const CJob& job, Currency& curCLI, QString& strCLICaption);
