@@ -54,3 +54,95 @@ double DateTimeToOle(const QDateTime& dateTime)
     double fraction = dateTime.time().msecsSinceStartOfDay() / 86400000.0;
     return days < 0 ? days - fraction : days + fraction;
 }
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+// The locale's short date format with every year field widened to four digits.
+QString fourDigitYearFormat(const QLocale& locale)
+{
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    static const QRegularExpression years(QStringLiteral("y+"));
+    format.replace(years, QStringLiteral("yyyy"));
+    return format;
+}
+
+QString twoDigitYearFormat(const QLocale& locale)
+{
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    static const QRegularExpression years(QStringLiteral("y+"));
+    format.replace(years, QStringLiteral("yy"));
+    return format;
+}
+
+std::optional<QTime> readTime(const QString& text, const QLocale& locale)
+{
+    if (text.isEmpty())
+        return QTime(0, 0);
+    const QStringList formats = {locale.timeFormat(QLocale::ShortFormat),
+                                 locale.timeFormat(QLocale::LongFormat), QStringLiteral("H:mm:ss"),
+                                 QStringLiteral("H:mm")};
+    for (const QString& f : formats) {
+        QTime t = locale.toTime(text, f);
+        if (t.isValid())
+            return t;
+    }
+    return std::nullopt;
+}
+
+std::optional<QDate> readDate(const QString& text, const QLocale& locale)
+{
+    QDate d = QDate::fromString(text, Qt::ISODate);
+    if (d.isValid())
+        return d;
+    d = locale.toDate(text, fourDigitYearFormat(locale));
+    if (d.isValid() && text.contains(QString::number(d.year())))
+        return d;
+    d = locale.toDate(text, twoDigitYearFormat(locale));
+    if (d.isValid()) {
+        int yy = d.year() % 100;
+        return QDate(yy < 30 ? 2000 + yy : 1900 + yy, d.month(), d.day());
+    }
+    return std::nullopt;
+}
+}  // namespace
+
+QString OleDateToText(double dt, const QLocale& locale)
+{
+    QString text = locale.toString(OleToDate(dt), fourDigitYearFormat(locale));
+    if (OleHasTime(dt))
+        text += QLatin1Char(' ') + locale.toString(OleToDateTime(dt).time(), QLocale::ShortFormat);
+    return text;
+}
+
+QString OleDateToText(double dt)
+{
+    return OleDateToText(dt, QLocale());
+}
+
+std::optional<double> TextToOleDate(const QString& input, const QLocale& locale)
+{
+    const QString text = input.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    // Try the whole text as a date, then split off a time at each blank or 'T'.
+    for (int cut = text.size(); cut > 0; --cut) {
+        if (cut < text.size() && text[cut] != QLatin1Char(' ') && text[cut] != QLatin1Char('T'))
+            continue;
+        std::optional<QDate> date = readDate(text.left(cut).trimmed(), locale);
+        if (!date)
+            continue;
+        std::optional<QTime> time = readTime(text.mid(cut + 1).trimmed(), locale);
+        if (!time)
+            continue;
+        return DateTimeToOle(QDateTime(*date, *time));
+    }
+    return std::nullopt;
+}
+
+std::optional<double> TextToOleDate(const QString& text)
+{
+    return TextToOleDate(text, QLocale());
+}

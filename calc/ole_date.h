@@ -2,6 +2,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+class QLocale;
 
 // Analysis dates are OLE Automation dates: days since 30 December 1899 as a
 // double, the fraction being the time of day. For days before that epoch the
@@ -19,3 +24,18 @@ bool OleHasTime(double dt);
 
 double DateToOle(const QDate& date);
 double DateTimeToOle(const QDateTime& dateTime);
+
+// The date as shown to the user: the locale's short date form, but with the
+// year always in four digits (a two-digit year would read back as another
+// century), followed by the locale's short time only when the date has a time
+// of day.
+QString OleDateToText(double dt, const QLocale& locale);
+QString OleDateToText(double dt);  // the default locale
+
+// Reads a date typed by the user: the locale's short date form with a two- or
+// four-digit year, or ISO 8601 (2026-12-15), each optionally followed by a
+// time (the locale's short or long time, or hh:mm[:ss]). Two-digit years
+// 00..29 are 2000..2029 and 30..99 are 1930..1999. Surrounding blanks are
+// ignored. Gives nothing for a text that is not a date (the empty text too).
+std::optional<double> TextToOleDate(const QString& text, const QLocale& locale);
+std::optional<double> TextToOleDate(const QString& text);  // the default locale
