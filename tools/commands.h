@@ -1,0 +1,40 @@
+#pragma once
+
+#include "message_sink.h"
+
+#include <QString>
+
+// Exit statuses of brennock-cli.
+namespace ExitStatus {
+constexpr int Ok = 0;
+constexpr int ProblemsFound = 1;  // db check: the file is not a sound job database
+constexpr int BadInput = 2;       // usage, unreadable input, a refused task, a failed calculation
+constexpr int TableUnreadable = 3;  // results written, but the frequency table could not be read
+}  // namespace ExitStatus
+
+int RunCalc(const QString& path, bool json);
+int RunJob(const QString& path, bool json);
+int RunDbInit(const QString& path);
+int RunDbCheck(const QString& path);
+int RunDbExport(const QString& path, bool json);
+
+// The calculation and the job tell the user things through the message sink;
+// here each message goes to standard error, prefixed with the file and line of
+// the task it concerns. A repeat of the same message for the same task (the
+// frequency table is read up to four times per task) is written once.
+class CliMessageSink : public MessageSink {
+public:
+    void setContext(const QString& context)
+    {
+        m_context = context;
+        m_last.clear();
+    }
+    int count() const { return m_count; }
+    MsgAnswer showMessage(const QString& prompt, MsgButtons buttons, MsgIcon icon,
+                          const QString& title) override;
+
+private:
+    QString m_context;
+    QString m_last;
+    int m_count = 0;
+};

@@ -1,0 +1,15 @@
+// Stands in for the database commands in a build without the job database library.
+#include "commands.h"
+#include "output.h"
+
+namespace {
+int unavailable()
+{
+    WriteErr(QStringLiteral("brennock-cli: this build has no job database support"));
+    return ExitStatus::BadInput;
+}
+}  // namespace
+
+int RunDbInit(const QString&) { return unavailable(); }
+int RunDbCheck(const QString&) { return unavailable(); }
+int RunDbExport(const QString&, bool) { return unavailable(); }

@@ -1,0 +1,99 @@
+// brennock-cli: the lifting calculation, the job's composite index and the
+// job database file, without the window.
+
+#include "commands.h"
+#include "output.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+namespace {
+
+const char* const Commands =
+    "Commands:\n"
+    "  calc FILE.csv [--json]        each task of the file with its fifteen computed values\n"
+    "  job FILE.csv [--json]         the file's tasks as one job: the job grid and the CLI\n"
+    "  db init PATH                  create a new, empty job database file\n"
+    "  db check PATH                 check that a file is a sound job database\n"
+    "  db export PATH [--json]       every job of a job database with its tasks\n"
+    "\n"
+    "FILE.csv has a header row naming the columns Taskname, LC, MaxWgt, AvgWgt,\n"
+    "HorizOrigin, HorizDest, VertOrigin, VertDest, AngleOrigin, AngleDest, Freq,\n"
+    "Duration, Coupling and DestControl, in any order, and one task a row.\n"
+    "FILE.csv may be - for standard input.\n"
+    "\n"
+    "Exit status: 0 done; 1 db check found problems; 2 bad input (the message names\n"
+    "the line and the column), a refused task or a failed calculation; 3 the\n"
+    "frequency multiplier table could not be read.";
+
+int usageError(const QCommandLineParser& parser, const QString& message)
+{
+    WriteErr(QStringLiteral("brennock-cli: ") + message);
+    Q_UNUSED(parser);
+    WriteErr(QStringLiteral("Try 'brennock-cli --help' for more information."));
+    return ExitStatus::BadInput;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("brennock-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BRENNOCK_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Brennock II on the command line: the Revised NIOSH Lifting Equation for "
+                       "multitask jobs.\n\n")
+        + QString::fromLatin1(Commands));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption jsonOption(QStringLiteral("json"),
+                                        QStringLiteral("Write JSON instead of a table."));
+    parser.addOption(jsonOption);
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("calc, job or db."));
+    parser.addPositionalArgument(QStringLiteral("arguments"),
+                                 QStringLiteral("The file, or the db action and the file."),
+                                 QStringLiteral("[arguments...]"));
+
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(parser, parser.errorText());
+    if (parser.isSet(helpOption)) {
+        WriteOut(parser.helpText().toUtf8());
+        return ExitStatus::Ok;
+    }
+    if (parser.isSet(versionOption)) {
+        WriteOut(QStringLiteral("brennock-cli %1\n").arg(QCoreApplication::applicationVersion()).toUtf8());
+        return ExitStatus::Ok;
+    }
+
+    const QStringList args = parser.positionalArguments();
+    const bool json = parser.isSet(jsonOption);
+    const QString command = args.value(0);
+
+    if (command == QLatin1String("calc") || command == QLatin1String("job")) {
+        if (args.size() != 2)
+            return usageError(parser, QStringLiteral("%1 takes one CSV file").arg(command));
+        return command == QLatin1String("calc") ? RunCalc(args[1], json) : RunJob(args[1], json);
+    }
+    if (command == QLatin1String("db")) {
+        const QString action = args.value(1);
+        if (action != QLatin1String("init") && action != QLatin1String("check")
+            && action != QLatin1String("export"))
+            return usageError(parser, QStringLiteral("db needs init, check or export"));
+        if (args.size() != 3)
+            return usageError(parser, QStringLiteral("db %1 takes one database file").arg(action));
+        if (json && action != QLatin1String("export"))
+            return usageError(parser, QStringLiteral("--json goes with db export only"));
+        if (action == QLatin1String("init"))
+            return RunDbInit(args[2]);
+        if (action == QLatin1String("check"))
+            return RunDbCheck(args[2]);
+        return RunDbExport(args[2], json);
+    }
+    if (command.isEmpty())
+        return usageError(parser, QStringLiteral("a command is needed: calc, job or db"));
+    return usageError(parser, QStringLiteral("unknown command '%1'").arg(command));
+}

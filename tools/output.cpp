@@ -1,0 +1,152 @@
+#include "output.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cstdio>
+
+OrderedJson OrderedJson::string(const QString& value)
+{
+    OrderedJson j;
+    j.m_kind = Kind::String;
+    j.m_string = value;
+    return j;
+}
+
+OrderedJson OrderedJson::object()
+{
+    OrderedJson j;
+    j.m_kind = Kind::Object;
+    return j;
+}
+
+OrderedJson OrderedJson::array()
+{
+    OrderedJson j;
+    j.m_kind = Kind::Array;
+    return j;
+}
+
+OrderedJson& OrderedJson::add(const QString& key, OrderedJson value)
+{
+    m_members.emplace_back(key, std::move(value));
+    return *this;
+}
+
+OrderedJson& OrderedJson::append(OrderedJson value)
+{
+    m_items.push_back(std::move(value));
+    return *this;
+}
+
+QByteArray OrderedJson::toJson() const
+{
+    QByteArray out;
+    write(out, 0);
+    out += '\n';
+    return out;
+}
+
+void OrderedJson::write(QByteArray& out, int indent) const
+{
+    const QByteArray pad(indent * 4, ' ');
+    const QByteArray inner((indent + 1) * 4, ' ');
+    switch (m_kind) {
+    case Kind::String:
+        out += JsonQuote(m_string);
+        return;
+    case Kind::Object:
+        if (m_members.empty()) {
+            out += "{}";
+            return;
+        }
+        out += "{\n";
+        for (size_t i = 0; i < m_members.size(); ++i) {
+            out += inner + JsonQuote(m_members[i].first) + ": ";
+            m_members[i].second.write(out, indent + 1);
+            out += i + 1 < m_members.size() ? ",\n" : "\n";
+        }
+        out += pad + "}";
+        return;
+    case Kind::Array:
+        if (m_items.empty()) {
+            out += "[]";
+            return;
+        }
+        out += "[\n";
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            out += inner;
+            m_items[i].write(out, indent + 1);
+            out += i + 1 < m_items.size() ? ",\n" : "\n";
+        }
+        out += pad + "]";
+        return;
+    }
+}
+
+QByteArray JsonQuote(const QString& text)
+{
+    // Qt's own writer does the escaping; only the surrounding brackets go.
+    const QByteArray doc = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return doc.mid(1, doc.size() - 2);
+}
+
+TextTable::TextTable(QStringList headers, std::vector<bool> numeric)
+    : m_headers(std::move(headers)), m_numeric(std::move(numeric))
+{
+    m_numeric.resize(size_t(m_headers.size()), false);
+}
+
+void TextTable::addRow(QStringList cells)
+{
+    // A line break inside a cell would tear the table apart.
+    for (QString& cell : cells) {
+        for (QChar& ch : cell) {
+            if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QLatin1Char('\t'))
+                ch = QLatin1Char(' ');
+        }
+    }
+    while (cells.size() < m_headers.size())
+        cells << QString();
+    m_rows.push_back(std::move(cells));
+}
+
+QByteArray TextTable::toText() const
+{
+    std::vector<qsizetype> widths;
+    for (const QString& h : m_headers)
+        widths.push_back(h.size());
+    for (const QStringList& row : m_rows) {
+        for (qsizetype c = 0; c < m_headers.size(); ++c)
+            widths[size_t(c)] = std::max(widths[size_t(c)], row[c].size());
+    }
+    auto line = [&](const QStringList& cells) {
+        QString text;
+        for (qsizetype c = 0; c < m_headers.size(); ++c) {
+            if (c > 0)
+                text += QStringLiteral("  ");
+            const qsizetype w = widths[size_t(c)];
+            const bool last = c + 1 == m_headers.size();
+            if (m_numeric[size_t(c)])
+                text += cells[c].rightJustified(w);
+            else
+                text += last ? cells[c] : cells[c].leftJustified(w);
+        }
+        return text + QLatin1Char('\n');
+    };
+    QString out = line(m_headers);
+    for (const QStringList& row : m_rows)
+        out += line(row);
+    return out.toUtf8();
+}
+
+void WriteOut(const QByteArray& utf8)
+{
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+}
+
+void WriteErr(const QString& line)
+{
+    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}

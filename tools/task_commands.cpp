@@ -1,0 +1,216 @@
+#include "commands.h"
+
+#include "error.h"
+#include "job.h"
+#include "job_grid.h"
+#include "number_text.h"
+#include "output.h"
+#include "task_csv.h"
+
+#include <QStringList>
+
+namespace {
+
+QString taskContext(const QString& path, const CsvTaskRow& row)
+{
+    const QString name = path == QLatin1String("-") ? QStringLiteral("<stdin>") : path;
+    return QStringLiteral("%1:%2: task %3").arg(name).arg(row.line).arg(QString::fromUtf8(JsonQuote(row.task.Name())));
+}
+
+// Reports what reading the file found; returns the status so far.
+int reportInput(const CsvTaskFile& file)
+{
+    for (const QString& p : file.problems)
+        WriteErr(p);
+    for (const QString& w : file.warnings)
+        WriteErr(QStringLiteral("warning: ") + w);
+    return file.problems.isEmpty() ? ExitStatus::Ok : ExitStatus::BadInput;
+}
+
+const QStringList& calcKeys()
+{
+    static const QStringList keys = {
+        QStringLiteral("Taskname"), QStringLiteral("HMO"),   QStringLiteral("HMD"),
+        QStringLiteral("VMO"),      QStringLiteral("VMD"),   QStringLiteral("DM"),
+        QStringLiteral("AMO"),      QStringLiteral("AMD"),   QStringLiteral("CMO"),
+        QStringLiteral("CMD"),      QStringLiteral("CM"),    QStringLiteral("FM"),
+        QStringLiteral("FIRWL"),    QStringLiteral("STRWL"), QStringLiteral("FILI"),
+        QStringLiteral("STLI"),
+    };
+    return keys;
+}
+
+// The name and the fifteen computed values, as the worksheet writes them.
+QStringList calcValues(const CTask& t)
+{
+    return {t.Name(),
+            CurrencyToText(t.HMO()),   CurrencyToText(t.HMD()),   CurrencyToText(t.VMO()),
+            CurrencyToText(t.VMD()),   CurrencyToText(t.DM()),    CurrencyToText(t.AMO()),
+            CurrencyToText(t.AMD()),   CurrencyToText(t.CMO()),   CurrencyToText(t.CMD()),
+            CurrencyToText(t.CM()),    CurrencyToText(t.FM()),    CurrencyToText(t.FIRWL()),
+            CurrencyToText(t.STRWL()), CurrencyToText(t.FILI()),  CurrencyToText(t.STLI())};
+}
+
+int worse(int a, int b)
+{
+    // Bad input outranks an unreadable table: both are failures, the input is
+    // the one the user can fix.
+    if (a == ExitStatus::BadInput || b == ExitStatus::BadInput)
+        return ExitStatus::BadInput;
+    return std::max(a, b);
+}
+
+}  // namespace
+
+MsgAnswer CliMessageSink::showMessage(const QString& prompt, MsgButtons buttons, MsgIcon,
+                                      const QString&)
+{
+    ++m_count;
+    if (prompt != m_last) {
+        m_last = prompt;
+        WriteErr(m_context.isEmpty() ? prompt : m_context + QStringLiteral(": ") + prompt);
+    }
+    return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::OK;
+}
+
+int RunCalc(const QString& path, bool json)
+{
+    const CsvTaskFile file = ReadTaskCsvFile(path);
+    int status = reportInput(file);
+    if (!file.usable)
+        return ExitStatus::BadInput;
+
+    CliMessageSink sink;
+    ScopedMessageSink guard(&sink);
+    std::vector<QStringList> results;
+    for (const CsvTaskRow& row : file.rows) {
+        sink.setContext(taskContext(path, row));
+        try {
+            results.push_back(calcValues(row.task));
+        } catch (const BrennockError& e) {
+            WriteErr(taskContext(path, row) + QStringLiteral(": the calculation failed (")
+                     + e.description() + QStringLiteral("); check the figures"));
+            status = ExitStatus::BadInput;
+        }
+    }
+    if (sink.count() > 0)
+        status = worse(status, ExitStatus::TableUnreadable);
+
+    const QStringList& keys = calcKeys();
+    if (json) {
+        OrderedJson out = OrderedJson::array();
+        for (const QStringList& values : results) {
+            OrderedJson task = OrderedJson::object();
+            for (qsizetype i = 0; i < keys.size(); ++i)
+                task.add(keys[i], values[i]);
+            out.append(std::move(task));
+        }
+        WriteOut(out.toJson());
+    } else {
+        std::vector<bool> numeric(size_t(keys.size()), true);
+        numeric[0] = false;
+        TextTable table(keys, numeric);
+        for (const QStringList& values : results)
+            table.addRow(values);
+        WriteOut(table.toText());
+    }
+    return status;
+}
+
+int RunJob(const QString& path, bool json)
+{
+    const CsvTaskFile file = ReadTaskCsvFile(path);
+    int status = reportInput(file);
+    if (!file.usable)
+        return ExitStatus::BadInput;
+
+    CliMessageSink sink;
+    ScopedMessageSink guard(&sink);
+    CJob job;
+    JobGrid grdJob;
+    grdJob.InitJobGrid();
+    const int room = JobGrid::Rows - 1;
+    // Tasks go in as "Add Task to Job" puts them in: fill the current task,
+    // add it under its name, write its grid row, then start a fresh task.
+    for (const CsvTaskRow& row : file.rows) {
+        sink.setContext(taskContext(path, row));
+        if (job.TaskCount() >= room) {
+            WriteErr(taskContext(path, row)
+                     + QStringLiteral(": left out: a job holds at most %1 tasks").arg(room));
+            status = ExitStatus::BadInput;
+            continue;
+        }
+        // The worksheet calculates a task before it can be added; a task
+        // whose figures overflow never reaches the job.
+        try {
+            row.task.FILI();
+            row.task.STLI();
+        } catch (const BrennockError& e) {
+            WriteErr(taskContext(path, row) + QStringLiteral(": left out: the calculation failed (")
+                     + e.description() + QStringLiteral("); check the figures"));
+            status = ExitStatus::BadInput;
+            continue;
+        }
+        job.Task() = row.task;
+        job.AddTask();
+        if (job.bIsError) {
+            job.bIsError = false;
+            job.Reset();
+            status = ExitStatus::BadInput;
+            continue;
+        }
+        try {
+            grdJob.AddToGrid(job);
+        } catch (const BrennockError& e) {
+            // Keep the job and its grid in step: without its row the task
+            // would make "Calculate Job" fail.
+            WriteErr(taskContext(path, row) + QStringLiteral(": left out: ") + e.description());
+            job.RemoveTaskFromCollection(row.task.Name());
+            grdJob.DeleteRow(job.TaskCount() + 1);
+            status = ExitStatus::BadInput;
+        }
+        job.Reset();
+    }
+    const int tableMessages = sink.count();
+
+    sink.setContext(path == QLatin1String("-") ? QStringLiteral("<stdin>") : path);
+    Currency curCLI;
+    QString lblCLI;
+    const int before = sink.count();
+    // On failure CalculateJob has said what went wrong through the sink.
+    if (!CalculateJob(grdJob, job, curCLI, lblCLI))
+        return ExitStatus::BadInput;
+    if (tableMessages > 0 || sink.count() > before)
+        status = worse(status, ExitStatus::TableUnreadable);
+
+    const QStringList keys = {
+        QStringLiteral("TASK NAME"), QStringLiteral("FILI"), QStringLiteral("STLI"),
+        QStringLiteral("Freq"),      QStringLiteral("Dur"),  QStringLiteral("Vert"),
+        QStringLiteral("CumF"),      QStringLiteral("CumFM"), QStringLiteral("SubCLI"),
+    };
+    if (json) {
+        OrderedJson rows = OrderedJson::array();
+        for (int r = 1; r <= job.TaskCount(); ++r) {
+            OrderedJson row = OrderedJson::object();
+            for (int c = JobGrid::ColName; c <= JobGrid::ColSubCLI; ++c)
+                row.add(keys[c - 1], grdJob.text(r, c));
+            rows.append(std::move(row));
+        }
+        OrderedJson out = OrderedJson::object();
+        out.add(QStringLiteral("rows"), std::move(rows));
+        out.add(QStringLiteral("CLI"), lblCLI);
+        WriteOut(out.toJson());
+    } else {
+        std::vector<bool> numeric(size_t(keys.size()), true);
+        numeric[0] = false;
+        TextTable table(keys, numeric);
+        for (int r = 1; r <= job.TaskCount(); ++r) {
+            QStringList cells;
+            for (int c = JobGrid::ColName; c <= JobGrid::ColSubCLI; ++c)
+                cells << grdJob.text(r, c);
+            table.addRow(cells);
+        }
+        WriteOut(table.toText() + "\nCLI: " + lblCLI.toUtf8() + '\n');
+    }
+    return status;
+}
