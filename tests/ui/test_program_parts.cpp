@@ -1,0 +1,281 @@
+// The parts of the main window that the menus drive: the menu bar, the All
+// Jobs tree, the job header boxes and the task list.
+
+#include "all_jobs_pane.h"
+#include "error.h"
+#include "job.h"
+#include "job_header_pane.h"
+#include "main_menu.h"
+#include "ole_date.h"
+
+#include <QAction>
+#include <QDate>
+#include <QLabel>
+#include <QLocale>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MenuEntry {
+    QString caption;  // "-" for a separator, "[...]" marks a submenu
+    QStringList sub;
+};
+
+QStringList captionsOf(const QList<QAction*>& actions)
+{
+    QStringList out;
+    for (QAction* a : actions)
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+TEST(MainMenu, CaptionsOrderAndSeparators)
+{
+    QMainWindow w;
+    MainMenu menu(w.menuBar());
+    EXPECT_EQ(captionsOf(w.menuBar()->actions()),
+              (QStringList{"&File", "&Edit", "&View", "&Weight", "&Help"}));
+    EXPECT_EQ(captionsOf(menu.mnuFile->actions()),
+              (QStringList{"&New Job...", "&Open Job...", "&Save", "-", "&Print...", "-", "E&xit"}));
+    EXPECT_EQ(menu.mnuFile->actions().first()->menu(), menu.mnuFileNew);
+    EXPECT_EQ(captionsOf(menu.mnuFileNew->actions()),
+              (QStringList{"Create new job", "Construct from existing tasks"}));
+    EXPECT_EQ(captionsOf(menu.mnuEdit->actions()), (QStringList{"Cu&t", "&Copy", "&Paste"}));
+    EXPECT_EQ(captionsOf(menu.mnuView->actions()), (QStringList{"Worksheet", "All Jobs"}));
+    EXPECT_EQ(captionsOf(menu.mnuWeight->actions()), (QStringList{"&Lbs", "&Kg"}));
+    EXPECT_TRUE(menu.mnuHelp->actions().isEmpty());
+}
+
+TEST(MainMenu, NoShortcutsEverythingEnabledLbsMarked)
+{
+    QMainWindow w;
+    MainMenu menu(w.menuBar());
+    const QList<QMenu*> menus = {menu.mnuFile, menu.mnuFileNew, menu.mnuEdit, menu.mnuView,
+                                 menu.mnuWeight, menu.mnuHelp};
+    for (QMenu* m : menus) {
+        EXPECT_TRUE(m->menuAction()->isEnabled()) << m->title().toStdString();
+        EXPECT_TRUE(m->menuAction()->isVisible()) << m->title().toStdString();
+        for (QAction* a : m->actions()) {
+            EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+            EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+            EXPECT_TRUE(a->isVisible()) << a->text().toStdString();
+            const bool weight = a == menu.mnuWeightLbs || a == menu.mnuWeightKg;
+            EXPECT_EQ(a->isCheckable(), weight) << a->text().toStdString();
+        }
+    }
+    EXPECT_TRUE(menu.mnuWeightLbs->isChecked());
+    EXPECT_FALSE(menu.mnuWeightKg->isChecked());
+}
+
+// --- All Jobs tree -------------------------------------------------------
+
+class AllJobsTree : public ::testing::Test {
+protected:
+    void fill()
+    {
+        tree.clearNodes();
+        tree.addNode({}, "JOBS", "JOB DATA", std::nullopt);
+        tree.addNode("JOBS", "J1", "Packing    CLI =  1.5", 1);
+        tree.addNode("J1", {}, "Box  Avg. Weight = 20 Lb.", std::nullopt);
+        tree.addNode("J1", {}, "Crate  Avg. Weight = 9 Kg.", std::nullopt);
+        tree.addNode("JOBS", "J7", "Loading    CLI =  2", 7);
+    }
+    AllJobsPane tree;
+};
+
+TEST_F(AllJobsTree, BuildsThreeLevelsWithTagsOnJobNodesOnly)
+{
+    fill();
+    QTreeWidget* t = tree.tvwJobs;
+    ASSERT_EQ(t->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = t->topLevelItem(0);
+    EXPECT_EQ(root->text(0), "JOB DATA");
+    EXPECT_TRUE(root->isExpanded());
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(0)->text(0), "Packing    CLI =  1.5");
+    EXPECT_EQ(root->child(0)->childCount(), 2);
+    EXPECT_EQ(root->child(0)->child(1)->text(0), "Crate  Avg. Weight = 9 Kg.");
+    EXPECT_EQ(AllJobsPane::nodeTag(root), std::nullopt);
+    EXPECT_EQ(AllJobsPane::nodeTag(root->child(1)), 7);
+    EXPECT_EQ(AllJobsPane::nodeTag(root->child(0)->child(0)), std::nullopt);
+}
+
+TEST_F(AllJobsTree, RebuildLeavesOneCopyOfEachNode)
+{
+    fill();
+    fill();
+    ASSERT_EQ(tree.tvwJobs->topLevelItemCount(), 1);
+    EXPECT_EQ(tree.tvwJobs->topLevelItem(0)->childCount(), 2);
+}
+
+TEST_F(AllJobsTree, RefusesDuplicateKeyAndMissingParentAddingNothing)
+{
+    fill();
+    const auto failsWithoutAdding = [&](const QString& parent, const QString& key) {
+        const int before = tree.tvwJobs->topLevelItem(0)->childCount();
+        try {
+            tree.addNode(parent, key, "x", 3);
+            ADD_FAILURE() << "no failure for " << key.toStdString();
+        } catch (const BrennockError& e) {
+            EXPECT_EQ(e.number(), ErrorNumber::InvalidArgument);
+            EXPECT_FALSE(e.description().isEmpty());
+        }
+        EXPECT_EQ(tree.tvwJobs->topLevelItem(0)->childCount(), before);
+    };
+    failsWithoutAdding("JOBS", "J1");
+    failsWithoutAdding("NOPE", "J9");
+    EXPECT_EQ(tree.node("J9"), nullptr);
+}
+
+TEST_F(AllJobsTree, OnlyJobNodeClicksAreReported)
+{
+    fill();
+    QSignalSpy spy(&tree, &AllJobsPane::jobNodeClicked);
+    QTreeWidgetItem* root = tree.tvwJobs->topLevelItem(0);
+    tree.tvwJobs_NodeClick(root);
+    tree.tvwJobs_NodeClick(root->child(0)->child(0));
+    EXPECT_EQ(spy.count(), 0);
+    tree.tvwJobs_NodeClick(root->child(1));
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).value<int32_t>(), 7);
+}
+
+// --- Task list -------------------------------------------------------------
+
+TEST(TaskList, KeepsOrderAndItemDataOfRepeatedNames)
+{
+    TaskList list;
+    QSignalSpy spy(&list, &TaskList::taskClicked);
+    list.addItem("Lift", 12);
+    list.addItem("Carry", 3);
+    list.addItem("Lift", 40);
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.item(2)->text(), "Lift");
+    EXPECT_EQ(list.itemData(0), 12);
+    EXPECT_EQ(list.itemData(2), 40);
+
+    list.lstTasks_Click();  // nothing selected yet
+    EXPECT_EQ(spy.count(), 0);
+    list.setCurrentRow(2);
+    list.lstTasks_Click();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).value<int32_t>(), 40);
+
+    list.clearItems();
+    EXPECT_EQ(list.count(), 0);
+}
+
+// --- Job header ------------------------------------------------------------
+
+class JobHeader : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void TearDown() override { QLocale::setDefault(saved); }
+
+    void fillBoxes(const QString& date)
+    {
+        pane.setTxtInfo(0, "Shipping");
+        pane.setTxtInfo(1, "Palletiser");
+        pane.setTxtInfo(2, "R. Quill");
+        pane.setTxtInfo(3, date);
+        pane.setTxtInfo(4, "Two lines\nof description");
+    }
+
+    QLocale saved;
+    JobHeaderPane pane;
+};
+
+TEST_F(JobHeader, LabelsAndBoxes)
+{
+    const QStringList captions = {"Department", "Job Title", "Analyst", "Date", "Job Description"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(pane.lblInfo(i)->text(), captions[i]);
+        EXPECT_EQ(pane.lblInfo(i)->buddy(), pane.txtInfoBox(i));
+    }
+    EXPECT_EQ(pane.lstTasks->count(), 0);
+}
+
+TEST_F(JobHeader, ShownDateHasFourDigitYearAndReadsBackUnchanged)
+{
+    CJob job;
+    job.setDepartment("Shipping");
+    job.setJobTitle("Palletiser");
+    job.setAnalyst("R. Quill");
+    job.setJobDescription("Line 1\nLine 2");
+    job.setAnalysisDate(DateToOle(QDate(2000, 12, 1)));
+    pane.ShowJobInfo(job);
+    EXPECT_EQ(pane.txtInfo(3), "12/1/2000");
+    EXPECT_EQ(pane.txtInfo(4), "Line 1\nLine 2");
+
+    CJob back;
+    pane.ReadJobInfo(back);
+    EXPECT_EQ(back.AnalysisDate(), job.AnalysisDate());
+    EXPECT_EQ(back.Department(), "Shipping");
+    EXPECT_EQ(back.JobTitle(), "Palletiser");
+    EXPECT_EQ(back.Analyst(), "R. Quill");
+    EXPECT_EQ(back.JobDescription(), "Line 1\nLine 2");
+}
+
+TEST_F(JobHeader, ReadsLocaleAndIsoDates)
+{
+    const struct {
+        const char* text;
+        QDate date;
+    } cases[] = {
+        {"12/1/2000", QDate(2000, 12, 1)},
+        {"12/1/00", QDate(2000, 12, 1)},
+        {"2026-12-15", QDate(2026, 12, 15)},
+        {"  3/4/1999 ", QDate(1999, 3, 4)},
+    };
+    for (const auto& c : cases) {
+        fillBoxes(c.text);
+        CJob job;
+        pane.ReadJobInfo(job);
+        EXPECT_EQ(OleToDate(job.AnalysisDate()), c.date) << c.text;
+    }
+}
+
+TEST_F(JobHeader, BoxWithoutDateStopsBeforeAnythingChanges)
+{
+    for (const char* bad : {"", "   ", "tomorrow", "31/12/2000", "2026-13-01"}) {
+        fillBoxes(bad);
+        CJob job;
+        job.setDepartment("old dept");
+        job.setJobTitle("old title");
+        job.setAnalyst("old analyst");
+        job.setJobDescription("old text");
+        job.setAnalysisDate(123.0);
+        try {
+            pane.ReadJobInfo(job);
+            ADD_FAILURE() << "accepted " << bad;
+        } catch (const BrennockError& e) {
+            EXPECT_EQ(e.number(), ErrorNumber::TypeMismatch);
+            EXPECT_TRUE(e.description().startsWith("The Date box")) << e.description().toStdString();
+        }
+        EXPECT_EQ(job.Department(), "old dept");
+        EXPECT_EQ(job.JobTitle(), "old title");
+        EXPECT_EQ(job.Analyst(), "old analyst");
+        EXPECT_EQ(job.JobDescription(), "old text");
+        EXPECT_EQ(job.AnalysisDate(), 123.0);
+    }
+}
+
+TEST_F(JobHeader, ClearBlanksEveryBox)
+{
+    fillBoxes("12/1/2000");
+    pane.ClearJobInfo();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(pane.txtInfo(i).isEmpty()) << i;
+}
+
+}  // namespace
