@@ -22,6 +22,9 @@ public:
     CJob(const CJob&) = delete;
     CJob& operator=(const CJob&) = delete;
 
+    // The job grid has a row for at most this many tasks; AddTask refuses more.
+    static constexpr int32_t MaxTasks = 24;
+
     bool bIsError = false;
 
     QString Department() const { return m_department; }
