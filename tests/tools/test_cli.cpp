@@ -1,0 +1,427 @@
+// Runs the built brennock-cli as a user would and checks what it writes and
+// how it exits.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString Cli = QStringLiteral(BRENNOCK_CLI);
+const QString DataDir = QStringLiteral(TOOLS_TEST_DATA);
+
+struct Result {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Result runProgram(const QString& program, const QStringList& args, const QByteArray& input = {})
+{
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForStarted()) << program.toStdString();
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(60000));
+    Result r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+Result runCli(const QStringList& args, const QByteArray& input = {})
+{
+    return runProgram(Cli, args, input);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+QString data(const char* name)
+{
+    return DataDir + QLatin1Char('/') + QLatin1String(name);
+}
+
+const QByteArray Header =
+    "Taskname,LC,MaxWgt,AvgWgt,HorizOrigin,HorizDest,VertOrigin,VertDest,AngleOrigin,AngleDest,"
+    "Freq,Duration,Coupling,DestControl\n";
+
+// A sound row: the "no destination control" task of dest_control.csv.
+QByteArray row(const QByteArray& name)
+{
+    return name + ",51,30,20,10,25,30,50,0,90,1,1.5,Good,0\n";
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    QString write(const QByteArray& content, const QString& name = QStringLiteral("data.csv"))
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    }
+
+    // Runs a command from inside the temporary folder so that messages name
+    // the file as "data.csv".
+    Result runIn(const QStringList& args, const QByteArray& input = {})
+    {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(Cli, args);
+        EXPECT_TRUE(p.waitForStarted());
+        if (!input.isEmpty())
+            p.write(input);
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                p.readAllStandardOutput(), p.readAllStandardError()};
+    }
+
+    QTemporaryDir dir;
+};
+
+QStringList taskNames(const QByteArray& calcJson)
+{
+    QStringList names;
+    for (const QJsonValue& v : QJsonDocument::fromJson(calcJson).array())
+        names << v.toObject().value(QStringLiteral("Taskname")).toString();
+    return names;
+}
+
+// --- calc ------------------------------------------------------------------
+
+TEST_F(CliTest, CalcJsonHasExactShapeAndValues)
+{
+    const Result r = runCli({QStringLiteral("calc"), data("dest_control.csv"), QStringLiteral("--json")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, QByteArray());
+    EXPECT_EQ(r.out, readFile(data("dest_control_calc.json")));
+}
+
+TEST_F(CliTest, CalcReadsColumnsInAnyOrderAndCaseWithBomCrlfAndQuoting)
+{
+    // Same three tasks as dest_control.csv, columns reversed, names in other
+    // letter case, an unknown column, Windows line ends, a byte-order mark,
+    // blank lines and quoted cells.
+    const QByteArray csv =
+        "\xEF\xBB\xBF" "destcontrol,Coupling,Duration,Freq,Notes,AngleDest,AngleOrigin,VertDest,"
+        "VertOrigin,HorizDest,HorizOrigin,AvgWgt,MaxWgt,LC,TASKNAME\r\n"
+        "\r\n"
+        "0,Good,1.5,1,\"a note, with a comma\",90,0,50,30,25,10,20,30,51,No control\r\n"
+        "-1,\"Good\",1.5, 1 ,,90,0,50,30,25,10,20,30,51,\"With control\"\r\n"
+        "FALSE,Good,1.50,1.0000,x,90,0,50,30,25,26,20.0,30,51,\"Zero limit, far reach\"\r\n";
+    const Result r = runCli({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, readFile(data("dest_control_calc.json")));
+}
+
+TEST_F(CliTest, CalcReadsStandardInput)
+{
+    const Result r = runCli({QStringLiteral("calc"), QStringLiteral("-"), QStringLiteral("--json")},
+                         readFile(data("dest_control.csv")));
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, readFile(data("dest_control_calc.json")));
+}
+
+TEST_F(CliTest, CalcDestControlSpellings)
+{
+    struct Case {
+        const char* cell;
+        const char* firwl;
+    };
+    const Case cases[] = {{"-1", "11.2349"}, {"true", "11.2349"}, {"TRUE", "11.2349"},
+                          {"0", "46.41"},    {"false", "46.41"},  {"False", "46.41"}};
+    for (const Case& c : cases) {
+        const QByteArray csv =
+            Header + "T,51,30,20,10,25,30,50,0,90,1,1.5,Good," + QByteArray(c.cell) + "\n";
+        const Result r = runCli({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
+        EXPECT_EQ(r.exitCode, 0) << c.cell << ": " << r.err.toStdString();
+        const QJsonObject task = QJsonDocument::fromJson(r.out).array().at(0).toObject();
+        EXPECT_EQ(task.value(QStringLiteral("FIRWL")).toString(), QLatin1String(c.firwl)) << c.cell;
+    }
+}
+
+TEST_F(CliTest, CalcNamesAndEscapesUnusualTaskNames)
+{
+    const QByteArray csv = Header + row("\"Pallet \"\"B\"\" \\ top\nshelf\"") + row("Caisse é");
+    const Result r = runCli({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(R"("Taskname": "Pallet \"B\" \\ top\nshelf")")) << r.out.toStdString();
+    EXPECT_EQ(taskNames(r.out),
+              QStringList({QStringLiteral("Pallet \"B\" \\ top\nshelf"), QStringLiteral("Caisse é")}));
+}
+
+TEST_F(CliTest, CalcWarnsAboutUnknownCouplingButKeepsTheTask)
+{
+    const QByteArray csv = Header + "T,51,30,20,10,25,20,50,0,90,1,1.5,poor,0\n";
+    const Result r = runIn({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains("data.csv:2: column Coupling: \"poor\" is not Good, Fair or Poor"))
+        << r.err.toStdString();
+    const QJsonObject task = QJsonDocument::fromJson(r.out).array().at(0).toObject();
+    EXPECT_EQ(task.value(QStringLiteral("CM")).toString(), QStringLiteral("1"));
+}
+
+TEST_F(CliTest, CalcTableIsAlignedForPeople)
+{
+    const Result r = runCli({QStringLiteral("calc"), data("dest_control.csv")});
+    EXPECT_EQ(r.exitCode, 0);
+    const QList<QByteArray> lines = r.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith("Taskname ")) << lines[0].toStdString();
+    const QStringList headers = QString::fromUtf8(lines[0]).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    EXPECT_EQ(headers, QString::fromLatin1("Taskname HMO HMD VMO VMD DM AMO AMD CMO CMD CM FM FIRWL "
+                                           "STRWL FILI STLI").split(QLatin1Char(' ')));
+    // Numbers are right-aligned under their headers, so every line ends at
+    // the same column.
+    for (const QByteArray& line : lines)
+        EXPECT_EQ(line.size(), lines[0].size()) << line.toStdString();
+    EXPECT_TRUE(lines[2].startsWith("With control ")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].endsWith("  11.2349   9.8867     2.6703     2.0229")) << lines[2].toStdString();
+}
+
+// A bad row is reported with its line and column and left out; the rows
+// around it are still computed and printed.
+TEST_F(CliTest, CalcReportsBadRowsAndPrintsTheOthers)
+{
+    struct Case {
+        const char* what;
+        QByteArray badRow;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"not a number", "B,51,30x,20,10,25,30,50,0,90,1,1.5,Good,0\n",
+         "data.csv:3: column MaxWgt: \"30x\" is not a number"},
+        {"exponent form", "B,51,3e1,20,10,25,30,50,0,90,1,1.5,Good,0\n",
+         "data.csv:3: column MaxWgt: \"3e1\" is not a number"},
+        {"integer out of range", "B,51,30,20,10,25,40000,50,0,90,1,1.5,Good,0\n",
+         "data.csv:3: column VertOrigin: \"40000\" is out of range"},
+        {"single out of range",
+         "B,51,30,400000000000000000000000000000000000000,10,25,30,50,0,90,1,1.5,Good,0\n",
+         "data.csv:3: column AvgWgt: \"400000000000000000000000000000000000000\" is out of range"},
+        {"currency out of range", "B,51,30,20,10,25,30,50,0,90,1000000000000000,1.5,Good,0\n",
+         "data.csv:3: column Freq: \"1000000000000000\" is out of range"},
+        {"empty number", "B,51,30,20,10,25,30,50,0,90,,1.5,Good,0\n",
+         "data.csv:3: column Freq: the cell is empty"},
+        {"bad DestControl", "B,51,30,20,10,25,30,50,0,90,1,1.5,Good,yes\n",
+         "data.csv:3: column DestControl: \"yes\" is not -1, 0, true or false"},
+        {"short row", "B,51,30,20,10,25,30,50,0,90,1,1.5,Good\n",
+         "data.csv:3: column DestControl: missing"},
+        {"long row", "B,51,30,20,10,25,30,50,0,90,1,1.5,Good,0,extra\n",
+         "data.csv:3: column 15: the row has 15 cells but the header only 14"},
+        {"stray quote", "B,51,3\"0,20,10,25,30,50,0,90,1,1.5,Good,0\n",
+         "data.csv:3: column MaxWgt: malformed CSV"},
+        {"text after closing quote", "\"B\"x,51,30,20,10,25,30,50,0,90,1,1.5,Good,0\n",
+         "data.csv:3: column Taskname: malformed CSV"},
+        {"invalid UTF-8", "B\xff,51,30,20,10,25,30,50,0,90,1,1.5,Good,0\n",
+         "data.csv:3: column Taskname: the cell is not valid UTF-8"},
+        {"overflow in the calculation", "B,51,1000000000,20,26,25,30,50,0,90,1,1.5,Good,0\n",
+         "data.csv:3: task \"B\": the calculation failed"},
+    };
+    for (const Case& c : cases) {
+        const QString path = write(Header + row("A") + c.badRow + row("C"));
+        const Result r = runIn({QStringLiteral("calc"), QStringLiteral("--json"), path});
+        EXPECT_EQ(r.exitCode, 2) << c.what;
+        EXPECT_TRUE(r.err.contains(c.message)) << c.what << ": " << r.err.toStdString();
+        EXPECT_EQ(taskNames(r.out), QStringList({QStringLiteral("A"), QStringLiteral("C")})) << c.what;
+    }
+}
+
+TEST_F(CliTest, LineNumbersCountPhysicalLines)
+{
+    // A name running over two lines and blank lines move the bad row to line 7.
+    const QByteArray csv = Header + "\n" + row("\"Two\nlines\"") + "\n" + row("C")
+                           + "D,51,30,20,10,25,30,50,0,90,1,1.5,Good,maybe\n";
+    const Result r = runIn({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("data.csv:7: column DestControl:")) << r.err.toStdString();
+}
+
+TEST_F(CliTest, UnclosedQuoteAtEndIsReported)
+{
+    const QByteArray csv = Header + row("A") + "\"B,51,30,20,10,25,30,50,0,90,1,1.5,Good,0\n";
+    const Result r = runIn({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("data.csv:3: column Taskname: malformed CSV: a quoted cell is not closed"))
+        << r.err.toStdString();
+    EXPECT_EQ(taskNames(r.out), QStringList({QStringLiteral("A")}));
+}
+
+// Without a usable header nothing can be computed.
+TEST_F(CliTest, UnusableHeaderStopsEveryCommand)
+{
+    QByteArray noFreq = Header;
+    noFreq.replace("Freq,", "Frequency,");
+    QByteArray twice = Header;
+    twice.replace("LC,", "LC,lc,");
+    struct Case {
+        const char* what;
+        QByteArray csv;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing column", noFreq + row("A"), "data.csv:1: column Freq: missing from the header row"},
+        {"column twice", twice + row("A"), "data.csv:1: column LC: the header names this column twice"},
+        {"empty file", "", "data.csv:1: the file has no header row"},
+        {"blank file", "\n \n", "data.csv:1: the file has no header row"},
+    };
+    for (const Case& c : cases) {
+        for (const char* command : {"calc", "job"}) {
+            const Result r = runIn({QLatin1String(command), write(c.csv)});
+            EXPECT_EQ(r.exitCode, 2) << c.what << " " << command;
+            EXPECT_TRUE(r.err.contains(c.message)) << c.what << ": " << r.err.toStdString();
+            EXPECT_EQ(r.out, QByteArray()) << c.what << " " << command;
+        }
+    }
+}
+
+TEST_F(CliTest, MissingFileIsReported)
+{
+    const Result r = runCli({QStringLiteral("calc"), dir.filePath(QStringLiteral("nowhere.csv"))});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("nowhere.csv: cannot read the file")) << r.err.toStdString();
+}
+
+// --- job -------------------------------------------------------------------
+
+TEST_F(CliTest, JobJsonHasExactShapeSortedRowsAndCli)
+{
+    const Result r = runCli({QStringLiteral("job"), QStringLiteral("--json"), data("two_tasks.csv")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, QByteArray());
+    EXPECT_EQ(r.out, readFile(data("two_tasks_job.json")));
+}
+
+TEST_F(CliTest, JobTableShowsTheGridAndTheCli)
+{
+    const Result r = runCli({QStringLiteral("job"), data("two_tasks.csv")});
+    EXPECT_EQ(r.exitCode, 0);
+    const QList<QByteArray> lines = r.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 5) << r.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("TASK NAME ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("With control ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("No control ")) << lines[2].toStdString();
+    EXPECT_EQ(lines[4], QByteArray("CLI: 2.0579"));
+}
+
+TEST_F(CliTest, JobWithoutTasksHasCliZero)
+{
+    const Result r = runCli({QStringLiteral("job"), QStringLiteral("--json"), write(Header)});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, QByteArray("{\n    \"rows\": [],\n    \"CLI\": \"0\"\n}\n"));
+}
+
+TEST_F(CliTest, JobRefusesDuplicateNameAsTheWorksheetDoes)
+{
+    const QByteArray csv = Header + "Lift A,51,30,20,10,25,30,50,0,90,1,1.5,Good,-1\n" + row("lift a");
+    const Result r = runIn({QStringLiteral("job"), QStringLiteral("--json"), write(csv)});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(
+        "data.csv:3: task \"lift a\": There is already a task of this name in the job; change the name "
+        "of this task and re-calculate before adding to job."))
+        << r.err.toStdString();
+    const QJsonObject job = QJsonDocument::fromJson(r.out).object();
+    const QJsonArray rows = job.value(QStringLiteral("rows")).toArray();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].toObject().value(QStringLiteral("TASK NAME")).toString(), QStringLiteral("Lift A"));
+    EXPECT_EQ(job.value(QStringLiteral("CLI")).toString(), QStringLiteral("2.0229"));
+}
+
+TEST_F(CliTest, JobLeavesOutBadRowsAndTasksBeyondTheGrid)
+{
+    QByteArray csv = Header;
+    csv += "Bad,51,x,20,10,25,30,50,0,90,1,1.5,Good,0\n";
+    for (int i = 1; i <= 25; ++i)
+        csv += row("T" + QByteArray::number(i));
+    const Result r = runIn({QStringLiteral("job"), QStringLiteral("--json"), write(csv)});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("data.csv:2: column MaxWgt:")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("data.csv:27: task \"T25\": left out: a job holds at most 24 tasks"))
+        << r.err.toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(r.out).object().value(QStringLiteral("rows")).toArray();
+    EXPECT_EQ(rows.size(), 24);
+}
+
+// --- the frequency table ---------------------------------------------------
+
+TEST_F(CliTest, FrequencyTableIsFoundThroughASymlink)
+{
+    // An installed program is reached through a link in bin/; the table is
+    // looked up beside the real executable.
+    const QString link = dir.filePath(QStringLiteral("linked-cli"));
+    ASSERT_TRUE(QFile::link(Cli, link));
+    const Result r = runProgram(link, {QStringLiteral("calc"), QStringLiteral("--json"), data("dest_control.csv")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, readFile(data("dest_control_calc.json")));
+}
+
+TEST_F(CliTest, MissingFrequencyTableIsReportedOncePerTask)
+{
+    const QString copy = dir.filePath(QStringLiteral("lonely-cli"));
+    ASSERT_TRUE(QFile::copy(Cli, copy));
+    for (const char* command : {"calc", "job"}) {
+        const Result r = runProgram(copy, {QLatin1String(command), QStringLiteral("--json"), data("two_tasks.csv")});
+        EXPECT_EQ(r.exitCode, 3) << command;
+        EXPECT_EQ(r.err.count("Error involving Frequency Multiplier."), QLatin1String(command) == QLatin1String("calc") ? 2 : 3)
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("two_tasks.csv:2: task \"No control\": Error involving Frequency Multiplier."))
+            << r.err.toStdString();
+        EXPECT_FALSE(r.out.isEmpty()) << command;
+    }
+}
+
+// --- the command line ------------------------------------------------------
+
+TEST_F(CliTest, UsageErrors)
+{
+    const QString csv = data("two_tasks.csv");
+    struct Case {
+        QStringList args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, "a command is needed"},
+        {{QStringLiteral("frob"), csv}, "unknown command 'frob'"},
+        {{QStringLiteral("calc")}, "calc takes one CSV file"},
+        {{QStringLiteral("job"), csv, csv}, "job takes one CSV file"},
+        {{QStringLiteral("calc"), QStringLiteral("--jsno"), csv}, "Unknown option 'jsno'"},
+        {{QStringLiteral("db")}, "db needs init, check or export"},
+        {{QStringLiteral("db"), QStringLiteral("check")}, "db check takes one database file"},
+        {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--json"), QStringLiteral("x.bjd")},
+         "--json goes with db export only"},
+    };
+    for (const Case& c : cases) {
+        const Result r = runCli(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_EQ(r.out, QByteArray());
+    }
+}
+
+TEST_F(CliTest, HelpListsTheCommands)
+{
+    const Result r = runCli({QStringLiteral("--help")});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* text : {"calc FILE.csv [--json]", "job FILE.csv [--json]", "db init PATH",
+                             "db check PATH", "db export PATH [--json]"})
+        EXPECT_TRUE(r.out.contains(text)) << text;
+}
+
+}  // namespace
