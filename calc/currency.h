@@ -20,8 +20,10 @@
 //   exact half going to the even count.
 // - Integer * Currency, Currency + Currency, from a 16-bit integer: exact.
 // - From text: the text must be a decimal number (optional sign, digits,
-//   optional full stop and fraction, nothing else, no blanks, no exponent); it
-//   is read as the nearest double and converted as a floating value.
+//   optional full stop and fraction, nothing else, no blanks, no exponent). A
+//   text with at most four decimals is read exactly (so every text toText
+//   writes reads back to the identical value, however large); a longer one is
+//   read as the nearest double and converted as a floating value.
 //
 // Error policy: every operation either gives the exact result described above
 // or throws BrennockError; a wrong value is never returned.

@@ -201,6 +201,37 @@ double LeadingNumber(const QString& text)
 Currency TextToCurrency(const QString& text)
 {
     const DecimalText d = strictDecimal(text, "TextToCurrency");
+    // A text with at most four decimals names a Currency value exactly; read it
+    // exactly, so that every text Currency writes reads back to the identical
+    // value even beyond the 53 bits a double holds. For all values below about
+    // 2e11 this is what rounding the nearest double gives anyway.
+    const std::size_t point = d.ascii.find('.');
+    const std::size_t decimals = point == std::string::npos ? 0 : d.ascii.size() - point - 1;
+    if (decimals <= 4) {
+        __int128 count = 0;
+        int scaleLeft = 4;
+        bool afterPoint = false;
+        for (char c : d.ascii) {
+            if (c == '-')
+                continue;
+            if (c == '.') {
+                afterPoint = true;
+                continue;
+            }
+            count = count * 10 + (c - '0');
+            if (afterPoint)
+                --scaleLeft;
+            if (count > (__int128{1} << 64))  // already far beyond the range
+                overflow("TextToCurrency");
+        }
+        for (; scaleLeft > 0; --scaleLeft)
+            count *= 10;
+        if (d.negative)
+            count = -count;
+        if (count < INT64_MIN || count > INT64_MAX)
+            overflow("TextToCurrency");
+        return Currency::fromCount(static_cast<int64_t>(count));
+    }
     return Currency::fromDouble(nearest<double>(d));  // an infinity overflows there
 }
 

@@ -32,7 +32,9 @@ double LeadingNumber(const QString& text);
 // The whole text read as a decimal number (optional sign, digits, optional
 // full stop and fraction; no blanks, no exponent). Empty or non-numeric text
 // throws TypeMismatch.
-Currency TextToCurrency(const QString& text);   // then as Currency::fromDouble; Overflow
+// TextToCurrency reads a text of at most four decimals exactly, any other as
+// the nearest double converted by Currency::fromDouble; Overflow beyond the range.
+Currency TextToCurrency(const QString& text);
 float TextToSingle(const QString& text);        // nearest float; Overflow beyond float range
 double TextToDouble(const QString& text);       // nearest double; Overflow beyond double range
 int16_t TextToInteger(const QString& text);     // then as DoubleToInteger

@@ -63,7 +63,7 @@ Currency couplingMultiplier(const QString& coupling, int16_t v)
 // next factor comes in, so the order of the factors is part of the result.
 Currency limit(int16_t lc, Currency hm, Currency vm, Currency dm, Currency am, Currency cm)
 {
-    return (((lc * hm) * vm) * dm) * am * cm;
+    return ((((lc * hm) * vm) * dm) * am) * cm;
 }
 
 // The lifting index: a zero limit gives the weight over a tiny divisor (a very
@@ -100,7 +100,7 @@ Currency CTask::VMD() const
 
 Currency CTask::DM() const
 {
-    const int d = checked16(std::abs(checked16(int{m_vertDest} - int{m_vertOrigin})));
+    const int d = std::abs(checked16(int{m_vertDest} - int{m_vertOrigin}));
     if (d <= 9)
         return One;
     // No upper limit on the travel: beyond 70 inches the formula still applies.

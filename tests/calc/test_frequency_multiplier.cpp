@@ -1,0 +1,231 @@
+#include "error.h"
+#include "frequency_multiplier.h"
+#include "message_sink.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// The published table (NIOSH Applications Manual, Table 5) in hundredths,
+// typed here independently of data/fmmult.csv so a slip in either shows.
+constexpr int Published[18][6] = {
+    {100, 100, 95, 95, 85, 85}, {97, 97, 92, 92, 81, 81}, {94, 94, 88, 88, 75, 75},
+    {91, 91, 84, 84, 65, 65},   {88, 88, 79, 79, 55, 55}, {84, 84, 72, 72, 45, 45},
+    {80, 80, 60, 60, 35, 35},   {75, 75, 50, 50, 27, 27}, {70, 70, 42, 42, 22, 22},
+    {60, 60, 35, 35, 18, 18},   {52, 52, 30, 30, 0, 15},  {45, 45, 26, 26, 0, 13},
+    {41, 41, 0, 23, 0, 0},      {37, 37, 0, 21, 0, 0},    {0, 34, 0, 0, 0, 0},
+    {0, 31, 0, 0, 0, 0},        {0, 28, 0, 0, 0, 0},      {0, 0, 0, 0, 0, 0}};
+
+Currency C(int64_t count)
+{
+    return Currency::fromCount(count);
+}
+
+// One frequency per record: the band's upper limit.
+Currency frequencyOfRecord(int record)
+{
+    if (record == 1)
+        return C(2000);
+    if (record == 2)
+        return C(5000);
+    if (record == 18)
+        return Currency::fromInteger(16);
+    return Currency::fromInteger(static_cast<int16_t>(record - 2));
+}
+
+// A duration and a vertical location that select each column.
+struct ColumnArgs {
+    float duration;
+    int16_t vert;
+};
+constexpr ColumnArgs ColumnOf[6] = {{1.0f, 29}, {1.0f, 30}, {2.0f, 29},
+                                    {2.0f, 30}, {8.0f, 29}, {8.0f, 30}};
+
+QByteArray floats(const std::vector<float>& values)
+{
+    QByteArray bytes;
+    for (float v : values) {
+        const auto bits = std::bit_cast<uint32_t>(v);
+        for (int b = 0; b < 4; ++b)
+            bytes.append(static_cast<char>(bits >> (8 * b)));
+    }
+    return bytes;
+}
+
+// The file every executable of the build finds beside itself.
+TEST(FrequencyTable, GeneratedFileHoldsThePublishedValues)
+{
+    const QString path = QString::fromUtf8(BRENNOCK_FMMULT_DAT);
+    ASSERT_EQ(QFileInfo(path).size(), 18 * 24);
+    EXPECT_EQ(QFileInfo(FrequencyTablePath()).canonicalFilePath(),
+              QFileInfo(path).canonicalFilePath());
+
+    RecordingMessageSink sink;
+    ScopedMessageSink scope(&sink);
+    for (int r = 1; r <= 18; ++r) {
+        for (int c = 0; c < 6; ++c) {
+            const ColumnArgs a = ColumnOf[c];
+            ASSERT_EQ(FrequencyRecord(frequencyOfRecord(r)), r);
+            ASSERT_EQ(FrequencyColumn(a.duration, a.vert), c);
+            EXPECT_EQ(GetFrequencyMultiplier(a.duration, a.vert, frequencyOfRecord(r)).count(),
+                      Published[r - 1][c] * 100)
+                << "record " << r << " column " << c;
+        }
+    }
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST(FrequencyTable, RecordOfAFrequency)
+{
+    const struct {
+        int64_t count;
+        int record;
+    } cases[] = {{2000, 1},    {2001, 2},     {5000, 2},     {5001, 3},    {10000, 3},
+                 {10001, 4},   {20000, 4},    {30000, 5},    {30001, 6},   {140000, 16},
+                 {150000, 17}, {150001, 18},  {0, 1},        {-10000, 1},  {1000000, 18},
+                 {INT64_MIN, 1}, {INT64_MAX, 18}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FrequencyRecord(C(c.count)), c.record) << c.count;
+}
+
+TEST(FrequencyTable, ColumnOfADurationAndVerticalLocation)
+{
+    const struct {
+        float duration;
+        int16_t vert;
+        int column;
+    } cases[] = {{1.0f, 29, 0},    {1.0f, 30, 1},  {0.0f, 0, 0},     {-3.0f, 29, 0},
+                 {1.0001f, 29, 2}, {1.5f, 40, 3},  {2.0f, 29, 2},    {2.0001f, 30, 5},
+                 {2.5f, 29, 4},    {8.0f, 30, 5},  {12.0f, 29, 4},   {1e30f, 30, 5},
+                 {0.5f, -32768, 0}, {0.5f, 32767, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FrequencyColumn(c.duration, c.vert), c.column)
+            << c.duration << " h, V " << c.vert;
+}
+
+class FrequencyFile : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    // Eighteen records, every cell holding its own record*10+column in hundredths.
+    QByteArray numberedTable()
+    {
+        std::vector<float> v;
+        for (int r = 1; r <= 18; ++r)
+            for (int c = 0; c < 6; ++c)
+                v.push_back(static_cast<float>(r * 10 + c) / 100.0f);
+        return floats(v);
+    }
+
+    QTemporaryDir dir;
+    RecordingMessageSink sink;
+    ScopedMessageSink scope{&sink};
+};
+
+TEST_F(FrequencyFile, ReadsTheChosenRecordAndColumn)
+{
+    const QString path = write(QStringLiteral("FMMult.dat"), numberedTable());
+    // 3 lifts/min, 1.5 h, V 40: record 5, column 3, byte offset 108.
+    EXPECT_EQ(GetFrequencyMultiplierFrom(path, 1.5f, 40, Currency::fromInteger(3)).count(),
+              5300);
+    EXPECT_EQ(GetFrequencyMultiplierFrom(path, 12.0f, 29, Currency::fromInteger(100)).count(),
+              18400);
+    EXPECT_EQ(GetFrequencyMultiplierFrom(path, 0.0f, 0, Currency()).count(), 1000);
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST_F(FrequencyFile, ChangedFileTakesEffectAtTheNextCall)
+{
+    const QString path = write(QStringLiteral("FMMult.dat"), numberedTable());
+    EXPECT_EQ(GetFrequencyMultiplierFrom(path, 1.0f, 29, Currency()).count(), 1000);
+    write(QStringLiteral("FMMult.dat"), floats({0.5f, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(GetFrequencyMultiplierFrom(path, 1.0f, 29, Currency()).count(), 5000);
+}
+
+TEST_F(FrequencyFile, EveryFailureShowsTheMessageAndGivesZero)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool create;
+    } cases[] = {
+        {"missing", {}, false},
+        {"empty", {}, true},
+        {"shorter than the record", floats({0.9f, 0.9f, 0.9f, 0.9f, 0.9f}), true},
+        {"NaN", floats({nan, 0, 0, 0, 0, 0}), true},
+        {"infinity", floats({inf, 0, 0, 0, 0, 0}), true},
+        {"minus infinity", floats({-inf, 0, 0, 0, 0, 0}), true},
+        {"1e30", floats({1e30f, 0, 0, 0, 0, 0}), true},
+        {"-1e30", floats({-1e30f, 0, 0, 0, 0, 0}), true},
+    };
+    const QString good = write(QStringLiteral("good.dat"), numberedTable());
+    for (const auto& c : cases) {
+        sink.messages.clear();
+        const QString path = dir.filePath(QStringLiteral("bad.dat"));
+        QFile::remove(path);
+        if (c.create)
+            write(QStringLiteral("bad.dat"), c.bytes);
+        EXPECT_EQ(GetFrequencyMultiplierFrom(path, 0.5f, 10, C(1000)), Currency()) << c.what;
+        ASSERT_EQ(sink.messages.size(), 1u) << c.what;
+        const auto& m = sink.messages.front();
+        EXPECT_EQ(m.prompt, QStringLiteral("Error involving Frequency Multiplier."));
+        EXPECT_EQ(m.title, QStringLiteral("Brennock II"));
+        EXPECT_EQ(m.buttons, MsgButtons::OK);
+        EXPECT_EQ(m.icon, MsgIcon::None);
+
+        // Nothing is remembered: a readable file works again at once.
+        sink.messages.clear();
+        EXPECT_EQ(GetFrequencyMultiplierFrom(good, 0.5f, 10, C(1000)).count(), 1000) << c.what;
+        EXPECT_TRUE(sink.messages.empty()) << c.what;
+    }
+}
+
+TEST_F(FrequencyFile, RecordBeyondTheEndOfAShortTableFails)
+{
+    // Three whole records: the first three bands read, the fourth does not.
+    QByteArray three = numberedTable().left(3 * 24);
+    const QString path = write(QStringLiteral("FMMult.dat"), three);
+    EXPECT_EQ(GetFrequencyMultiplierFrom(path, 1.0f, 29, Currency::fromInteger(1)).count(), 3000);
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_EQ(GetFrequencyMultiplierFrom(path, 1.0f, 29, Currency::fromInteger(2)), Currency());
+    EXPECT_EQ(sink.messages.size(), 1u);
+}
+
+TEST_F(FrequencyFile, AFolderInsteadOfAFileFails)
+{
+    EXPECT_EQ(GetFrequencyMultiplierFrom(dir.path(), 1.0f, 29, Currency()), Currency());
+    EXPECT_EQ(sink.messages.size(), 1u);
+}
+
+TEST_F(FrequencyFile, BytesAfterTheLastRecordAreIgnored)
+{
+    const QString path = write(QStringLiteral("FMMult.dat"), numberedTable() + "trailing bytes");
+    EXPECT_EQ(GetFrequencyMultiplierFrom(path, 8.0f, 30, Currency::fromInteger(20)).count(),
+              18500);
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+}  // namespace

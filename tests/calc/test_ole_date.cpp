@@ -1,0 +1,60 @@
+#include "ole_date.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QLocale US(QLocale::English, QLocale::UnitedStates);
+
+TEST(OleDate, DaysFromTheEpoch)
+{
+    EXPECT_EQ(OleToDate(0.0), QDate(1899, 12, 30));
+    EXPECT_EQ(OleToDate(2.5), QDate(1900, 1, 1));
+    EXPECT_EQ(OleToDateTime(2.5), QDateTime(QDate(1900, 1, 1), QTime(12, 0)));
+    // Before the epoch the whole days count back, the fraction still forwards.
+    EXPECT_EQ(OleToDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+    EXPECT_EQ(DateTimeToOle(QDateTime(QDate(1899, 12, 29), QTime(6, 0))), -1.25);
+    EXPECT_EQ(DateToOle(QDate(2026, 12, 15)), 46371.0);
+    EXPECT_FALSE(OleHasTime(46371.0));
+    EXPECT_TRUE(OleHasTime(46371.25));
+}
+
+TEST(OleDate, ShownWithAFourDigitYearAndReadBack)
+{
+    const double dt = DateToOle(QDate(2026, 12, 15));
+    EXPECT_EQ(OleDateToText(dt, US), QStringLiteral("12/15/2026"));
+    EXPECT_EQ(TextToOleDate(OleDateToText(dt, US), US), dt);
+
+    const double old = DateToOle(QDate(1925, 3, 4));  // would read back as 2025 with two digits
+    EXPECT_EQ(OleDateToText(old, US), QStringLiteral("3/4/1925"));
+    EXPECT_EQ(TextToOleDate(OleDateToText(old, US), US), old);
+
+    const double withTime = DateTimeToOle(QDateTime(QDate(2026, 12, 15), QTime(14, 30)));
+    EXPECT_EQ(TextToOleDate(OleDateToText(withTime, US), US), withTime);
+}
+
+TEST(OleDate, ReadsTheLocaleFormsAndIso)
+{
+    const struct {
+        const char* text;
+        QDate date;
+    } cases[] = {{"12/15/2026", QDate(2026, 12, 15)}, {"12/15/26", QDate(2026, 12, 15)},
+                 {"1/2/29", QDate(2029, 1, 2)},       {"1/2/30", QDate(1930, 1, 2)},
+                 {"1/2/99", QDate(1999, 1, 2)},       {"2026-12-15", QDate(2026, 12, 15)},
+                 {"  2026-12-15  ", QDate(2026, 12, 15)}};
+    for (const auto& c : cases) {
+        const auto dt = TextToOleDate(QString::fromLatin1(c.text), US);
+        ASSERT_TRUE(dt.has_value()) << c.text;
+        EXPECT_EQ(OleToDate(*dt), c.date) << c.text;
+    }
+}
+
+TEST(OleDate, GarbageIsNotADate)
+{
+    for (const char* text : {"", "   ", "abc", "13/45/2026", "2026-02-30", "12/15", "1.5"})
+        EXPECT_FALSE(TextToOleDate(QString::fromLatin1(text), US).has_value()) << text;
+}
+
+}  // namespace
