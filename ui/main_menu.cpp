@@ -1,8 +1,22 @@
 #include "main_menu.h"
 
+#include "all_jobs_pane.h"
+#include "error.h"
+#include "job.h"
+#include "job_grid_pane.h"
+#include "job_header_pane.h"
+#include "main_window.h"
+#include "message_sink.h"
+
 #include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QStackedWidget>
 
 namespace {
 QAction* item(QMenu* menu, const char* name, const QString& caption)
@@ -67,4 +81,224 @@ MainMenu::MainMenu(QMenuBar* bar) : QObject(bar)
     mnuWeightLbs->setChecked(true);
 
     mnuHelp = menu(bar, "mnuHelp", QStringLiteral("&Help"));
+}
+
+namespace {
+
+const QString ProductTitle = QStringLiteral("Brennock II");
+
+// What the user is told of a failure: the failure's own description, in the
+// words the failing part chose.
+template <typename Fn>
+bool Attempt(Fn&& fn, QString& why)
+{
+    try {
+        fn();
+        return true;
+    } catch (const BrennockError& e) {
+        why = e.description();
+    } catch (const std::exception& e) {
+        why = QString::fromLocal8Bit(e.what());
+    }
+    if (why.isEmpty())
+        why = QStringLiteral("No reason was given.");
+    return false;
+}
+
+}  // namespace
+
+MainMenuCommands::MainMenuCommands(frmMain& window) : QObject(&window), w(window)
+{
+    setObjectName(QStringLiteral("mainMenuCommands"));
+    menu = new MainMenu(w.menuBar());
+
+    header = new JobHeaderPane(w.headerArea);
+    w.headerArea->layout()->addWidget(header);
+
+    allJobs = new AllJobsPane(w.views);
+    while (w.views->count() > AllJobsView)
+        w.views->removeWidget(w.views->widget(AllJobsView));
+    w.views->insertWidget(AllJobsView, allJobs);
+    w.views->setCurrentIndex(WorksheetView);
+
+    connect(menu->mnuFileNewCreate, &QAction::triggered, this, &MainMenuCommands::mnuFileNewCreate_Click);
+    connect(menu->mnuFileNewConstruct, &QAction::triggered, this,
+            &MainMenuCommands::mnuFileNewConstruct_Click);
+    connect(menu->mnuFileOpen, &QAction::triggered, this, &MainMenuCommands::mnuFileOpen_Click);
+    connect(menu->mnuFileSave, &QAction::triggered, this, &MainMenuCommands::mnuFileSave_Click);
+    connect(menu->mnuFileExit, &QAction::triggered, this, &MainMenuCommands::mnuFileExit_Click);
+    connect(menu->mnuViewWorksheet, &QAction::triggered, this, &MainMenuCommands::mnuViewWorksheet_Click);
+    connect(menu->mnuViewJobs, &QAction::triggered, this, &MainMenuCommands::mnuViewJobs_Click);
+    connect(menu->mnuWeightLbs, &QAction::triggered, this, &MainMenuCommands::mnuWeightLbs_Click);
+    connect(menu->mnuWeightKg, &QAction::triggered, this, &MainMenuCommands::mnuWeightKg_Click);
+    connect(allJobs, &AllJobsPane::jobNodeClicked, this, &MainMenuCommands::tvwJobs_NodeClick);
+    connect(header->lstTasks, &TaskList::taskClicked, this, &MainMenuCommands::lstTasks_Click);
+
+    w.installEventFilter(this);
+}
+
+void MainMenuCommands::ReportFailure(const QString& what, const QString& why) const
+{
+    MsgBox(what + QStringLiteral("\n\n") + why, MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+}
+
+void MainMenuCommands::ClearForNewJob()
+{
+    header->ClearJobInfo();
+    header->lstTasks->clearItems();
+    w.grdJob.ClearAll();
+    w.ClearTaskEntry();
+    w.cmdTasks[frmMain::NewTask]->setEnabled(false);
+    w.cmdTasks[frmMain::CalculateTask]->setEnabled(false);
+    w.cmdTasks[frmMain::AddTaskToJob]->setEnabled(false);
+    w.txtTask[11]->setFocus();
+    w.grdJob.InitJobGrid();
+    w.jobGridPane->syncColumns();
+}
+
+void MainMenuCommands::mnuFileNewCreate_Click()
+{
+    ClearForNewJob();
+    w.setJob(std::make_unique<CJob>());
+}
+
+void MainMenuCommands::mnuFileNewConstruct_Click()
+{
+    ClearForNewJob();
+    QString why;
+    if (!Attempt([&] { w.job().RetrieveAllTasks(*header->lstTasks); }, why))
+        ReportFailure(QStringLiteral("The stored tasks could not all be listed."), why);
+    // The window is blank already: the job must be the new, empty one too,
+    // whether or not the list could be filled.
+    w.setJob(std::make_unique<CJob>());
+}
+
+void MainMenuCommands::ShowAllJobs()
+{
+    QString why;
+    if (!Attempt([&] { w.job().RetrieveJobs(*allJobs); }, why)) {
+        ReportFailure(QStringLiteral("The stored jobs could not be listed."), why);
+        return;
+    }
+    w.views->setCurrentIndex(AllJobsView);
+}
+
+void MainMenuCommands::mnuFileOpen_Click()
+{
+    ShowAllJobs();
+}
+
+void MainMenuCommands::mnuViewJobs_Click()
+{
+    ShowAllJobs();
+}
+
+void MainMenuCommands::mnuViewWorksheet_Click()
+{
+    w.views->setCurrentIndex(WorksheetView);
+}
+
+void MainMenuCommands::mnuFileSave_Click()
+{
+    QString why;
+    if (!Attempt([&] { header->ReadJobInfo(w.job()); }, why)) {
+        ReportFailure(QStringLiteral("The job was not saved."), why);
+        // Take the user to the box that needs a date, wherever they are.
+        w.views->setCurrentIndex(WorksheetView);
+        QWidget* dateBox = header->txtInfoBox(JobHeaderPane::Date);
+        dateBox->setFocus();
+        if (auto* line = qobject_cast<QLineEdit*>(dateBox))
+            line->selectAll();
+        return;
+    }
+    if (!Attempt([&] { w.job().SaveJob(w.curCLI); }, why))
+        ReportFailure(QStringLiteral("The job was not saved; nothing of it was written to the job database."),
+                      why);
+}
+
+void MainMenuCommands::mnuFileExit_Click()
+{
+    w.close();
+}
+
+void MainMenuCommands::mnuWeightLbs_Click()
+{
+    menu->mnuWeightLbs->setChecked(true);
+    menu->mnuWeightKg->setChecked(false);
+    SetWeightUnits(0);
+}
+
+void MainMenuCommands::mnuWeightKg_Click()
+{
+    menu->mnuWeightKg->setChecked(true);
+    menu->mnuWeightLbs->setChecked(false);
+    SetWeightUnits(1);
+}
+
+void MainMenuCommands::SetWeightUnits(int16_t intUnits)
+{
+    if (intUnits == 0) {
+        w.varLC = 51;
+        w.lblWeight->setText(QStringLiteral("(Lbs.)"));
+    } else if (intUnits == 1) {
+        w.varLC = 23;
+        w.lblWeight->setText(QStringLiteral("(Kg.)"));
+    }
+}
+
+void MainMenuCommands::tvwJobs_NodeClick(int32_t lJID)
+{
+    w.ClearTaskEntry();
+    header->lstTasks->clearItems();
+    QString why;
+    const bool opened = Attempt([&] { w.job().RetrieveOneJob(lJID, *header->lstTasks); }, why);
+    if (opened)
+        header->ShowJobInfo(w.job());
+    // The grid must not keep rows of tasks that the job no longer holds, also
+    // when the opening stopped half-way after emptying the job.
+    if (opened || w.job().TaskCount() == 0) {
+        w.grdJob.InitJobGrid();
+        w.jobGridPane->syncColumns();
+    }
+    if (!opened)
+        ReportFailure(QStringLiteral("The job could not be opened."), why);
+}
+
+void MainMenuCommands::lstTasks_Click(int32_t lTaskID)
+{
+    LoadTaskFromList(lTaskID);
+}
+
+void MainMenuCommands::LoadTaskFromList(int32_t lTaskID)
+{
+    QString why;
+    if (!Attempt([&] { w.job().RetrieveOneTask(lTaskID); }, why)) {
+        ReportFailure(QStringLiteral("The task could not be loaded."), why);
+        return;
+    }
+    w.ShowTaskInEntry();
+    w.ShowTaskResults();
+    w.cmdTasks[frmMain::AddTaskToJob]->setEnabled(true);
+}
+
+bool MainMenuCommands::Form_Unload()
+{
+    try {
+        return MsgBox(QStringLiteral("Close Brennock II?"), MsgButtons::YesNo, MsgIcon::None, ProductTitle) !=
+               MsgAnswer::Yes;
+    } catch (...) {
+        // A question that cannot be asked keeps the window open.
+        return true;
+    }
+}
+
+bool MainMenuCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &w && event->type() == QEvent::Close) {
+        if (Form_Unload()) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
