@@ -1,0 +1,266 @@
+#include "job_database.h"
+
+#include "error.h"
+#include "stored_query.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace {
+
+const QString kCreateSource = QStringLiteral("CreateJobDatabase");
+
+const QStringList kTaskFields = {
+    QStringLiteral("Taskname"),  QStringLiteral("AngleDest"),   QStringLiteral("AngleOrigin"),
+    QStringLiteral("AvgWgt"),    QStringLiteral("Coupling"),    QStringLiteral("DestControl"),
+    QStringLiteral("Duration"),  QStringLiteral("Freq"),        QStringLiteral("HorizDest"),
+    QStringLiteral("HorizOrigin"), QStringLiteral("LC"),        QStringLiteral("MaxWgt"),
+    QStringLiteral("VertDest"),  QStringLiteral("VertOrigin")};
+
+const QStringList kTaskParameters = {
+    QStringLiteral("Taskname"),  QStringLiteral("AngleDest"),   QStringLiteral("AngleOrigin"),
+    QStringLiteral("AvgWgt"),    QStringLiteral("Coupling"),    QStringLiteral("DestControl"),
+    QStringLiteral("Duration"),  QStringLiteral("Frequency"),   QStringLiteral("HorizonDest"),
+    QStringLiteral("HorizonOrigin"), QStringLiteral("LC"),      QStringLiteral("MaxWgt"),
+    QStringLiteral("VertDest"),  QStringLiteral("VertOrigin")};
+
+const char kTaskColumns[] =
+    "Taskname, AngleDest, AngleOrigin, AvgWgt, Coupling, DestControl, Duration, Freq, "
+    "HorizDest, HorizOrigin, LC, MaxWgt, VertDest, VertOrigin";
+
+// The tables behind the catalogue. Currency columns hold the count of
+// ten-thousandths; dates are ISO 8601 text.
+const char kSchema[] = R"(
+CREATE TABLE Jobs (
+    ID INTEGER PRIMARY KEY,
+    Department TEXT,
+    JobTitle TEXT,
+    Analyst TEXT,
+    JobDescription TEXT,
+    AnalysisDate DATE,
+    CLI CURRENCY
+);
+CREATE TABLE Tasks (
+    ID INTEGER PRIMARY KEY,
+    Taskname TEXT,
+    AngleDest INTEGER,
+    AngleOrigin INTEGER,
+    AvgWgt REAL,
+    Coupling TEXT,
+    DestControl INTEGER,
+    Duration REAL,
+    Freq CURRENCY,
+    HorizDest INTEGER,
+    HorizOrigin INTEGER,
+    LC INTEGER,
+    MaxWgt REAL,
+    VertDest INTEGER,
+    VertOrigin INTEGER
+);
+CREATE TABLE JobTasks (
+    ID INTEGER PRIMARY KEY,
+    JobID INTEGER NOT NULL REFERENCES Jobs (ID),
+    TaskID INTEGER NOT NULL REFERENCES Tasks (ID)
+);
+CREATE INDEX JobTasksByJob ON JobTasks (JobID, ID, TaskID);
+CREATE INDEX JobsByTitle ON Jobs (JobTitle COLLATE NOCASE, ID);
+CREATE INDEX TasksByName ON Tasks (Taskname COLLATE NOCASE, ID);
+CREATE TABLE StoredQueries (
+    Name TEXT PRIMARY KEY,
+    Sql TEXT NOT NULL
+);
+)";
+
+std::vector<StoredQueryDefinition> makeCatalogue()
+{
+    const QString taskColumns = QString::fromLatin1(kTaskColumns);
+    QStringList taskValues;
+    for (const QString& p : kTaskParameters)
+        taskValues << QLatin1Char(':') + p;
+    return {
+        {QStringLiteral("qrySaveJob"),
+         QStringLiteral("INSERT INTO Jobs (JobTitle, JobDescription, Analyst, AnalysisDate, "
+                        "Department, CLI)\nVALUES (:JobTitle, :JobDescription, :Analyst, "
+                        ":AnalysisDate, :Department, :CLI)"),
+         {QStringLiteral("JobTitle"), QStringLiteral("JobDescription"), QStringLiteral("Analyst"),
+          QStringLiteral("AnalysisDate"), QStringLiteral("Department"), QStringLiteral("CLI")},
+         {}},
+        {QStringLiteral("qryGetJobID"), QStringLiteral("SELECT last_insert_rowid() AS ID"), {},
+         {QStringLiteral("ID")}},
+        {QStringLiteral("qrySaveTask"),
+         QStringLiteral("INSERT INTO Tasks (%1)\nVALUES (%2)")
+             .arg(taskColumns, taskValues.join(QStringLiteral(", "))),
+         kTaskParameters, {}},
+        {QStringLiteral("qryGetTaskID"), QStringLiteral("SELECT last_insert_rowid() AS ID"), {},
+         {QStringLiteral("ID")}},
+        {QStringLiteral("qrySaveJobTask"),
+         QStringLiteral("INSERT INTO JobTasks (TaskID, JobID) VALUES (:TaskID, :JobID)"),
+         {QStringLiteral("TaskID"), QStringLiteral("JobID")}, {}},
+        {QStringLiteral("qryGetJobs"),
+         QStringLiteral("SELECT JobTitle, CLI, AnalysisDate, ID FROM Jobs\n"
+                        "ORDER BY JobTitle COLLATE NOCASE, ID"),
+         {},
+         {QStringLiteral("JobTitle"), QStringLiteral("CLI"), QStringLiteral("AnalysisDate"),
+          QStringLiteral("ID")}},
+        {QStringLiteral("qryGetJobTask"),
+         QStringLiteral("SELECT TaskID FROM JobTasks WHERE JobID = :JID ORDER BY ID"),
+         {QStringLiteral("JID")}, {QStringLiteral("TaskID")}},
+        {QStringLiteral("qryGetTasks"),
+         QStringLiteral("SELECT %1\nFROM Tasks WHERE ID = :TaskID").arg(taskColumns),
+         {QStringLiteral("TaskID")}, kTaskFields},
+        {QStringLiteral("qryGetOneJob"),
+         QStringLiteral("SELECT Department, JobTitle, Analyst, JobDescription, AnalysisDate\n"
+                        "FROM Jobs WHERE ID = :JID"),
+         {QStringLiteral("JID")},
+         {QStringLiteral("Department"), QStringLiteral("JobTitle"), QStringLiteral("Analyst"),
+          QStringLiteral("JobDescription"), QStringLiteral("AnalysisDate")}},
+        {QStringLiteral("qryGetAllTasks"),
+         QStringLiteral("SELECT ID, %1\nFROM Tasks ORDER BY Taskname COLLATE NOCASE, ID")
+             .arg(taskColumns),
+         {}, QStringList{QStringLiteral("ID")} + kTaskFields},
+    };
+}
+
+void insertCatalogue(Connection& connection)
+{
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(connection.handle(),
+                                "INSERT INTO StoredQueries (Name, Sql) VALUES (?1, ?2)", -1, &stmt,
+                                nullptr);
+    for (const StoredQueryDefinition& d : JobDatabaseCatalogue()) {
+        if (rc != SQLITE_OK)
+            break;
+        const QByteArray name = d.name.toUtf8();
+        const QByteArray sql = d.sql.toUtf8();
+        sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, sql.constData(), int(sql.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            rc = sqlite3_reset(stmt);
+    }
+    const QString why = QString::fromUtf8(sqlite3_errmsg(connection.handle()));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK)
+        throw BrennockError(ErrorNumber::Database, kCreateSource,
+                            QStringLiteral("The stored queries could not be written (%1).").arg(why));
+}
+
+bool containsName(const QStringList& names, const QString& name)
+{
+    return names.contains(name, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+const std::vector<StoredQueryDefinition>& JobDatabaseCatalogue()
+{
+    static const std::vector<StoredQueryDefinition> catalogue = makeCatalogue();
+    return catalogue;
+}
+
+void CreateJobDatabase(const QString& path)
+{
+    const QString failed = QStringLiteral("The job database \"%1\" could not be created. ").arg(path);
+    QFile file(path);
+    // NewOnly creates the file or fails if it exists, in one step: an existing
+    // file is never taken over.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFile::exists(path))
+            throw BrennockError(ErrorNumber::Database, kCreateSource,
+                                failed + QStringLiteral("A file of that name exists already."));
+        throw BrennockError(ErrorNumber::Database, kCreateSource, failed + file.errorString());
+    }
+    file.close();
+    try {
+        std::shared_ptr<Connection> connection = Connection::open(path);
+        connection->execTrusted(QStringLiteral("BEGIN IMMEDIATE"));
+        connection->execTrusted(QString::fromLatin1(kSchema));
+        insertCatalogue(*connection);
+        connection->execTrusted(QStringLiteral("PRAGMA application_id = %1; "
+                                               "PRAGMA user_version = %2; COMMIT;")
+                                    .arg(JobDatabaseApplicationId)
+                                    .arg(JobDatabaseVersion));
+    } catch (const BrennockError& e) {
+        QFile::remove(path);
+        throw BrennockError(ErrorNumber::Database, kCreateSource, failed + e.description());
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+}
+
+QStringList CheckJobDatabase(const QString& path)
+{
+    QStringList problems;
+    std::shared_ptr<Connection> connection;
+    try {
+        connection = Connection::open(path, Connection::Mode::ReadOnly);
+    } catch (const BrennockError& e) {
+        return {e.description()};
+    }
+
+    for (const StoredQueryDefinition& d : JobDatabaseCatalogue()) {
+        try {
+            QueryDef query = connection->QueryDefs(d.name);
+            const QStringList parameters = query.Parameters();
+            const QStringList fields = query.Fields();
+            for (const QString& p : d.parameters)
+                if (!containsName(parameters, p))
+                    problems << QStringLiteral("The stored query %1 lacks the parameter %2.")
+                                    .arg(d.name, p);
+            for (const QString& p : parameters)
+                if (!containsName(d.parameters, p))
+                    problems << QStringLiteral("The stored query %1 has a parameter %2 that the "
+                                               "program never gives a value.")
+                                    .arg(d.name, p);
+            for (const QString& f : d.fields)
+                if (!containsName(fields, f))
+                    problems << QStringLiteral("The stored query %1 does not give the field %2.")
+                                    .arg(d.name, f);
+            for (const QString& f : fields)
+                if (!containsName(d.fields, f))
+                    problems << QStringLiteral("The stored query %1 gives a field %2 that it "
+                                               "should not.")
+                                    .arg(d.name, f);
+            const bool action = d.fields.isEmpty();
+            if (!action && query.changesDatabase())
+                problems << QStringLiteral("The stored query %1 changes the database, but it is "
+                                           "only meant to read it.")
+                                .arg(d.name);
+            for (const char* name : {"CLI", "Freq"}) {
+                const QString f = QString::fromLatin1(name);
+                if (containsName(d.fields, f) && containsName(fields, f)
+                    && query.fieldKind(f) != FieldKind::Currency)
+                    problems << QStringLiteral("The field %1 of the stored query %2 does not "
+                                               "come from a column declared CURRENCY.")
+                                    .arg(f, d.name);
+            }
+            const QString date = QStringLiteral("AnalysisDate");
+            if (containsName(d.fields, date) && containsName(fields, date)
+                && query.fieldKind(date) != FieldKind::Date)
+                problems << QStringLiteral("The field %1 of the stored query %2 does not come "
+                                           "from a column declared DATE.")
+                                .arg(date, d.name);
+        } catch (const BrennockError& e) {
+            problems << e.description();
+        }
+    }
+
+    try {
+        const QStringList integrity =
+            connection->execTrusted(QStringLiteral("PRAGMA integrity_check(20)"));
+        if (integrity != QStringList{QStringLiteral("ok")})
+            for (const QString& line : integrity)
+                problems << QStringLiteral("The file is damaged: %1").arg(line);
+        const QStringList links = connection->execTrusted(
+            QStringLiteral("SELECT count(*) FROM pragma_foreign_key_check"));
+        if (!links.isEmpty() && links.first() != QLatin1String("0"))
+            problems << QStringLiteral("%1 stored records refer to a job or task that is not "
+                                       "stored.")
+                            .arg(links.first());
+    } catch (const BrennockError& e) {
+        problems << e.description();
+    }
+    return problems;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// Job database files: creating a new one and checking an existing one.
+
+// Job databases the program creates are named *.bjd.
+inline constexpr char JobDatabaseExtension[] = "bjd";
+
+// Marks a job database file (PRAGMA application_id, "BrJD") and the layout of
+// its tables (PRAGMA user_version).
+inline constexpr int JobDatabaseApplicationId = 0x42724A44;
+inline constexpr int JobDatabaseVersion = 1;
+
+// One stored query of the catalogue: what it is called, its SQL, the
+// parameters it takes and the fields it gives.
+struct StoredQueryDefinition {
+    QString name;
+    QString sql;
+    QStringList parameters;
+    QStringList fields;
+};
+
+// The ten stored queries a job database holds.
+const std::vector<StoredQueryDefinition>& JobDatabaseCatalogue();
+
+// Creates a new job database file: the tables, the catalogue of stored
+// queries, the application id and version. Throws BrennockError when the file
+// exists already or cannot be created; a half-made file is removed.
+void CreateJobDatabase(const QString& path);
+
+// The problems found in a job database file, in words a user can read; empty
+// when it is fine. Checks that the file opens, that the catalogue holds each
+// of the ten queries with exactly its parameters and fields (Currency and date
+// fields from columns declared CURRENCY and DATE), that every link points to
+// a stored job and task, and PRAGMA integrity_check. Opens the file for
+// reading only.
+QStringList CheckJobDatabase(const QString& path);

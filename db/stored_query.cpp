@@ -1,0 +1,1015 @@
+#include "stored_query.h"
+
+#include "error.h"
+#include "number_text.h"
+#include "ole_date.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QTime>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <new>
+
+using ColumnKind = FieldKind;
+
+// What a prepared stored query takes and gives; shared by the statement and
+// the record sets opened from it, so that a record set can still name its
+// fields after it has let the statement go.
+struct QueryShape {
+    QString name;                     // as written in the catalogue
+    std::vector<QString> parameters;  // by SQLite parameter index - 1, without the ':'
+    std::vector<QString> columns;
+    std::vector<ColumnKind> kinds;
+    bool readOnly = true;
+};
+
+struct PreparedQuery {
+    sqlite3_stmt* stmt = nullptr;
+    std::shared_ptr<const QueryShape> shape;
+    QString key;  // case-folded name, the key of the idle pool
+    uint64_t generation = 0;
+
+    PreparedQuery() = default;
+    PreparedQuery(const PreparedQuery&) = delete;
+    PreparedQuery& operator=(const PreparedQuery&) = delete;
+    ~PreparedQuery() { sqlite3_finalize(stmt); }
+};
+
+namespace {
+
+const QString kSource = QStringLiteral("Job database");
+
+[[noreturn]] void fail(const QString& description, long number = ErrorNumber::Database)
+{
+    throw BrennockError(number, kSource, description);
+}
+
+QString q(const QString& text)
+{
+    return QStringLiteral("\"") + text + QStringLiteral("\"");
+}
+
+// SQLite's own wording is for programmers; these say what the user can do.
+QString problem(int rc, sqlite3* db)
+{
+    const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("The job database is in use by another program and stayed locked "
+                              "for %1 seconds; try again when that program has finished with it.")
+            .arg(Connection::BusyTimeoutMs / 1000);
+    case SQLITE_READONLY:
+        return QStringLiteral("The job database cannot be changed: the file (or its folder) is "
+                              "read-only.");
+    case SQLITE_FULL:
+        return QStringLiteral("The disk that holds the job database is full.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("The job database file is damaged or is not a job database.");
+    case SQLITE_IOERR:
+        return QStringLiteral("The job database file could not be read or written (%1).")
+            .arg(detail);
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("The job database file could not be opened (%1).").arg(detail);
+    case SQLITE_NOMEM:
+        throw std::bad_alloc();
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("The job database refused the record (%1).").arg(detail);
+    case SQLITE_AUTH:
+        return QStringLiteral("It does something a stored query may not do: attach another "
+                              "file, change the tables, run a PRAGMA or a transaction.");
+    default:
+        return detail + QLatin1Char('.');
+    }
+}
+
+bool isBlank(const char* text)
+{
+    for (; *text; ++text)
+        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r' && *text != '\f')
+            return false;
+    return true;
+}
+
+ColumnKind kindOf(const char* declaredType)
+{
+    if (!declaredType)
+        return ColumnKind::Plain;
+    const QByteArray t = QByteArray(declaredType).trimmed().toUpper();
+    if (t == "CURRENCY")
+        return ColumnKind::Currency;
+    if (t == "DATE")
+        return ColumnKind::Date;
+    return ColumnKind::Plain;
+}
+
+int findName(const std::vector<QString>& names, const QString& name)
+{
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// OLE dates as the calculation library splits them: whole days counted from
+// 30 December 1899 (backwards for earlier days) and the time of day forwards.
+constexpr double kFirstOleDay = -657434.0;   // 1 January 100
+constexpr double kLastOleDay = 2958465.0;    // 31 December 9999
+
+}  // namespace
+
+QString OleDateToIso(double oleDate)
+{
+    if (!(oleDate > kFirstOleDay - 1 && oleDate < kLastOleDay + 1))
+        fail(QStringLiteral("The date %1 lies outside the years 100 to 9999 and cannot be stored.")
+                 .arg(DoubleToText(oleDate)),
+             ErrorNumber::Overflow);
+    const double whole = std::trunc(oleDate);
+    qint64 days = static_cast<qint64>(whole);
+    qint64 msecs = std::llround(std::fabs(oleDate - whole) * 86400000.0);
+    if (msecs >= 86400000) {
+        msecs -= 86400000;
+        days += oleDate < 0 ? -1 : 1;
+    }
+    const QDate date = OleEpoch().addDays(days);
+    QString text = date.toString(Qt::ISODate);
+    if (msecs != 0) {
+        const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs));
+        text += QLatin1Char('T')
+                + time.toString(msecs % 1000 ? QStringLiteral("HH:mm:ss.zzz")
+                                             : QStringLiteral("HH:mm:ss"));
+    }
+    return text;
+}
+
+bool IsoToOleDate(const QString& text, double& oleDate)
+{
+    if (text.size() < 10)
+        return false;
+    const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+    if (!date.isValid())
+        return false;
+    int msecs = 0;
+    if (text.size() > 10) {
+        if (text[10] != QLatin1Char('T') && text[10] != QLatin1Char(' '))
+            return false;
+        const QTime time = QTime::fromString(text.mid(11), Qt::ISODateWithMs);
+        if (!time.isValid())
+            return false;
+        msecs = time.msecsSinceStartOfDay();
+    }
+    const double days = static_cast<double>(OleEpoch().daysTo(date));
+    const double fraction = msecs / 86400000.0;
+    oleDate = days < 0 ? days - fraction : days + fraction;
+    return true;
+}
+
+// ---------------------------------------------------------------- Connection
+
+// Marks SQL of the program's own while it is prepared and run, so that the
+// authorizer lets it do what stored queries may not.
+struct Connection::TrustedScope {
+    explicit TrustedScope(Connection& c) : c(c), previous(c.m_trusted) { c.m_trusted = true; }
+    ~TrustedScope() { c.m_trusted = previous; }
+    Connection& c;
+    bool previous;
+};
+
+Connection::~Connection()
+{
+    m_idle.clear();
+    sqlite3_finalize(m_dataVersionStmt);
+    sqlite3_finalize(m_lookupStmt);
+    sqlite3_close_v2(m_db);
+}
+
+std::shared_ptr<Connection> Connection::open(const QString& path, Mode mode)
+{
+    std::shared_ptr<Connection> c(new Connection);
+    c->m_path = path;
+    const QString opening = QStringLiteral("The file %1 could not be opened as a job database. ")
+                                .arg(q(path));
+    if (path.isEmpty())
+        fail(opening + QStringLiteral("No file was named."));
+    // An absolute path is never read as a "file:" URI, whatever SQLite was built with.
+    const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
+    const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
+                      | SQLITE_OPEN_EXRESCODE;
+    int rc = sqlite3_open_v2(file.constData(), &c->m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        if (!c->m_db)
+            throw std::bad_alloc();
+        fail(opening + problem(rc, c->m_db));
+    }
+    sqlite3* db = c->m_db;
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    sqlite3_set_authorizer(db, &Connection::authorize, c.get());
+    sqlite3_update_hook(db, &Connection::onUpdate, c.get());
+    try {
+        // Reading the schema is what tells a database from any other file.
+        c->execTrusted(QStringLiteral("PRAGMA foreign_keys = ON; "
+                                      "SELECT count(*) FROM sqlite_schema;"));
+        c->m_dataVersion = c->dataVersion();
+    } catch (const BrennockError& e) {
+        fail(opening + e.description());
+    }
+    return c;
+}
+
+bool Connection::isReadOnly() const
+{
+    return sqlite3_db_readonly(m_db, "main") == 1;
+}
+
+int Connection::authorize(void* self, int action, const char*, const char*, const char*,
+                          const char*)
+{
+    if (static_cast<Connection*>(self)->m_trusted)
+        return SQLITE_OK;
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+void Connection::onUpdate(void* self, int, const char*, const char* table, long long)
+{
+    // Only a flag: statements must not be finalized from inside a hook.
+    if (table && sqlite3_stricmp(table, "StoredQueries") == 0)
+        static_cast<Connection*>(self)->m_catalogueTouched = true;
+}
+
+int64_t Connection::dataVersion()
+{
+    TrustedScope trusted(*this);
+    int rc = SQLITE_OK;
+    if (!m_dataVersionStmt)
+        rc = sqlite3_prepare_v3(m_db, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
+                                &m_dataVersionStmt, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(m_dataVersionStmt);
+        if (rc == SQLITE_ROW) {
+            const int64_t v = sqlite3_column_int64(m_dataVersionStmt, 0);
+            sqlite3_reset(m_dataVersionStmt);
+            return v;
+        }
+        sqlite3_reset(m_dataVersionStmt);
+    }
+    fail(problem(rc, m_db));
+}
+
+// A prepared statement is kept per query name; it is dropped when another
+// program has committed to the file (PRAGMA data_version moved) or this
+// connection wrote to StoredQueries, so that a changed definition takes effect
+// at the next run. While one of our reads is open, or inside our own
+// transaction, no other program can commit, so the check is skipped there.
+void Connection::checkCatalogueUnchanged()
+{
+    bool changed = false;
+    if (m_catalogueTouched) {
+        m_catalogueTouched = false;
+        changed = true;
+    }
+    if (m_liveRecordSets == 0) {
+        const int64_t v = dataVersion();
+        if (v != m_dataVersion) {
+            m_dataVersion = v;
+            changed = true;
+        }
+    }
+    if (changed) {
+        ++m_generation;
+        m_idle.clear();
+    }
+}
+
+std::unique_ptr<PreparedQuery> Connection::acquire(const QString& name)
+{
+    if (sqlite3_get_autocommit(m_db) || m_catalogueTouched)
+        checkCatalogueUnchanged();
+    QString key = name.toCaseFolded();
+    auto it = m_idle.find(key);
+    if (it != m_idle.end() && !it->second.empty()) {
+        std::unique_ptr<PreparedQuery> query = std::move(it->second.back());
+        it->second.pop_back();
+        return query;
+    }
+
+    QString catalogueName;
+    QByteArray sql;
+    {
+        TrustedScope trusted(*this);
+        int rc = SQLITE_OK;
+        if (!m_lookupStmt)
+            rc = sqlite3_prepare_v3(m_db,
+                                    "SELECT Name, Sql FROM StoredQueries "
+                                    "WHERE Name = ?1 COLLATE NOCASE ORDER BY Name = ?1 DESC",
+                                    -1, SQLITE_PREPARE_PERSISTENT, &m_lookupStmt, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString detail = QString::fromUtf8(sqlite3_errmsg(m_db));
+            if (detail.startsWith(QLatin1String("no such table")))
+                fail(QStringLiteral("The job database holds no catalogue of stored queries "
+                                    "(table StoredQueries), so the stored query %1 cannot be "
+                                    "run.")
+                         .arg(name));
+            fail(QStringLiteral("The stored query %1 cannot be looked up. ").arg(name)
+                 + problem(rc, m_db));
+        }
+        sqlite3_bind_text16(m_lookupStmt, 1, name.utf16(), int(name.size() * 2),
+                            SQLITE_TRANSIENT);
+        rc = sqlite3_step(m_lookupStmt);
+        if (rc == SQLITE_ROW) {
+            catalogueName = QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(m_lookupStmt, 0)),
+                sqlite3_column_bytes(m_lookupStmt, 0));
+            if (sqlite3_column_type(m_lookupStmt, 1) != SQLITE_NULL)
+                sql = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(m_lookupStmt, 1)),
+                                 sqlite3_column_bytes(m_lookupStmt, 1));
+        }
+        sqlite3_reset(m_lookupStmt);
+        sqlite3_clear_bindings(m_lookupStmt);
+        if (rc == SQLITE_DONE)
+            fail(QStringLiteral("The job database has no stored query %1.").arg(name));
+        if (rc != SQLITE_ROW)
+            fail(QStringLiteral("The stored query %1 cannot be looked up. ").arg(name)
+                 + problem(rc, m_db));
+    }
+
+    auto query = std::make_unique<PreparedQuery>();
+    query->key = std::move(key);
+    query->generation = m_generation;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                &query->stmt, &tail);
+    if (rc != SQLITE_OK)
+        fail(QStringLiteral("The stored query %1 cannot be prepared. ").arg(catalogueName)
+             + problem(rc, m_db));
+    if (!query->stmt)
+        fail(QStringLiteral("The stored query %1 holds no SQL statement.").arg(catalogueName));
+    if (tail && !isBlank(tail)) {
+        sqlite3_stmt* more = nullptr;
+        rc = sqlite3_prepare_v2(m_db, tail, int(sql.constData() + sql.size() - tail), &more,
+                                nullptr);
+        sqlite3_finalize(more);
+        if (rc != SQLITE_OK || more)
+            fail(QStringLiteral("The stored query %1 holds more than one SQL statement.")
+                     .arg(catalogueName));
+    }
+
+    auto shape = std::make_shared<QueryShape>();
+    shape->name = catalogueName;
+    shape->readOnly = sqlite3_stmt_readonly(query->stmt) != 0;
+    const int parameterCount = sqlite3_bind_parameter_count(query->stmt);
+    for (int i = 1; i <= parameterCount; ++i) {
+        const char* p = sqlite3_bind_parameter_name(query->stmt, i);
+        if (!p || p[0] == '?')
+            fail(QStringLiteral("The stored query %1 has a parameter without a name; every "
+                                "parameter must be named (as :TaskID).")
+                     .arg(catalogueName));
+        shape->parameters.push_back(QString::fromUtf8(p + 1));
+    }
+    const int columnCount = sqlite3_column_count(query->stmt);
+    for (int i = 0; i < columnCount; ++i) {
+        shape->columns.push_back(QString::fromUtf8(sqlite3_column_name(query->stmt, i)));
+        shape->kinds.push_back(kindOf(sqlite3_column_decltype(query->stmt, i)));
+    }
+    query->shape = std::move(shape);
+    return query;
+}
+
+void Connection::release(std::unique_ptr<PreparedQuery> query)
+{
+    if (!query)
+        return;
+    sqlite3_reset(query->stmt);
+    sqlite3_clear_bindings(query->stmt);
+    if (query->generation == m_generation)
+        m_idle[query->key].push_back(std::move(query));
+}
+
+QueryDef Connection::QueryDefs(const QString& name)
+{
+    return QueryDef(shared_from_this(), acquire(name));
+}
+
+QStringList Connection::QueryNames()
+{
+    return execTrusted(QStringLiteral("SELECT Name FROM StoredQueries ORDER BY Name"));
+}
+
+QStringList Connection::execTrusted(const QString& sqlText)
+{
+    TrustedScope trusted(*this);
+    const QByteArray sql = sqlText.toUtf8();
+    const char* next = sql.constData();
+    const char* end = next + sql.size();
+    QStringList rows;
+    while (next < end && !isBlank(next)) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, next, int(end - next), &stmt, &next);
+        if (rc != SQLITE_OK)
+            fail(problem(rc, m_db));
+        if (!stmt)
+            break;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                      sqlite3_column_bytes(stmt, 0));
+        if (rc != SQLITE_DONE) {
+            const QString why = problem(rc, m_db);
+            sqlite3_finalize(stmt);
+            fail(why);
+        }
+        sqlite3_finalize(stmt);
+    }
+    return rows;
+}
+
+Connection::Transaction::Transaction(Connection& connection) : m_connection(connection)
+{
+    try {
+        m_connection.execTrusted(QStringLiteral("BEGIN IMMEDIATE"));
+    } catch (const BrennockError& e) {
+        fail(QStringLiteral("The job database could not be opened for writing. ")
+             + e.description());
+    }
+    m_open = true;
+    // Another program may have changed the catalogue just before we took the
+    // lock; the statements prepared from here on must see that.
+    m_connection.checkCatalogueUnchanged();
+}
+
+Connection::Transaction::~Transaction()
+{
+    if (m_open && !sqlite3_get_autocommit(m_connection.m_db)) {
+        TrustedScope trusted(m_connection);
+        sqlite3_exec(m_connection.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void Connection::Transaction::Commit()
+{
+    try {
+        m_connection.execTrusted(QStringLiteral("COMMIT"));
+    } catch (const BrennockError& e) {
+        fail(QStringLiteral("The changes could not be written to the job database. ")
+             + e.description());
+    }
+    m_open = false;
+}
+
+// ------------------------------------------------------------------ QueryDef
+
+QueryDef::QueryDef(std::shared_ptr<Connection> connection, std::unique_ptr<PreparedQuery> query)
+    : m_connection(std::move(connection)), m_query(std::move(query)), m_shape(m_query->shape)
+{
+    m_bound.assign(m_shape->parameters.size(), false);
+}
+
+QueryDef::QueryDef(QueryDef&&) noexcept = default;
+
+QueryDef& QueryDef::operator=(QueryDef&& other) noexcept
+{
+    if (this != &other) {
+        if (m_connection)
+            m_connection->release(std::move(m_query));
+        m_connection = std::move(other.m_connection);
+        m_query = std::move(other.m_query);
+        m_shape = std::move(other.m_shape);
+        m_bound = std::move(other.m_bound);
+    }
+    return *this;
+}
+
+QueryDef::~QueryDef()
+{
+    if (m_connection)
+        m_connection->release(std::move(m_query));
+}
+
+const QString& QueryDef::Name() const
+{
+    return m_shape->name;
+}
+
+QStringList QueryDef::Parameters() const
+{
+    return QStringList(m_shape->parameters.begin(), m_shape->parameters.end());
+}
+
+QStringList QueryDef::Fields() const
+{
+    return QStringList(m_shape->columns.begin(), m_shape->columns.end());
+}
+
+FieldKind QueryDef::fieldKind(const QString& field) const
+{
+    const int i = findName(m_shape->columns, field);
+    return i < 0 ? FieldKind::Plain : m_shape->kinds[i];
+}
+
+bool QueryDef::changesDatabase() const
+{
+    return !m_shape->readOnly;
+}
+
+int QueryDef::bindIndex(const QString& parameter)
+{
+    if (!m_query) {
+        // The last run went to a record set: take the query up again.
+        m_query = m_connection->acquire(m_shape->name);
+        m_shape = m_query->shape;
+        m_bound.assign(m_shape->parameters.size(), false);
+    }
+    const int i = findName(m_shape->parameters, parameter);
+    if (i < 0)
+        fail(QStringLiteral("The stored query %1 has no parameter %2.")
+                 .arg(m_shape->name, parameter));
+    m_bound[i] = true;
+    return i + 1;
+}
+
+void QueryDef::setText(const QString& parameter, const QString& value)
+{
+    const int i = bindIndex(parameter);
+    const void* text = value.utf16();
+    sqlite3_bind_text16(m_query->stmt, i, text ? text : static_cast<const void*>(u""),
+                        int(value.size() * 2), SQLITE_TRANSIENT);
+}
+
+void QueryDef::setInt16(const QString& parameter, int16_t value)
+{
+    sqlite3_bind_int(m_query->stmt, bindIndex(parameter), value);
+}
+
+void QueryDef::setInt32(const QString& parameter, int32_t value)
+{
+    sqlite3_bind_int(m_query->stmt, bindIndex(parameter), value);
+}
+
+void QueryDef::setSingle(const QString& parameter, float value)
+{
+    // SQLite would store a NaN as Null, which no reader could convert back.
+    if (std::isnan(value))
+        fail(QStringLiteral("The value for the parameter %1 of the stored query %2 is not a "
+                            "number.")
+                 .arg(parameter, m_shape->name));
+    sqlite3_bind_double(m_query->stmt, bindIndex(parameter), static_cast<double>(value));
+}
+
+void QueryDef::setCurrency(const QString& parameter, Currency value)
+{
+    sqlite3_bind_int64(m_query->stmt, bindIndex(parameter), value.count());
+}
+
+void QueryDef::setBoolean(const QString& parameter, bool value)
+{
+    sqlite3_bind_int(m_query->stmt, bindIndex(parameter), value ? -1 : 0);
+}
+
+void QueryDef::setDate(const QString& parameter, double oleDate)
+{
+    const QString iso = OleDateToIso(oleDate);
+    setText(parameter, iso);
+}
+
+void QueryDef::setNull(const QString& parameter)
+{
+    sqlite3_bind_null(m_query->stmt, bindIndex(parameter));
+}
+
+void QueryDef::requireAllBound() const
+{
+    for (size_t i = 0; i < m_bound.size(); ++i)
+        if (!m_bound[i])
+            fail(QStringLiteral("The stored query %1 was run without a value for its parameter "
+                                "%2.")
+                     .arg(m_shape->name, m_shape->parameters[i]));
+}
+
+void QueryDef::failRun(int rc) const
+{
+    ::fail(QStringLiteral("The stored query %1 failed. ").arg(m_shape->name)
+           + problem(rc, m_connection->handle()));
+}
+
+void QueryDef::Execute()
+{
+    if (!m_query) {
+        m_query = m_connection->acquire(m_shape->name);
+        m_shape = m_query->shape;
+        m_bound.assign(m_shape->parameters.size(), false);
+    }
+    requireAllBound();
+    if (!m_shape->columns.empty())
+        ::fail(QStringLiteral("The stored query %1 gives records; it cannot be run as an action "
+                              "query.")
+                   .arg(m_shape->name));
+    const int rc = sqlite3_step(m_query->stmt);
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(m_query->stmt);
+        return;
+    }
+    try {
+        failRun(rc);
+    } catch (...) {
+        sqlite3_reset(m_query->stmt);
+        throw;
+    }
+}
+
+RecordSet QueryDef::OpenRecordset()
+{
+    if (!m_query) {
+        m_query = m_connection->acquire(m_shape->name);
+        m_shape = m_query->shape;
+        m_bound.assign(m_shape->parameters.size(), false);
+    }
+    requireAllBound();
+    if (!m_shape->readOnly)
+        ::fail(QStringLiteral("The stored query %1 changes the database; it cannot be opened as a "
+                              "record set.")
+                   .arg(m_shape->name));
+    m_bound.assign(m_bound.size(), false);
+    return RecordSet(m_connection, std::move(m_query), m_shape);
+}
+
+// ----------------------------------------------------------------- RecordSet
+
+RecordSet::RecordSet(std::shared_ptr<Connection> connection, std::unique_ptr<PreparedQuery> query,
+                     std::shared_ptr<const QueryShape> shape)
+    : m_connection(std::move(connection)), m_query(std::move(query)), m_shape(std::move(shape))
+{
+    step();
+}
+
+RecordSet::RecordSet(RecordSet&& other) noexcept
+    : m_connection(std::move(other.m_connection)),
+      m_query(std::move(other.m_query)),
+      m_shape(std::move(other.m_shape)),
+      m_detached(std::move(other.m_detached)),
+      m_eof(other.m_eof),
+      m_live(other.m_live)
+{
+    other.m_detached.clear();
+    other.m_eof = true;
+    other.m_live = false;
+}
+
+RecordSet& RecordSet::operator=(RecordSet&& other) noexcept
+{
+    if (this != &other) {
+        letGo();
+        for (sqlite3_value* v : m_detached)
+            sqlite3_value_free(v);
+        m_connection = std::move(other.m_connection);
+        m_query = std::move(other.m_query);
+        m_shape = std::move(other.m_shape);
+        m_detached = std::move(other.m_detached);
+        m_eof = other.m_eof;
+        m_live = other.m_live;
+        other.m_detached.clear();
+        other.m_eof = true;
+        other.m_live = false;
+    }
+    return *this;
+}
+
+RecordSet::~RecordSet()
+{
+    letGo();
+    for (sqlite3_value* v : m_detached)
+        sqlite3_value_free(v);
+}
+
+void RecordSet::letGo()
+{
+    if (m_live) {
+        --m_connection->m_liveRecordSets;
+        m_live = false;
+    }
+    if (m_query)
+        m_connection->release(std::move(m_query));
+}
+
+void RecordSet::step()
+{
+    const int rc = sqlite3_step(m_query->stmt);
+    if (rc == SQLITE_ROW) {
+        if (!m_live) {
+            m_live = true;
+            ++m_connection->m_liveRecordSets;
+        }
+        m_eof = false;
+        return;
+    }
+    m_eof = true;
+    if (rc == SQLITE_DONE) {
+        letGo();
+        return;
+    }
+    const QString why = QStringLiteral("Reading the stored query %1 failed. ").arg(m_shape->name)
+                        + problem(rc, m_connection->handle());
+    letGo();
+    fail(why);
+}
+
+const QString& RecordSet::QueryName() const
+{
+    return m_shape->name;
+}
+
+QStringList RecordSet::FieldNames() const
+{
+    return QStringList(m_shape->columns.begin(), m_shape->columns.end());
+}
+
+bool RecordSet::hasField(const QString& field) const
+{
+    return findName(m_shape->columns, field) >= 0;
+}
+
+int RecordSet::fieldIndex(const QString& field) const
+{
+    const int i = findName(m_shape->columns, field);
+    if (i < 0)
+        fail(QStringLiteral("The stored query %1 gives no field %2.").arg(m_shape->name, field));
+    return i;
+}
+
+void RecordSet::MoveNext()
+{
+    if (m_eof)
+        fail(QStringLiteral("The stored query %1 has no further record to move to.")
+                 .arg(m_shape->name));
+    if (m_query) {
+        step();
+        return;
+    }
+    for (sqlite3_value* v : m_detached)
+        sqlite3_value_free(v);
+    m_detached.clear();
+    m_eof = true;
+}
+
+void RecordSet::Detach()
+{
+    if (!m_eof && m_query) {
+        std::vector<sqlite3_value*> copies;
+        const int n = static_cast<int>(m_shape->columns.size());
+        copies.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            sqlite3_value* v = sqlite3_value_dup(sqlite3_column_value(m_query->stmt, i));
+            if (!v) {
+                for (sqlite3_value* c : copies)
+                    sqlite3_value_free(c);
+                throw std::bad_alloc();
+            }
+            copies.push_back(v);
+        }
+        m_detached = std::move(copies);
+    }
+    letGo();
+    m_connection.reset();
+}
+
+void RecordSet::Close()
+{
+    letGo();
+    for (sqlite3_value* v : m_detached)
+        sqlite3_value_free(v);
+    m_detached.clear();
+    m_eof = true;
+    m_connection.reset();
+}
+
+void RecordSet::fieldFailure(int index, const QString& what) const
+{
+    fail(QStringLiteral("The field %1 of the stored query %2 %3")
+             .arg(m_shape->columns[index], m_shape->name, what));
+}
+
+sqlite3_value* RecordSet::valueAt(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_shape->columns.size()))
+        fail(QStringLiteral("The stored query %1 gives no field number %2.")
+                 .arg(m_shape->name)
+                 .arg(index));
+    if (m_eof)
+        fail(QStringLiteral("The stored query %1 has no current record to read the field %2 "
+                            "from.")
+                 .arg(m_shape->name, m_shape->columns[index]));
+    // A live row's values are only read here, on the one thread, right away.
+    return m_query ? sqlite3_column_value(m_query->stmt, index) : m_detached[index];
+}
+
+namespace {
+
+QString textOf(sqlite3_value* v)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                             sqlite3_value_bytes(v));
+}
+
+}  // namespace
+
+bool RecordSet::isNull(int index) const
+{
+    return sqlite3_value_type(valueAt(index)) == SQLITE_NULL;
+}
+
+// Any number the field holds, as a double: a Currency column's count scaled,
+// a date column's text as an OLE date, other text read as a decimal number.
+double RecordSet::numberAt(int index, const char* type) const
+{
+    sqlite3_value* v = valueAt(index);
+    const ColumnKind kind = m_shape->kinds[index];
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        fieldFailure(index, QStringLiteral("is empty (Null) and cannot be read as %1.")
+                                .arg(QLatin1String(type)));
+    case SQLITE_INTEGER:
+        return kind == ColumnKind::Currency ? Currency::fromCount(sqlite3_value_int64(v)).toDouble()
+                                            : static_cast<double>(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return kind == ColumnKind::Currency ? sqlite3_value_double(v) / 10000.0
+                                            : sqlite3_value_double(v);
+    case SQLITE_TEXT:
+        break;
+    default:
+        fieldFailure(index, QStringLiteral("holds binary data and cannot be read as %1.")
+                                .arg(QLatin1String(type)));
+    }
+    const QString text = textOf(v);
+    double d = 0;
+    if (kind == ColumnKind::Date && IsoToOleDate(text, d))
+        return d;
+    try {
+        return TextToDouble(text);
+    } catch (const BrennockError& e) {
+        if (e.number() == ErrorNumber::Overflow)
+            fieldFailure(index, QStringLiteral("holds %1, which is too large to be read as %2.")
+                                    .arg(q(text), QLatin1String(type)));
+        fieldFailure(index, QStringLiteral("holds %1, which is not a number and cannot be read "
+                                           "as %2.")
+                                .arg(q(text), QLatin1String(type)));
+    }
+}
+
+QString RecordSet::asText(int index) const
+{
+    sqlite3_value* v = valueAt(index);
+    const ColumnKind kind = m_shape->kinds[index];
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        fieldFailure(index, QStringLiteral("is empty (Null) and cannot be read as text."));
+    case SQLITE_BLOB:
+        fieldFailure(index, QStringLiteral("holds binary data and cannot be read as text."));
+    case SQLITE_INTEGER:
+        if (kind == ColumnKind::Currency)
+            return Currency::fromCount(sqlite3_value_int64(v)).toText();
+        break;
+    case SQLITE_TEXT:
+        if (kind == ColumnKind::Date) {
+            double d = 0;
+            if (IsoToOleDate(textOf(v), d))
+                return OleDateToText(d);
+        }
+        break;
+    default:
+        break;
+    }
+    return textOf(v);
+}
+
+int16_t RecordSet::asInt16(int index) const
+{
+    sqlite3_value* v = valueAt(index);
+    if (sqlite3_value_type(v) == SQLITE_INTEGER && m_shape->kinds[index] == ColumnKind::Plain) {
+        const int64_t n = sqlite3_value_int64(v);
+        if (n < INT16_MIN || n > INT16_MAX)
+            throw BrennockError(ErrorNumber::Overflow, kSource,
+                                QStringLiteral("The field %1 of the stored query %2 holds %3, "
+                                               "which is beyond the range of a 16-bit integer.")
+                                    .arg(m_shape->columns[index], m_shape->name)
+                                    .arg(n));
+        return static_cast<int16_t>(n);
+    }
+    const double d = numberAt(index, "a 16-bit integer");
+    try {
+        return DoubleToInteger(d);
+    } catch (const BrennockError&) {
+        throw BrennockError(ErrorNumber::Overflow, kSource,
+                            QStringLiteral("The field %1 of the stored query %2 holds %3, which "
+                                           "is beyond the range of a 16-bit integer.")
+                                .arg(m_shape->columns[index], m_shape->name, DoubleToText(d)));
+    }
+}
+
+int32_t RecordSet::asInt32(int index) const
+{
+    sqlite3_value* v = valueAt(index);
+    double d = 0;
+    if (sqlite3_value_type(v) == SQLITE_INTEGER && m_shape->kinds[index] == ColumnKind::Plain)
+        d = static_cast<double>(sqlite3_value_int64(v));
+    else
+        d = std::nearbyint(numberAt(index, "a 32-bit integer"));  // halves to even
+    if (!(d >= INT32_MIN && d <= INT32_MAX))
+        throw BrennockError(ErrorNumber::Overflow, kSource,
+                            QStringLiteral("The field %1 of the stored query %2 holds %3, which "
+                                           "is beyond the range of a 32-bit integer.")
+                                .arg(m_shape->columns[index], m_shape->name, DoubleToText(d)));
+    return static_cast<int32_t>(d);
+}
+
+float RecordSet::asSingle(int index) const
+{
+    const double d = numberAt(index, "a single-precision number");
+    try {
+        return DoubleToSingle(d);
+    } catch (const BrennockError&) {
+        throw BrennockError(ErrorNumber::Overflow, kSource,
+                            QStringLiteral("The field %1 of the stored query %2 holds %3, which "
+                                           "is beyond the range of a single-precision number.")
+                                .arg(m_shape->columns[index], m_shape->name, DoubleToText(d)));
+    }
+}
+
+Currency RecordSet::asCurrency(int index) const
+{
+    sqlite3_value* v = valueAt(index);
+    const ColumnKind kind = m_shape->kinds[index];
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_INTEGER && kind == ColumnKind::Currency)
+        return Currency::fromCount(sqlite3_value_int64(v));
+    try {
+        if (type == SQLITE_INTEGER) {
+            const int64_t n = sqlite3_value_int64(v);
+            constexpr int64_t limit = INT64_MAX / Currency::Scale;
+            if (n < -limit || n > limit)
+                throw BrennockError(ErrorNumber::Overflow, kSource, QString());
+            return Currency::fromCount(n * Currency::Scale);
+        }
+        if (type == SQLITE_TEXT && kind != ColumnKind::Currency)
+            return Currency::fromText(textOf(v));
+        return Currency::fromDouble(numberAt(index, "a Currency value"));
+    } catch (const BrennockError& e) {
+        if (e.number() == ErrorNumber::Database)
+            throw;
+        if (e.number() == ErrorNumber::TypeMismatch)
+            throw BrennockError(ErrorNumber::TypeMismatch, kSource,
+                                QStringLiteral("The field %1 of the stored query %2 holds %3, "
+                                               "which is not a number and cannot be read as a "
+                                               "Currency value.")
+                                    .arg(m_shape->columns[index], m_shape->name, q(textOf(v))));
+        throw BrennockError(ErrorNumber::Overflow, kSource,
+                            QStringLiteral("The field %1 of the stored query %2 holds %3, which is "
+                                           "beyond the range of a Currency value.")
+                                .arg(m_shape->columns[index], m_shape->name, textOf(v)));
+    }
+}
+
+bool RecordSet::asBoolean(int index) const
+{
+    return numberAt(index, "a Boolean") != 0;
+}
+
+double RecordSet::asDate(int index) const
+{
+    sqlite3_value* v = valueAt(index);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_TEXT: {
+        double d = 0;
+        const QString text = textOf(v);
+        if (!IsoToOleDate(text, d))
+            fieldFailure(index, QStringLiteral("holds %1, which is not a date (dates are stored "
+                                               "as 2026-12-15 or 2026-12-15T14:30:00).")
+                                    .arg(q(text)));
+        return d;
+    }
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        // A number in a date field is taken as an OLE date itself.
+        return numberAt(index, "a date");
+    case SQLITE_NULL:
+        fieldFailure(index, QStringLiteral("is empty (Null) and cannot be read as a date."));
+    default:
+        fieldFailure(index, QStringLiteral("holds binary data and cannot be read as a date."));
+    }
+}
