@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int RecordBytes = 24;
-constexpr int Columns = 6;
 
 void reportFailure()
 {
