@@ -1,0 +1,119 @@
+#include "job_grid_pane.h"
+
+#include "job_grid.h"
+#include "worksheet_twips.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+JobGridPane::JobGridPane(JobGrid* grid, QWidget* parent) : QWidget(parent), m_grid(grid)
+{
+    grdJob = new QTableView(this);
+    grdJob->setObjectName(QStringLiteral("grdJob"));
+    grdJob->setModel(grid);
+    grdJob->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdJob->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdJob->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdJob->setTabKeyNavigation(false);
+    grdJob->setWordWrap(false);
+    grdJob->setCornerButtonEnabled(false);
+    grdJob->verticalHeader()->hide();
+    grdJob->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grdJob->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    grdJob->horizontalHeader()->setHighlightSections(false);
+    grdJob->horizontalHeader()->setSectionsClickable(false);
+    grdJob->setMinimumHeight(TwipsToPixelsY(this, 1455));
+    grdJob->installEventFilter(this);
+
+    connect(grdJob, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { emit rowClicked(index.row() + 1); });
+    // Laying the grid out again (new job, opened job) may change the widths.
+    connect(grid, &QAbstractItemModel::modelReset, this, &JobGridPane::syncColumns);
+    connect(grid, &QAbstractItemModel::headerDataChanged, this, &JobGridPane::syncColumns);
+    connect(grid, &QAbstractItemModel::layoutChanged, this, &JobGridPane::syncColumns);
+    syncColumns();
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(TwipsToPixelsX(this, 555));
+    row->addWidget(grdJob, 1);
+    row->addWidget(buildCliBox(), 0, Qt::AlignTop);
+}
+
+QWidget* JobGridPane::buildCliBox()
+{
+    auto* box = new QFrame(this);
+    box->setObjectName(QStringLiteral("cliBox"));
+    box->setFrameShape(QFrame::Box);
+    box->setFrameShadow(QFrame::Plain);
+    box->setLineWidth(1);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(8, 6, 8, 6);
+    column->setSpacing(4);
+
+    auto* heading = new QLabel(QStringLiteral("CLI"), box);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    heading->setAlignment(Qt::AlignCenter);
+    column->addWidget(heading);
+
+    auto* rule = new QFrame(box);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    column->addWidget(rule);
+
+    lblCLI = new QLabel(box);
+    lblCLI->setObjectName(QStringLiteral("lblCLI"));
+    lblCLI->setAlignment(Qt::AlignCenter);
+    lblCLI->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblCLI->setMinimumWidth(
+        qMax(TwipsToPixelsX(this, 690), fontMetrics().horizontalAdvance(QStringLiteral("000.0000"))));
+    lblCLI->setMinimumHeight(fontMetrics().height());
+    column->addWidget(lblCLI);
+    column->addStretch(1);
+    box->setMinimumHeight(TwipsToPixelsY(this, 1095));
+    return box;
+}
+
+void JobGridPane::syncColumns()
+{
+    QHeaderView* header = grdJob->horizontalHeader();
+    int widest = -1;
+    int widestWidth = 0;
+    for (int col = 0; col < JobGrid::Cols; ++col) {
+        const int width = m_grid->columnWidth(col);
+        grdJob->setColumnHidden(col, width == 0);
+        if (width == 0)
+            continue;
+        grdJob->setColumnWidth(col, TwipsToPixelsX(this, width));
+        if (width > widestWidth) {
+            widest = col;
+            widestWidth = width;
+        }
+    }
+    // The task name column takes whatever room the view has beyond the
+    // numbers, so a wider window shows longer names.
+    for (int col = 0; col < JobGrid::Cols; ++col)
+        header->setSectionResizeMode(col, col == widest ? QHeaderView::Stretch
+                                                        : QHeaderView::Interactive);
+}
+
+bool JobGridPane::eventFilter(QObject* watched, QEvent* event)
+{
+    // The keyboard's way to take the current task row out, like a click.
+    if (watched == grdJob && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+            grdJob->currentIndex().isValid()) {
+            emit rowClicked(grdJob->currentIndex().row() + 1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

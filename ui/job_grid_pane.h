@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+class JobGrid;
+class QLabel;
+class QTableView;
+
+// The job area: the job grid as a table (task name, FILI and STLI in sight,
+// its working columns hidden) and beside it the CLI box. A click on a task
+// row, or Return/Space on the current row, is reported as rowClicked with the
+// grid row (1..24); whether it counts is the window's business, through the
+// grid's enabled flag.
+class JobGridPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit JobGridPane(JobGrid* grid, QWidget* parent = nullptr);
+
+    QTableView* grdJob = nullptr;
+    QLabel* lblCLI = nullptr;
+
+    // Shows exactly the columns whose width is not zero, at their widths.
+    void syncColumns();
+
+signals:
+    void rowClicked(int row);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildCliBox();
+
+    JobGrid* m_grid;
+};

@@ -1,0 +1,126 @@
+#include "main_window.h"
+
+#include "job_grid_pane.h"
+#include "worksheet_buttons.h"
+#include "worksheet_pane.h"
+#include "worksheet_twips.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTableView>
+#include <QVBoxLayout>
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Brennock II - - NIOSH Lifting Equation for Multitask Jobs"));
+    buildWindow();
+    Form_Load();
+
+    // The window's drawn size, but never smaller than its contents need in
+    // the user's font; centred on the screen it opens on.
+    const QSize drawn(TwipsToPixelsX(this, 11325), TwipsToPixelsY(this, 8310));
+    const QSize size = drawn.expandedTo(sizeHint());
+    if (const QScreen* screen = this->screen())
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size,
+                                        screen->availableGeometry()));
+    else
+        resize(size);
+}
+
+frmMain::~frmMain()
+{
+    // The grid model is a member and goes before the child widgets; the view
+    // must not outlive its model.
+    grdJobView->setModel(nullptr);
+}
+
+void frmMain::setJob(std::unique_ptr<CJob> job)
+{
+    if (job)
+        m_job = std::move(job);
+}
+
+void frmMain::buildWindow()
+{
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    views = new QStackedWidget(central);
+    views->setObjectName(QStringLiteral("views"));
+    worksheetPage = new QWidget(views);
+    worksheetPage->setObjectName(QStringLiteral("worksheetPage"));
+    auto* page = new QVBoxLayout(worksheetPage);
+    page->setContentsMargins(12, 8, 12, 8);
+    page->setSpacing(8);
+
+    headerArea = new QWidget(worksheetPage);
+    headerArea->setObjectName(QStringLiteral("headerArea"));
+    auto* headerLayout = new QVBoxLayout(headerArea);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    headerArea->setMinimumHeight(TwipsToPixelsY(this, 2640 - 480));
+    page->addWidget(headerArea);
+
+    auto* rule = new QFrame(worksheetPage);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    page->addWidget(rule);
+
+    jobGridPane = new JobGridPane(&grdJob);
+    buttonsFrame = new WorksheetButtons;
+    worksheetPane = new WorksheetPane(jobGridPane, buttonsFrame, worksheetPage);
+    page->addWidget(worksheetPane, 1);
+    views->addWidget(worksheetPage);
+    column->addWidget(views, 1);
+
+    lblCounter = new QLabel(central);
+    lblCounter->setObjectName(QStringLiteral("lblCounter"));
+    lblCounter->setFrameShape(QFrame::Panel);
+    lblCounter->setFrameShadow(QFrame::Sunken);
+    lblCounter->setMargin(2);
+    lblCounter->setIndent(6);
+    lblCounter->setMinimumHeight(lblCounter->fontMetrics().height() + 8);
+    column->addWidget(lblCounter);
+    setCentralWidget(central);
+
+    txtTask = worksheetPane->txtTask;
+    cboTask = worksheetPane->cboTask;
+    chkDestControl = worksheetPane->chkDestControl;
+    lblTask = worksheetPane->lblTask;
+    lblWeight = worksheetPane->lblWeight;
+    lblCLI = jobGridPane->lblCLI;
+    grdJobView = jobGridPane->grdJob;
+    cmdTasks = buttonsFrame->cmdTasks;
+
+    for (int index = 0; index < static_cast<int>(txtTask.size()); ++index) {
+        if (txtTask[index])
+            connect(txtTask[index], &QLineEdit::textChanged, this,
+                    [this, index] { txtTask_Change(index); });
+    }
+    for (int index = 0; index < static_cast<int>(cmdTasks.size()); ++index)
+        connect(cmdTasks[index], &QPushButton::clicked, this,
+                [this, index] { cmdTasks_Click(index); });
+    connect(jobGridPane, &JobGridPane::rowClicked, this, &frmMain::grdJob_Click);
+}
+
+void frmMain::Form_Load()
+{
+    m_job = std::make_unique<CJob>();
+    cboTask->clear();
+    cboTask->addItems({QStringLiteral("Good"), QStringLiteral("Fair"), QStringLiteral("Poor")});
+    // A list that gets its first items selects the first; the coupling starts
+    // blank until the analyst picks one.
+    cboTask->setCurrentIndex(-1);
+    grdJob.InitJobGrid();
+    jobGridPane->syncColumns();
+    varLC = 51;
+}

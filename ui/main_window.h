@@ -1,0 +1,103 @@
+#pragma once
+
+#include "currency.h"
+#include "job.h"
+#include "job_grid.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class JobGridPane;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+class WorksheetButtons;
+class WorksheetPane;
+
+// The main window. It owns the current job, the weight mode's load constant
+// and the last computed CLI, and gives the worksheet its meaning: the entry
+// row is copied into the job's current task only at "Calculate Task", tasks
+// go into the job at "Add Task to Job" and come back out by a click on their
+// grid row, with the buttons switched on and off along the way.
+//
+// Layout: the central widget stacks two views (views page 0: the worksheet,
+// page 1: room for the All Jobs tree) above the always visible counter line.
+// The worksheet page starts with headerArea, an empty box (with an empty
+// QVBoxLayout) for the job header fields and the task list, then a rule, then
+// the worksheet itself. The window has no menus of its own.
+//
+// The worksheet procedures are defined in worksheet_actions.cpp; they are
+// public so that menu and list commands can run them too.
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The current job. setJob replaces it (the new-job commands); the old
+    // job is released.
+    CJob& job() const { return *m_job; }
+    void setJob(std::unique_ptr<CJob> job);
+
+    // The load constant copied into each task at "Calculate Task": 51 in
+    // pounds, 23 in kilograms.
+    int16_t varLC = 51;
+    // The CLI as last computed by "Calculate Job"; 0 until then.
+    Currency curCLI;
+    // The job grid; its enabled flag says whether row clicks count.
+    JobGrid grdJob;
+
+    // Views and places.
+    QStackedWidget* views = nullptr;
+    QWidget* worksheetPage = nullptr;
+    QWidget* headerArea = nullptr;
+    WorksheetPane* worksheetPane = nullptr;
+    JobGridPane* jobGridPane = nullptr;
+    WorksheetButtons* buttonsFrame = nullptr;
+
+    // The worksheet's controls. txtTask[8] does not exist (null); 11 is the
+    // task name box.
+    std::array<QLineEdit*, 12> txtTask{};
+    QComboBox* cboTask = nullptr;
+    QCheckBox* chkDestControl = nullptr;
+    std::array<QLabel*, 13> lblTask{};
+    QLabel* lblWeight = nullptr;
+    QLabel* lblCLI = nullptr;
+    std::array<QPushButton*, 5> cmdTasks{};
+    QLabel* lblCounter = nullptr;
+    QTableView* grdJobView = nullptr;
+
+    enum Command { NewTask = 0, CalculateTask, AddTaskToJob, RemoveTask, CalculateJobCommand };
+
+    // The worksheet's share of loading: a new job, the coupling list, the
+    // grid laid out, pounds. Run by the constructor.
+    void Form_Load();
+
+    // Each stops at its first failure without a message, keeping what it
+    // had done.
+    void ReadTaskEntry();
+    void ShowTaskResults();
+    void ClearTaskEntry();
+    void UpdateTaskCounter();
+    void ShowTaskInEntry();
+    void RemoveSelectedTask();
+
+public slots:
+    void cmdTasks_Click(int Index);
+    // row: the grid row clicked, 1..24. Ignored while the grid is disabled.
+    void grdJob_Click(int row);
+    void txtTask_Change(int Index);
+
+private:
+    void buildWindow();
+    void AddTaskToJobClicked();
+
+    std::unique_ptr<CJob> m_job;
+};

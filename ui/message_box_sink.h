@@ -1,0 +1,31 @@
+#pragma once
+
+#include "message_sink.h"
+
+#include <QPointer>
+#include <QWidget>
+
+// Shows the core's messages as real modal message boxes.
+//
+// The main window does not install it itself, so that window tests (which
+// install a RecordingMessageSink) can never block on a modal box. The
+// program's main() installs one for the whole run:
+//
+//     MessageBoxSink boxes;
+//     ScopedMessageSink installed(&boxes);
+//
+// and may point it at the main window with setParentWidget() once that exists,
+// so the boxes are centred on it; otherwise they are parented to whichever
+// window is active.
+class MessageBoxSink : public MessageSink {
+public:
+    explicit MessageBoxSink(QWidget* parent = nullptr) : m_parent(parent) {}
+
+    void setParentWidget(QWidget* parent) { m_parent = parent; }
+
+    MsgAnswer showMessage(const QString& prompt, MsgButtons buttons, MsgIcon icon,
+                          const QString& title) override;
+
+private:
+    QPointer<QWidget> m_parent;
+};

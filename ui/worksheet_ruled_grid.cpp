@@ -1,0 +1,59 @@
+#include "worksheet_ruled_grid.h"
+
+#include <QGridLayout>
+#include <QPainter>
+
+RuledGrid::RuledGrid(QWidget* parent) : QWidget(parent), m_grid(new QGridLayout(this))
+{
+    m_grid->setContentsMargins(6, 4, 6, 4);
+    m_grid->setHorizontalSpacing(10);
+    m_grid->setVerticalSpacing(2);
+}
+
+void RuledGrid::addVerticalRule(int column, int firstRow, int lastRow)
+{
+    m_verticalRules.push_back({column, firstRow, lastRow});
+    update();
+}
+
+void RuledGrid::addHorizontalRule(int row)
+{
+    m_horizontalRules.push_back(row);
+    update();
+}
+
+// Midway through the spacing between the two columns (or rows), so a rule
+// never touches a widget.
+int RuledGrid::columnBoundary(int column) const
+{
+    const QRect left = m_grid->cellRect(0, column - 1);
+    const QRect right = m_grid->cellRect(0, column);
+    return (left.right() + right.left() + 1) / 2;
+}
+
+int RuledGrid::rowBoundary(int row) const
+{
+    if (row <= 0)
+        return 0;
+    if (row >= m_grid->rowCount())
+        return height() - 1;
+    const QRect above = m_grid->cellRect(row - 1, 0);
+    const QRect below = m_grid->cellRect(row, 0);
+    return (above.bottom() + below.top() + 1) / 2;
+}
+
+void RuledGrid::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Mid), 1));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    for (const VerticalRule& rule : m_verticalRules) {
+        const int x = columnBoundary(rule.column);
+        const int last = rule.lastRow < 0 ? m_grid->rowCount() - 1 : rule.lastRow;
+        painter.drawLine(x, rowBoundary(rule.firstRow), x, rowBoundary(last + 1));
+    }
+    for (int row : m_horizontalRules) {
+        const int y = rowBoundary(row);
+        painter.drawLine(0, y, width() - 1, y);
+    }
+}
