@@ -149,6 +149,12 @@ QVariant JobGrid::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
         return m_cells[static_cast<size_t>(index.row() + 1)][static_cast<size_t>(index.column())];
     }
+    if (role == Qt::TextAlignmentRole) {
+        const Qt::Alignment horizontal =
+            index.column() >= ColFILI ? Qt::AlignRight : Qt::AlignLeft;
+        // As an int: the item delegates of Qt 6.4 read the role with toInt().
+        return (horizontal | Qt::AlignVCenter).toInt();
+    }
     return {};
 }
 

@@ -17,6 +17,10 @@ class CJob;
 //
 // As a Qt model it shows rows 1..24 as its rows and row 0 as the horizontal
 // header; model row r is grid row r + 1, model column c is grid column c.
+// A changed cell emits dataChanged (headerDataChanged for row 0), ClearAll and
+// InitJobGrid reset the model, and the column widths change only inside
+// InitJobGrid, so a view re-reads them on modelReset. Number columns (2..9)
+// are aligned right, as a grid aligns numbers.
 class JobGrid : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -25,6 +29,8 @@ public:
     enum Column { ColEmpty = 0, ColName, ColFILI, ColSTLI, ColFreq, ColDur, ColVert, ColCumF,
                   ColCumFM, ColSubCLI };
 
+    // A new grid is already laid out (InitJobGrid), as the window shows it
+    // after loading.
     explicit JobGrid(QObject* parent = nullptr);
 
     // Cell text by grid row (0..24) and column (0..9); BrennockError
@@ -40,9 +46,13 @@ public:
     void ClearAll();
     // Blanks every cell, then sets the column widths and the header texts.
     void InitJobGrid();
-    // Writes row job.TaskCount(), columns 1..6, from the job's current task.
+    // Writes row job.TaskCount(), columns 1..6 in column order, from the job's
+    // current task (FILI and STLI computed now). A failure ends it with a
+    // BrennockError, keeping the cells already written; a row outside 1..24
+    // throws SubscriptOutOfRange before anything is written.
     void AddToGrid(const CJob& job);
     // Deletes task row r (1..24): rows below move up, row 24 becomes empty.
+    // Another r throws SubscriptOutOfRange.
     void DeleteRow(int r);
 
     // While off, clicks on the grid are ignored by the window.

@@ -81,6 +81,10 @@ TEST(JobGrid, IsLaidOutFromTheStart)
     g.setText(24, 3, "0.5");
     EXPECT_EQ(g.data(g.index(0, 1), Qt::DisplayRole).toString(), "Lift A");
     EXPECT_EQ(g.data(g.index(23, 3), Qt::DisplayRole).toString(), "0.5");
+    EXPECT_EQ(g.data(g.index(0, 1), Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask,
+              Qt::AlignLeft);
+    EXPECT_EQ(g.data(g.index(0, 3), Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask,
+              Qt::AlignRight);
 }
 
 TEST(JobGrid, CellsOutsideTheTableAreRefused)

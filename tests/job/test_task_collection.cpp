@@ -43,6 +43,11 @@ struct KeyCase {
     const char* asked;
 };
 
+void PrintTo(const KeyCase& k, std::ostream* os)
+{
+    *os << '"' << k.stored << "\" asked as \"" << k.asked << '"';
+}
+
 class CollectionKeyTest : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(CollectionKeyTest, KeysMeetWithoutRegardToCase)
