@@ -43,9 +43,20 @@ public:
     // The current task itself, not a copy.
     CTask& Task() const { return *m_task; }
 
+    // Adds the current task under its name; the current task and the new
+    // entry are then one object until Reset. A duplicate name (letter case
+    // ignored), a job that already holds MaxTasks tasks, or any other failure
+    // is shown in a message box and sets bIsError, leaving the job unchanged.
+    // It never clears bIsError.
     void AddTask();
+    // Gives the job a fresh current task holding a copy of the stored task's
+    // fourteen variables; a name not in the job shows "Try Again" and leaves
+    // the fresh task empty.
     void UpdateTaskObjectFromCollection(const QString& strKey);
+    // BrennockError (InvalidArgument) for a name not in the job, which is
+    // then unchanged. The current task is not touched.
     void RemoveTaskFromCollection(const QString& Taskname);
+    // Gives the job a fresh, empty current task.
     void Reset();
 
     // Database operations, defined in db/. They run the stored queries of
