@@ -1,0 +1,332 @@
+// brennock-cli's job database commands, on real job database files made and
+// filled by the program's own saving code.
+
+#include "database.h"
+#include "job.h"
+#include "job_database.h"
+#include "ole_date.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+namespace {
+
+const QString Cli = QStringLiteral(BRENNOCK_CLI);
+
+struct Result {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Result runCli(const QStringList& args, const QString& workDir = {})
+{
+    QProcess p;
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
+    p.start(Cli, args);
+    EXPECT_TRUE(p.waitForStarted());
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+void execSql(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+class RecordingTasks : public TaskListTarget {
+public:
+    void clearItems() override {}
+    void addItem(const QString&, int32_t itemData) override { ids.push_back(itemData); }
+    std::vector<int32_t> ids;
+};
+
+class CliDbTest : public ::testing::Test {
+protected:
+    void TearDown() override { gDatabase.reset(); }
+
+    // A job database with two jobs saved as the window saves them: one of two
+    // tasks, one without tasks.
+    QString makeDatabase()
+    {
+        const QString path = dir.filePath(QStringLiteral("jobs.bjd"));
+        const Result init = runCli({QStringLiteral("db"), QStringLiteral("init"), path});
+        EXPECT_EQ(init.exitCode, 0) << init.err.toStdString();
+
+        gDatabase = std::make_unique<CDatabase>();
+        gDatabase->setdbName(path);
+        {
+            CJob job;
+            job.setDepartment(QStringLiteral("Shipping"));
+            job.setJobTitle(QStringLiteral("Palletising"));
+            job.setAnalyst(QStringLiteral("Aoife Ní Bhriain"));
+            job.setJobDescription(QStringLiteral("Cartons \"A\" and B\nfrom the belt to the pallet"));
+            job.setAnalysisDate(DateToOle(QDate(2026, 12, 15)));
+            CTask& t = job.Task();
+            t.setName(QStringLiteral("Belt to pallet"));
+            t.setLC(51);
+            t.setMaxWgt(30.5f);
+            t.setAvgWgt(20.25f);
+            t.setHorizonOrigin(10);
+            t.setHorizonDest(25);
+            t.setVertOrigin(30);
+            t.setVertDest(50);
+            t.setAngleOrigin(0);
+            t.setAngleDest(90);
+            t.setFrequency(Currency::fromCount(12345));  // 1.2345
+            t.setDuration(1.5f);
+            t.setCoupling(QStringLiteral("Fair"));
+            t.setDestControl(true);
+            job.AddTask();
+            job.Reset();
+            CTask& u = job.Task();
+            u.setName(QStringLiteral("Caisse é"));
+            u.setLC(23);
+            u.setMaxWgt(12);
+            u.setAvgWgt(8);
+            u.setHorizonOrigin(20);
+            u.setHorizonDest(20);
+            u.setVertOrigin(10);
+            u.setVertDest(40);
+            u.setAngleOrigin(30);
+            u.setAngleDest(0);
+            u.setFrequency(Currency::fromInteger(2));
+            u.setDuration(8);
+            u.setCoupling(QStringLiteral("Poor"));
+            u.setDestControl(false);
+            job.AddTask();
+            job.Reset();
+            job.SaveJob(Currency::fromCount(20579));
+        }
+        {
+            CJob empty;
+            empty.setJobTitle(QStringLiteral("Archive boxes"));
+            empty.setAnalysisDate(DateToOle(QDate(2025, 1, 2)));
+            empty.SaveJob(Currency());
+        }
+        gDatabase.reset();
+        return path;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(CliDbTest, InitRefusesAnExistingFileAndCheckPassesANewOne)
+{
+    const QString path = dir.filePath(QStringLiteral("new.bjd"));
+    Result r = runCli({QStringLiteral("db"), QStringLiteral("init"), path});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(CheckJobDatabase(path).isEmpty());
+
+    r = runCli({QStringLiteral("db"), QStringLiteral("check"), path});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, (path + QStringLiteral(": ok\n")).toUtf8());
+
+    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    r = runCli({QStringLiteral("db"), QStringLiteral("init"), path});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("the file exists already")) << r.err.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(CliDbTest, CheckListsProblems)
+{
+    const QString path = makeDatabase();
+    execSql(path, "DELETE FROM StoredQueries WHERE Name = 'qryGetTasks';");
+    const QString text = dir.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a database at all\n");
+    }
+    struct Case {
+        QString path;
+        int exitCode;
+        const char* stream;
+        const char* message;
+    };
+    const Case cases[] = {
+        {path, 1, "out", "qryGetTasks"},
+        {text, 1, "out", "notes.txt"},
+        {dir.filePath(QStringLiteral("missing.bjd")), 2, "err", "missing.bjd: no such file"},
+    };
+    for (const Case& c : cases) {
+        const Result r = runCli({QStringLiteral("db"), QStringLiteral("check"), c.path});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.path.toStdString();
+        const QByteArray& stream = QByteArray(c.stream) == "out" ? r.out : r.err;
+        EXPECT_TRUE(stream.contains(c.message)) << stream.toStdString();
+    }
+}
+
+TEST_F(CliDbTest, ExportJsonGivesEveryJobWithHeaderCliAndTasks)
+{
+    const QString path = makeDatabase();
+    const Result r = runCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--json"), path});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, QByteArray());
+    // The jobs come in the order of qryGetJobs (by title); keys in this order.
+    const QByteArray expected = R"([
+    {
+        "ID": "2",
+        "Department": "",
+        "JobTitle": "Archive boxes",
+        "Analyst": "",
+        "JobDescription": "",
+        "AnalysisDate": "2025-01-02",
+        "CLI": "0",
+        "Tasks": []
+    },
+    {
+        "ID": "1",
+        "Department": "Shipping",
+        "JobTitle": "Palletising",
+        "Analyst": "Aoife Ní Bhriain",
+        "JobDescription": "Cartons \"A\" and B\nfrom the belt to the pallet",
+        "AnalysisDate": "2026-12-15",
+        "CLI": "2.0579",
+        "Tasks": [
+            {
+                "Taskname": "Belt to pallet",
+                "LC": "51",
+                "MaxWgt": "30.5",
+                "AvgWgt": "20.25",
+                "HorizOrigin": "10",
+                "HorizDest": "25",
+                "VertOrigin": "30",
+                "VertDest": "50",
+                "AngleOrigin": "0",
+                "AngleDest": "90",
+                "Freq": "1.2345",
+                "Duration": "1.5",
+                "Coupling": "Fair",
+                "DestControl": "true"
+            },
+            {
+                "Taskname": "Caisse é",
+                "LC": "23",
+                "MaxWgt": "12",
+                "AvgWgt": "8",
+                "HorizOrigin": "20",
+                "HorizDest": "20",
+                "VertOrigin": "10",
+                "VertDest": "40",
+                "AngleOrigin": "30",
+                "AngleDest": "0",
+                "Freq": "2",
+                "Duration": "8",
+                "Coupling": "Poor",
+                "DestControl": "false"
+            }
+        ]
+    }
+]
+)";
+    EXPECT_EQ(r.out.toStdString(), expected.toStdString());
+}
+
+TEST_F(CliDbTest, ExportedTasksComputeAsTheSavedOnes)
+{
+    // The export's task columns are the CSV columns: written back as CSV they
+    // give the same results as the tasks that were saved.
+    const QString path = makeDatabase();
+    const Result r = runCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--json"), path});
+    ASSERT_EQ(r.exitCode, 0);
+    const QJsonArray jobs = QJsonDocument::fromJson(r.out).array();
+    const QJsonArray tasks = jobs.at(1).toObject().value(QStringLiteral("Tasks")).toArray();
+    ASSERT_EQ(tasks.size(), 2);
+    const QStringList columns = tasks.at(0).toObject().keys();
+    QByteArray csv = columns.join(QLatin1Char(',')).toUtf8() + '\n';
+    for (const QJsonValue& t : tasks) {
+        QStringList cells;
+        for (const QString& c : columns)
+            cells << QLatin1Char('"') + t.toObject().value(c).toString() + QLatin1Char('"');
+        csv += cells.join(QLatin1Char(',')).toUtf8() + '\n';
+    }
+    const QString csvPath = dir.filePath(QStringLiteral("export.csv"));
+    {
+        QFile f(csvPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(csv);
+    }
+    const Result calc = runCli({QStringLiteral("calc"), QStringLiteral("--json"), csvPath});
+    EXPECT_EQ(calc.exitCode, 0) << calc.err.toStdString();
+
+    gDatabase = std::make_unique<CDatabase>();
+    gDatabase->setdbName(path);
+    CJob job;
+    RecordingTasks list;
+    job.RetrieveOneJob(1, list);
+    const QJsonArray results = QJsonDocument::fromJson(calc.out).array();
+    ASSERT_EQ(results.size(), qsizetype(list.ids.size()));
+    for (size_t i = 0; i < list.ids.size(); ++i) {
+        job.RetrieveOneTask(list.ids[i]);
+        const CTask& saved = job.Task();
+        const QJsonObject got = results.at(qsizetype(i)).toObject();
+        EXPECT_EQ(got.value(QStringLiteral("Taskname")).toString(), saved.Name());
+        EXPECT_EQ(got.value(QStringLiteral("CM")).toString(), saved.CM().toText()) << i;
+        EXPECT_EQ(got.value(QStringLiteral("FIRWL")).toString(), saved.FIRWL().toText()) << i;
+        EXPECT_EQ(got.value(QStringLiteral("STRWL")).toString(), saved.STRWL().toText()) << i;
+        EXPECT_EQ(got.value(QStringLiteral("FILI")).toString(), saved.FILI().toText()) << i;
+        EXPECT_EQ(got.value(QStringLiteral("STLI")).toString(), saved.STLI().toText()) << i;
+    }
+}
+
+TEST_F(CliDbTest, ExportTableForPeople)
+{
+    const QString path = makeDatabase();
+    const Result r = runCli({QStringLiteral("db"), QStringLiteral("export"), path});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const char* text : {"Job 2: Archive boxes", "(no tasks)", "Job 1: Palletising",
+                             "  Analyst:         Aoife Ní Bhriain", "  Analysis date:   2026-12-15",
+                             "  CLI:             2.0579", "Belt to pallet", "Caisse é"})
+        EXPECT_TRUE(r.out.contains(text)) << text << "\n" << r.out.toStdString();
+}
+
+TEST_F(CliDbTest, ExportLeavesOutADamagedJobAndSaysSo)
+{
+    const QString path = makeDatabase();
+    // A link to a task that is not stored.
+    execSql(path, "INSERT INTO JobTasks (JobID, TaskID) VALUES (2, 999);");
+    const Result r = runCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--json"), path});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("job 2 left out")) << r.err.toStdString();
+    const QJsonArray jobs = QJsonDocument::fromJson(r.out).array();
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs.at(0).toObject().value(QStringLiteral("JobTitle")).toString(), QStringLiteral("Palletising"));
+}
+
+TEST_F(CliDbTest, ExportRefusesWhatIsNotAJobDatabase)
+{
+    const QString text = dir.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a database\n");
+    }
+    for (const QString& path : {text, dir.filePath(QStringLiteral("missing.bjd"))}) {
+        const Result r = runCli({QStringLiteral("db"), QStringLiteral("export"), path});
+        EXPECT_EQ(r.exitCode, 2) << path.toStdString();
+        EXPECT_FALSE(r.err.isEmpty());
+        EXPECT_EQ(r.out, QByteArray());
+    }
+}
+
+}  // namespace
