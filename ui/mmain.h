@@ -1,5 +1,7 @@
 #pragma once
 
+#include "error.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +17,7 @@ public:
     // Shows a modal open-file dialog and returns the full path of the file
     // chosen. initialFile, when not empty, is the file selected at first (its
     // folder is the folder shown). Cancelling is an error: throws
-    // BrennockError (StartupError::CancelSelected, "Cancel was selected.").
+    // CancelSelectedError().
     virtual QString ShowOpen(const QString& title, const QStringList& filters,
                              const QString& initialFile) = 0;
 };
@@ -31,6 +33,9 @@ namespace StartupError {
 // The number a common dialog gives its cancellation.
 constexpr long CancelSelected = 32755;
 }
+
+// What a dialog throws when the user cancels it.
+BrennockError CancelSelectedError();
 
 // The open dialog's title and file filters.
 QString StartupDialogTitle();

@@ -1,0 +1,533 @@
+// The whole window at work on a real job database: jobs built, saved, listed,
+// reopened and rebuilt from stored tasks, weight units, the close question,
+// and what the user is told when a database command fails.
+
+#include "all_jobs_pane.h"
+#include "database.h"
+#include "job_database.h"
+#include "job_header_pane.h"
+#include "main_menu.h"
+#include "main_window.h"
+#include "message_sink.h"
+#include "number_text.h"
+#include "ole_date.h"
+#include "task.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <ostream>
+
+// Failures show texts, not code units.
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+struct Task {
+    QString name;
+    // Boxes 0..7, 9, 10 (index 8 unused): avg, max, HO, VO, HD, VD, AO, AD, -, freq, dur.
+    std::array<QString, 11> boxes;
+    QString coupling;
+};
+
+Task MakeTask(const QString& name, const QString& avg, const QString& max, const QString& freq)
+{
+    return {name, {avg, max, "12", "20", "16", "50", "30", "60", {}, freq, "1.5"}, "Fair"};
+}
+
+const Task A = MakeTask("Lift carton", "22", "30", "2");
+const Task B = MakeTask("Stack tray", "15.5", "18", "4.5");
+const Task C = MakeTask("Load pallet", "30", "41", "0.2");
+
+int64_t CountRows(const QString& path, const char* table)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    int64_t n = -1;
+    if (st && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+void ReplaceQuery(const QString& path, const QString& name, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE StoredQueries SET Sql = ?1 WHERE Name = ?2", -1, &st, nullptr);
+    const QByteArray s = sql.toUtf8();
+    const QByteArray n = name.toUtf8();
+    sqlite3_bind_text(st, 1, s.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, n.constData(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+    EXPECT_EQ(sqlite3_changes(db), 1) << name.toStdString();
+    sqlite3_close(db);
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedLocale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("jobs.bjd");
+        CreateJobDatabase(path);
+        open();
+    }
+
+    void TearDown() override
+    {
+        close();
+        QLocale::setDefault(savedLocale);
+    }
+
+    void open()
+    {
+        gDatabase = std::make_unique<CDatabase>();
+        gDatabase->setdbName(path);
+        window = std::make_unique<frmMain>();
+        cmd = window->findChild<MainMenuCommands*>();
+        if (!cmd)
+            cmd = new MainMenuCommands(*window);
+    }
+
+    void close()
+    {
+        window.reset();
+        gDatabase.reset();
+    }
+
+    // A stored query replaced while the program is not running on the file.
+    void breakQuery(const QString& name, const QString& sql)
+    {
+        close();
+        ReplaceQuery(path, name, sql);
+        open();
+    }
+
+    void enter(const Task& t)
+    {
+        w().txtTask[11]->setText(t.name);
+        for (int i = 0; i <= 10; ++i) {
+            if (i != 8)
+                w().txtTask[i]->setText(t.boxes[i]);
+        }
+        w().cboTask->setCurrentIndex(w().cboTask->findText(t.coupling));
+    }
+
+    void addTask(const Task& t)
+    {
+        enter(t);
+        w().cmdTasks_Click(frmMain::CalculateTask);
+        w().cmdTasks_Click(frmMain::AddTaskToJob);
+    }
+
+    void fillHeader(const QString& date)
+    {
+        header().setTxtInfo(0, "Shipping");
+        header().setTxtInfo(1, "Palletiser");
+        header().setTxtInfo(2, "R. Quill");
+        header().setTxtInfo(3, date);
+        header().setTxtInfo(4, "Cartons from the line\nto the pallet");
+    }
+
+    // What the window computes for a task at a load constant.
+    static CTask Computed(const Task& t, int16_t lc)
+    {
+        CTask task;
+        task.setLC(lc);
+        task.setAvgWgt(TextToSingle(t.boxes[0]));
+        task.setMaxWgt(TextToSingle(t.boxes[1]));
+        task.setHorizonOrigin(TextToInteger(t.boxes[2]));
+        task.setVertOrigin(TextToInteger(t.boxes[3]));
+        task.setHorizonDest(TextToInteger(t.boxes[4]));
+        task.setVertDest(TextToInteger(t.boxes[5]));
+        task.setAngleOrigin(TextToInteger(t.boxes[6]));
+        task.setAngleDest(TextToInteger(t.boxes[7]));
+        task.setFrequency(TextToCurrency(t.boxes[9]));
+        task.setDuration(TextToSingle(t.boxes[10]));
+        task.setCoupling(t.coupling);
+        return task;
+    }
+
+    static QString TaskNodeText(const Task& t, const char* unit)
+    {
+        return t.name + "  Avg. Weight = " + t.boxes[0] + unit + "  Maximum Wgt. = " + t.boxes[1] + unit +
+               "   Frequency = " + t.boxes[9] + " Lifts per minute";
+    }
+
+    frmMain& w() { return *window; }
+    JobHeaderPane& header() { return *cmd->header; }
+    QTreeWidget& tree() { return *cmd->allJobs->tvwJobs; }
+    TaskList& list() { return *cmd->header->lstTasks; }
+    QTreeWidgetItem* root() { return tree().topLevelItem(0); }
+    QStringList listNames()
+    {
+        QStringList names;
+        for (int i = 0; i < list().count(); ++i)
+            names << list().item(i)->text();
+        return names;
+    }
+    int view() { return w().views->currentIndex(); }
+
+    QLocale savedLocale;
+    QTemporaryDir dir;
+    QString path;
+    RecordingMessageSink messages;
+    ScopedMessageSink installed{&messages};
+    std::unique_ptr<frmMain> window;
+    MainMenuCommands* cmd = nullptr;
+};
+
+TEST_F(Program, JobSavedTwiceListedReopenedAndItsTaskLoaded)
+{
+    addTask(A);
+    addTask(B);
+    addTask(C);
+    w().cmdTasks_Click(frmMain::CalculateJobCommand);
+    ASSERT_FALSE(w().curCLI.isZero());
+    fillHeader("12/15/2026");
+
+    cmd->menu->mnuFileSave->trigger();
+    cmd->menu->mnuFileSave->trigger();
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(CountRows(path, "Jobs"), 2);
+    EXPECT_EQ(CountRows(path, "Tasks"), 6);
+
+    // Both commands show the same tree, rebuilt without duplicates.
+    cmd->menu->mnuFileOpen->trigger();
+    EXPECT_EQ(view(), MainMenuCommands::AllJobsView);
+    cmd->menu->mnuViewJobs->trigger();
+    ASSERT_EQ(tree().topLevelItemCount(), 1);
+    EXPECT_EQ(root()->text(0), "JOB DATA");
+    ASSERT_EQ(root()->childCount(), 2);
+    const QString jobText = "Palletiser    CLI =  " + CurrencyToText(w().curCLI) + "    Analysis Date " +
+                            OleDateToText(DateToOle(QDate(2026, 12, 15)));
+    for (int j = 0; j < 2; ++j) {
+        QTreeWidgetItem* job = root()->child(j);
+        EXPECT_EQ(job->text(0), jobText);
+        ASSERT_EQ(job->childCount(), 3);
+        // Stored in the order the tasks were added, not the grid's order.
+        EXPECT_EQ(job->child(0)->text(0), TaskNodeText(A, " Lb."));
+        EXPECT_EQ(job->child(1)->text(0), TaskNodeText(B, " Lb."));
+        EXPECT_EQ(job->child(2)->text(0), TaskNodeText(C, " Lb."));
+    }
+
+    // Open the second job while the window is in kilograms.
+    cmd->menu->mnuWeightKg->trigger();
+    cmd->allJobs->tvwJobs_NodeClick(root()->child(1));
+    EXPECT_EQ(view(), MainMenuCommands::AllJobsView);
+    cmd->menu->mnuViewWorksheet->trigger();
+    EXPECT_EQ(view(), MainMenuCommands::WorksheetView);
+    EXPECT_EQ(header().txtInfo(0), "Shipping");
+    EXPECT_EQ(header().txtInfo(1), "Palletiser");
+    EXPECT_EQ(header().txtInfo(2), "R. Quill");
+    EXPECT_EQ(header().txtInfo(3), "12/15/2026");
+    EXPECT_EQ(header().txtInfo(4), "Cartons from the line\nto the pallet");
+    EXPECT_EQ(listNames(), (QStringList{A.name, B.name, C.name}));
+    EXPECT_EQ(w().job().TaskCount(), 0);
+    EXPECT_TRUE(w().grdJob.text(1, JobGrid::ColName).isEmpty());
+    EXPECT_FALSE(w().grdJob.text(0, JobGrid::ColName).isEmpty()) << "header row laid out again";
+    EXPECT_TRUE(w().txtTask[11]->text().isEmpty());
+
+    // The stored task comes with its own load constant, whatever the mode.
+    list().setCurrentRow(1);
+    list().lstTasks_Click();
+    EXPECT_EQ(w().txtTask[11]->text(), B.name);
+    EXPECT_EQ(w().txtTask[0]->text(), B.boxes[0]);
+    EXPECT_EQ(w().txtTask[9]->text(), B.boxes[9]);
+    EXPECT_EQ(w().cboTask->currentText(), B.coupling);
+    const CTask pounds = Computed(B, 51);
+    ASSERT_NE(pounds.STLI(), Computed(B, 23).STLI());
+    EXPECT_EQ(w().lblTask[9]->text(), CurrencyToText(pounds.FIRWL()));
+    EXPECT_EQ(w().lblTask[12]->text(), CurrencyToText(pounds.STLI()));
+    EXPECT_TRUE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
+
+    w().cmdTasks_Click(frmMain::AddTaskToJob);
+    EXPECT_EQ(w().job().TaskCount(), 1);
+    EXPECT_EQ(w().grdJob.text(1, JobGrid::ColName), B.name);
+    EXPECT_EQ(w().job().Tasks().item(1)->LC(), 51);
+
+    // Saved again, the opened job is a further job.
+    cmd->menu->mnuFileSave->trigger();
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(CountRows(path, "Jobs"), 3);
+}
+
+TEST_F(Program, RootAndTaskNodesOpenNothing)
+{
+    addTask(A);
+    fillHeader("2026-12-15");
+    cmd->menu->mnuFileSave->trigger();
+    header().setTxtInfo(1, "Typed since");
+    cmd->menu->mnuViewJobs->trigger();
+    ASSERT_EQ(root()->childCount(), 1);
+    cmd->allJobs->tvwJobs_NodeClick(root());
+    cmd->allJobs->tvwJobs_NodeClick(root()->child(0)->child(0));
+    EXPECT_EQ(header().txtInfo(1), "Typed since");
+    EXPECT_EQ(list().count(), 0);
+    EXPECT_EQ(w().job().TaskCount(), 1);
+    EXPECT_EQ(w().txtTask[11]->text(), A.name);
+}
+
+TEST_F(Program, ConstructListsEveryStoredTask)
+{
+    addTask(A);
+    addTask(B);
+    fillHeader("12/1/2000");
+    cmd->menu->mnuFileSave->trigger();
+    cmd->menu->mnuFileNewCreate->trigger();
+    addTask(C);
+    addTask(A);  // a second job may reuse a name
+    fillHeader("12/2/2000");
+    cmd->menu->mnuFileSave->trigger();
+    ASSERT_TRUE(messages.messages.empty());
+
+    cmd->menu->mnuFileNewConstruct->trigger();
+    QStringList names = listNames();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{A.name, A.name, C.name, B.name}));
+    // The two tasks of one name are told apart by their item data.
+    const QList<QListWidgetItem*> same = list().findItems(A.name, Qt::MatchExactly);
+    ASSERT_EQ(same.size(), 2);
+    EXPECT_NE(same[0]->data(Qt::UserRole), same[1]->data(Qt::UserRole));
+    EXPECT_EQ(w().job().TaskCount(), 0);
+    EXPECT_TRUE(w().grdJob.text(1, JobGrid::ColName).isEmpty());
+    EXPECT_FALSE(w().grdJob.text(0, JobGrid::ColName).isEmpty());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(header().txtInfo(i).isEmpty()) << i;
+    for (int b : {frmMain::NewTask, frmMain::CalculateTask, frmMain::AddTaskToJob})
+        EXPECT_FALSE(w().cmdTasks[b]->isEnabled()) << b;
+    EXPECT_EQ(view(), MainMenuCommands::WorksheetView);
+
+    // Build the new job from the list.
+    list().setCurrentItem(list().findItems(C.name, Qt::MatchExactly).value(0));
+    list().lstTasks_Click();
+    w().cmdTasks_Click(frmMain::AddTaskToJob);
+    EXPECT_EQ(w().job().TaskCount(), 1);
+    EXPECT_EQ(w().grdJob.text(1, JobGrid::ColName), C.name);
+}
+
+TEST_F(Program, CreateNewJobAfterTwoTasksStartsClean)
+{
+    addTask(A);
+    addTask(B);
+    w().cmdTasks_Click(frmMain::CalculateJobCommand);
+    const Currency cli = w().curCLI;
+    fillHeader("12/15/2026");
+    list().addItem("left over", 99);
+    const QString counter = w().lblCounter->text();
+
+    cmd->menu->mnuFileNewCreate->trigger();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(header().txtInfo(i).isEmpty()) << i;
+    EXPECT_EQ(list().count(), 0);
+    EXPECT_TRUE(w().txtTask[11]->text().isEmpty());
+    EXPECT_TRUE(w().lblTask[12]->text().isEmpty());
+    EXPECT_TRUE(w().lblCLI->text().isEmpty());
+    EXPECT_TRUE(w().grdJob.text(1, JobGrid::ColName).isEmpty());
+    EXPECT_EQ(w().job().TaskCount(), 0);
+    EXPECT_EQ(w().lblCounter->text(), counter);
+    EXPECT_EQ(w().curCLI, cli);
+
+    addTask(A);
+    EXPECT_TRUE(messages.messages.empty()) << "the old job's names are gone";
+    EXPECT_EQ(w().job().TaskCount(), 1);
+    EXPECT_EQ(w().grdJob.text(1, JobGrid::ColName), A.name);
+    EXPECT_TRUE(w().grdJob.text(2, JobGrid::ColName).isEmpty());
+}
+
+TEST_F(Program, KilogramsChosenTwiceIsStoredAndListedInKg)
+{
+    cmd->menu->mnuWeightKg->trigger();
+    cmd->menu->mnuWeightKg->trigger();
+    EXPECT_TRUE(cmd->menu->mnuWeightKg->isChecked());
+    EXPECT_FALSE(cmd->menu->mnuWeightLbs->isChecked());
+    EXPECT_EQ(w().lblWeight->text(), "(Kg.)");
+    EXPECT_EQ(w().varLC, 23);
+
+    addTask(A);
+    EXPECT_EQ(w().job().Tasks().item(1)->LC(), 23);
+    fillHeader("12/15/2026");
+    cmd->menu->mnuFileSave->trigger();
+    cmd->menu->mnuViewJobs->trigger();
+    ASSERT_EQ(root()->childCount(), 1);
+    ASSERT_EQ(root()->child(0)->childCount(), 1);
+    EXPECT_EQ(root()->child(0)->child(0)->text(0), TaskNodeText(A, " Kg."));
+
+    cmd->menu->mnuWeightLbs->trigger();
+    cmd->menu->mnuWeightLbs->trigger();
+    EXPECT_TRUE(cmd->menu->mnuWeightLbs->isChecked());
+    EXPECT_FALSE(cmd->menu->mnuWeightKg->isChecked());
+    EXPECT_EQ(w().lblWeight->text(), "(Lbs.)");
+    EXPECT_EQ(w().varLC, 51);
+
+    // Switching converts nothing already there.
+    cmd->SetWeightUnits(7);
+    EXPECT_EQ(w().varLC, 51);
+    EXPECT_EQ(w().txtTask[0]->text(), A.boxes[0]);
+}
+
+TEST_F(Program, CloseQuestionNoKeepsEverythingYesCloses)
+{
+    w().show();
+    addTask(A);
+    fillHeader("12/15/2026");
+    messages.answer = MsgAnswer::No;
+    EXPECT_FALSE(w().close());
+    cmd->menu->mnuFileExit->trigger();
+    EXPECT_TRUE(w().isVisible());
+    ASSERT_EQ(messages.messages.size(), 2u);
+    for (const auto& m : messages.messages) {
+        EXPECT_EQ(m.prompt, "Close Brennock II?");
+        EXPECT_EQ(m.buttons, MsgButtons::YesNo);
+        EXPECT_EQ(m.title, "Brennock II");
+    }
+    EXPECT_EQ(w().job().TaskCount(), 1);
+    EXPECT_EQ(header().txtInfo(1), "Palletiser");
+    EXPECT_EQ(w().txtTask[11]->text(), A.name);
+    ASSERT_NE(gDatabase, nullptr);
+    ASSERT_NE(gDatabase->db(), nullptr);
+
+    messages.answer = MsgAnswer::Yes;
+    cmd->menu->mnuFileExit->trigger();
+    EXPECT_FALSE(w().isVisible());
+    EXPECT_EQ(messages.messages.size(), 3u);
+}
+
+TEST_F(Program, InertItemsChangeNothing)
+{
+    addTask(A);
+    fillHeader("12/15/2026");
+    const auto snapshot = [&] {
+        QStringList s;
+        for (int i = 0; i < 5; ++i)
+            s << header().txtInfo(i);
+        for (QLineEdit* box : w().txtTask)
+            s << (box ? box->text() : QString());
+        s << QString::number(view()) << QString::number(w().job().TaskCount()) << w().lblWeight->text();
+        return s;
+    };
+    const QStringList before = snapshot();
+    for (QAction* a : {cmd->menu->mnuFilePrint, cmd->menu->mnuEditCut, cmd->menu->mnuEditCopy,
+                       cmd->menu->mnuEditPaste, cmd->menu->mnuHelp->menuAction()})
+        a->trigger();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(CountRows(path, "Jobs"), 0);
+}
+
+TEST_F(Program, DateBoxWithoutDateStopsTheSave)
+{
+    addTask(A);
+    for (const char* bad : {"", "12/32/2026", "next week"}) {
+        SCOPED_TRACE(bad);
+        messages.messages.clear();
+        fillHeader(bad);
+        w().job().setJobTitle("as before");
+        cmd->menu->mnuFileSave->trigger();
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].title, "Brennock II");
+        EXPECT_TRUE(messages.messages[0].prompt.contains("The Date box")) << messages.messages[0].prompt.toStdString();
+        EXPECT_EQ(w().job().JobTitle(), "as before");
+        EXPECT_EQ(CountRows(path, "Jobs"), 0);
+    }
+}
+
+TEST_F(Program, FailedSaveWritesNothingAndTheWindowGoesOn)
+{
+    // The job and its tasks are written before the links; a link that the
+    // database refuses must take them back with it.
+    breakQuery("qrySaveJobTask", "INSERT INTO JobTasks (TaskID, JobID) VALUES (:TaskID, :JobID + NULL)");
+    addTask(A);
+    addTask(B);
+    fillHeader("12/15/2026");
+    cmd->menu->mnuFileSave->trigger();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].title, "Brennock II");
+    EXPECT_TRUE(messages.messages[0].prompt.startsWith("The job was not saved")) << messages.messages[0].prompt.toStdString();
+    EXPECT_EQ(CountRows(path, "Jobs"), 0);
+    EXPECT_EQ(CountRows(path, "Tasks"), 0);
+    EXPECT_EQ(CountRows(path, "JobTasks"), 0);
+    // Nothing lost in the window either.
+    EXPECT_EQ(w().job().TaskCount(), 2);
+    EXPECT_EQ(header().txtInfo(1), "Palletiser");
+    cmd->menu->mnuViewJobs->trigger();
+    EXPECT_EQ(view(), MainMenuCommands::AllJobsView);
+    EXPECT_EQ(root()->childCount(), 0);
+}
+
+TEST_F(Program, FailedRetrievalsAreReportedAndTheWindowGoesOn)
+{
+    addTask(A);
+    fillHeader("12/15/2026");
+    cmd->menu->mnuFileSave->trigger();
+    ASSERT_TRUE(messages.messages.empty());
+
+    const auto lastPrompt = [&] {
+        return messages.messages.empty() ? QString() : messages.messages.back().prompt;
+    };
+
+    // The tree cannot be built: the view stays.
+    breakQuery("qryGetJobs", "SELECT ID, JobTitle, CLI, AnalysisDate FROM NoSuchTable");
+    cmd->menu->mnuViewJobs->trigger();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(lastPrompt().startsWith("The stored jobs could not be listed.")) << lastPrompt().toStdString();
+    EXPECT_EQ(messages.messages.back().title, "Brennock II");
+    EXPECT_EQ(view(), MainMenuCommands::WorksheetView);
+
+    // A job that cannot be opened, a task that cannot be loaded.
+    close();
+    ReplaceQuery(path, "qryGetJobs", "SELECT JobTitle, CLI, AnalysisDate, ID FROM Jobs");
+    ReplaceQuery(path, "qryGetOneJob", "SELECT * FROM NoSuchTable WHERE ID = :JID");
+    open();
+    cmd->menu->mnuViewJobs->trigger();
+    ASSERT_EQ(root()->childCount(), 1);
+    messages.messages.clear();
+    cmd->allJobs->tvwJobs_NodeClick(root()->child(0));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(lastPrompt().startsWith("The job could not be opened.")) << lastPrompt().toStdString();
+
+    breakQuery("qryGetTasks", "SELECT * FROM NoSuchTable WHERE ID = :TaskID");
+    list().addItem(A.name, 1);
+    list().setCurrentRow(0);
+    messages.messages.clear();
+    list().lstTasks_Click();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(lastPrompt().startsWith("The task could not be loaded.")) << lastPrompt().toStdString();
+    EXPECT_FALSE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
+
+    breakQuery("qryGetAllTasks", "SELECT * FROM NoSuchTable");
+    addTask(B);
+    messages.messages.clear();
+    cmd->menu->mnuFileNewConstruct->trigger();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(lastPrompt().startsWith("The stored tasks could not all be listed.")) << lastPrompt().toStdString();
+    EXPECT_EQ(w().job().TaskCount(), 0) << "the new job is begun all the same";
+}
+
+}  // namespace

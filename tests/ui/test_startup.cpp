@@ -1,0 +1,199 @@
+// Start-up: the database question, its one failure message, the first run.
+
+#include "database.h"
+#include "job_database.h"
+#include "job_header_pane.h"
+#include "main_menu.h"
+#include "main_window.h"
+#include "message_sink.h"
+#include "mmain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+// Answers the open dialog as a user would: a file, or Cancel.
+class AnsweringDialog : public DatabaseFileDialog {
+public:
+    enum class Answer { File, Cancel, InitialFile };
+    explicit AnsweringDialog(Answer a, QString file = {}) : answer(a), file(std::move(file)) {}
+
+    QString ShowOpen(const QString& t, const QStringList& f, const QString& initial) override
+    {
+        ++shown;
+        title = t;
+        filters = f;
+        initialFile = initial;
+        // The program's window must not be up while the question is asked.
+        windowsVisibleWhileAsked = visibleWindows();
+        switch (answer) {
+        case Answer::Cancel:
+            throw CancelSelectedError();
+        case Answer::InitialFile:
+            return initial;
+        case Answer::File:
+            break;
+        }
+        return file;
+    }
+
+    static int visibleWindows()
+    {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += w->isVisible() ? 1 : 0;
+        return n;
+    }
+
+    Answer answer;
+    QString file;
+    int shown = 0;
+    QString title;
+    QStringList filters;
+    QString initialFile;
+    int windowsVisibleWhileAsked = -1;
+};
+
+class Startup : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        gDatabase.reset();
+    }
+
+    QString file(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    RecordingMessageSink messages;
+    ScopedMessageSink installed{&messages};
+    std::unique_ptr<frmMain> window;
+};
+
+TEST_F(Startup, FailuresGiveOneMessageAndNoWindow)
+{
+    ASSERT_TRUE(dir.isValid());
+    {
+        QFile text(file("notes.bjd"));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("These are not the jobs you are looking for.\n");
+    }
+    const struct {
+        const char* what;
+        AnsweringDialog::Answer answer;
+        QString file;
+        QString description;
+    } cases[] = {
+        {"cancel", AnsweringDialog::Answer::Cancel, {}, "Cancel was selected."},
+        {"not a database", AnsweringDialog::Answer::File, file("notes.bjd"), "Error opening the database."},
+        {"missing file", AnsweringDialog::Answer::File, file("absent.bjd"), "Error opening the database."},
+        {"folder", AnsweringDialog::Answer::File, dir.path(), "Error opening the database."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.messages.clear();
+        AnsweringDialog dialog(c.answer, c.file);
+        window = Main(dialog, QString());
+        EXPECT_EQ(window, nullptr);
+        EXPECT_EQ(dialog.shown, 1);
+        ASSERT_EQ(messages.messages.size(), 1u);
+        const auto& m = messages.messages.front();
+        EXPECT_EQ(m.prompt, QStringLiteral("This application has an error: ") + c.description);
+        EXPECT_EQ(m.buttons, MsgButtons::OK);
+        EXPECT_EQ(m.icon, MsgIcon::None);
+        EXPECT_EQ(m.title, "BrennockII");
+        EXPECT_EQ(AnsweringDialog::visibleWindows(), 0);
+        EXPECT_EQ(gDatabase, nullptr);
+    }
+    EXPECT_FALSE(QFileInfo::exists(file("absent.bjd"))) << "a missing file must not be created";
+}
+
+TEST_F(Startup, ValidDatabaseShowsWorksheetInPounds)
+{
+    const QString path = file("jobs.bjd");
+    CreateJobDatabase(path);
+    AnsweringDialog dialog(AnsweringDialog::Answer::File, path);
+    window = Main(dialog, QString());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(dialog.windowsVisibleWhileAsked, 0);
+    EXPECT_EQ(dialog.title, "Brennock II by Quenderby");
+    EXPECT_EQ(dialog.filters, (QStringList{"Database files(*.bjd)", "All files (*)"}));
+    ASSERT_NE(gDatabase, nullptr);
+    EXPECT_EQ(QFileInfo(gDatabase->dbName()).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Brennock II - - NIOSH Lifting Equation for Multitask Jobs");
+    auto* commands = window->findChild<MainMenuCommands*>();
+    ASSERT_NE(commands, nullptr);
+    EXPECT_EQ(window->views->currentIndex(), MainMenuCommands::WorksheetView);
+    EXPECT_TRUE(commands->menu->mnuWeightLbs->isChecked());
+    EXPECT_FALSE(commands->menu->mnuWeightKg->isChecked());
+    EXPECT_EQ(window->lblWeight->text(), "(Lbs.)");
+    EXPECT_EQ(window->varLC, 51);
+    EXPECT_EQ(commands->header->lstTasks->count(), 0);
+}
+
+TEST_F(Startup, FirstRunCreatesTheDefaultDatabaseAndOffersIt)
+{
+    const QString defaultPath = file("data/Quenderby/Brennock II/jobs.bjd");
+    AnsweringDialog first(AnsweringDialog::Answer::InitialFile);
+    window = Main(first, defaultPath);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(first.initialFile, defaultPath);
+    EXPECT_TRUE(CheckJobDatabase(defaultPath).isEmpty()) << CheckJobDatabase(defaultPath).join("; ").toStdString();
+
+    // The next start finds it and offers it again, as it is.
+    window.reset();
+    gDatabase.reset();
+    const QDateTime made = QFileInfo(defaultPath).lastModified();
+    AnsweringDialog second(AnsweringDialog::Answer::Cancel);
+    window = Main(second, defaultPath);
+    EXPECT_EQ(second.initialFile, defaultPath);
+    EXPECT_EQ(QFileInfo(defaultPath).lastModified(), made);
+}
+
+TEST_F(Startup, UnusableDataFolderStillLetsTheUserChoose)
+{
+    // A folder that cannot be made (its parent is a file): no default, no
+    // message, and the chosen database opens.
+    {
+        QFile blocker(file("blocker"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const QString path = file("chosen.bjd");
+    CreateJobDatabase(path);
+    AnsweringDialog dialog(AnsweringDialog::Answer::File, path);
+    window = Main(dialog, file("blocker/Brennock II/jobs.bjd"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(dialog.initialFile.isEmpty());
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(Startup, DefaultDatabaseLivesInTheUsersDataFolder)
+{
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    SetApplicationIdentity();
+    const QString path = DefaultJobDatabasePath();
+    if (saved.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", saved);
+    EXPECT_EQ(path, dir.path() + "/Quenderby/Brennock II/jobs.bjd");
+}
+
+}  // namespace
