@@ -1,0 +1,505 @@
+// The worksheet of the main window: its buttons' states after each event, and
+// the flows of typing, calculating, adding and taking tasks out of the job.
+
+#include "worksheet_fixture.h"
+
+#include "number_text.h"
+#include "task.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The five buttons and the grid's enabled flag.
+struct Switches {
+    bool newTask;
+    bool calculateTask;
+    bool addTask;
+    bool removeTask;
+    bool calculateJob;
+    bool grid;
+
+    bool operator==(const Switches&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Switches& s)
+{
+    return os << "New " << s.newTask << ", Calculate Task " << s.calculateTask << ", Add "
+              << s.addTask << ", Remove " << s.removeTask << ", Calculate Job " << s.calculateJob
+              << ", grid " << s.grid;
+}
+
+Switches SwitchesOf(const WorksheetWindow& w)
+{
+    return {w.enabled(frmMain::NewTask),      w.enabled(frmMain::CalculateTask),
+            w.enabled(frmMain::AddTaskToJob), w.enabled(frmMain::RemoveTask),
+            w.enabled(frmMain::CalculateJobCommand), w.window.grdJob.Enabled()};
+}
+
+struct EnablingCase {
+    std::string event;
+    std::function<void(WorksheetWindow&)> steps;  // ends with the event itself
+    Switches after;
+};
+
+constexpr bool on = true;
+constexpr bool off = false;
+
+}  // namespace
+
+TEST(WorksheetEnabling, EachEventLeavesTheButtonsAndGridAsTheTableSays)
+{
+    const TaskEntry a = SampleTask(QStringLiteral("Lift A"));
+    TaskEntry b = SampleTask(QStringLiteral("Lift B"));
+    b.boxes[0] = QStringLiteral("40");
+
+    const std::vector<EnablingCase> cases = {
+        {"window opens", [](WorksheetWindow&) {}, {off, off, off, off, off, on}},
+        {"name box text changes",
+         [](WorksheetWindow& w) { QTest::keyClicks(w.window.txtTask[11], "Lift"); },
+         {on, on, off, off, off, on}},
+        {"a number box changes",
+         [](WorksheetWindow& w) { QTest::keyClicks(w.window.txtTask[0], "12"); },
+         {off, off, off, off, off, on}},
+        {"Calculate Task",
+         [&](WorksheetWindow& w) {
+             w.enter(a);
+             w.click(frmMain::CalculateTask);
+         },
+         {on, on, on, off, off, on}},
+        {"New Task",
+         [&](WorksheetWindow& w) {
+             w.enter(a);
+             w.click(frmMain::CalculateTask);
+             w.click(frmMain::NewTask);
+         },
+         {off, off, off, off, off, on}},
+        {"Add Task to Job, accepted (counter: 1 task)",
+         [&](WorksheetWindow& w) { w.addTask(a); },
+         {on, on, off, off, on, on}},
+        {"Add Task to Job, accepted (counter: 2 tasks)",
+         [&](WorksheetWindow& w) {
+             w.addTask(a);
+             w.addTask(b);
+         },
+         {on, on, off, off, on, on}},
+        {"Add Task to Job, refused",
+         [&](WorksheetWindow& w) {
+             w.addTask(a);
+             w.click(frmMain::CalculateTask);
+             w.click(frmMain::AddTaskToJob);
+         },
+         {on, on, off, off, on, on}},
+        {"Add Task to Job, refused while a task is out of the grid",
+         [&](WorksheetWindow& w) {
+             w.addTask(a);
+             w.addTask(b);
+             w.window.grdJob_Click(1);
+             w.window.txtTask[11]->setText(QStringLiteral("Lift B"));
+             w.click(frmMain::CalculateTask);
+             w.click(frmMain::AddTaskToJob);
+         },
+         {on, on, off, on, on, on}},
+        {"click on a task row, name unchanged (counter: 0 tasks)",
+         [&](WorksheetWindow& w) {
+             w.addTask(a);
+             w.window.grdJob_Click(1);
+         },
+         {on, on, off, on, off, off}},
+        {"click on a task row after New Task, name changes",
+         [&](WorksheetWindow& w) {
+             w.addTask(a);
+             w.addTask(b);
+             w.click(frmMain::NewTask);
+             w.window.grdJob_Click(1);
+         },
+         {on, on, off, on, on, off}},
+        {"Remove Task, the name box held text",
+         [&](WorksheetWindow& w) {
+             w.addTask(a);
+             w.click(frmMain::NewTask);
+             w.window.grdJob_Click(1);
+             w.click(frmMain::RemoveTask);
+         },
+         {on, off, off, off, off, on}},
+        {"Remove Task, the name box empty",
+         [](WorksheetWindow& w) { w.click(frmMain::RemoveTask); },
+         {off, off, off, off, off, on}},
+        {"Calculate Job",
+         [&](WorksheetWindow& w) {
+             w.addTask(a);
+             w.addTask(b);
+             w.click(frmMain::CalculateJobCommand);
+         },
+         {on, on, off, off, on, on}},
+        {"click on an empty grid row",
+         [&](WorksheetWindow& w) {
+             w.addTask(a);
+             w.click(frmMain::CalculateTask);
+             w.window.grdJob_Click(5);
+         },
+         {on, on, on, off, on, on}},
+        {"click on a task row while the grid is off",
+         [&](WorksheetWindow& w) {
+             w.addTask(a);
+             w.addTask(b);
+             w.window.grdJob_Click(1);
+             w.click(frmMain::NewTask);
+             w.window.grdJob_Click(1);
+         },
+         {off, off, off, on, on, off}},
+    };
+
+    for (const EnablingCase& c : cases) {
+        SCOPED_TRACE(c.event);
+        WorksheetWindow w;
+        c.steps(w);
+        EXPECT_EQ(SwitchesOf(w), c.after);
+    }
+}
+
+class WorksheetFlow : public ::testing::Test, public WorksheetWindow {
+protected:
+    // The values the calculation gives for the task now in the job's current
+    // task, in label order.
+    static std::array<QString, 13> Results(const CTask& t)
+    {
+        return {CurrencyToText(t.HMO()),   CurrencyToText(t.VMO()),  CurrencyToText(t.HMD()),
+                CurrencyToText(t.VMD()),   CurrencyToText(t.AMO()),  CurrencyToText(t.AMD()),
+                CurrencyToText(t.FM()),    CurrencyToText(t.DM()),   CurrencyToText(t.CM()),
+                CurrencyToText(t.FIRWL()), CurrencyToText(t.STRWL()), CurrencyToText(t.FILI()),
+                CurrencyToText(t.STLI())};
+    }
+
+    std::array<QString, 13> shownResults() const
+    {
+        std::array<QString, 13> shown;
+        for (int i = 0; i < 13; ++i)
+            shown[i] = window.lblTask[i]->text();
+        return shown;
+    }
+
+    std::array<QString, 12> entryTexts() const
+    {
+        std::array<QString, 12> texts;
+        for (int i = 0; i < 12; ++i)
+            texts[i] = window.txtTask[i] ? window.txtTask[i]->text() : QString();
+        return texts;
+    }
+
+    QString counter() const { return window.lblCounter->text(); }
+};
+
+TEST_F(WorksheetFlow, WindowOpensWithAnEmptyJobInPounds)
+{
+    EXPECT_EQ(window.windowTitle(),
+              QStringLiteral("Brennock II - - NIOSH Lifting Equation for Multitask Jobs"));
+    EXPECT_EQ(window.varLC, 51);
+    EXPECT_EQ(window.curCLI, Currency());
+    EXPECT_EQ(window.lblWeight->text(), QStringLiteral("(Lbs.)"));
+    EXPECT_EQ(window.job().TaskCount(), 0);
+    EXPECT_EQ(counter(), QString());
+    ASSERT_EQ(window.cboTask->count(), 3);
+    EXPECT_EQ(window.cboTask->itemText(0), QStringLiteral("Good"));
+    EXPECT_EQ(window.cboTask->itemText(1), QStringLiteral("Fair"));
+    EXPECT_EQ(window.cboTask->itemText(2), QStringLiteral("Poor"));
+    EXPECT_EQ(window.cboTask->currentText(), QString());
+    EXPECT_EQ(window.txtTask[8], nullptr);
+    EXPECT_EQ(window.grdJob.text(0, JobGrid::ColName), QStringLiteral("TASK NAME"));
+    const QStringList captions = {"New Task", "Calculate Task", "Add Task to Job", "Remove Task",
+                                  "Calculate Job"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(window.cmdTasks[i]->text(), captions[i]);
+    }
+    // Only the task name, FILI and STLI are in sight.
+    for (int col = 0; col < JobGrid::Cols; ++col) {
+        EXPECT_EQ(window.grdJobView->isColumnHidden(col), window.grdJob.columnWidth(col) == 0)
+            << "column " << col;
+    }
+    EXPECT_FALSE(window.grdJobView->isColumnHidden(JobGrid::ColName));
+}
+
+TEST_F(WorksheetFlow, TypeCalculateAndAdd)
+{
+    TaskEntry t = SampleTask(QStringLiteral("Pallet to shelf"));
+    t.destControl = true;
+    enter(t);
+    click(frmMain::CalculateTask);
+
+    const CTask& task = window.job().Task();
+    EXPECT_EQ(task.Name(), QStringLiteral("Pallet to shelf"));
+    EXPECT_EQ(task.LC(), 51);
+    EXPECT_EQ(task.AvgWgt(), 22.0f);
+    EXPECT_EQ(task.MaxWgt(), 30.0f);
+    EXPECT_EQ(task.HorizonOrigin(), 12);
+    EXPECT_EQ(task.VertOrigin(), 20);
+    EXPECT_EQ(task.HorizonDest(), 16);
+    EXPECT_EQ(task.VertDest(), 50);
+    EXPECT_EQ(task.AngleOrigin(), 30);
+    EXPECT_EQ(task.AngleDest(), 60);
+    EXPECT_EQ(task.Frequency(), Currency::fromInteger(2));
+    EXPECT_EQ(task.Duration(), 1.5f);
+    EXPECT_EQ(task.Coupling(), QStringLiteral("Fair"));
+    EXPECT_TRUE(task.DestControl());
+    const std::array<QString, 13> expected = Results(task);
+    EXPECT_EQ(shownResults(), expected);
+    EXPECT_NE(expected[12], QStringLiteral("0"));
+
+    click(frmMain::AddTaskToJob);
+    EXPECT_EQ(window.job().TaskCount(), 1);
+    EXPECT_EQ(gridName(1), QStringLiteral("Pallet to shelf"));
+    EXPECT_EQ(window.grdJob.text(1, JobGrid::ColFILI), expected[11]);
+    EXPECT_EQ(window.grdJob.text(1, JobGrid::ColSTLI), expected[12]);
+    EXPECT_EQ(gridName(2), QString());
+    EXPECT_EQ(counter(), QStringLiteral("There is 1 task in this job."));
+    // The job has a fresh current task; the entry still shows the added one.
+    EXPECT_EQ(window.job().Task().Name(), QString());
+    EXPECT_EQ(window.txtTask[11]->text(), QStringLiteral("Pallet to shelf"));
+    EXPECT_EQ(shownResults(), expected);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(WorksheetFlow, DuplicateNameIsRefused)
+{
+    addTask(SampleTask(QStringLiteral("Lift A")));
+    window.txtTask[11]->setText(QStringLiteral("lift a"));
+    click(frmMain::CalculateTask);
+    click(frmMain::AddTaskToJob);
+
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].prompt,
+              QStringLiteral("There is already a task of this name in the job; change the name "
+                             "of this task and re-calculate before adding to job."));
+    EXPECT_EQ(messages.messages[0].title, QStringLiteral("Brennock II"));
+    EXPECT_FALSE(window.job().bIsError);
+    EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
+    EXPECT_EQ(window.job().TaskCount(), 1);
+    EXPECT_EQ(gridName(2), QString());
+    EXPECT_EQ(counter(), QStringLiteral("There is 1 task in this job."));
+}
+
+TEST_F(WorksheetFlow, SecondTaskByRenaming)
+{
+    addTask(SampleTask(QStringLiteral("Lift A")));
+    window.txtTask[11]->setText(QStringLiteral("Lift B"));
+    click(frmMain::CalculateTask);
+    click(frmMain::AddTaskToJob);
+
+    EXPECT_EQ(window.job().TaskCount(), 2);
+    EXPECT_EQ(gridName(1), QStringLiteral("Lift A"));
+    EXPECT_EQ(gridName(2), QStringLiteral("Lift B"));
+    EXPECT_EQ(window.grdJob.text(2, JobGrid::ColSTLI), window.grdJob.text(1, JobGrid::ColSTLI));
+    EXPECT_EQ(counter(), QStringLiteral("There are 2 tasks in this job."));
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(WorksheetFlow, ClickOnTaskRowTakesTheTaskOut)
+{
+    TaskEntry a = SampleTask(QStringLiteral("A"));
+    TaskEntry b = SampleTask(QStringLiteral("B"));
+    b.boxes[0] = QStringLiteral("35.5");
+    b.boxes[6] = QStringLiteral("45");
+    b.coupling = QStringLiteral("Poor");
+    b.destControl = true;
+    TaskEntry c = SampleTask(QStringLiteral("C"));
+    c.boxes[9] = QStringLiteral("4");
+    addTask(a);
+    addTask(b);
+    const std::array<QString, 13> resultsOfB = Results(*window.job().Tasks().item(2));
+    addTask(c);
+
+    window.grdJob_Click(2);
+
+    EXPECT_EQ(gridName(1), QStringLiteral("A"));
+    EXPECT_EQ(gridName(2), QStringLiteral("C"));
+    EXPECT_EQ(gridName(3), QString());
+    EXPECT_EQ(window.job().TaskCount(), 2);
+    EXPECT_FALSE(window.job().Tasks().contains(QStringLiteral("B")));
+    EXPECT_EQ(counter(), QStringLiteral("There are 2 tasks in this job."));
+    EXPECT_EQ(window.txtTask[11]->text(), QStringLiteral("B"));
+    EXPECT_EQ(window.txtTask[0]->text(), QStringLiteral("35.5"));
+    EXPECT_EQ(window.txtTask[6]->text(), QStringLiteral("45"));
+    EXPECT_EQ(window.cboTask->currentText(), QStringLiteral("Poor"));
+    EXPECT_TRUE(window.chkDestControl->isChecked());
+    EXPECT_EQ(shownResults(), resultsOfB);
+    EXPECT_EQ(window.job().Task().Name(), QStringLiteral("B"));
+    EXPECT_FALSE(window.grdJob.Enabled());
+
+    // While B is out, the grid ignores clicks.
+    window.grdJob_Click(1);
+    EXPECT_EQ(gridName(1), QStringLiteral("A"));
+    EXPECT_EQ(window.job().TaskCount(), 2);
+}
+
+TEST_F(WorksheetFlow, TaskTakenOutAndAddedAgainGoesLast)
+{
+    addTask(SampleTask(QStringLiteral("A")));
+    addTask(SampleTask(QStringLiteral("B")));
+    const QString stliOfA = window.grdJob.text(1, JobGrid::ColSTLI);
+
+    window.grdJob_Click(1);
+    click(frmMain::CalculateTask);
+    click(frmMain::AddTaskToJob);
+
+    EXPECT_EQ(window.job().TaskCount(), 2);
+    EXPECT_EQ(gridName(1), QStringLiteral("B"));
+    EXPECT_EQ(gridName(2), QStringLiteral("A"));
+    EXPECT_EQ(window.grdJob.text(2, JobGrid::ColSTLI), stliOfA);
+    EXPECT_TRUE(window.grdJob.Enabled());
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(WorksheetFlow, ClickOnOnlyTaskThenRemoveTask)
+{
+    addTask(SampleTask(QStringLiteral("Only")));
+    click(frmMain::CalculateJobCommand);
+    ASSERT_FALSE(window.lblCLI->text().isEmpty());
+    const Currency cli = window.curCLI;
+
+    window.grdJob_Click(1);
+    EXPECT_EQ(counter(), QStringLiteral("There are no tasks in this job."));
+    EXPECT_FALSE(enabled(frmMain::CalculateJobCommand));
+    EXPECT_TRUE(enabled(frmMain::RemoveTask));
+    // The click neither recomputes nor blanks the CLI.
+    EXPECT_EQ(window.curCLI, cli);
+    EXPECT_FALSE(window.lblCLI->text().isEmpty());
+
+    click(frmMain::RemoveTask);
+    for (int i = 0; i < 12; ++i) {
+        if (window.txtTask[i]) {
+            EXPECT_EQ(window.txtTask[i]->text(), QString()) << "box " << i;
+        }
+    }
+    for (QLabel* label : window.lblTask)
+        EXPECT_EQ(label->text(), QString());
+    EXPECT_EQ(window.cboTask->currentText(), QString());
+    EXPECT_FALSE(window.chkDestControl->isChecked());
+    EXPECT_EQ(window.lblCLI->text(), QString());
+    EXPECT_EQ(window.curCLI, cli);
+    EXPECT_TRUE(window.grdJob.Enabled());
+    EXPECT_EQ(window.job().TaskCount(), 0);
+    EXPECT_EQ(gridName(1), QString());
+}
+
+TEST_F(WorksheetFlow, ClickOnEmptyRowOnlyGivesAFreshCurrentTask)
+{
+    addTask(SampleTask(QStringLiteral("A")));
+    window.txtTask[11]->setText(QStringLiteral("Draft"));
+    click(frmMain::CalculateTask);
+    ASSERT_EQ(window.job().Task().Name(), QStringLiteral("Draft"));
+    const auto entry = entryTexts();
+    const auto results = shownResults();
+
+    window.grdJob_Click(2);
+
+    EXPECT_EQ(window.job().Task().Name(), QString());
+    EXPECT_EQ(window.job().Task().AvgWgt(), 0.0f);
+    EXPECT_EQ(entryTexts(), entry);
+    EXPECT_EQ(shownResults(), results);
+    EXPECT_EQ(window.job().TaskCount(), 1);
+    EXPECT_EQ(gridName(1), QStringLiteral("A"));
+    EXPECT_TRUE(window.grdJob.Enabled());
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(WorksheetFlow, CalculateJobShowsTheCli)
+{
+    // One task: the CLI is its STLI.
+    addTask(SampleTask(QStringLiteral("A")));
+    click(frmMain::CalculateJobCommand);
+    EXPECT_EQ(window.lblCLI->text(), window.grdJob.text(1, JobGrid::ColSTLI));
+    EXPECT_EQ(window.curCLI, TextToCurrency(window.lblCLI->text()));
+
+    // Two tasks: sorted by STLI, the CLI is at least the larger STLI.
+    TaskEntry heavy = SampleTask(QStringLiteral("B"));
+    heavy.boxes[0] = QStringLiteral("45");
+    addTask(heavy);
+    click(frmMain::CalculateJobCommand);
+    EXPECT_EQ(gridName(1), QStringLiteral("B"));
+    EXPECT_EQ(window.curCLI, TextToCurrency(window.lblCLI->text()));
+    EXPECT_GT(window.curCLI, TextToCurrency(window.grdJob.text(1, JobGrid::ColSTLI)));
+    EXPECT_FALSE(window.grdJob.text(2, JobGrid::ColSubCLI).isEmpty());
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(WorksheetFlow, CounterTexts)
+{
+    const std::vector<std::pair<int, QString>> expected = {
+        {1, QStringLiteral("There is 1 task in this job.")},
+        {2, QStringLiteral("There are 2 tasks in this job.")},
+        {10, QStringLiteral("There are 10 tasks in this job.")},
+    };
+    size_t next = 0;
+    for (int n = 1; n <= 10; ++n) {
+        addTask(SampleTask(QStringLiteral("Task %1").arg(n)));
+        if (next < expected.size() && expected[next].first == n) {
+            EXPECT_EQ(counter(), expected[next++].second);
+        }
+    }
+    // Taking every task out again counts down to none.
+    for (int n = 10; n >= 1; --n) {
+        window.grdJob_Click(1);
+        click(frmMain::RemoveTask);
+    }
+    EXPECT_EQ(counter(), QStringLiteral("There are no tasks in this job."));
+    EXPECT_EQ(window.job().TaskCount(), 0);
+}
+
+TEST_F(WorksheetFlow, NewTaskLeavesTheFocusInTheBlankNameBox)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    enter(SampleTask(QStringLiteral("A")));
+    window.txtTask[3]->setFocus();
+    click(frmMain::CalculateTask);
+
+    QTest::mouseClick(window.cmdTasks[frmMain::NewTask], Qt::LeftButton);
+
+    EXPECT_EQ(window.txtTask[11]->text(), QString());
+    EXPECT_EQ(QApplication::focusWidget(), window.txtTask[11]);
+    EXPECT_FALSE(enabled(frmMain::NewTask));
+    EXPECT_FALSE(enabled(frmMain::CalculateTask));
+    EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
+    // New Task leaves the job's current task for the next calculation.
+    EXPECT_EQ(window.job().Task().Name(), QStringLiteral("A"));
+}
+
+TEST_F(WorksheetFlow, MouseClickOnGridRowTakesTheTaskOut)
+{
+    addTask(SampleTask(QStringLiteral("A")));
+    addTask(SampleTask(QStringLiteral("B")));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTableView* view = window.grdJobView;
+    const QRect cell = view->visualRect(view->model()->index(1, JobGrid::ColName));
+    ASSERT_TRUE(cell.isValid());
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+
+    EXPECT_EQ(window.txtTask[11]->text(), QStringLiteral("B"));
+    EXPECT_EQ(gridName(2), QString());
+    EXPECT_EQ(window.job().TaskCount(), 1);
+}
+
+TEST_F(WorksheetFlow, ButtonsRunTheirActionsWhenClicked)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    enter(SampleTask(QStringLiteral("A")));
+    QTest::mouseClick(window.cmdTasks[frmMain::CalculateTask], Qt::LeftButton);
+    QTest::mouseClick(window.cmdTasks[frmMain::AddTaskToJob], Qt::LeftButton);
+    QTest::mouseClick(window.cmdTasks[frmMain::CalculateJobCommand], Qt::LeftButton);
+    EXPECT_EQ(gridName(1), QStringLiteral("A"));
+    EXPECT_EQ(window.lblCLI->text(), window.grdJob.text(1, JobGrid::ColSTLI));
+}
