@@ -1,0 +1,167 @@
+#include "db_test_support.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include <sqlite3.h>
+
+void RecordingTreeTarget::clearNodes()
+{
+    nodes.clear();
+    m_keys.clear();
+    ++clears;
+}
+
+void RecordingTreeTarget::addNode(const QString& parentKey, const QString& key,
+                                  const QString& text, std::optional<int32_t> tag)
+{
+    if (!key.isEmpty() && m_keys.contains(key))
+        throw BrennockError(ErrorNumber::InvalidArgument, QStringLiteral("tree"),
+                            QStringLiteral("Key is not unique in collection: ") + key);
+    if (!parentKey.isEmpty() && !m_keys.contains(parentKey))
+        throw BrennockError(ErrorNumber::InvalidArgument, QStringLiteral("tree"),
+                            QStringLiteral("No parent keyed ") + parentKey);
+    if (!key.isEmpty())
+        m_keys.insert(key, int(nodes.size()));
+    nodes.push_back({parentKey, key, text, tag});
+}
+
+QStringList RecordingTreeTarget::childTexts(const QString& parentKey) const
+{
+    QStringList texts;
+    for (const Node& n : nodes)
+        if (n.parentKey == parentKey)
+            texts << n.text;
+    return texts;
+}
+
+RawDb::RawDb(const QString& path)
+{
+    EXPECT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    sqlite3_busy_timeout(m_db, 5000);
+}
+
+RawDb::~RawDb()
+{
+    sqlite3_close_v2(m_db);
+}
+
+int RawDb::execRc(const QString& sql)
+{
+    return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+}
+
+void RawDb::exec(const QString& sql)
+{
+    char* message = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    EXPECT_EQ(rc, SQLITE_OK) << sql.toStdString() << ": " << (message ? message : "");
+    sqlite3_free(message);
+}
+
+QString RawDb::scalar(const QString& sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(m_db);
+    QString value;
+    if (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+        value = sqlite3_column_type(stmt, 0) == SQLITE_NULL
+                    ? QStringLiteral("NULL")
+                    : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+void JobDbTest::SetUp()
+{
+    ASSERT_TRUE(dir.isValid());
+    path = file(QStringLiteral("jobs.bjd"));
+    CreateJobDatabase(path);
+    gDatabase = std::make_unique<CDatabase>();
+    gDatabase->setdbName(path);
+}
+
+void JobDbTest::TearDown()
+{
+    gDatabase.reset();
+}
+
+void JobDbTest::replaceQuery(const QString& name, const QString& sql)
+{
+    RawDb raw(path);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(raw.handle(), "UPDATE StoredQueries SET Sql = ?1 WHERE Name = ?2", -1,
+                       &stmt, nullptr);
+    const QByteArray s = sql.toUtf8();
+    const QByteArray n = name.toUtf8();
+    sqlite3_bind_text(stmt, 1, s.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, n.constData(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+    sqlite3_finalize(stmt);
+    EXPECT_EQ(sqlite3_changes(raw.handle()), 1) << name.toStdString();
+}
+
+std::shared_ptr<CTask> sampleTask(const QString& name)
+{
+    auto t = std::make_shared<CTask>();
+    t->setName(name);
+    t->setLC(51);
+    t->setMaxWgt(30.25f);
+    t->setAvgWgt(20.1f);  // not exact in binary: a float that must come back bit for bit
+    t->setHorizonOrigin(10);
+    t->setHorizonDest(12);
+    t->setVertOrigin(30);
+    t->setVertDest(50);
+    t->setAngleOrigin(45);
+    t->setAngleDest(-30);
+    t->setFrequency(Currency::fromCount(12345));  // 1.2345 lifts per minute
+    t->setDuration(1.5f);
+    t->setCoupling(QStringLiteral("Fair"));
+    t->setDestControl(true);
+    return t;
+}
+
+void addTask(CJob& job, const CTask& task)
+{
+    job.Task() = task;
+    job.AddTask();
+    ASSERT_FALSE(job.bIsError);
+    job.Reset();
+}
+
+void expectSameTask(const CTask& a, const CTask& b)
+{
+    EXPECT_EQ(a.Name(), b.Name());
+    EXPECT_EQ(a.LC(), b.LC());
+    EXPECT_EQ(a.MaxWgt(), b.MaxWgt());
+    EXPECT_EQ(a.AvgWgt(), b.AvgWgt());
+    EXPECT_EQ(a.HorizonOrigin(), b.HorizonOrigin());
+    EXPECT_EQ(a.HorizonDest(), b.HorizonDest());
+    EXPECT_EQ(a.VertOrigin(), b.VertOrigin());
+    EXPECT_EQ(a.VertDest(), b.VertDest());
+    EXPECT_EQ(a.AngleOrigin(), b.AngleOrigin());
+    EXPECT_EQ(a.AngleDest(), b.AngleDest());
+    EXPECT_EQ(a.Frequency(), b.Frequency());
+    EXPECT_EQ(a.Duration(), b.Duration());
+    EXPECT_EQ(a.Coupling(), b.Coupling());
+    EXPECT_EQ(a.DestControl(), b.DestControl());
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+int main(int argc, char** argv)
+{
+    // Node texts hold dates in the locale's short form; pin the locale.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
