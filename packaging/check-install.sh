@@ -119,6 +119,10 @@ else
   deb=$(ls -t "$pbuild"/brennock_*.deb | head -n 1)
   pass "built $(basename "$deb")"
   dpkg-deb --field "$deb" Package Version Architecture Depends
+  depends=$(dpkg-deb --field "$deb" Depends)
+  for lib in libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 libcsv3; do
+    grep -q "$lib" <<< "$depends" && pass "depends on $lib" || fail "Depends lacks $lib"
+  done
 
   # The package's own contents, before it goes anywhere near the system.
   dpkg-deb -x "$deb" "$work/unpacked"
