@@ -28,10 +28,9 @@ void reportFailure()
 
 // Reads record `record` into `buffer`; false when the file cannot be opened
 // or ends before the whole record.
-bool readRecord(const QString& path, int record, std::array<unsigned char, RecordBytes>& buffer)
+bool readRecord(const char* path, int record, std::array<unsigned char, RecordBytes>& buffer)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const off_t offset = static_cast<off_t>(record - 1) * RecordBytes;
@@ -93,13 +92,9 @@ QString FrequencyTablePath()
     return folder + QStringLiteral("/FMMult.dat");
 }
 
-Currency GetFrequencyMultiplier(float duration, int16_t vertOrigin, Currency frequency)
-{
-    return GetFrequencyMultiplierFrom(FrequencyTablePath(), duration, vertOrigin, frequency);
-}
+namespace {
 
-Currency GetFrequencyMultiplierFrom(const QString& path, float duration, int16_t vertOrigin,
-                                    Currency frequency)
+Currency lookup(const char* path, float duration, int16_t vertOrigin, Currency frequency)
 {
     const int record = FrequencyRecord(frequency);
     const int column = FrequencyColumn(duration, vertOrigin);
@@ -122,4 +117,20 @@ Currency GetFrequencyMultiplierFrom(const QString& path, float duration, int16_t
         reportFailure();
         return Currency();
     }
+}
+
+}  // namespace
+
+Currency GetFrequencyMultiplier(float duration, int16_t vertOrigin, Currency frequency)
+{
+    // The file name in the system's encoding, worked out once: showing one
+    // task reads the table four times.
+    static const QByteArray path = QFile::encodeName(FrequencyTablePath());
+    return lookup(path.constData(), duration, vertOrigin, frequency);
+}
+
+Currency GetFrequencyMultiplierFrom(const QString& path, float duration, int16_t vertOrigin,
+                                    Currency frequency)
+{
+    return lookup(QFile::encodeName(path).constData(), duration, vertOrigin, frequency);
 }
