@@ -17,8 +17,11 @@ JobGridPane::JobGridPane(JobGrid* grid, QWidget* parent) : QWidget(parent), m_gr
     grdJob->setObjectName(QStringLiteral("grdJob"));
     grdJob->setModel(grid);
     grdJob->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdJob->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdJob->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A click takes the task out of the grid at once, so a selection would
+    // only ever mark the row that moved up into its place.
+    grdJob->setSelectionMode(QAbstractItemView::NoSelection);
+    grdJob->setToolTip(QStringLiteral("Click a task to take it out of the job and back into the "
+                                      "task entry."));
     grdJob->setTabKeyNavigation(false);
     grdJob->setWordWrap(false);
     grdJob->setCornerButtonEnabled(false);

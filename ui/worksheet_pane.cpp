@@ -67,7 +67,7 @@ QWidget* WorksheetPane::buildTitleLine()
 
     auto* name = new QLineEdit(line);
     name->setObjectName(QStringLiteral("txtTask_11"));
-    name->setMinimumWidth(name->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 20);
+    name->setMinimumWidth(name->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 16);
     nameLabel->setBuddy(name);
     txtTask[NameBox] = name;
     row->addWidget(name, 3);
@@ -161,13 +161,17 @@ QWidget* WorksheetPane::buildResultTable()
     auto* table = new RuledGrid(this);
     QGridLayout* grid = table->grid();
     grid->setVerticalSpacing(8);
-    const int valueWidth = fontMetrics().horizontalAdvance(QStringLiteral("00.0000"));
+    grid->setHorizontalSpacing(6);
+    // Room for a multiplier or index such as 0.8125; the weight limits get
+    // two integer digits. A longer value widens its column.
+    const int valueWidth = fontMetrics().horizontalAdvance(QStringLiteral("0.0000"));
+    const int limitWidth = fontMetrics().horizontalAdvance(QStringLiteral("00.0000"));
     for (int index = 0; index < 13; ++index) {
         grid->addWidget(Heading(QString::fromLatin1(headings[index]), table), 0, index);
         auto* value = new QLabel(table);
         value->setObjectName(QStringLiteral("lblTask_%1").arg(index));
         value->setAlignment(Qt::AlignCenter);
-        value->setMinimumWidth(valueWidth);
+        value->setMinimumWidth(index == 9 || index == 10 ? limitWidth : valueWidth);
         value->setMinimumHeight(fontMetrics().height());
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         lblTask[index] = value;

@@ -503,3 +503,21 @@ TEST_F(WorksheetFlow, ButtonsRunTheirActionsWhenClicked)
     EXPECT_EQ(gridName(1), QStringLiteral("A"));
     EXPECT_EQ(window.lblCLI->text(), window.grdJob.text(1, JobGrid::ColSTLI));
 }
+
+TEST_F(WorksheetFlow, ReturnOnTheCurrentGridRowTakesTheTaskOut)
+{
+    addTask(SampleTask(QStringLiteral("A")));
+    addTask(SampleTask(QStringLiteral("B")));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTableView* view = window.grdJobView;
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, JobGrid::ColName));
+
+    QTest::keyClick(view, Qt::Key_Return);
+
+    EXPECT_EQ(window.txtTask[11]->text(), QStringLiteral("A"));
+    EXPECT_EQ(gridName(1), QStringLiteral("B"));
+    EXPECT_EQ(window.job().TaskCount(), 1);
+}
