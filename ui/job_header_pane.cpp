@@ -80,7 +80,7 @@ JobHeaderPane::JobHeaderPane(QWidget* parent) : QWidget(parent)
     m_description->setMinimumWidth(220);
     m_labels[JobDescription] = new QLabel(QString::fromLatin1(captions[JobDescription]), this);
     m_labels[JobDescription]->setBuddy(m_description);
-    grid->addWidget(m_labels[JobDescription], 0, 2);
+    grid->addWidget(m_labels[JobDescription], 0, 2, Qt::AlignLeft | Qt::AlignBottom);
     grid->addWidget(m_description, 1, 2, 4, 1);
 
     lstTasks = new TaskList(this);
