@@ -184,6 +184,16 @@ Connection::~Connection()
     m_idle.clear();
     sqlite3_finalize(m_dataVersionStmt);
     sqlite3_finalize(m_lookupStmt);
+    m_dataVersionStmt = nullptr;
+    m_lookupStmt = nullptr;
+    if (!m_journalModeAtRest.isEmpty()) {
+        // Back to the rollback journal, so that the file at rest is one file
+        // again: complete when copied, readable from read-only media. Fails
+        // harmlessly while another connection still has it open.
+        TrustedScope trusted(*this);
+        const QByteArray sql = "PRAGMA journal_mode = " + m_journalModeAtRest.toLatin1();
+        sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
+    }
     sqlite3_close_v2(m_db);
 }
 
@@ -222,7 +232,31 @@ std::shared_ptr<Connection> Connection::open(const QString& path, Mode mode)
     } catch (const BrennockError& e) {
         fail(opening + e.description());
     }
+    if (mode == Mode::ReadWrite && !c->isReadOnly())
+        c->useWriteAheadLog();
     return c;
+}
+
+// While the program has the file open for writing it keeps a write-ahead log:
+// a save then costs one sync of the log instead of syncing a journal and the
+// file, and stays just as durable (synchronous FULL). Files keep their own
+// journal mode at rest; a file found in WAL mode was left so by a program that
+// ended without closing it, and goes back to the usual rollback journal.
+void Connection::useWriteAheadLog()
+{
+    try {
+        const QStringList before = execTrusted(QStringLiteral("PRAGMA journal_mode"));
+        QString atRest = before.value(0).toLower();
+        if (atRest == QLatin1String("wal") || atRest.isEmpty())
+            atRest = QStringLiteral("delete");
+        const QStringList now = execTrusted(QStringLiteral("PRAGMA journal_mode = WAL"));
+        if (now.value(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+            m_journalModeAtRest = atRest;
+        execTrusted(QStringLiteral("PRAGMA synchronous = FULL"));
+    } catch (const BrennockError&) {
+        // Another program holds the file, or the file system cannot share the
+        // log's index: the rollback journal works as well, only slower.
+    }
 }
 
 bool Connection::isReadOnly() const

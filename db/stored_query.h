@@ -102,6 +102,7 @@ private:
     std::unique_ptr<PreparedQuery> acquire(const QString& name);
     void release(std::unique_ptr<PreparedQuery> query);
     void checkCatalogueUnchanged();
+    void useWriteAheadLog();
     int64_t dataVersion();
     static int authorize(void* self, int action, const char*, const char*, const char*,
                          const char*);
@@ -116,6 +117,7 @@ private:
     bool m_catalogueTouched = false;   // StoredQueries written through this connection
     sqlite3_stmt* m_dataVersionStmt = nullptr;
     sqlite3_stmt* m_lookupStmt = nullptr;
+    QString m_journalModeAtRest;       // set when the log is used while open
     // Idle prepared statements by query name (folded), one in use at a time
     // per record set; kept until the catalogue changes.
     std::map<QString, std::vector<std::unique_ptr<PreparedQuery>>> m_idle;

@@ -75,6 +75,33 @@ QString RawDb::scalar(const QString& sql)
     return value;
 }
 
+QString RawDb::dump()
+{
+    QString out;
+    for (const char* table : {"Jobs", "Tasks", "JobTasks", "StoredQueries"}) {
+        sqlite3_stmt* stmt = nullptr;
+        const QByteArray sql = QByteArray("SELECT * FROM ") + table + " ORDER BY 1";
+        EXPECT_EQ(sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr), SQLITE_OK);
+        out += QLatin1String(table) + QLatin1Char('\n');
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+                out += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)))
+                       + QLatin1Char('|');
+            out += QLatin1Char('\n');
+        }
+        sqlite3_finalize(stmt);
+    }
+    return out;
+}
+
+bool anyStatementBusy(sqlite3* db)
+{
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+        if (sqlite3_stmt_busy(s))
+            return true;
+    return false;
+}
+
 void JobDbTest::SetUp()
 {
     ASSERT_TRUE(dir.isValid());

@@ -65,11 +65,17 @@ public:
     // First column of the first row as text ("" when none, "NULL" for Null).
     QString scalar(const QString& sql);
     long long count(const QString& sql) { return scalar(sql).toLongLong(); }
+    // Every row of the job tables, to compare contents before and after.
+    QString dump();
     sqlite3* handle() const { return m_db; }
 
 private:
     sqlite3* m_db = nullptr;
 };
+
+// Whether any statement of the connection is still in the middle of a run
+// (and so holds a read of the file open).
+bool anyStatementBusy(sqlite3* db);
 
 // A fresh job database in a temporary folder, opened as gDatabase.
 class JobDbTest : public ::testing::Test {

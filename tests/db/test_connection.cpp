@@ -119,33 +119,72 @@ TEST(CDatabaseOpen, OperationsWithoutAnOpenDatabaseFailClearly)
     expectFailure([&] { job.RetrieveJobs(tree); }, QStringLiteral("No job database is open."));
 }
 
-// Another program holding the file: opening and saving wait for the busy
-// timeout, then fail with a description that says so.
-TEST_F(JobDbTest, AFileLockedByAnotherProgramFailsAfterTheBusyTimeout)
+// Another program writing to the file: a save waits for the busy timeout,
+// then fails with a description that says so, and nothing is written; reading
+// goes on meanwhile.
+TEST_F(JobDbTest, ASaveWhileAnotherProgramWritesFailsAfterTheBusyTimeout)
 {
     CJob job;
     job.setJobTitle(QStringLiteral("Locked out"));
     addTask(job, *sampleTask(QStringLiteral("A")));
-    const QByteArray before = fileBytes(path);
-
+    job.SaveJob(Currency::fromCount(12000));
     RawDb other(path);
-    other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    const QString before = other.dump();
+
+    other.exec(QStringLiteral("BEGIN EXCLUSIVE; INSERT INTO Jobs (JobTitle) VALUES ('other');"));
     QElapsedTimer timer;
     timer.start();
     const BrennockError e = expectFailure([&] { job.SaveJob(Currency::fromCount(12000)); },
                                           QStringLiteral("in use by another program"));
+    EXPECT_GE(timer.elapsed(), Connection::BusyTimeoutMs - 100);
     EXPECT_TRUE(e.description().startsWith(QStringLiteral("The job was not saved")));
     RecordingTreeTarget tree;
-    expectFailure([&] { job.RetrieveJobs(tree); }, QStringLiteral("in use by another program"));
-    CDatabase second;
-    expectOpenFailure(second, path);
-    EXPECT_GE(timer.elapsed(), 3 * (Connection::BusyTimeoutMs - 100));
-    other.exec(QStringLiteral("ROLLBACK"));
-
-    EXPECT_EQ(fileBytes(path), before);
-    job.SaveJob(Currency::fromCount(12000));
     job.RetrieveJobs(tree);
     EXPECT_EQ(tree.nodes.size(), 3u);
+    other.exec(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(other.dump(), before);
+
+    job.SaveJob(Currency::fromCount(12000));
+    job.RetrieveJobs(tree);
+    EXPECT_EQ(tree.nodes.size(), 5u);
+}
+
+// A file that another program holds locked from the start cannot be opened:
+// after the busy timeout the opening failure comes, with no hang.
+TEST(CDatabaseOpen, AFileLockedByAnotherProgramFailsAfterTheBusyTimeout)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("locked.bjd"));
+    CreateJobDatabase(path);
+    RawDb other(path);
+    other.exec(QStringLiteral("BEGIN EXCLUSIVE; INSERT INTO Jobs (JobTitle) VALUES ('other');"));
+    QElapsedTimer timer;
+    timer.start();
+    CDatabase database;
+    expectOpenFailure(database, path);
+    EXPECT_GE(timer.elapsed(), Connection::BusyTimeoutMs - 100);
+    EXPECT_EQ(database.db(), nullptr);
+    other.exec(QStringLiteral("COMMIT"));
+    EXPECT_NO_THROW(database.setdbName(path));
+}
+
+// While the program has a file open it keeps a write-ahead log; once closed
+// the file is a single file again, complete without its side files.
+TEST_F(JobDbTest, TheFileIsOneCompleteFileOnceClosed)
+{
+    CJob job;
+    job.setJobTitle(QStringLiteral("Kept"));
+    addTask(job, *sampleTask(QStringLiteral("A")));
+    job.SaveJob(Currency());
+    EXPECT_EQ(RawDb(path).scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+    gDatabase.reset();
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-shm")));
+    const QString copy = file(QStringLiteral("copy.bjd"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    RawDb raw(copy);
+    EXPECT_EQ(raw.scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+    EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM JobTasks")), 1);
 }
 
 // A read-only file opens for reading, and a save fails clearly with the file
@@ -342,9 +381,9 @@ TEST_F(QueryLayerTest, ValuesThatCannotBeConvertedFailNamingTheField)
 TEST_F(QueryLayerTest, ADetachedRecordSetKeepsItsRowAndHoldsNoLock)
 {
     RecordSet rs = row(QStringLiteral("'kept'"));
+    EXPECT_TRUE(anyStatementBusy(gDatabase->db()->handle()));
     rs.Detach();
-    RawDb other(path);
-    EXPECT_EQ(other.execRc(QStringLiteral("BEGIN EXCLUSIVE; COMMIT;")), SQLITE_OK);
+    EXPECT_FALSE(anyStatementBusy(gDatabase->db()->handle()));
     EXPECT_EQ(rs.asText(QStringLiteral("Plain")), QStringLiteral("kept"));
     rs.MoveNext();
     EXPECT_TRUE(rs.Eof());

@@ -155,6 +155,7 @@ TEST_F(JobDbTest, AFailureInTheThirdTaskRollsBackTheWholeSave)
                                 "(SELECT count(*) FROM JobTasks WHERE JobID = :JobID) >= 2 THEN "
                                 "(SELECT min(ID) FROM JobTasks) END, :TaskID, :JobID)"));
     const QByteArray before = fileBytes(path);
+    const QString contentsBefore = RawDb(path).dump();
 
     CJob job;
     job.setJobTitle(QStringLiteral("Broken"));
@@ -168,6 +169,7 @@ TEST_F(JobDbTest, AFailureInTheThirdTaskRollsBackTheWholeSave)
     EXPECT_EQ(job.JobID(), jobIdBefore);
     EXPECT_EQ(fileBytes(path), before);
     RawDb raw(path);
+    EXPECT_EQ(raw.dump(), contentsBefore);
     EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM Jobs")), 1);
     EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM Tasks")), 1);
     EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM JobTasks")), 1);
@@ -389,8 +391,10 @@ TEST_F(JobDbTest, OpeningAJobListsItsTasksAndEmptiesTheJob)
                   list.items[i].first);
     }
     EXPECT_EQ(job.Task().Name(), QStringLiteral("Z"));  // the last task read
-    // What the job keeps of its last read holds no lock on the file.
-    EXPECT_EQ(raw.execRc(QStringLiteral("BEGIN EXCLUSIVE; COMMIT;")), SQLITE_OK);
+    // What the job keeps of its last read holds no read of the file open.
+    EXPECT_FALSE(anyStatementBusy(gDatabase->db()->handle()));
+    job.RetrieveOneTask(list.items[0].second);
+    EXPECT_FALSE(anyStatementBusy(gDatabase->db()->handle()));
 }
 
 TEST_F(JobDbTest, AllTasksListsRepeatedNamesWithTheirOwnIDs)
