@@ -22,7 +22,7 @@ int checked16(int value)
     return value;
 }
 
-const Currency One = Currency::fromInteger(1);
+constexpr Currency One = Currency::fromInteger(1);
 
 Currency horizontalMultiplier(int16_t h)
 {
