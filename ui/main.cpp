@@ -4,11 +4,15 @@
 #include "mmain.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     SetApplicationIdentity();
+    // Ties the windows to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("brennock"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("brennock")));
 
     MessageBoxSink boxes;
     ScopedMessageSink installed(&boxes);
