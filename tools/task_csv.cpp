@@ -228,6 +228,13 @@ private:
                 m_columnOf[f] = int(i);
             }
         }
+        if (std::all_of(m_columnOf.begin(), m_columnOf.end(), [](int c) { return c < 0; })) {
+            m_problems << QStringLiteral("%1:%2: the first line names none of the columns; a header "
+                                         "row is needed: %3")
+                              .arg(m_name).arg(rec.line)
+                              .arg(TaskCsvColumns().join(QStringLiteral(",")));
+            return false;
+        }
         for (int f = 0; f < FieldCount; ++f) {
             if (m_columnOf[f] < 0) {
                 m_problems << QStringLiteral("%1:%2: column %3: missing from the header row")

@@ -279,6 +279,7 @@ TEST_F(CliTest, UnusableHeaderStopsEveryCommand)
     const Case cases[] = {
         {"missing column", noFreq + row("A"), "data.csv:1: column Freq: missing from the header row"},
         {"column twice", twice + row("A"), "data.csv:1: column LC: the header names this column twice"},
+        {"no header row", row("A"), "data.csv:1: the first line names none of the columns"},
         {"empty file", "", "data.csv:1: the file has no header row"},
         {"blank file", "\n \n", "data.csv:1: the file has no header row"},
     };
