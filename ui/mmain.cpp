@@ -15,10 +15,10 @@
 
 #include <exception>
 
-QString QtDatabaseFileDialog::ShowOpen(const QString& title, const QStringList& filters,
-                                       const QString& initialFile)
+void QtDatabaseFileDialog::Configure(QFileDialog& dialog, const QString& title,
+                                     const QStringList& filters, const QString& initialFile)
 {
-    QFileDialog dialog(nullptr, title);
+    dialog.setWindowTitle(title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(filters);
@@ -27,6 +27,13 @@ QString QtDatabaseFileDialog::ShowOpen(const QString& title, const QStringList& 
         dialog.setDirectory(info.absolutePath());
         dialog.selectFile(info.fileName());
     }
+}
+
+QString QtDatabaseFileDialog::ShowOpen(const QString& title, const QStringList& filters,
+                                       const QString& initialFile)
+{
+    QFileDialog dialog;
+    Configure(dialog, title, filters, initialFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         throw CancelSelectedError();
     return dialog.selectedFiles().constFirst();

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QFileDialog;
 class frmMain;
 
 // The start-up question "which job database?". The program shows a real
@@ -27,6 +28,10 @@ class QtDatabaseFileDialog : public DatabaseFileDialog {
 public:
     QString ShowOpen(const QString& title, const QStringList& filters,
                      const QString& initialFile) override;
+
+    // Sets a dialog up as ShowOpen shows it.
+    static void Configure(QFileDialog& dialog, const QString& title, const QStringList& filters,
+                          const QString& initialFile);
 };
 
 namespace StartupError {

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QStackedWidget>
@@ -181,6 +182,25 @@ TEST_F(Startup, UnusableDataFolderStillLetsTheUserChoose)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(dialog.initialFile.isEmpty());
     EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(Startup, RealDialogOffersTheJobDatabaseSelected)
+{
+    const QString path = file("jobs.bjd");
+    CreateJobDatabase(path);
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QtDatabaseFileDialog::Configure(dialog, StartupDialogTitle(), StartupDialogFilters(), path);
+    EXPECT_EQ(dialog.windowTitle(), "Brennock II by Quenderby");
+    EXPECT_EQ(dialog.nameFilters(), (QStringList{"Database files(*.bjd)", "All files (*)"}));
+    EXPECT_EQ(dialog.selectedNameFilter(), "Database files(*.bjd)");
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(QFileInfo(dialog.directory().absolutePath()).canonicalFilePath(),
+              QFileInfo(dir.path()).canonicalFilePath());
+    ASSERT_EQ(dialog.selectedFiles().size(), 1);
+    EXPECT_EQ(QFileInfo(dialog.selectedFiles().first()).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST_F(Startup, DefaultDatabaseLivesInTheUsersDataFolder)
