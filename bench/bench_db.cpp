@@ -216,6 +216,8 @@ void BM_RetrieveJobsHandWrittenJoin(benchmark::State& state)
     check(sqlite3_open_v2(generatedDatabase().toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
                           nullptr),
           db);
+    // The same page cache as the program's own connection.
+    check(sqlite3_exec(db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr), db);
     sqlite3_stmt* stmt = nullptr;
     check(sqlite3_prepare_v2(db, kJoin, -1, &stmt, nullptr), db);
 

@@ -29,7 +29,7 @@ struct QueryShape {
 struct PreparedQuery {
     sqlite3_stmt* stmt = nullptr;
     std::shared_ptr<const QueryShape> shape;
-    QString key;  // case-folded name, the key of the idle pool
+    QString key;  // the name it was asked for, the key of the idle pool
     uint64_t generation = 0;
 
     PreparedQuery() = default;
@@ -109,8 +109,9 @@ ColumnKind kindOf(const char* declaredType)
 
 int findName(const std::vector<QString>& names, const QString& name)
 {
+    // Names of another length cannot match, whatever their letter case.
     for (size_t i = 0; i < names.size(); ++i)
-        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+        if (names[i].size() == name.size() && names[i].compare(name, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
     return -1;
 }
@@ -226,7 +227,9 @@ std::shared_ptr<Connection> Connection::open(const QString& path, Mode mode)
     sqlite3_update_hook(db, &Connection::onUpdate, c.get());
     try {
         // Reading the schema is what tells a database from any other file.
-        c->execTrusted(QStringLiteral("PRAGMA foreign_keys = ON; "
+        // A cache that holds a whole job database of ordinary size, so that
+        // the All Jobs tree is not read from the file again on every rebuild.
+        c->execTrusted(QStringLiteral("PRAGMA foreign_keys = ON; PRAGMA cache_size = -32768; "
                                       "SELECT count(*) FROM sqlite_schema;"));
         c->m_dataVersion = c->dataVersion();
     } catch (const BrennockError& e) {
@@ -338,8 +341,7 @@ std::unique_ptr<PreparedQuery> Connection::acquire(const QString& name)
 {
     if (sqlite3_get_autocommit(m_db) || m_catalogueTouched)
         checkCatalogueUnchanged();
-    QString key = name.toCaseFolded();
-    auto it = m_idle.find(key);
+    auto it = m_idle.find(name);
     if (it != m_idle.end() && !it->second.empty()) {
         std::unique_ptr<PreparedQuery> query = std::move(it->second.back());
         it->second.pop_back();
@@ -387,7 +389,7 @@ std::unique_ptr<PreparedQuery> Connection::acquire(const QString& name)
     }
 
     auto query = std::make_unique<PreparedQuery>();
-    query->key = std::move(key);
+    query->key = name;
     query->generation = m_generation;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,

@@ -118,9 +118,15 @@ private:
     sqlite3_stmt* m_dataVersionStmt = nullptr;
     sqlite3_stmt* m_lookupStmt = nullptr;
     QString m_journalModeAtRest;       // set when the log is used while open
-    // Idle prepared statements by query name (folded), one in use at a time
-    // per record set; kept until the catalogue changes.
-    std::map<QString, std::vector<std::unique_ptr<PreparedQuery>>> m_idle;
+    struct NameLess {
+        bool operator()(const QString& a, const QString& b) const
+        {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        }
+    };
+    // Idle prepared statements by query name (letter case ignored), one in
+    // use at a time per record set; kept until the catalogue changes.
+    std::map<QString, std::vector<std::unique_ptr<PreparedQuery>>, NameLess> m_idle;
 };
 
 // A stored query given its values. Set every parameter, then Execute() an
