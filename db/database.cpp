@@ -16,7 +16,15 @@ void CDatabase::setdbName(const QString& path)
 void CDatabase::dbOpen()
 {
     try {
-        m_db = Connection::open(m_dbName);
+        std::shared_ptr<Connection> opened = Connection::open(m_dbName);
+        // A damaged file is refused here, not halfway through a later save.
+        // The check reads the whole file once (tens of milliseconds for ten
+        // thousand jobs), which also fills the page cache for the All Jobs tree.
+        const QStringList check = opened->execTrusted(QStringLiteral("PRAGMA quick_check(1)"));
+        if (check != QStringList{QStringLiteral("ok")})
+            throw BrennockError(ErrorNumber::Database, QStringLiteral("CDatabase::dbOpen"),
+                                QStringLiteral("The job database file is damaged."));
+        m_db = std::move(opened);
     } catch (const BrennockError&) {
         // The one documented failure of opening, whatever the cause.
         throw BrennockError(ErrorNumber::DatabaseOpen, QStringLiteral("CDatabase::dbOpen"),

@@ -7,8 +7,8 @@
 #include <memory>
 
 // The connection to the one job database of the program. Setting dbName
-// opens the file; a file that is missing, is not a database, or is damaged
-// or unreadable fails with ErrorNumber::DatabaseOpen, "CDatabase::dbOpen",
+// opens the file and checks it through (PRAGMA quick_check); a file that is
+// missing, is not a database, or is damaged or unreadable fails with ErrorNumber::DatabaseOpen, "CDatabase::dbOpen",
 // "Error opening the database.", and db() keeps what it had (nothing at
 // start-up). Destroying the object closes the database once the last record
 // set opened from it is gone.

@@ -66,6 +66,25 @@ TEST(CDatabaseOpen, BadFilesFailWithTheOpeningError)
     writeFile(truncated, whole.left(2 * 4096));
     const QString shortHeader = dir.filePath(QStringLiteral("short.bjd"));
     writeFile(shortHeader, whole.left(60));
+    // A sound first page, but the page of the task records overwritten.
+    const QString damaged = dir.filePath(QStringLiteral("damaged.bjd"));
+    {
+        gDatabase = std::make_unique<CDatabase>();
+        gDatabase->setdbName(good);
+        CJob job;
+        job.setJobTitle(QStringLiteral("J"));
+        addTask(job, *sampleTask(QStringLiteral("A")));
+        job.SaveJob(Currency());
+        gDatabase.reset();
+        whole = fileBytes(good);
+        const int root = RawDb(good).scalar(
+            QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'Tasks'")).toInt();
+        ASSERT_GT(root, 1);
+        QByteArray broken = whole;
+        for (int i = 0; i < 4096; ++i)
+            broken[(root - 1) * 4096 + i] = char(0xA5 ^ i);
+        writeFile(damaged, broken);
+    }
 
     const struct {
         const char* what;
@@ -76,6 +95,7 @@ TEST(CDatabaseOpen, BadFilesFailWithTheOpeningError)
         {"random bytes", noise},
         {"truncated database", truncated},
         {"header cut short", shortHeader},
+        {"damaged page", damaged},
         {"a folder", dir.path()},
         {"no name", QString()},
     };
