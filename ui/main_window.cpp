@@ -24,15 +24,36 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     buildWindow();
     Form_Load();
 
-    // The window's drawn size, but never smaller than its contents need in
-    // the user's font; centred on the screen it opens on.
+    placeOnScreen();
+}
+
+// The window's drawn size, but never smaller than its contents need in the
+// user's font; centred on the screen it opens on.
+void frmMain::placeOnScreen()
+{
     const QSize drawn(TwipsToPixelsX(this, 11325), TwipsToPixelsY(this, 8310));
-    const QSize size = drawn.expandedTo(sizeHint());
-    if (const QScreen* screen = this->screen())
-        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size,
-                                        screen->availableGeometry()));
-    else
+    QSize size = drawn.expandedTo(sizeHint());
+    if (const QScreen* screen = this->screen()) {
+        // On a small screen the window fits the screen; its layouts shrink.
+        const QRect available = screen->availableGeometry();
+        size = size.boundedTo(available.size());
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
+    } else {
         resize(size);
+    }
+}
+
+void frmMain::showEvent(QShowEvent* event)
+{
+    // Header fields and menus come after construction and may need more room
+    // than the window was given then.
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        const QSize hint = sizeHint();
+        if (width() < hint.width() || height() < hint.height())
+            placeOnScreen();
+    }
+    QMainWindow::showEvent(event);
 }
 
 frmMain::~frmMain()

@@ -31,7 +31,8 @@ class WorksheetPane;
 // page 1: room for the All Jobs tree) above the always visible counter line.
 // The worksheet page starts with headerArea, an empty box (with an empty
 // QVBoxLayout) for the job header fields and the task list, then a rule, then
-// the worksheet itself. The window has no menus of its own.
+// the worksheet itself. The menus, the header fields and the All Jobs view
+// are added from outside, after construction.
 //
 // The worksheet procedures are defined in worksheet_actions.cpp; they are
 // public so that menu and list commands can run them too.
@@ -95,9 +96,14 @@ public slots:
     void grdJob_Click(int row);
     void txtTask_Change(int Index);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildWindow();
+    void placeOnScreen();
     void AddTaskToJobClicked();
 
     std::unique_ptr<CJob> m_job;
+    bool m_shownOnce = false;
 };

@@ -521,3 +521,28 @@ TEST_F(WorksheetFlow, ReturnOnTheCurrentGridRowTakesTheTaskOut)
     EXPECT_EQ(gridName(1), QStringLiteral("B"));
     EXPECT_EQ(window.job().TaskCount(), 1);
 }
+
+TEST_F(WorksheetFlow, EveryControlIsWhollyInSightAtTheOpeningSize)
+{
+    addTask(SampleTask(QStringLiteral("A task with a rather long name for the grid")));
+    click(frmMain::CalculateJobCommand);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    std::vector<QWidget*> controls = {window.cboTask, window.chkDestControl, window.lblWeight,
+                                      window.lblCLI, window.lblCounter, window.grdJobView};
+    for (QLineEdit* box : window.txtTask) {
+        if (box)
+            controls.push_back(box);
+    }
+    controls.insert(controls.end(), window.lblTask.begin(), window.lblTask.end());
+    controls.insert(controls.end(), window.cmdTasks.begin(), window.cmdTasks.end());
+    const QRect client = window.rect();
+    for (QWidget* control : controls) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        const QRect placed(control->mapTo(&window, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(client.contains(placed));
+        EXPECT_GE(control->width(), control->minimumSizeHint().width());
+        EXPECT_GE(control->height(), control->minimumSizeHint().height());
+    }
+}
