@@ -259,3 +259,40 @@ TEST_F(WorksheetEntry, HugeNumbersNeverCrashTheWorksheet)
     }
     SUCCEED();
 }
+
+TEST_F(WorksheetEntry, ShowTaskInEntryWritesEachMemberInItsTextForm)
+{
+    CTask& t = window.job().Task();
+    t.setName(QStringLiteral("Stored"));
+    t.setAvgWgt(0.1f);
+    t.setMaxWgt(12.75f);
+    t.setHorizonOrigin(-3);
+    t.setVertOrigin(30);
+    t.setHorizonDest(25);
+    t.setVertDest(0);
+    t.setAngleOrigin(90);
+    t.setAngleDest(135);
+    t.setFrequency(Currency::fromDouble(0.2));
+    t.setDuration(8);
+    t.setDestControl(true);
+
+    struct Coupling {
+        const char* stored;
+        const char* shown;
+    };
+    for (const Coupling& c : {Coupling{"Fair", "Fair"}, Coupling{"poor", "Poor"},
+                              Coupling{"", ""}, Coupling{"Excellent", ""}}) {
+        SCOPED_TRACE(c.stored);
+        t.setCoupling(QString::fromLatin1(c.stored));
+        window.ShowTaskInEntry();
+        EXPECT_EQ(window.cboTask->currentText(), QString::fromLatin1(c.shown));
+    }
+    const QStringList expected = {"0.1", "12.75", "-3", "30", "25", "0", "90", "135", "", "0.2", "8",
+                                  "Stored"};
+    for (int i = 0; i < 12; ++i) {
+        if (window.txtTask[i]) {
+            EXPECT_EQ(window.txtTask[i]->text(), expected[i]) << "box " << i;
+        }
+    }
+    EXPECT_TRUE(window.chkDestControl->isChecked());
+}
