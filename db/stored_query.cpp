@@ -192,6 +192,7 @@ Connection::~Connection()
         // again: complete when copied, readable from read-only media. Fails
         // harmlessly while another connection still has it open.
         TrustedScope trusted(*this);
+        sqlite3_busy_timeout(m_db, 0);  // closing never waits for another program
         const QByteArray sql = "PRAGMA journal_mode = " + m_journalModeAtRest.toLatin1();
         sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
     }
