@@ -9,7 +9,6 @@
 #include "message_sink.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -133,8 +132,6 @@ MainMenuCommands::MainMenuCommands(frmMain& window) : QObject(&window), w(window
     connect(menu->mnuWeightKg, &QAction::triggered, this, &MainMenuCommands::mnuWeightKg_Click);
     connect(allJobs, &AllJobsPane::jobNodeClicked, this, &MainMenuCommands::tvwJobs_NodeClick);
     connect(header->lstTasks, &TaskList::taskClicked, this, &MainMenuCommands::lstTasks_Click);
-
-    w.installEventFilter(this);
 }
 
 void MainMenuCommands::ReportFailure(const QString& what, const QString& why) const
@@ -290,15 +287,4 @@ bool MainMenuCommands::Form_Unload()
         // A question that cannot be asked keeps the window open.
         return true;
     }
-}
-
-bool MainMenuCommands::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == &w && event->type() == QEvent::Close) {
-        if (Form_Unload()) {
-            event->ignore();
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }

@@ -44,9 +44,9 @@ public:
 };
 
 // The command side of the main window: it gives the window its menu bar, the
-// job header with lstTasks (in headerArea), the All Jobs tree (views page 1)
-// and the close question, and runs every menu, tree and list command. Owned
-// by the window.
+// job header with lstTasks (in headerArea) and the All Jobs tree (views page
+// 1), and runs every menu, tree and list command and the close question.
+// Made and owned by the window.
 //
 // The database commands report their failures themselves, in a message box
 // titled "Brennock II" that says what failed and why; the window goes on.
@@ -81,9 +81,6 @@ public:
     // Asks "Close Brennock II?"; gives true (cancel the closing) unless the
     // answer is Yes.
     bool Form_Unload();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Steps 1 to 7 shared by the two new-job commands.

@@ -1,11 +1,13 @@
 #include "main_window.h"
 
 #include "job_grid_pane.h"
+#include "main_menu.h"
 #include "worksheet_buttons.h"
 #include "worksheet_pane.h"
 #include "worksheet_twips.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
@@ -23,8 +25,17 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Brennock II - - NIOSH Lifting Equation for Multitask Jobs"));
     buildWindow();
     Form_Load();
+    commands = new MainMenuCommands(*this);
 
     placeOnScreen();
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    if (commands->Form_Unload())
+        event->ignore();
+    else
+        event->accept();
 }
 
 // The window's drawn size, but never smaller than its contents need in the

@@ -11,6 +11,7 @@
 #include <memory>
 
 class JobGridPane;
+class MainMenuCommands;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -31,8 +32,9 @@ class WorksheetPane;
 // page 1: room for the All Jobs tree) above the always visible counter line.
 // The worksheet page starts with headerArea, an empty box (with an empty
 // QVBoxLayout) for the job header fields and the task list, then a rule, then
-// the worksheet itself. The menus, the header fields and the All Jobs view
-// are added from outside, after construction.
+// the worksheet itself. The menu bar, the header fields with lstTasks and
+// the All Jobs view, and every menu, tree and list command, belong to
+// `commands` (main_menu.h), which the window makes when it is built.
 //
 // The worksheet procedures are defined in worksheet_actions.cpp; they are
 // public so that menu and list commands can run them too.
@@ -54,6 +56,9 @@ public:
     Currency curCLI;
     // The job grid; its enabled flag says whether row clicks count.
     JobGrid grdJob;
+
+    // The menus, the job header, the All Jobs tree and their commands.
+    MainMenuCommands* commands = nullptr;
 
     // Views and places.
     QStackedWidget* views = nullptr;
@@ -98,6 +103,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The close question; the window stays unless it is answered Yes.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildWindow();

@@ -3,7 +3,6 @@
 #include "database.h"
 #include "error.h"
 #include "job_database.h"
-#include "main_menu.h"
 #include "main_window.h"
 #include "message_sink.h"
 
@@ -107,8 +106,6 @@ std::unique_ptr<frmMain> Main(DatabaseFileDialog& dialog, const QString& default
         const QString chosen = dialog.ShowOpen(StartupDialogTitle(), StartupDialogFilters(), initialFile);
         gDatabase->setdbName(chosen);
         auto window = std::make_unique<frmMain>();
-        if (!window->findChild<MainMenuCommands*>())
-            new MainMenuCommands(*window);
         window->show();
         return window;
     } catch (const BrennockError& e) {

@@ -110,9 +110,7 @@ protected:
         gDatabase = std::make_unique<CDatabase>();
         gDatabase->setdbName(path);
         window = std::make_unique<frmMain>();
-        cmd = window->findChild<MainMenuCommands*>();
-        if (!cmd)
-            cmd = new MainMenuCommands(*window);
+        cmd = window->commands;
     }
 
     void close()

@@ -137,7 +137,7 @@ TEST_F(Startup, ValidDatabaseShowsWorksheetInPounds)
 
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), "Brennock II - - NIOSH Lifting Equation for Multitask Jobs");
-    auto* commands = window->findChild<MainMenuCommands*>();
+    MainMenuCommands* commands = window->commands;
     ASSERT_NE(commands, nullptr);
     EXPECT_EQ(window->views->currentIndex(), MainMenuCommands::WorksheetView);
     EXPECT_TRUE(commands->menu->mnuWeightLbs->isChecked());
