@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTreeWidget>
 
 namespace {
 QAction* item(QMenu* menu, const char* name, const QString& caption)
@@ -178,6 +179,7 @@ void MainMenuCommands::ShowAllJobs()
         return;
     }
     w.views->setCurrentIndex(AllJobsView);
+    allJobs->tvwJobs->setFocus();
 }
 
 void MainMenuCommands::mnuFileOpen_Click()
@@ -200,8 +202,6 @@ void MainMenuCommands::mnuFileSave_Click()
     QString why;
     if (!Attempt([&] { header->ReadJobInfo(w.job()); }, why)) {
         ReportFailure(QStringLiteral("The job was not saved."), why);
-        // Take the user to the box that needs a date, wherever they are.
-        w.views->setCurrentIndex(WorksheetView);
         QWidget* dateBox = header->txtInfoBox(JobHeaderPane::Date);
         dateBox->setFocus();
         if (auto* line = qobject_cast<QLineEdit*>(dateBox))

@@ -454,6 +454,11 @@ TEST_F(Program, DateBoxWithoutDateStopsTheSave)
         EXPECT_EQ(w().job().JobTitle(), "as before");
         EXPECT_EQ(CountRows(path, "Jobs"), 0);
     }
+    // Saving from the All Jobs view stops the same way and leaves the view.
+    cmd->menu->mnuViewJobs->trigger();
+    cmd->menu->mnuFileSave->trigger();
+    EXPECT_EQ(view(), MainMenuCommands::AllJobsView);
+    EXPECT_EQ(CountRows(path, "Jobs"), 0);
 }
 
 TEST_F(Program, FailedSaveWritesNothingAndTheWindowGoesOn)
