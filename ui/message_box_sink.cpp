@@ -19,11 +19,12 @@ QMessageBox::Icon ToBoxIcon(MsgIcon icon)
 
 }  // namespace
 
-MsgAnswer MessageBoxSink::showMessage(const QString& prompt, MsgButtons buttons, MsgIcon icon,
-                                      const QString& title)
+void PrepareMessageBox(QMessageBox& box, const QString& prompt, MsgButtons buttons, MsgIcon icon,
+                       const QString& title)
 {
-    QWidget* parent = m_parent ? m_parent.data() : QApplication::activeWindow();
-    QMessageBox box(ToBoxIcon(icon), title, prompt, QMessageBox::NoButton, parent);
+    box.setIcon(ToBoxIcon(icon));
+    box.setWindowTitle(title);
+    box.setText(prompt);
     if (buttons == MsgButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         // The first button is the default, as users of this kind of question
@@ -32,9 +33,23 @@ MsgAnswer MessageBoxSink::showMessage(const QString& prompt, MsgButtons buttons,
         box.setEscapeButton(QMessageBox::No);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
     }
-    const int result = box.exec();
+}
+
+MsgAnswer MessageBoxAnswer(int result, MsgButtons buttons)
+{
     if (buttons == MsgButtons::YesNo)
         return result == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
     return MsgAnswer::OK;
+}
+
+MsgAnswer MessageBoxSink::showMessage(const QString& prompt, MsgButtons buttons, MsgIcon icon,
+                                      const QString& title)
+{
+    QWidget* parent = m_parent ? m_parent.data() : QApplication::activeWindow();
+    QMessageBox box(parent);
+    PrepareMessageBox(box, prompt, buttons, icon, title);
+    return MessageBoxAnswer(box.exec(), buttons);
 }

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QMessageBox;
+
 // Shows the core's messages as real modal message boxes.
 //
 // The main window does not install it itself, so that window tests (which
@@ -29,3 +31,11 @@ public:
 private:
     QPointer<QWidget> m_parent;
 };
+
+// Sets a box up as showMessage shows it: text, title, icon, buttons, and for a
+// question Yes as the default and No on Escape. Apart so that tests can look
+// at a box without running it.
+void PrepareMessageBox(QMessageBox& box, const QString& prompt, MsgButtons buttons, MsgIcon icon,
+                       const QString& title);
+// The answer that a box's result (QMessageBox::exec) stands for.
+MsgAnswer MessageBoxAnswer(int result, MsgButtons buttons);

@@ -138,7 +138,10 @@ QWidget* WorksheetPane::buildEntryTable()
     cboTask->setObjectName(QStringLiteral("cboTask"));
     cboTask->setEditable(false);
     cboTask->installEventFilter(new TypedCharacterFilter(TypedCharacterFilter::Mode::NoTyping, this));
-    cboTask->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // A fixed room for the longest coupling: a width that followed the
+    // current choice would make the table jump as the choice changes.
+    cboTask->setMinimumContentsLength(4);
+    cboTask->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     grid->addWidget(cboTask, 3, 10);
 
     for (int column = 0; column < 11; ++column)

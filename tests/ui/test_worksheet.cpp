@@ -3,11 +3,13 @@
 
 #include "worksheet_fixture.h"
 
+#include "message_box_sink.h"
 #include "number_text.h"
 #include "task.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QTableView>
 #include <QTest>
 
@@ -545,4 +547,44 @@ TEST_F(WorksheetFlow, EveryControlIsWhollyInSightAtTheOpeningSize)
         EXPECT_GE(control->width(), control->minimumSizeHint().width());
         EXPECT_GE(control->height(), control->minimumSizeHint().height());
     }
+}
+
+TEST(MessageBoxSink, BoxesCarryTheTitleIconAndButtonsAsked)
+{
+    struct Case {
+        MsgButtons buttons;
+        MsgIcon icon;
+        QMessageBox::Icon boxIcon;
+        QMessageBox::StandardButtons boxButtons;
+        QMessageBox::StandardButton defaultButton;
+        QMessageBox::StandardButton escapeButton;
+    };
+    const std::vector<Case> cases = {
+        {MsgButtons::OK, MsgIcon::None, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok,
+         QMessageBox::Ok},
+        {MsgButtons::OK, MsgIcon::Exclamation, QMessageBox::Warning, QMessageBox::Ok,
+         QMessageBox::Ok, QMessageBox::Ok},
+        {MsgButtons::OK, MsgIcon::Critical, QMessageBox::Critical, QMessageBox::Ok,
+         QMessageBox::Ok, QMessageBox::Ok},
+        {MsgButtons::OK, MsgIcon::Information, QMessageBox::Information, QMessageBox::Ok,
+         QMessageBox::Ok, QMessageBox::Ok},
+        {MsgButtons::YesNo, MsgIcon::Question, QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.icon));
+        QMessageBox box;
+        PrepareMessageBox(box, QStringLiteral("Close Brennock II?"), c.buttons, c.icon,
+                          QStringLiteral("Brennock II"));
+        EXPECT_EQ(box.text(), QStringLiteral("Close Brennock II?"));
+        EXPECT_EQ(box.windowTitle(), QStringLiteral("Brennock II"));
+        EXPECT_EQ(box.icon(), c.boxIcon);
+        EXPECT_EQ(box.standardButtons(), c.boxButtons);
+        EXPECT_EQ(box.standardButton(box.defaultButton()), c.defaultButton);
+        EXPECT_EQ(box.standardButton(box.escapeButton()), c.escapeButton);
+    }
+    EXPECT_EQ(MessageBoxAnswer(QMessageBox::Yes, MsgButtons::YesNo), MsgAnswer::Yes);
+    EXPECT_EQ(MessageBoxAnswer(QMessageBox::No, MsgButtons::YesNo), MsgAnswer::No);
+    EXPECT_EQ(MessageBoxAnswer(QMessageBox::Cancel, MsgButtons::YesNo), MsgAnswer::No);
+    EXPECT_EQ(MessageBoxAnswer(QMessageBox::Ok, MsgButtons::OK), MsgAnswer::OK);
 }
