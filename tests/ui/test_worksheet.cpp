@@ -3,6 +3,8 @@
 
 #include "worksheet_fixture.h"
 
+#include "job_header_pane.h"
+#include "main_menu.h"
 #include "message_box_sink.h"
 #include "number_text.h"
 #include "task.h"
@@ -546,6 +548,31 @@ TEST_F(WorksheetFlow, EveryControlIsWhollyInSightAtTheOpeningSize)
         EXPECT_TRUE(client.contains(placed));
         EXPECT_GE(control->width(), control->minimumSizeHint().width());
         EXPECT_GE(control->height(), control->minimumSizeHint().height());
+    }
+}
+
+TEST_F(WorksheetFlow, TabRunsFromTheHeaderThroughTheWorksheetInReadingOrder)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* department = window.commands->header->txtInfoBox(0);
+    department->setFocus();
+
+    // Each step: where Tab must land next. Buttons that are off take no focus.
+    std::vector<QWidget*> expected;
+    for (int i : {1, 2, 3, 4})
+        expected.push_back(window.commands->header->txtInfoBox(i));
+    expected.push_back(window.commands->header->lstTasks);
+    expected.push_back(window.txtTask[11]);
+    expected.push_back(window.chkDestControl);
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10})
+        expected.push_back(window.txtTask[i]);
+    expected.push_back(window.cboTask);
+    for (size_t step = 0; step < expected.size(); ++step) {
+        SCOPED_TRACE(step);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), expected[step]);
     }
 }
 
