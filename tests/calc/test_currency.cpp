@@ -1,28 +1,13 @@
+#include "calc_test_support.h"
 #include "currency.h"
 #include "error.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 
 namespace {
-
-Currency C(int64_t count)
-{
-    return Currency::fromCount(count);
-}
-
-long failureNumber(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const BrennockError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 struct FromDoubleCase {
     double x;

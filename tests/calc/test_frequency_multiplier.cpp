@@ -1,3 +1,4 @@
+#include "calc_test_support.h"
 #include "error.h"
 #include "frequency_multiplier.h"
 #include "message_sink.h"
@@ -27,11 +28,6 @@ constexpr int Published[18][6] = {
     {60, 60, 35, 35, 18, 18},   {52, 52, 30, 30, 0, 15},  {45, 45, 26, 26, 0, 13},
     {41, 41, 0, 23, 0, 0},      {37, 37, 0, 21, 0, 0},    {0, 34, 0, 0, 0, 0},
     {0, 31, 0, 0, 0, 0},        {0, 28, 0, 0, 0, 0},      {0, 0, 0, 0, 0, 0}};
-
-Currency C(int64_t count)
-{
-    return Currency::fromCount(count);
-}
 
 // One frequency per record: the band's upper limit.
 Currency frequencyOfRecord(int record)

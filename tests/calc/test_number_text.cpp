@@ -1,3 +1,4 @@
+#include "calc_test_support.h"
 #include "error.h"
 #include "number_text.h"
 
@@ -7,21 +8,10 @@
 
 #include <clocale>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <string>
 
 namespace {
-
-long failureNumber(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const BrennockError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 QString L(const std::string& s)
 {

@@ -1,29 +1,14 @@
+#include "calc_test_support.h"
 #include "error.h"
 #include "message_sink.h"
 #include "task.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
-
-Currency C(int64_t count)
-{
-    return Currency::fromCount(count);
-}
-
-long failureNumber(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const BrennockError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 // Table lookups go to the generated FMMult.dat beside the test program; any
 // message from them would mean the table was not found.
