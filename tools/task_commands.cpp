@@ -11,10 +11,23 @@
 
 namespace {
 
+QString displayName(const QString& path)
+{
+    return path == QLatin1String("-") ? QStringLiteral("<stdin>") : path;
+}
+
 QString taskContext(const QString& path, const CsvTaskRow& row)
 {
-    const QString name = path == QLatin1String("-") ? QStringLiteral("<stdin>") : path;
-    return QStringLiteral("%1:%2: task %3").arg(name).arg(row.line).arg(QString::fromUtf8(JsonQuote(row.task.Name())));
+    return QStringLiteral("%1:%2: task %3")
+        .arg(displayName(path))
+        .arg(row.line)
+        .arg(QString::fromUtf8(JsonQuote(row.task.Name())));
+}
+
+QString calculationFailed(const BrennockError& e)
+{
+    return QStringLiteral("the calculation failed (") + e.description()
+           + QStringLiteral("); check the figures");
 }
 
 // Reports what reading the file found; returns the status so far.
@@ -60,6 +73,46 @@ int worse(int a, int b)
     return std::max(a, b);
 }
 
+// Reads the task file and reports what reading found; a usable file's tasks
+// go to body with a sink in place, so that a message from the frequency
+// table is told about the task that met it.
+template <typename Body>
+int withTaskFile(const QString& path, Body body)
+{
+    const CsvTaskFile file = ReadTaskCsvFile(path);
+    const int status = reportInput(file);
+    if (!file.usable)
+        return ExitStatus::BadInput;
+
+    CliMessageSink sink;
+    ScopedMessageSink guard(&sink);
+    return body(file, sink, status);
+}
+
+// One object per row, under the column names.
+OrderedJson rowsJson(const QStringList& keys, const std::vector<QStringList>& rows)
+{
+    OrderedJson out = OrderedJson::array();
+    for (const QStringList& values : rows) {
+        OrderedJson row = OrderedJson::object();
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            row.add(keys[i], values[i]);
+        out.append(std::move(row));
+    }
+    return out;
+}
+
+// The first column, the task name, is text; the others are numbers.
+QByteArray rowsText(const QStringList& keys, const std::vector<QStringList>& rows)
+{
+    std::vector<bool> numeric(size_t(keys.size()), true);
+    numeric[0] = false;
+    TextTable table(keys, numeric);
+    for (const QStringList& values : rows)
+        table.addRow(values);
+    return table.toText();
+}
+
 }  // namespace
 
 MsgAnswer CliMessageSink::showMessage(const QString& prompt, MsgButtons buttons, MsgIcon,
@@ -75,142 +128,104 @@ MsgAnswer CliMessageSink::showMessage(const QString& prompt, MsgButtons buttons,
 
 int RunCalc(const QString& path, bool json)
 {
-    const CsvTaskFile file = ReadTaskCsvFile(path);
-    int status = reportInput(file);
-    if (!file.usable)
-        return ExitStatus::BadInput;
-
-    CliMessageSink sink;
-    ScopedMessageSink guard(&sink);
-    std::vector<QStringList> results;
-    for (const CsvTaskRow& row : file.rows) {
-        sink.setContext(taskContext(path, row));
-        try {
-            results.push_back(calcValues(row.task));
-        } catch (const BrennockError& e) {
-            WriteErr(taskContext(path, row) + QStringLiteral(": the calculation failed (")
-                     + e.description() + QStringLiteral("); check the figures"));
-            status = ExitStatus::BadInput;
+    return withTaskFile(path, [&](const CsvTaskFile& file, CliMessageSink& sink, int status) -> int {
+        std::vector<QStringList> results;
+        for (const CsvTaskRow& row : file.rows) {
+            sink.setContext(taskContext(path, row));
+            try {
+                results.push_back(calcValues(row.task));
+            } catch (const BrennockError& e) {
+                WriteErr(taskContext(path, row) + QStringLiteral(": ") + calculationFailed(e));
+                status = ExitStatus::BadInput;
+            }
         }
-    }
-    if (sink.count() > 0)
-        status = worse(status, ExitStatus::TableUnreadable);
+        if (sink.count() > 0)
+            status = worse(status, ExitStatus::TableUnreadable);
 
-    const QStringList& keys = calcKeys();
-    if (json) {
-        OrderedJson out = OrderedJson::array();
-        for (const QStringList& values : results) {
-            OrderedJson task = OrderedJson::object();
-            for (qsizetype i = 0; i < keys.size(); ++i)
-                task.add(keys[i], values[i]);
-            out.append(std::move(task));
-        }
-        WriteOut(out.toJson());
-    } else {
-        std::vector<bool> numeric(size_t(keys.size()), true);
-        numeric[0] = false;
-        TextTable table(keys, numeric);
-        for (const QStringList& values : results)
-            table.addRow(values);
-        WriteOut(table.toText());
-    }
-    return status;
+        WriteOut(json ? rowsJson(calcKeys(), results).toJson() : rowsText(calcKeys(), results));
+        return status;
+    });
 }
 
 int RunJob(const QString& path, bool json)
 {
-    const CsvTaskFile file = ReadTaskCsvFile(path);
-    int status = reportInput(file);
-    if (!file.usable)
-        return ExitStatus::BadInput;
-
-    CliMessageSink sink;
-    ScopedMessageSink guard(&sink);
-    CJob job;
-    JobGrid grdJob;
-    grdJob.InitJobGrid();
-    const int room = JobGrid::Rows - 1;
-    // Tasks go in as "Add Task to Job" puts them in: fill the current task,
-    // add it under its name, write its grid row, then start a fresh task.
-    for (const CsvTaskRow& row : file.rows) {
-        sink.setContext(taskContext(path, row));
-        if (job.TaskCount() >= room) {
-            WriteErr(taskContext(path, row)
-                     + QStringLiteral(": left out: a job holds at most %1 tasks").arg(room));
-            status = ExitStatus::BadInput;
-            continue;
-        }
-        // The worksheet calculates a task before it can be added; a task
-        // whose figures overflow never reaches the job.
-        try {
-            row.task.FILI();
-            row.task.STLI();
-        } catch (const BrennockError& e) {
-            WriteErr(taskContext(path, row) + QStringLiteral(": left out: the calculation failed (")
-                     + e.description() + QStringLiteral("); check the figures"));
-            status = ExitStatus::BadInput;
-            continue;
-        }
-        job.Task() = row.task;
-        job.AddTask();
-        if (job.bIsError) {
-            job.bIsError = false;
+    return withTaskFile(path, [&](const CsvTaskFile& file, CliMessageSink& sink, int status) -> int {
+        CJob job;
+        JobGrid grdJob;
+        grdJob.InitJobGrid();
+        const int room = JobGrid::Rows - 1;
+        // Tasks go in as "Add Task to Job" puts them in: fill the current task,
+        // add it under its name, write its grid row, then start a fresh task.
+        for (const CsvTaskRow& row : file.rows) {
+            sink.setContext(taskContext(path, row));
+            if (job.TaskCount() >= room) {
+                WriteErr(taskContext(path, row)
+                         + QStringLiteral(": left out: a job holds at most %1 tasks").arg(room));
+                status = ExitStatus::BadInput;
+                continue;
+            }
+            // The worksheet calculates a task before it can be added; a task
+            // whose figures overflow never reaches the job.
+            try {
+                row.task.FILI();
+                row.task.STLI();
+            } catch (const BrennockError& e) {
+                WriteErr(taskContext(path, row) + QStringLiteral(": left out: ") + calculationFailed(e));
+                status = ExitStatus::BadInput;
+                continue;
+            }
+            job.Task() = row.task;
+            job.AddTask();
+            if (job.bIsError) {
+                job.bIsError = false;
+                job.Reset();
+                status = ExitStatus::BadInput;
+                continue;
+            }
+            try {
+                grdJob.AddToGrid(job);
+            } catch (const BrennockError& e) {
+                // Keep the job and its grid in step: without its row the task
+                // would make "Calculate Job" fail.
+                WriteErr(taskContext(path, row) + QStringLiteral(": left out: ") + e.description());
+                job.RemoveTaskFromCollection(row.task.Name());
+                grdJob.DeleteRow(job.TaskCount() + 1);
+                status = ExitStatus::BadInput;
+            }
             job.Reset();
-            status = ExitStatus::BadInput;
-            continue;
         }
-        try {
-            grdJob.AddToGrid(job);
-        } catch (const BrennockError& e) {
-            // Keep the job and its grid in step: without its row the task
-            // would make "Calculate Job" fail.
-            WriteErr(taskContext(path, row) + QStringLiteral(": left out: ") + e.description());
-            job.RemoveTaskFromCollection(row.task.Name());
-            grdJob.DeleteRow(job.TaskCount() + 1);
-            status = ExitStatus::BadInput;
-        }
-        job.Reset();
-    }
-    const int tableMessages = sink.count();
+        const int tableMessages = sink.count();
 
-    sink.setContext(path == QLatin1String("-") ? QStringLiteral("<stdin>") : path);
-    Currency curCLI;
-    QString lblCLI;
-    const int before = sink.count();
-    // On failure CalculateJob has said what went wrong through the sink.
-    if (!CalculateJob(grdJob, job, curCLI, lblCLI))
-        return ExitStatus::BadInput;
-    if (tableMessages > 0 || sink.count() > before)
-        status = worse(status, ExitStatus::TableUnreadable);
+        sink.setContext(displayName(path));
+        Currency curCLI;
+        QString lblCLI;
+        const int before = sink.count();
+        // On failure CalculateJob has said what went wrong through the sink.
+        if (!CalculateJob(grdJob, job, curCLI, lblCLI))
+            return ExitStatus::BadInput;
+        if (tableMessages > 0 || sink.count() > before)
+            status = worse(status, ExitStatus::TableUnreadable);
 
-    const QStringList keys = {
-        QStringLiteral("TASK NAME"), QStringLiteral("FILI"), QStringLiteral("STLI"),
-        QStringLiteral("Freq"),      QStringLiteral("Dur"),  QStringLiteral("Vert"),
-        QStringLiteral("CumF"),      QStringLiteral("CumFM"), QStringLiteral("SubCLI"),
-    };
-    if (json) {
-        OrderedJson rows = OrderedJson::array();
-        for (int r = 1; r <= job.TaskCount(); ++r) {
-            OrderedJson row = OrderedJson::object();
-            for (int c = JobGrid::ColName; c <= JobGrid::ColSubCLI; ++c)
-                row.add(keys[c - 1], grdJob.text(r, c));
-            rows.append(std::move(row));
-        }
-        OrderedJson out = OrderedJson::object();
-        out.add(QStringLiteral("rows"), std::move(rows));
-        out.add(QStringLiteral("CLI"), lblCLI);
-        WriteOut(out.toJson());
-    } else {
-        std::vector<bool> numeric(size_t(keys.size()), true);
-        numeric[0] = false;
-        TextTable table(keys, numeric);
+        const QStringList keys = {
+            QStringLiteral("TASK NAME"), QStringLiteral("FILI"), QStringLiteral("STLI"),
+            QStringLiteral("Freq"),      QStringLiteral("Dur"),  QStringLiteral("Vert"),
+            QStringLiteral("CumF"),      QStringLiteral("CumFM"), QStringLiteral("SubCLI"),
+        };
+        std::vector<QStringList> rows;
         for (int r = 1; r <= job.TaskCount(); ++r) {
             QStringList cells;
             for (int c = JobGrid::ColName; c <= JobGrid::ColSubCLI; ++c)
                 cells << grdJob.text(r, c);
-            table.addRow(cells);
+            rows.push_back(cells);
         }
-        WriteOut(table.toText() + "\nCLI: " + lblCLI.toUtf8() + '\n');
-    }
-    return status;
+        if (json) {
+            OrderedJson out = OrderedJson::object();
+            out.add(QStringLiteral("rows"), rowsJson(keys, rows));
+            out.add(QStringLiteral("CLI"), lblCLI);
+            WriteOut(out.toJson());
+        } else {
+            WriteOut(rowsText(keys, rows) + "\nCLI: " + lblCLI.toUtf8() + '\n');
+        }
+        return status;
+    });
 }
