@@ -836,10 +836,19 @@ void RecordSet::Close()
     m_connection.reset();
 }
 
-void RecordSet::fieldFailure(int index, const QString& what) const
+void RecordSet::fieldFailure(int index, const QString& what, long number) const
 {
     fail(QStringLiteral("The field %1 of the stored query %2 %3")
-             .arg(m_shape->columns[index], m_shape->name, what));
+             .arg(m_shape->columns[index], m_shape->name, what),
+         number);
+}
+
+void RecordSet::rangeFailure(int index, const QString& value, const char* type) const
+{
+    fieldFailure(index,
+                 QStringLiteral("holds %1, which is beyond the range of %2.")
+                     .arg(value, QLatin1String(type)),
+                 ErrorNumber::Overflow);
 }
 
 sqlite3_value* RecordSet::valueAt(int index) const
@@ -941,21 +950,14 @@ int16_t RecordSet::asInt16(int index) const
     if (sqlite3_value_type(v) == SQLITE_INTEGER && m_shape->kinds[index] == ColumnKind::Plain) {
         const int64_t n = sqlite3_value_int64(v);
         if (n < INT16_MIN || n > INT16_MAX)
-            throw BrennockError(ErrorNumber::Overflow, kSource,
-                                QStringLiteral("The field %1 of the stored query %2 holds %3, "
-                                               "which is beyond the range of a 16-bit integer.")
-                                    .arg(m_shape->columns[index], m_shape->name)
-                                    .arg(n));
+            rangeFailure(index, QString::number(n), "a 16-bit integer");
         return static_cast<int16_t>(n);
     }
     const double d = numberAt(index, "a 16-bit integer");
     try {
         return DoubleToInteger(d);
     } catch (const BrennockError&) {
-        throw BrennockError(ErrorNumber::Overflow, kSource,
-                            QStringLiteral("The field %1 of the stored query %2 holds %3, which "
-                                           "is beyond the range of a 16-bit integer.")
-                                .arg(m_shape->columns[index], m_shape->name, DoubleToText(d)));
+        rangeFailure(index, DoubleToText(d), "a 16-bit integer");
     }
 }
 
@@ -968,10 +970,7 @@ int32_t RecordSet::asInt32(int index) const
     else
         d = std::nearbyint(numberAt(index, "a 32-bit integer"));  // halves to even
     if (!(d >= INT32_MIN && d <= INT32_MAX))
-        throw BrennockError(ErrorNumber::Overflow, kSource,
-                            QStringLiteral("The field %1 of the stored query %2 holds %3, which "
-                                           "is beyond the range of a 32-bit integer.")
-                                .arg(m_shape->columns[index], m_shape->name, DoubleToText(d)));
+        rangeFailure(index, DoubleToText(d), "a 32-bit integer");
     return static_cast<int32_t>(d);
 }
 
@@ -981,10 +980,7 @@ float RecordSet::asSingle(int index) const
     try {
         return DoubleToSingle(d);
     } catch (const BrennockError&) {
-        throw BrennockError(ErrorNumber::Overflow, kSource,
-                            QStringLiteral("The field %1 of the stored query %2 holds %3, which "
-                                           "is beyond the range of a single-precision number.")
-                                .arg(m_shape->columns[index], m_shape->name, DoubleToText(d)));
+        rangeFailure(index, DoubleToText(d), "a single-precision number");
     }
 }
 
@@ -1015,10 +1011,7 @@ Currency RecordSet::asCurrency(int index) const
                                                "which is not a number and cannot be read as a "
                                                "Currency value.")
                                     .arg(m_shape->columns[index], m_shape->name, q(textOf(v))));
-        throw BrennockError(ErrorNumber::Overflow, kSource,
-                            QStringLiteral("The field %1 of the stored query %2 holds %3, which is "
-                                           "beyond the range of a Currency value.")
-                                .arg(m_shape->columns[index], m_shape->name, textOf(v)));
+        rangeFailure(index, textOf(v), "a Currency value");
     }
 }
 

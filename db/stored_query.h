@@ -1,6 +1,7 @@
 #pragma once
 
 #include "currency.h"
+#include "error.h"
 
 #include <QString>
 #include <QStringList>
@@ -225,7 +226,10 @@ private:
     void step();
     void letGo();
     sqlite3_value* valueAt(int index) const;
-    [[noreturn]] void fieldFailure(int index, const QString& what) const;
+    [[noreturn]] void fieldFailure(int index, const QString& what,
+                                   long number = ErrorNumber::Database) const;
+    // An Overflow failure for a value that does not fit the type asked for.
+    [[noreturn]] void rangeFailure(int index, const QString& value, const char* type) const;
     double numberAt(int index, const char* type) const;
 
     std::shared_ptr<Connection> m_connection;
