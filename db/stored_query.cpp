@@ -129,20 +129,12 @@ QString OleDateToIso(double oleDate)
         fail(QStringLiteral("The date %1 lies outside the years 100 to 9999 and cannot be stored.")
                  .arg(DoubleToText(oleDate)),
              ErrorNumber::Overflow);
-    const double whole = std::trunc(oleDate);
-    qint64 days = static_cast<qint64>(whole);
-    qint64 msecs = std::llround(std::fabs(oleDate - whole) * 86400000.0);
-    if (msecs >= 86400000) {
-        msecs -= 86400000;
-        days += oleDate < 0 ? -1 : 1;
-    }
-    const QDate date = OleEpoch().addDays(days);
-    QString text = date.toString(Qt::ISODate);
-    if (msecs != 0) {
-        const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs));
+    QString text = OleToDate(oleDate).toString(Qt::ISODate);
+    if (OleHasTime(oleDate)) {
+        const QTime time = OleToDateTime(oleDate).time();
         text += QLatin1Char('T')
-                + time.toString(msecs % 1000 ? QStringLiteral("HH:mm:ss.zzz")
-                                             : QStringLiteral("HH:mm:ss"));
+                + time.toString(time.msec() != 0 ? QStringLiteral("HH:mm:ss.zzz")
+                                                 : QStringLiteral("HH:mm:ss"));
     }
     return text;
 }
@@ -154,18 +146,15 @@ bool IsoToOleDate(const QString& text, double& oleDate)
     const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
     if (!date.isValid())
         return false;
-    int msecs = 0;
+    QTime time(0, 0);
     if (text.size() > 10) {
         if (text[10] != QLatin1Char('T') && text[10] != QLatin1Char(' '))
             return false;
-        const QTime time = QTime::fromString(text.mid(11), Qt::ISODateWithMs);
+        time = QTime::fromString(text.mid(11), Qt::ISODateWithMs);
         if (!time.isValid())
             return false;
-        msecs = time.msecsSinceStartOfDay();
     }
-    const double days = static_cast<double>(OleEpoch().daysTo(date));
-    const double fraction = msecs / 86400000.0;
-    oleDate = days < 0 ? days - fraction : days + fraction;
+    oleDate = DateTimeToOle(QDateTime(date, time));
     return true;
 }
 
