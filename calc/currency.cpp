@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "number_text.h"
+#include "round_half_even.h"
 
 #include <cmath>
 
@@ -13,24 +14,13 @@ namespace {
                         QStringLiteral("Overflow"));
 }
 
-// Round half to even on an already-scaled double, independent of the
-// floating-point environment's rounding mode.
-double roundHalfEven(double y)
-{
-    double f = std::floor(y);
-    const double d = y - f;  // exact: y and floor(y) are within one unit
-    if (d > 0.5 || (d == 0.5 && std::fmod(f, 2.0) != 0.0))
-        f += 1.0;
-    return f;
-}
-
 }  // namespace
 
 Currency Currency::fromDouble(double x)
 {
     if (!std::isfinite(x))
         overflow();
-    const double r = roundHalfEven(x * 10000.0);
+    const double r = RoundHalfEven(x * 10000.0);
     // -2^63 is the lowest count; 2^63 is already one beyond the highest.
     if (!(r >= -0x1p63 && r < 0x1p63))
         overflow();

@@ -1,6 +1,7 @@
 #include "number_text.h"
 
 #include "error.h"
+#include "round_half_even.h"
 
 #include <charconv>
 #include <cmath>
@@ -100,15 +101,6 @@ DecimalText strictDecimal(const QString& text, const char* source)
     if (scanDecimal(text, 0, d) != text.size())
         typeMismatch(source);
     return d;
-}
-
-double roundHalfEven(double y)
-{
-    double f = std::floor(y);
-    const double d = y - f;
-    if (d > 0.5 || (d == 0.5 && std::fmod(f, 2.0) != 0.0))
-        f += 1.0;
-    return f;
 }
 
 // Writes `value` rounded to `significant` digits in plain decimal notation.
@@ -258,7 +250,7 @@ int16_t TextToInteger(const QString& text)
 
 int16_t DoubleToInteger(double value)
 {
-    const double r = roundHalfEven(value);  // NaN stays NaN and fails below
+    const double r = RoundHalfEven(value);  // NaN stays NaN and fails below
     if (!(r >= -32768.0 && r <= 32767.0))
         overflow("DoubleToInteger");
     return static_cast<int16_t>(r);
