@@ -25,10 +25,6 @@ const QStringList kTaskParameters = {
     QStringLiteral("HorizonOrigin"), QStringLiteral("LC"),      QStringLiteral("MaxWgt"),
     QStringLiteral("VertDest"),  QStringLiteral("VertOrigin")};
 
-const char kTaskColumns[] =
-    "Taskname, AngleDest, AngleOrigin, AvgWgt, Coupling, DestControl, Duration, Freq, "
-    "HorizDest, HorizOrigin, LC, MaxWgt, VertDest, VertOrigin";
-
 // The tables behind the catalogue. Currency columns hold the count of
 // ten-thousandths; dates are ISO 8601 text.
 const char kSchema[] = R"(
@@ -74,7 +70,7 @@ CREATE TABLE StoredQueries (
 
 std::vector<StoredQueryDefinition> makeCatalogue()
 {
-    const QString taskColumns = QString::fromLatin1(kTaskColumns);
+    const QString taskColumns = kTaskFields.join(QStringLiteral(", "));
     QStringList taskValues;
     for (const QString& p : kTaskParameters)
         taskValues << QLatin1Char(':') + p;
