@@ -32,5 +32,10 @@ private:
         QString foldedKey;
         std::shared_ptr<CTask> task;
     };
+    // The entry whose key folds to the same as `key`, or end().
+    std::vector<Entry>::const_iterator find(const QString& key) const;
+    // The entry at `position` (from 1); `source` names the caller in the failure.
+    const Entry& at(int position, const char* source) const;
+
     std::vector<Entry> m_entries;
 };
