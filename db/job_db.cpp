@@ -25,6 +25,14 @@ QString textOrEmpty(const RecordSet& rs, int field)
     return rs.isNull(field) ? QString() : rs.asText(field);
 }
 
+// One stored task by its ID; Eof when the task is no longer stored.
+RecordSet openTask(Connection& db, int32_t taskID)
+{
+    QueryDef getTask = db.QueryDefs(QStringLiteral("qryGetTasks"));
+    getTask.setInt32(QStringLiteral("TaskID"), taskID);
+    return getTask.OpenRecordset();
+}
+
 // Lets the job's kept record set go of the file when an operation ends, so
 // that no read lock outlives the operation.
 class DetachOnExit {
@@ -160,7 +168,6 @@ void CJob::RetrieveJobs(JobTreeTarget& tvwJobs)
     tvwJobs.addNode(QString(), kJobsKey, QStringLiteral("JOB DATA"), std::nullopt);
 
     const QString qryGetJobTask = QStringLiteral("qryGetJobTask");
-    const QString qryGetTasks = QStringLiteral("qryGetTasks");
     const QString JID = QStringLiteral("JID");
     const QString TaskIDName = QStringLiteral("TaskID");
     const QString pounds = QStringLiteral(" Lb.");
@@ -190,9 +197,7 @@ void CJob::RetrieveJobs(JobTreeTarget& tvwJobs)
             continue;
         const int fTaskID = links.fieldIndex(TaskIDName);
         for (; !links.Eof(); links.MoveNext()) {
-            QueryDef getTask = db.QueryDefs(qryGetTasks);
-            getTask.setInt32(TaskIDName, links.asInt32(fTaskID));
-            RecordSet task = getTask.OpenRecordset();
+            RecordSet task = openTask(db, links.asInt32(fTaskID));
             if (task.Eof())
                 continue;  // the task record is gone: no node
             const int fName = task.fieldIndex(QStringLiteral("Taskname"));
@@ -247,9 +252,7 @@ void CJob::RetrieveOneJob(int32_t lJID, TaskListTarget& lstTasks)
         // The previous task's record set goes first, so that its statement
         // can serve this run.
         rsTasks.reset();
-        QueryDef getTask = db.QueryDefs(QStringLiteral("qryGetTasks"));
-        getTask.setInt32(QStringLiteral("TaskID"), taskID);
-        rsTasks = std::make_shared<RecordSet>(getTask.OpenRecordset());
+        rsTasks = std::make_shared<RecordSet>(openTask(db, taskID));
         if (rsTasks->Eof())
             throw BrennockError(ErrorNumber::Database, QStringLiteral("CJob::RetrieveOneJob"),
                                 QStringLiteral("A task of this job (task ID %1) is no longer in "
@@ -275,9 +278,7 @@ void CJob::RetrieveOneTask(int32_t lTaskID)
     Connection& db = OpenJobDatabase("CJob::RetrieveOneTask");
     DetachOnExit detach(rsTasks);
     rsTasks.reset();
-    QueryDef getTask = db.QueryDefs(QStringLiteral("qryGetTasks"));
-    getTask.setInt32(QStringLiteral("TaskID"), lTaskID);
-    rsTasks = std::make_shared<RecordSet>(getTask.OpenRecordset());
+    rsTasks = std::make_shared<RecordSet>(openTask(db, lTaskID));
     if (rsTasks->Eof())
         throw BrennockError(ErrorNumber::Database, QStringLiteral("CJob::RetrieveOneTask"),
                             QStringLiteral("The task (ID %1) is no longer in the job database.")
