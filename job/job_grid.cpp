@@ -70,25 +70,26 @@ int JobGrid::columnWidth(int col) const
     return m_widths[static_cast<size_t>(col)];
 }
 
-void JobGrid::ClearAll()
+void JobGrid::blankCells()
 {
-    beginResetModel();
     for (auto& row : m_cells) {
         for (QString& cell : row) {
             cell.clear();
         }
     }
+}
+
+void JobGrid::ClearAll()
+{
+    beginResetModel();
+    blankCells();
     endResetModel();
 }
 
 void JobGrid::InitJobGrid()
 {
     beginResetModel();
-    for (auto& row : m_cells) {
-        for (QString& cell : row) {
-            cell.clear();
-        }
-    }
+    blankCells();
     m_widths = kWidths;
     const auto& headers = HeaderTexts();
     for (int c = 1; c < Cols; ++c) {

@@ -66,6 +66,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    // Inside a model reset only: views are not told of each cell.
+    void blankCells();
+
     std::array<std::array<QString, Cols>, Rows> m_cells;
     std::array<int, Cols> m_widths{};
     bool m_enabled = true;
