@@ -161,10 +161,8 @@ private:
             end = end < 0 ? content.size() : end + 1;
             const char* data = content.constData() + pos;
             const size_t len = size_t(end - pos);
-            if (!c.inRecord && !isBlankLine(data, qsizetype(len))) {
-                c.inRecord = true;
-                c.current.line = c.line;
-            }
+            if (!isBlankLine(data, qsizetype(len)))
+                c.startRecordIfNeeded();
             if (csv_parse(&p, data, len, onField, onRecordEnd, &c) != len) {
                 malformed(c, csv_error(&p) == CSV_EPARSE
                                  ? QStringLiteral("malformed CSV: a quote inside an unquoted cell, "
