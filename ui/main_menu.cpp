@@ -3,7 +3,6 @@
 #include "all_jobs_pane.h"
 #include "error.h"
 #include "job.h"
-#include "job_grid_pane.h"
 #include "job_header_pane.h"
 #include "main_window.h"
 #include "message_sink.h"
@@ -151,7 +150,6 @@ void MainMenuCommands::ClearForNewJob()
     w.cmdTasks[frmMain::AddTaskToJob]->setEnabled(false);
     w.txtTask[11]->setFocus();
     w.grdJob.InitJobGrid();
-    w.jobGridPane->syncColumns();
 }
 
 void MainMenuCommands::mnuFileNewCreate_Click()
@@ -253,10 +251,8 @@ void MainMenuCommands::tvwJobs_NodeClick(int32_t lJID)
         header->ShowJobInfo(w.job());
     // The grid must not keep rows of tasks that the job no longer holds, also
     // when the opening stopped half-way after emptying the job.
-    if (opened || w.job().TaskCount() == 0) {
+    if (opened || w.job().TaskCount() == 0)
         w.grdJob.InitJobGrid();
-        w.jobGridPane->syncColumns();
-    }
     if (!opened)
         ReportFailure(QStringLiteral("The job could not be opened."), why);
 }

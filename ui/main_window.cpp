@@ -153,6 +153,5 @@ void frmMain::Form_Load()
     // blank until the analyst picks one.
     cboTask->setCurrentIndex(-1);
     grdJob.InitJobGrid();
-    jobGridPane->syncColumns();
     varLC = 51;
 }
