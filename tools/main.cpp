@@ -27,10 +27,9 @@ const char* const Commands =
     "the line and the column), a refused task or a failed calculation; 3 the\n"
     "frequency multiplier table could not be read.";
 
-int usageError(const QCommandLineParser& parser, const QString& message)
+int usageError(const QString& message)
 {
     WriteErr(QStringLiteral("brennock-cli: ") + message);
-    Q_UNUSED(parser);
     WriteErr(QStringLiteral("Try 'brennock-cli --help' for more information."));
     return ExitStatus::BadInput;
 }
@@ -59,7 +58,7 @@ int main(int argc, char* argv[])
                                  QStringLiteral("[arguments...]"));
 
     if (!parser.parse(QCoreApplication::arguments()))
-        return usageError(parser, parser.errorText());
+        return usageError(parser.errorText());
     if (parser.isSet(helpOption)) {
         WriteOut(parser.helpText().toUtf8());
         return ExitStatus::Ok;
@@ -75,18 +74,18 @@ int main(int argc, char* argv[])
 
     if (command == QLatin1String("calc") || command == QLatin1String("job")) {
         if (args.size() != 2)
-            return usageError(parser, QStringLiteral("%1 takes one CSV file").arg(command));
+            return usageError(QStringLiteral("%1 takes one CSV file").arg(command));
         return command == QLatin1String("calc") ? RunCalc(args[1], json) : RunJob(args[1], json);
     }
     if (command == QLatin1String("db")) {
         const QString action = args.value(1);
         if (action != QLatin1String("init") && action != QLatin1String("check")
             && action != QLatin1String("export"))
-            return usageError(parser, QStringLiteral("db needs init, check or export"));
+            return usageError(QStringLiteral("db needs init, check or export"));
         if (args.size() != 3)
-            return usageError(parser, QStringLiteral("db %1 takes one database file").arg(action));
+            return usageError(QStringLiteral("db %1 takes one database file").arg(action));
         if (json && action != QLatin1String("export"))
-            return usageError(parser, QStringLiteral("--json goes with db export only"));
+            return usageError(QStringLiteral("--json goes with db export only"));
         if (action == QLatin1String("init"))
             return RunDbInit(args[2]);
         if (action == QLatin1String("check"))
@@ -94,6 +93,6 @@ int main(int argc, char* argv[])
         return RunDbExport(args[2], json);
     }
     if (command.isEmpty())
-        return usageError(parser, QStringLiteral("a command is needed: calc, job or db"));
-    return usageError(parser, QStringLiteral("unknown command '%1'").arg(command));
+        return usageError(QStringLiteral("a command is needed: calc, job or db"));
+    return usageError(QStringLiteral("unknown command '%1'").arg(command));
 }
