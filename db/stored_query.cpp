@@ -3,6 +3,7 @@
 #include "error.h"
 #include "number_text.h"
 #include "ole_date.h"
+#include "round_half_even.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -957,7 +958,7 @@ int32_t RecordSet::asInt32(int index) const
     if (sqlite3_value_type(v) == SQLITE_INTEGER && m_shape->kinds[index] == ColumnKind::Plain)
         d = static_cast<double>(sqlite3_value_int64(v));
     else
-        d = std::nearbyint(numberAt(index, "a 32-bit integer"));  // halves to even
+        d = RoundHalfEven(numberAt(index, "a 32-bit integer"));
     if (!(d >= INT32_MIN && d <= INT32_MAX))
         rangeFailure(index, DoubleToText(d), "a 32-bit integer");
     return static_cast<int32_t>(d);
