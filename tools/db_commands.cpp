@@ -175,14 +175,9 @@ int RunDbExport(const QString& path, bool json)
     if (json) {
         OrderedJson out = OrderedJson::array();
         for (const ExportedJob& job : jobs) {
-            OrderedJson tasks = OrderedJson::array();
-            for (const CTask& t : job.tasks) {
-                const QStringList values = taskTexts(t);
-                OrderedJson task = OrderedJson::object();
-                for (qsizetype i = 0; i < columns.size(); ++i)
-                    task.add(columns[i], values[i]);
-                tasks.append(std::move(task));
-            }
+            std::vector<QStringList> tasks;
+            for (const CTask& t : job.tasks)
+                tasks.push_back(taskTexts(t));
             OrderedJson j = OrderedJson::object();
             j.add(QStringLiteral("ID"), QString::number(job.id))
                 .add(QStringLiteral("Department"), job.department)
@@ -191,7 +186,7 @@ int RunDbExport(const QString& path, bool json)
                 .add(QStringLiteral("JobDescription"), job.jobDescription)
                 .add(QStringLiteral("AnalysisDate"), job.analysisDate)
                 .add(QStringLiteral("CLI"), job.cli)
-                .add(QStringLiteral("Tasks"), std::move(tasks));
+                .add(QStringLiteral("Tasks"), JsonRows(columns, tasks));
             out.append(std::move(j));
         }
         WriteOut(out.toJson());

@@ -84,6 +84,18 @@ void OrderedJson::write(QByteArray& out, int indent) const
     }
 }
 
+OrderedJson JsonRows(const QStringList& keys, const std::vector<QStringList>& rows)
+{
+    OrderedJson out = OrderedJson::array();
+    for (const QStringList& values : rows) {
+        OrderedJson row = OrderedJson::object();
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            row.add(keys[i], values[i]);
+        out.append(std::move(row));
+    }
+    return out;
+}
+
 QByteArray JsonQuote(const QString& text)
 {
     // Qt's own writer does the escaping; only the surrounding brackets go.

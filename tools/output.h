@@ -31,6 +31,9 @@ private:
     std::vector<OrderedJson> m_items;
 };
 
+// An array with one object per row, the values under the keys in order.
+OrderedJson JsonRows(const QStringList& keys, const std::vector<QStringList>& rows);
+
 // The JSON text of one string, quotes included.
 QByteArray JsonQuote(const QString& text);
 

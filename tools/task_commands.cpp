@@ -89,19 +89,6 @@ int withTaskFile(const QString& path, Body body)
     return body(file, sink, status);
 }
 
-// One object per row, under the column names.
-OrderedJson rowsJson(const QStringList& keys, const std::vector<QStringList>& rows)
-{
-    OrderedJson out = OrderedJson::array();
-    for (const QStringList& values : rows) {
-        OrderedJson row = OrderedJson::object();
-        for (qsizetype i = 0; i < keys.size(); ++i)
-            row.add(keys[i], values[i]);
-        out.append(std::move(row));
-    }
-    return out;
-}
-
 // The first column, the task name, is text; the others are numbers.
 QByteArray rowsText(const QStringList& keys, const std::vector<QStringList>& rows)
 {
@@ -142,7 +129,7 @@ int RunCalc(const QString& path, bool json)
         if (sink.count() > 0)
             status = worse(status, ExitStatus::TableUnreadable);
 
-        WriteOut(json ? rowsJson(calcKeys(), results).toJson() : rowsText(calcKeys(), results));
+        WriteOut(json ? JsonRows(calcKeys(), results).toJson() : rowsText(calcKeys(), results));
         return status;
     });
 }
@@ -220,7 +207,7 @@ int RunJob(const QString& path, bool json)
         }
         if (json) {
             OrderedJson out = OrderedJson::object();
-            out.add(QStringLiteral("rows"), rowsJson(keys, rows));
+            out.add(QStringLiteral("rows"), JsonRows(keys, rows));
             out.add(QStringLiteral("CLI"), lblCLI);
             WriteOut(out.toJson());
         } else {
