@@ -1,0 +1,186 @@
+#include "limiting_factor.h"
+
+#include "frequency_memo.h"
+#include "number_text.h"
+#include "task.h"
+
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+constexpr Currency One = Currency::fromInteger(1);
+
+QString inches(int value)
+{
+    return QStringLiteral("%1 in").arg(value);
+}
+
+QString degrees(int value)
+{
+    return QStringLiteral("%1°").arg(value);
+}
+
+QString horizontalText(const QString& end, Currency hm, int h)
+{
+    const QString head = QStringLiteral("HM at %1 %2: ").arg(end, hm.toText());
+    if (h <= 10)
+        return head + QStringLiteral("the load is %1 out, within 10 in").arg(inches(h));
+    if (h <= 25)
+        return head + QStringLiteral("the load is %1 out; the rule gives 1 at 10 in or closer")
+                          .arg(inches(h));
+    return head + QStringLiteral("the load is %1 out, beyond the 25 in the equation covers; "
+                                 "the rule gives 1 at 10 in or closer")
+                      .arg(inches(h));
+}
+
+QString verticalText(const QString& end, Currency vm, int v)
+{
+    const QString head = QStringLiteral("VM at %1 %2: ").arg(end, vm.toText());
+    if (v == 30)
+        return head + QStringLiteral("the hands are at 30 in, knuckle height");
+    if (v >= 71)
+        return head + QStringLiteral("the hands are %1 high, above the 70 in the equation "
+                                     "covers; the rule gives 1 at 30 in, knuckle height")
+                          .arg(inches(v));
+    return head + QStringLiteral("the hands are %1 high; the rule gives 1 at 30 in, knuckle height")
+                      .arg(inches(v));
+}
+
+QString distanceText(Currency dm, int d)
+{
+    const QString head = QStringLiteral("DM %1: ").arg(dm.toText());
+    if (d <= 10)
+        return head + QStringLiteral("the load travels %1 up or down, 10 in or less").arg(inches(d));
+    return head + QStringLiteral("the load travels %1 up or down; the rule gives 1 at 10 in or less")
+                      .arg(inches(d));
+}
+
+QString asymmetryText(const QString& end, Currency am, int a)
+{
+    const QString head = QStringLiteral("AM at %1 %2: ").arg(end, am.toText());
+    if (a == 0)
+        return head + QStringLiteral("the body does not turn");
+    if (a >= 136)
+        return head + QStringLiteral("the body turns %1, beyond the 135° the equation covers; "
+                                     "the rule gives 1 with no turn")
+                          .arg(degrees(a));
+    return head + QStringLiteral("the body turns %1; the rule gives 1 with no turn").arg(degrees(a));
+}
+
+QString couplingText(const CTask& task, Currency cm)
+{
+    const QString head = QStringLiteral("CM %1: ").arg(cm.toText());
+    const QString coupling = task.Coupling();
+    if (coupling == QLatin1String("Good"))
+        return head + QStringLiteral("Good coupling");
+    if (coupling == QLatin1String("Poor"))
+        return head + QStringLiteral("Poor coupling; the rule gives 1 with Good coupling");
+    if (coupling == QLatin1String("Fair")) {
+        if (cm == One)
+            return head + QStringLiteral("Fair coupling with the hands at 30 in or higher");
+        const Currency cmo = task.CMO();
+        const Currency cmd = task.CMD();
+        const QString where = cmo == cmd ? QStringLiteral("at both ends")
+                              : cmo < cmd ? QStringLiteral("at the origin")
+                                          : QStringLiteral("at the destination");
+        return head + QStringLiteral("Fair coupling with the hands below 30 in %1; the rule "
+                                     "gives 1 with Good coupling, or Fair at 30 in or higher")
+                          .arg(where);
+    }
+    if (coupling.isEmpty())
+        return head + QStringLiteral("no coupling given, so the rule gives 1");
+    return head + QStringLiteral("the coupling \"%1\" is none of Good, Fair and Poor, so the rule "
+                                 "gives 1")
+                      .arg(coupling);
+}
+
+QString frequencyText(const CTask& task, Currency fm)
+{
+    const QString head = QStringLiteral("FM %1: ").arg(fm.toText());
+    const QString hands = task.VertOrigin() >= 30 ? QStringLiteral("at 30 in or higher")
+                                                  : QStringLiteral("below 30 in");
+    const QString what = QStringLiteral("%1 lifts/min for %2 h with the hands starting %3")
+                             .arg(task.Frequency().toText(), SingleToText(task.Duration()), hands);
+    if (fm == One)
+        return head + what;
+    if (fm.isZero())
+        return head + what + QStringLiteral(" is beyond what the table allows; fewer lifts or "
+                                            "a shorter work period raise it");
+    return head + what + QStringLiteral("; fewer lifts or a shorter work period raise it");
+}
+
+}  // namespace
+
+std::vector<MultiplierNote> LimitingFactors(const CTask& task)
+{
+    FrequencyMemo memo;
+    const QString origin = QStringLiteral("origin");
+    const QString destination = QStringLiteral("destination");
+
+    // Which end sets the weight limit. The destination's limit is the origin
+    // limit of the task turned round (DM does not change), so both come from
+    // CTask's own products.
+    bool originCounts = true;
+    bool destCounts = false;
+    if (task.DestControl()) {
+        CTask plain = task;
+        plain.setDestControl(false);
+        CTask turned = plain;
+        turned.setHorizonOrigin(task.HorizonDest());
+        turned.setVertOrigin(task.VertDest());
+        turned.setVertDest(task.VertOrigin());
+        turned.setAngleOrigin(task.AngleDest());
+        const Currency originLimit = plain.FIRWL();
+        const Currency destLimit = turned.FIRWL();
+        originCounts = originLimit <= destLimit;
+        destCounts = destLimit <= originLimit;
+    }
+    const QString destNote = task.DestControl()
+                                 ? QStringLiteral(" (the origin sets the weight limit)")
+                                 : QStringLiteral(" (the destination counts only with control at "
+                                                  "the destination)");
+    const QString originNote = QStringLiteral(" (the destination sets the weight limit)");
+
+    const Currency cmo = task.CMO();
+    const Currency cmd = task.CMD();
+    const Currency cm = task.CM();
+    const bool cmCounts = (cmo <= cmd && originCounts) || (cmd <= cmo && destCounts);
+
+    std::vector<MultiplierNote> notes;
+    auto add = [&](Multiplier m, const char* heading, Currency value, bool counts, QString text,
+                   const QString& whyNot) {
+        if (!counts)
+            text += whyNot;
+        notes.push_back({m, QString::fromLatin1(heading), value, counts, false, text});
+    };
+    const int travel = std::abs(int{task.VertDest()} - int{task.VertOrigin()});
+    add(Multiplier::HMO, "HMO", task.HMO(), originCounts,
+        horizontalText(origin, task.HMO(), task.HorizonOrigin()), originNote);
+    add(Multiplier::VMO, "VMO", task.VMO(), originCounts,
+        verticalText(origin, task.VMO(), task.VertOrigin()), originNote);
+    add(Multiplier::HMD, "HMD", task.HMD(), destCounts,
+        horizontalText(destination, task.HMD(), task.HorizonDest()), destNote);
+    add(Multiplier::VMD, "VMD", task.VMD(), destCounts,
+        verticalText(destination, task.VMD(), task.VertDest()), destNote);
+    add(Multiplier::AMO, "AMO", task.AMO(), originCounts,
+        asymmetryText(origin, task.AMO(), task.AngleOrigin()), originNote);
+    add(Multiplier::AMD, "AMD", task.AMD(), destCounts,
+        asymmetryText(destination, task.AMD(), task.AngleDest()), destNote);
+    const Currency fm = memo.FM(task);
+    add(Multiplier::FM, "FM", fm, true, frequencyText(task, fm), QString());
+    add(Multiplier::DM, "DM", task.DM(), true, distanceText(task.DM(), travel), QString());
+    add(Multiplier::CM, "CM", cm, cmCounts, couplingText(task, cm),
+        cmo < cmd ? originNote : destNote);
+
+    std::optional<Currency> smallest;
+    for (const MultiplierNote& n : notes) {
+        if (n.counts && (!smallest || n.value < *smallest))
+            smallest = n.value;
+    }
+    if (smallest && *smallest < One) {
+        for (MultiplierNote& n : notes)
+            n.limiting = n.counts && n.value == *smallest;
+    }
+    return notes;
+}
