@@ -1,0 +1,410 @@
+#include "redesign_guide.h"
+
+#include "error.h"
+#include "frequency_memo.h"
+#include "frequency_multiplier.h"
+#include "number_text.h"
+#include "task.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+namespace {
+
+constexpr Currency One = Currency::fromInteger(1);
+
+// One value of a factor: how to put it into a task, how the worksheet writes
+// it, and how favourable it is in itself (lower is better: the H nearer 10 in,
+// the V nearer 30 in, the smaller angle, the lower table row, the better
+// coupling). The rank only settles which value a line names when no value is
+// enough and several come equally close.
+struct Candidate {
+    std::function<void(CTask&)> apply;
+    QString text;
+    int rank;
+};
+
+struct Candidates {
+    std::vector<Candidate> values;  // nearest the present value first
+    int presentRank;
+};
+
+// The indices of the task with one value changed; nullopt when the
+// calculation fails for that value.
+struct Trial {
+    Currency stli;
+    Currency fili;
+};
+
+std::optional<Trial> judge(const CTask& task, FrequencyMemo& memo,
+                           const std::function<void(CTask&)>& apply)
+{
+    CTask t = task;
+    apply(t);
+    try {
+        const TaskIndices r = IndicesOf(t, memo);
+        return Trial{r.stli, r.fili};
+    } catch (const BrennockError&) {
+        return std::nullopt;
+    }
+}
+
+struct FactorWords {
+    const char* key;
+    const char* name;
+    // Reached: %1 the value needed, %2 the value now, both with their unit.
+    const char* change;
+    // NotReachable: %1 the best value with its unit.
+    const char* evenAt;
+};
+
+const FactorWords Words[] = {
+    {"AvgWgt", "Average weight", "Lift at most %1 on average (now %2)", ""},
+    {"MaxWgt", "Maximum weight", "Lift at most %1 at the heaviest (now %2)", ""},
+    {"HorizonOrigin", "H at origin", "Bring the load to %1 out at the origin (now %2)",
+     "Even at H = %1 at the origin"},
+    {"VertOrigin", "V at origin", "Start the lift with the hands %1 high (now %2)",
+     "Even at V = %1 at the origin"},
+    {"HorizonDest", "H at destination", "Bring the load to %1 out at the destination (now %2)",
+     "Even at H = %1 at the destination"},
+    {"VertDest", "V at destination", "End the lift with the hands %1 high (now %2)",
+     "Even at V = %1 at the destination"},
+    {"AngleOrigin", "Angle at origin", "Cut the turn at the origin to %1 (now %2)",
+     "Even at an angle of %1 at the origin"},
+    {"AngleDest", "Angle at destination", "Cut the turn at the destination to %1 (now %2)",
+     "Even at an angle of %1 at the destination"},
+    {"Frequency", "Frequency", "Lift at most %1, for the same duration (now %2)", "Even at %1"},
+    {"Coupling", "Coupling", "Give the load %1 coupling (now %2)", "Even with %1 coupling"},
+};
+
+const FactorWords& words(GuideFactor factor)
+{
+    return Words[static_cast<int>(factor)];
+}
+
+QString withUnit(const QString& value, const QString& unit)
+{
+    if (unit.isEmpty())
+        return value;
+    if (unit == QStringLiteral("°"))
+        return value + unit;
+    return value + QLatin1Char(' ') + unit;
+}
+
+// "the STLI becomes 0.98", "the STLI stays 1.35 and the FILI 1.1".
+QString outcome(const QString& verb, const GuideLine& line, bool stli, bool fili)
+{
+    QString s;
+    if (stli)
+        s = QStringLiteral("the STLI %1 %2").arg(verb, line.stli.toText());
+    if (fili) {
+        const QString value = line.fili.toText();
+        s = s.isEmpty() ? QStringLiteral("the FILI %1 %2").arg(verb, value)
+                        : s + QStringLiteral(" and the FILI %1").arg(value);
+    }
+    return s;
+}
+
+GuideLine startLine(GuideFactor factor, const QString& unit, const QString& now, bool aimsAtSTLI,
+                    bool aimsAtFILI, const TaskIndices& indices)
+{
+    GuideLine line;
+    line.factor = factor;
+    line.status = GuideStatus::NoChangeNeeded;
+    line.key = QString::fromLatin1(words(factor).key);
+    line.name = QString::fromLatin1(words(factor).name);
+    line.unit = unit;
+    line.now = now;
+    line.stli = indices.stli;
+    line.fili = indices.fili;
+    line.aimsAtSTLI = aimsAtSTLI;
+    line.aimsAtFILI = aimsAtFILI;
+    return line;
+}
+
+// A factor that enters both indices: the first candidate (the nearest) that
+// leaves neither index above 1.0 is the suggestion; when none does, the line
+// names the one that comes closest.
+GuideLine searchLine(const CTask& task, FrequencyMemo& memo, const TaskIndices& indices,
+                     GuideFactor factor, const QString& unit, const QString& now,
+                     const Candidates& candidates)
+{
+    GuideLine line = startLine(factor, unit, now, true, true, indices);
+    const bool stliOver = indices.stli > One;
+    const bool filiOver = indices.fili > One;
+    if (!stliOver && !filiOver) {
+        line.sentence = QStringLiteral("No change needed: the STLI and the FILI are 1.0 or below.");
+        return line;
+    }
+
+    // How far a value leaves the task from 1.0: the larger index.
+    auto shortfall = [](const Trial& t) { return std::max(t.stli, t.fili); };
+    Trial best{indices.stli, indices.fili};
+    QString bestText = now;
+    int bestRank = candidates.presentRank;
+    for (const Candidate& c : candidates.values) {
+        const std::optional<Trial> t = judge(task, memo, c.apply);
+        if (!t)
+            continue;
+        if (t->stli <= One && t->fili <= One) {
+            line.status = GuideStatus::Reached;
+            line.needed = c.text;
+            line.stli = t->stli;
+            line.fili = t->fili;
+            line.sentence = QString::fromUtf8(words(factor).change)
+                                .arg(withUnit(c.text, unit), withUnit(now, unit)) +
+                            QStringLiteral(": ") +
+                            outcome(QStringLiteral("becomes"), line, stliOver, filiOver) +
+                            QLatin1Char('.');
+            return line;
+        }
+        const Currency s = shortfall(*t);
+        if (s < shortfall(best) || (s == shortfall(best) && c.rank < bestRank)) {
+            best = *t;
+            bestText = c.text;
+            bestRank = c.rank;
+        }
+    }
+    line.status = GuideStatus::NotReachable;
+    line.needed = bestText;
+    line.stli = best.stli;
+    line.fili = best.fili;
+    QString sentence = QString::fromUtf8(words(factor).evenAt).arg(withUnit(bestText, unit));
+    if (bestText == now)
+        sentence += QStringLiteral(" (as now)");
+    line.sentence = sentence + QLatin1Char(' ') +
+                    outcome(QStringLiteral("stays"), line, line.stli > One, line.fili > One) +
+                    QLatin1Char('.');
+    return line;
+}
+
+// The heaviest load, in steps of 0.0001, whose index over `limit` is 1.0 or
+// below (as a count of 0.0001); nullopt when the limit is 0 or below.
+std::optional<int64_t> largestWeight(Currency limit)
+{
+    if (limit <= Currency())
+        return std::nullopt;
+    auto fits = [&](int64_t k) {
+        return LiftingIndex(static_cast<float>(static_cast<double>(k) / 10000.0), limit) <= One;
+    };
+    // The index rises with the load (the load over the limit, rounded), so
+    // bisect between a load that fits (none) and one that does not (twice the
+    // limit).
+    int64_t lo = 0;
+    int64_t hi = 2 * limit.count() + 2;
+    while (hi - lo > 1) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+// A weight enters one index only: the average weight the STLI, the maximum
+// weight the FILI.
+GuideLine weightLine(const CTask& task, const TaskIndices& indices, bool average)
+{
+    const GuideFactor factor = average ? GuideFactor::AvgWgt : GuideFactor::MaxWgt;
+    const Currency limit = average ? indices.strwl : indices.firwl;
+    const Currency index = average ? indices.stli : indices.fili;
+    const QString unit = task.LC() == 23 ? QStringLiteral("kg") : QStringLiteral("lb");
+    const QString now = SingleToText(average ? task.AvgWgt() : task.MaxWgt());
+    const QString indexName = average ? QStringLiteral("STLI") : QStringLiteral("FILI");
+
+    GuideLine line = startLine(factor, unit, now, average, !average, indices);
+    const std::optional<int64_t> k = largestWeight(limit);
+    if (!k) {
+        if (index > One) {
+            line.status = GuideStatus::NotReachable;
+            line.sentence = QStringLiteral("No %1 weight keeps the %2 at 1.0 or below while the %3 "
+                                           "is %4.")
+                                .arg(average ? QStringLiteral("average") : QStringLiteral("maximum"),
+                                     indexName,
+                                     average ? QStringLiteral("STRWL") : QStringLiteral("FIRWL"),
+                                     limit.toText());
+        } else {
+            line.sentence = QStringLiteral("The %1 is 1.0 or below.").arg(indexName);
+        }
+        return line;
+    }
+
+    // The text is the exact decimal, which the entry box reads back to the
+    // very float judged here.
+    line.needed = Currency::fromCount(*k).toText();
+    if (index > One) {
+        line.status = GuideStatus::Reached;
+        Currency& changed = average ? line.stli : line.fili;
+        changed = LiftingIndex(static_cast<float>(static_cast<double>(*k) / 10000.0), limit);
+        line.sentence = QString::fromUtf8(words(factor).change)
+                            .arg(withUnit(line.needed, unit), withUnit(now, unit)) +
+                        QStringLiteral(": the %1 becomes %2.").arg(indexName, changed.toText());
+    } else {
+        line.sentence = QStringLiteral("Up to %1 %2 keeps the %3 at 1.0 or below (now %4).")
+                            .arg(withUnit(line.needed, unit),
+                                 average ? QStringLiteral("on average")
+                                         : QStringLiteral("at the heaviest"),
+                                 indexName, withUnit(now, unit));
+    }
+    return line;
+}
+
+using IntegerSetter = void (CTask::*)(int16_t);
+
+Candidate integerCandidate(IntegerSetter set, int value, int rank)
+{
+    const auto v = static_cast<int16_t>(value);
+    return {[set, v](CTask& t) { (t.*set)(v); }, IntegerToText(v), rank};
+}
+
+// A distance: HM is 1 up to 10 in and 0 beyond 25 in, so only 10 to 25 in can
+// differ, and only those below the present value can help.
+Candidates horizontalCandidates(IntegerSetter set, int h)
+{
+    Candidates c{{}, std::clamp(h, 10, 26)};
+    for (int v = std::min(h - 1, 25); v >= 10; --v)
+        c.values.push_back(integerCandidate(set, v, v));
+    return c;
+}
+
+// An angle: AM falls as the angle grows and is 0 beyond 135°.
+Candidates angleCandidates(IntegerSetter set, int a)
+{
+    Candidates c{{}, std::clamp(a, 0, 136)};
+    for (int v = std::min(a - 1, 135); v >= 0; --v)
+        c.values.push_back(integerCandidate(set, v, v));
+    return c;
+}
+
+// A height: VM is highest at 30 in, DM when both ends are level, and FM may
+// change at 30 in, so every height from 0 to 70 in is tried, nearest the
+// present one first and on a tie the one nearer 30 in.
+Candidates verticalCandidates(IntegerSetter set, int v)
+{
+    Candidates c{{}, std::abs(v - 30)};
+    for (int d = 1; d <= 70 + std::abs(v); ++d) {
+        const int down = v - d;
+        const int up = v + d;
+        const bool downFirst = std::abs(down - 30) <= std::abs(up - 30);
+        for (int h : downFirst ? std::array{down, up} : std::array{up, down}) {
+            if (h >= 0 && h <= 70)
+                c.values.push_back(integerCandidate(set, h, std::abs(h - 30)));
+        }
+    }
+    return c;
+}
+
+// The upper limit of each table row below the present one, highest first:
+// FM does not change within a row, so its upper limit is the largest frequency
+// that row allows.
+Candidates frequencyCandidates(Currency frequency)
+{
+    const int present = FrequencyRecord(frequency);
+    Candidates c{{}, present};
+    for (int record = present - 1; record >= 1; --record) {
+        const Currency f = record == 1   ? Currency::fromCount(2000)
+                           : record == 2 ? Currency::fromCount(5000)
+                                         : Currency::fromInteger(static_cast<int16_t>(record - 2));
+        c.values.push_back({[f](CTask& t) { t.setFrequency(f); }, f.toText(), record});
+    }
+    return c;
+}
+
+// Poor goes to Fair before Good. Good, and any text that is none of the three
+// words, already give CM 1.
+Candidates couplingCandidates(const QString& coupling)
+{
+    auto word = [](const char* w, int rank) {
+        const QString c = QString::fromLatin1(w);
+        return Candidate{[c](CTask& t) { t.setCoupling(c); }, c, rank};
+    };
+    if (coupling == QLatin1String("Poor"))
+        return {{word("Fair", 1), word("Good", 0)}, 2};
+    if (coupling == QLatin1String("Fair"))
+        return {{word("Good", 0)}, 1};
+    return {{}, 0};
+}
+
+// The destination's H and angle without control at the destination.
+GuideLine noEffectLine(GuideFactor factor, const QString& unit, const QString& now,
+                       const TaskIndices& indices)
+{
+    GuideLine line = startLine(factor, unit, now, true, true, indices);
+    line.status = GuideStatus::NoEffect;
+    line.sentence = factor == GuideFactor::HorizonDest
+                        ? QStringLiteral("Without control at the destination, the horizontal "
+                                         "distance there enters neither index.")
+                        : QStringLiteral("Without control at the destination, the angle there "
+                                         "enters neither index.");
+    return line;
+}
+
+}  // namespace
+
+bool RedesignGuide::withinLimits() const
+{
+    return stli <= One && fili <= One;
+}
+
+QString GuideStatusKey(GuideStatus status)
+{
+    switch (status) {
+    case GuideStatus::Reached:
+        return QStringLiteral("Reached");
+    case GuideStatus::NotReachable:
+        return QStringLiteral("NotReachable");
+    case GuideStatus::NoChangeNeeded:
+        return QStringLiteral("NoChangeNeeded");
+    case GuideStatus::NoEffect:
+        return QStringLiteral("NoEffect");
+    }
+    return QString();
+}
+
+RedesignGuide GuideFor(const CTask& task)
+{
+    FrequencyMemo memo;
+    const TaskIndices now = IndicesOf(task, memo);
+
+    RedesignGuide guide;
+    guide.stli = now.stli;
+    guide.fili = now.fili;
+
+    const QString in = QStringLiteral("in");
+    const QString deg = QStringLiteral("°");
+    auto search = [&](GuideFactor factor, const QString& unit, const QString& present,
+                      const Candidates& candidates) {
+        return searchLine(task, memo, now, factor, unit, present, candidates);
+    };
+    auto integer = [](int16_t v) { return IntegerToText(v); };
+
+    auto& lines = guide.lines;
+    lines.push_back(weightLine(task, now, true));
+    lines.push_back(weightLine(task, now, false));
+    lines.push_back(search(GuideFactor::HorizonOrigin, in, integer(task.HorizonOrigin()),
+                           horizontalCandidates(&CTask::setHorizonOrigin, task.HorizonOrigin())));
+    lines.push_back(search(GuideFactor::VertOrigin, in, integer(task.VertOrigin()),
+                           verticalCandidates(&CTask::setVertOrigin, task.VertOrigin())));
+    lines.push_back(task.DestControl()
+                        ? search(GuideFactor::HorizonDest, in, integer(task.HorizonDest()),
+                                 horizontalCandidates(&CTask::setHorizonDest, task.HorizonDest()))
+                        : noEffectLine(GuideFactor::HorizonDest, in, integer(task.HorizonDest()),
+                                       now));
+    // The destination's height enters DM, so it counts without control too.
+    lines.push_back(search(GuideFactor::VertDest, in, integer(task.VertDest()),
+                           verticalCandidates(&CTask::setVertDest, task.VertDest())));
+    lines.push_back(search(GuideFactor::AngleOrigin, deg, integer(task.AngleOrigin()),
+                           angleCandidates(&CTask::setAngleOrigin, task.AngleOrigin())));
+    lines.push_back(task.DestControl()
+                        ? search(GuideFactor::AngleDest, deg, integer(task.AngleDest()),
+                                 angleCandidates(&CTask::setAngleDest, task.AngleDest()))
+                        : noEffectLine(GuideFactor::AngleDest, deg, integer(task.AngleDest()), now));
+    lines.push_back(search(GuideFactor::Frequency, QStringLiteral("lifts/min"),
+                           task.Frequency().toText(), frequencyCandidates(task.Frequency())));
+    lines.push_back(search(GuideFactor::Coupling, QString(), task.Coupling(),
+                           couplingCandidates(task.Coupling())));
+
+    guide.tableFailed = memo.failed();
+    return guide;
+}

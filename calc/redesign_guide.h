@@ -1,0 +1,122 @@
+#pragma once
+
+#include "currency.h"
+
+#include <QString>
+
+#include <vector>
+
+class CTask;
+
+// What to change: for each factor of a task, the one change that on its own
+// brings the task's lifting indices to 1.0 or below.
+//
+// Every value the guide tries is put into a copy of the task and judged by the
+// calculation itself (CTask's members and the Currency rules; only the
+// frequency multiplier comes from a FrequencyMemo, the same table cell that
+// CTask::FM would read), so a suggestion entered into the worksheet gives,
+// after "Calculate Task", exactly the index the guide promised. Values are what
+// the worksheet can hold: whole inches and degrees (16-bit), weights in steps
+// of 0.0001 read as the 32-bit float the entry box makes of them, frequencies
+// at the upper limit of a row of the frequency table, and the three coupling
+// words.
+//
+// Which index a line aims at: the average weight aims at the STLI, the maximum
+// weight at the FILI; every other factor at both, so a change is only offered
+// when it leaves neither index above 1.0 (the frequency never enters the FILI,
+// so while the FILI is above 1.0 no frequency is enough).
+//
+// The suggestion is the value nearest to the present one that is enough:
+//   weights             the largest weight (0.0001 more is too much)
+//   H at origin / dest  the largest distance, no closer than 10 in
+//   V at origin / dest  the height nearest the present one, within 0 to 70 in
+//                       (on a tie the one nearer 30 in)
+//   angles              the largest angle, no smaller than 0°
+//   frequency           the largest frequency at the same duration: the upper
+//                       limit of the highest table row that is enough
+//   coupling            Fair before Good for a Poor coupling
+// The destination's H and angle enter the weight limit only with control at
+// the destination; without it their lines say so (NoEffect). The
+// destination's V always enters DM and keeps its line.
+
+// The factors, in the order of the worksheet's entry row.
+enum class GuideFactor {
+    AvgWgt,
+    MaxWgt,
+    HorizonOrigin,
+    VertOrigin,
+    HorizonDest,
+    VertDest,
+    AngleOrigin,
+    AngleDest,
+    Frequency,
+    Coupling
+};
+
+enum class GuideStatus {
+    Reached,         // `needed` brings the indices the line aims at to 1.0 or below
+    NotReachable,    // no value of this factor alone does; `needed` is the best one tried
+    NoChangeNeeded,  // the indices the line aims at are 1.0 or below already
+    NoEffect         // the factor enters neither index of this task
+};
+
+struct GuideLine {
+    GuideFactor factor;
+    GuideStatus status;
+    // The task property it changes, a stable key for files and scripts:
+    // "AvgWgt", "MaxWgt", "HorizonOrigin", "VertOrigin", "HorizonDest",
+    // "VertDest", "AngleOrigin", "AngleDest", "Frequency", "Coupling".
+    QString key;
+    // The factor in words: "Average weight", "H at origin", "Coupling", ...
+    QString name;
+    // "lb" or "kg" (from the task's LC: 23 is kg), "in", "°", "lifts/min", or
+    // empty for the coupling.
+    QString unit;
+    // The present value as the worksheet writes it: "20", "0.5", "Fair".
+    QString now;
+    // The value to enter, as text the worksheet reads back to exactly the
+    // value judged (Reached); the best value tried (NotReachable, the present
+    // value when there is nothing better to try); empty otherwise, except for
+    // the weights, which give their largest weight that keeps the index at 1.0
+    // or below under NoChangeNeeded too (the headroom).
+    QString needed;
+    // The task's indices with `needed` in place (as they are now when `needed`
+    // is empty).
+    Currency stli;
+    Currency fili;
+    bool aimsAtSTLI = false;
+    bool aimsAtFILI = false;
+    // A ready sentence for display, with the value now, the value needed and
+    // the resulting index, for example "Bring the load to 14 in out at the
+    // origin (now 20 in): the STLI becomes 0.98." or "Even at H = 10 in at the
+    // origin the STLI stays 1.35."
+    QString sentence;
+};
+
+struct RedesignGuide {
+    // The task's indices as they are.
+    Currency stli;
+    Currency fili;
+    // A read of FMMult.dat failed (no message was shown; each failing cell
+    // counted as FM 0, as the calculation takes it). The window shows its own
+    // note; the table's message box comes from "Calculate Task" itself.
+    bool tableFailed = false;
+    // One line per factor, in GuideFactor order.
+    std::vector<GuideLine> lines;
+
+    // Both indices are 1.0 or below already.
+    bool withinLimits() const;
+};
+
+// The guide for a task. Reads each table cell it needs once: at most 19 reads
+// (the present frequency row for heights below and from 30 in, and the rows
+// below it), usually two. Shows no message (see tableFailed), so it goes
+// through the message sink in force and belongs to the thread that owns it.
+// Throws BrennockError when the task's own indices cannot be computed (where
+// "Calculate Task" fails too); a value tried that makes the calculation fail
+// only counts as not enough.
+RedesignGuide GuideFor(const CTask& task);
+
+// A stable key for a status, for files and scripts: "Reached",
+// "NotReachable", "NoChangeNeeded", "NoEffect".
+QString GuideStatusKey(GuideStatus status);

@@ -1,0 +1,376 @@
+#include "calc_test_support.h"
+#include "error.h"
+#include "message_sink.h"
+#include "number_text.h"
+#include "redesign_guide.h"
+#include "task.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Every promise of the guide is checked against CTask itself, with the real
+// FMMult.dat beside the test program: a suggested value, entered as the
+// worksheet reads its text, gives exactly the indices the guide names, and
+// they are 1.0 or below; one step further the other way they are not.
+
+namespace {
+
+struct Expect {
+    GuideFactor factor;
+    GuideStatus status;
+    const char* needed;
+};
+
+struct TaskCase {
+    const char* what;
+    int16_t lc;
+    float avg, max;
+    int16_t ho, vo, hd, vd, ao, ad;
+    const char* freq;
+    float dur;
+    const char* coupling;
+    bool dest;
+    std::vector<Expect> expect;
+};
+
+void PrintTo(const TaskCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+CTask make(const TaskCase& s)
+{
+    CTask t;
+    t.setName(QString::fromLatin1(s.what));
+    t.setLC(s.lc);
+    t.setAvgWgt(s.avg);
+    t.setMaxWgt(s.max);
+    t.setHorizonOrigin(s.ho);
+    t.setVertOrigin(s.vo);
+    t.setHorizonDest(s.hd);
+    t.setVertDest(s.vd);
+    t.setAngleOrigin(s.ao);
+    t.setAngleDest(s.ad);
+    t.setFrequency(Currency::fromText(QString::fromLatin1(s.freq)));
+    t.setDuration(s.dur);
+    t.setCoupling(QString::fromLatin1(s.coupling));
+    t.setDestControl(s.dest);
+    return t;
+}
+
+using F = GuideFactor;
+using S = GuideStatus;
+
+// The first two are the worked destination-control task of the calculation's
+// own tests, the third its rounding-order task with loads and a frequency, the
+// fourth a far reach (a zero limit). The rest each show one way out, or none.
+const TaskCase Cases[] = {
+    {"destination, no control", 51, 20, 30, 10, 30, 25, 50, 0, 90, "3", 1, "Good", false,
+     // FIRWL 46.41, STRWL 40.8408: 40.8428 / 40.8408 still rounds to 1.
+     {{F::AvgWgt, S::NoChangeNeeded, "40.8428"},
+      {F::HorizonOrigin, S::NoChangeNeeded, ""},
+      {F::HorizonDest, S::NoEffect, ""},
+      {F::AngleDest, S::NoEffect, ""}}},
+    {"destination under control", 51, 20, 30, 10, 30, 25, 50, 0, 90, "3", 1, "Good", true,
+     // The destination sets the limit: nothing at the origin helps, and even
+     // H = 10 in at the destination leaves the FILI at 1.0681.
+     {{F::AvgWgt, S::Reached, "9.8871"},
+      {F::MaxWgt, S::Reached, "11.2354"},
+      {F::HorizonOrigin, S::NotReachable, "10"},
+      {F::HorizonDest, S::NotReachable, "10"},
+      {F::AngleDest, S::NotReachable, "0"},
+      {F::Frequency, S::NotReachable, "0.2"},
+      {F::Coupling, S::NotReachable, "Good"}}},
+    {"rounding order", 51, 35, 40, 10, 10, 0, 30, 30, 0, "4", 1, "Fair", false,
+     {{F::VertOrigin, S::Reached, "24"},
+      {F::AngleOrigin, S::NotReachable, "0"},
+      {F::Coupling, S::NotReachable, "Good"}}},
+    {"far reach", 51, 20, 30, 26, 30, 25, 50, 0, 90, "1", 1.5f, "Good", false,
+     {{F::AvgWgt, S::NotReachable, ""},
+      {F::MaxWgt, S::NotReachable, ""},
+      {F::HorizonOrigin, S::Reached, "15"},
+      {F::VertOrigin, S::NotReachable, "30"}}},
+    {"high frequency", 51, 30, 30, 10, 30, 10, 30, 0, 0, "12", 1, "Good", false,
+     // FM 0.37 now; 8 lifts/min gives 0.60 (STLI 0.9804), 9 gives 0.52.
+     {{F::Frequency, S::Reached, "8"},
+      {F::AvgWgt, S::Reached, "18.8709"},
+      {F::MaxWgt, S::NoChangeNeeded, "51.0025"}}},
+    {"beyond the table", 51, 20, 30, 10, 30, 25, 50, 0, 90, "16", 1, "Good", false,
+     {{F::Frequency, S::Reached, "10"}, {F::AvgWgt, S::NotReachable, ""}}},
+    {"poor coupling", 51, 45, 50, 10, 29, 10, 29, 0, 0, "0.2", 1, "Poor", false,
+     // Fair below 30 in gives 0.95, not enough; Good gives 1.
+     {{F::Coupling, S::Reached, "Good"}, {F::Frequency, S::NotReachable, "0.2"}}},
+    {"poor to fair", 51, 45, 47, 10, 30, 10, 30, 0, 0, "0.2", 1, "Poor", false,
+     {{F::Coupling, S::Reached, "Fair"}}},
+    {"twisted", 51, 30, 35, 12, 30, 10, 30, 90, 0, "1", 1, "Good", false,
+     {{F::AngleOrigin, S::Reached, "55"}, {F::HorizonOrigin, S::Reached, "10"}}},
+    {"low origin", 51, 32, 38, 10, 5, 10, 30, 0, 0, "1", 1, "Good", false,
+     {{F::VertOrigin, S::Reached, "8"}}},
+    {"high destination", 51, 30, 33, 10, 30, 10, 70, 0, 0, "1", 1, "Good", true,
+     {{F::VertDest, S::Reached, "64"}}},
+    {"fast lifts from low down", 51, 10, 20, 10, 25, 10, 30, 0, 0, "13", 1, "Good", false,
+     // 13 lifts/min for an hour: FM 0 below 30 in, 0.34 from 30 in up.
+     {{F::VertOrigin, S::Reached, "30"}, {F::Frequency, S::Reached, "12"}}},
+    {"kilograms", 23, 15, 18, 15, 20, 20, 40, 30, 60, "5", 2, "Fair", true,
+     {{F::AvgWgt, S::Reached, "4.6931"}, {F::HorizonDest, S::NotReachable, "10"}}},
+    {"too heavy for one change", 51, 60, 70, 20, 30, 20, 30, 0, 0, "1", 1, "Good", false,
+     {{F::HorizonOrigin, S::NotReachable, "10"},
+      {F::VertOrigin, S::NotReachable, "30"},
+      {F::Frequency, S::NotReachable, "0.2"}}},
+    {"only the FILI over", 51, 20, 45, 15, 30, 15, 30, 0, 0, "1", 1, "Good", false,
+     // The frequency never enters the FILI.
+     {{F::HorizonOrigin, S::Reached, "11"},
+      {F::Frequency, S::NotReachable, "0.2"},
+      {F::AvgWgt, S::NoChangeNeeded, "31.9631"}}},
+    {"two factors beyond the range", 51, 20, 30, 30, 30, 10, 30, 150, 0, "1", 1, "Good", false,
+     {{F::HorizonOrigin, S::NotReachable, "10"}, {F::AngleOrigin, S::NotReachable, "0"}}},
+};
+
+CTask named(const char* what)
+{
+    for (const TaskCase& c : Cases) {
+        if (std::string(c.what) == what)
+            return make(c);
+    }
+    ADD_FAILURE() << "no case " << what;
+    return {};
+}
+
+// The worksheet's reading of an entry box: the leading number, then the
+// member's type.
+void enter(CTask& t, GuideFactor f, const QString& text)
+{
+    const double x = LeadingNumber(text);
+    switch (f) {
+    case F::AvgWgt: t.setAvgWgt(DoubleToSingle(x)); break;
+    case F::MaxWgt: t.setMaxWgt(DoubleToSingle(x)); break;
+    case F::HorizonOrigin: t.setHorizonOrigin(DoubleToInteger(x)); break;
+    case F::VertOrigin: t.setVertOrigin(DoubleToInteger(x)); break;
+    case F::HorizonDest: t.setHorizonDest(DoubleToInteger(x)); break;
+    case F::VertDest: t.setVertDest(DoubleToInteger(x)); break;
+    case F::AngleOrigin: t.setAngleOrigin(DoubleToInteger(x)); break;
+    case F::AngleDest: t.setAngleDest(DoubleToInteger(x)); break;
+    case F::Frequency: t.setFrequency(Currency::fromDouble(x)); break;
+    case F::Coupling: t.setCoupling(text); break;
+    }
+}
+
+bool isWeight(GuideFactor f)
+{
+    return f == F::AvgWgt || f == F::MaxWgt;
+}
+
+bool isWhole(GuideFactor f)
+{
+    return f != F::Coupling && f != F::Frequency && !isWeight(f);
+}
+
+struct Result {
+    bool computed;
+    Currency stli, fili;
+};
+
+// The indices after entering `text`, by CTask's own members.
+Result with(const CTask& task, GuideFactor f, const QString& text)
+{
+    CTask t = task;
+    enter(t, f, text);
+    try {
+        return {true, t.STLI(), t.FILI()};
+    } catch (const BrennockError&) {
+        return {false, {}, {}};
+    }
+}
+
+const Currency One = Currency::fromInteger(1);
+
+bool enough(const GuideLine& line, const Result& r)
+{
+    return r.computed && (!line.aimsAtSTLI || r.stli <= One) && (!line.aimsAtFILI || r.fili <= One);
+}
+
+// One step past the suggestion, away from the present value.
+QString stepBack(const GuideLine& line)
+{
+    if (isWeight(line.factor) || line.factor == F::Frequency)
+        return (Currency::fromText(line.needed) + Currency::fromCount(1)).toText();
+    if (line.factor == F::Coupling)
+        return line.needed == "Good" ? QStringLiteral("Fair") : QStringLiteral("Poor");
+    const int needed = line.needed.toInt();
+    const int step = line.factor == F::VertOrigin || line.factor == F::VertDest
+                         ? (line.now.toInt() > needed ? 1 : -1)
+                         : 1;
+    return QString::number(needed + step);
+}
+
+// Every value worth trying for a factor, as the worksheet would hold it.
+QStringList everyValue(GuideFactor f)
+{
+    QStringList values;
+    if (f == F::Coupling)
+        return {"Good", "Fair", "Poor"};
+    if (f == F::Frequency) {
+        values << "0" << "0.2" << "0.5";
+        for (int n = 1; n <= 16; ++n)
+            values << QString::number(n);
+        return values;
+    }
+    if (isWeight(f))
+        return {"0.0001", "0.5", "1", "5"};
+    const int top = f == F::AngleOrigin || f == F::AngleDest ? 140 : 75;
+    for (int v = 0; v <= top; ++v)
+        values << QString::number(v);
+    return values;
+}
+
+class GuideTest : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_TRUE(sink.messages.empty()); }
+    RecordingMessageSink sink;
+    ScopedMessageSink scope{&sink};
+};
+
+class GuideCaseTest : public GuideTest, public ::testing::WithParamInterface<TaskCase> {};
+
+}  // namespace
+
+TEST_P(GuideCaseTest, EveryLineKeepsItsPromise)
+{
+    const CTask task = make(GetParam());
+    const RedesignGuide guide = GuideFor(task);
+    EXPECT_EQ(guide.stli, task.STLI());
+    EXPECT_EQ(guide.fili, task.FILI());
+    EXPECT_FALSE(guide.tableFailed);
+    ASSERT_EQ(guide.lines.size(), 10u);
+
+    for (std::size_t i = 0; i < guide.lines.size(); ++i) {
+        const GuideLine& line = guide.lines[i];
+        SCOPED_TRACE(line.key.toStdString() + " " + GuideStatusKey(line.status).toStdString() +
+                     " now " + line.now.toStdString() + " needed " + line.needed.toStdString());
+        EXPECT_EQ(static_cast<std::size_t>(line.factor), i);
+        EXPECT_FALSE(line.sentence.isEmpty());
+        const Result present = with(task, line.factor, line.now);
+        EXPECT_EQ(present.stli, guide.stli) << "the present value reads back as it is";
+
+        switch (line.status) {
+        case S::Reached: {
+            const Result r = with(task, line.factor, line.needed);
+            EXPECT_EQ(r.stli, line.stli);
+            EXPECT_EQ(r.fili, line.fili);
+            EXPECT_TRUE(enough(line, r));
+            EXPECT_FALSE(enough(line, with(task, line.factor, stepBack(line))))
+                << "one step further: " << stepBack(line).toStdString();
+            if (isWhole(line.factor)) {
+                // Nothing nearer the present value is enough.
+                const int now = line.now.toInt();
+                const int distance = std::abs(line.needed.toInt() - now);
+                for (const QString& v : everyValue(line.factor)) {
+                    if (std::abs(v.toInt() - now) < distance) {
+                        EXPECT_FALSE(enough(line, with(task, line.factor, v))) << v.toStdString();
+                    }
+                }
+            }
+            EXPECT_TRUE(line.sentence.contains(line.needed + " " + line.unit) ||
+                        line.sentence.contains(line.needed + line.unit))
+                << line.sentence.toStdString();
+            EXPECT_TRUE(line.sentence.contains((line.aimsAtSTLI && guide.stli > One ? line.stli
+                                                                                    : line.fili)
+                                                   .toText()))
+                << line.sentence.toStdString();
+            break;
+        }
+        case S::NotReachable:
+            if (!line.needed.isEmpty()) {
+                const Result r = with(task, line.factor, line.needed);
+                EXPECT_EQ(r.stli, line.stli);
+                EXPECT_EQ(r.fili, line.fili);
+            }
+            for (const QString& v : everyValue(line.factor)) {
+                EXPECT_FALSE(enough(line, with(task, line.factor, v))) << v.toStdString();
+            }
+            break;
+        case S::NoChangeNeeded:
+            EXPECT_TRUE(enough(line, present));
+            if (isWeight(line.factor) && !line.needed.isEmpty()) {
+                // The headroom is exact too.
+                EXPECT_TRUE(enough(line, with(task, line.factor, line.needed)));
+                EXPECT_FALSE(enough(line, with(task, line.factor, stepBack(line))));
+            }
+            break;
+        case S::NoEffect:
+            EXPECT_FALSE(task.DestControl());
+            for (const char* v : {"0", "40", "150"}) {
+                const Result r = with(task, line.factor, QString::fromLatin1(v));
+                EXPECT_EQ(r.stli, guide.stli) << v;
+                EXPECT_EQ(r.fili, guide.fili) << v;
+            }
+            break;
+        }
+    }
+
+    for (const Expect& e : GetParam().expect) {
+        const GuideLine& line = guide.lines[static_cast<std::size_t>(e.factor)];
+        EXPECT_EQ(GuideStatusKey(line.status), GuideStatusKey(e.status)) << line.key.toStdString();
+        EXPECT_EQ(line.needed, QString::fromLatin1(e.needed)) << line.key.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tasks, GuideCaseTest, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<TaskCase>& info) {
+                             std::string s = info.param.what;
+                             for (char& c : s) {
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             }
+                             return s;
+                         });
+
+TEST_F(GuideTest, SentencesNameTheValuesAndTheIndex)
+{
+    const RedesignGuide destination = GuideFor(named("destination under control"));
+    EXPECT_EQ(destination.lines[static_cast<int>(F::HorizonDest)].sentence,
+              "Even at H = 10 in at the destination the FILI stays 1.0681.");
+    EXPECT_EQ(destination.lines[static_cast<int>(F::HorizonOrigin)].sentence,
+              "Even at H = 10 in at the origin (as now) the STLI stays 2.0229 and the FILI 2.6703.");
+    const RedesignGuide twisted = GuideFor(named("twisted"));
+    EXPECT_EQ(twisted.lines[static_cast<int>(F::AngleOrigin)].sentence,
+              "Cut the turn at the origin to 55° (now 90°): the STLI becomes 0.9114 and the FILI "
+              "0.9995.");
+    const RedesignGuide kg = GuideFor(named("kilograms"));
+    EXPECT_EQ(kg.lines[static_cast<int>(F::AvgWgt)].sentence,
+              "Lift at most 4.6931 kg on average (now 15 kg): the STLI becomes 1.");
+    EXPECT_EQ(kg.lines[static_cast<int>(F::AvgWgt)].unit, "kg");
+}
+
+TEST_F(GuideTest, WithinLimits)
+{
+    EXPECT_TRUE(GuideFor(named("destination, no control")).withinLimits());
+    EXPECT_FALSE(GuideFor(named("destination under control")).withinLimits());
+    EXPECT_FALSE(GuideFor(named("only the FILI over")).withinLimits());  // the FILI alone is over
+}
+
+// The guide fails where "Calculate Task" fails, and nowhere else: a value
+// tried that overflows the calculation only counts as not enough.
+TEST_F(GuideTest, FailsOnlyWhereTheTaskItselfFails)
+{
+    CTask broken = named("destination under control");
+    broken.setVertOrigin(-32739);  // V - 30 leaves the 16-bit range
+    EXPECT_EQ(failureNumber([&] { GuideFor(broken); }), ErrorNumber::Overflow);
+
+    // The vertical travel overflows for every origin height above 30 in.
+    CTask edge = named("too heavy for one change");
+    edge.setVertOrigin(0);
+    edge.setVertDest(-32738);
+    ASSERT_EQ(failureNumber([&] { edge.STLI(); }), 0);
+    RedesignGuide guide;
+    ASSERT_EQ(failureNumber([&] { guide = GuideFor(edge); }), 0);
+    const GuideLine& v = guide.lines[static_cast<int>(F::VertOrigin)];
+    EXPECT_EQ(GuideStatusKey(v.status), "NotReachable");
+    EXPECT_LE(v.needed.toInt(), 30);
+}
