@@ -77,11 +77,28 @@ QString twoDigitYearFormat(const QLocale& locale)
     return format;
 }
 
+// The locale's short time with the seconds after the minutes ("h:mm AP" gives
+// "h:mm:ss AP"): a time shown with its seconds reads back to the second. The
+// long form is no help there, as it usually ends with the time zone.
+QString shortTimeWithSecondsFormat(const QLocale& locale)
+{
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    if (format.contains(QLatin1Char('s')))
+        return format;
+    static const QRegularExpression minutes(QStringLiteral("m+"));
+    const QRegularExpressionMatch m = minutes.match(format);
+    if (!m.hasMatch())
+        return QStringLiteral("HH:mm:ss");
+    format.insert(m.capturedEnd(), QStringLiteral(":ss"));
+    return format;
+}
+
 std::optional<QTime> readTime(const QString& text, const QLocale& locale)
 {
     if (text.isEmpty())
         return QTime(0, 0);
     const QStringList formats = {locale.timeFormat(QLocale::ShortFormat),
+                                 shortTimeWithSecondsFormat(locale),
                                  locale.timeFormat(QLocale::LongFormat), QStringLiteral("H:mm:ss"),
                                  QStringLiteral("H:mm")};
     for (const QString& f : formats) {
@@ -94,9 +111,15 @@ std::optional<QTime> readTime(const QString& text, const QLocale& locale)
 
 std::optional<QDate> readDate(const QString& text, const QLocale& locale)
 {
-    QDate d = QDate::fromString(text, Qt::ISODate);
-    if (d.isValid())
-        return d;
+    // Qt's ISO reading takes the first ten characters and lets anything follow
+    // them; a date typed by the user is the whole text or nothing.
+    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    QDate d;
+    if (iso.match(text).hasMatch()) {
+        d = QDate::fromString(text, Qt::ISODate);
+        if (d.isValid())
+            return d;
+    }
     d = locale.toDate(text, fourDigitYearFormat(locale));
     if (d.isValid() && text.contains(QString::number(d.year())))
         return d;
@@ -112,8 +135,14 @@ std::optional<QDate> readDate(const QString& text, const QLocale& locale)
 QString OleDateToText(double dt, const QLocale& locale)
 {
     QString text = locale.toString(OleToDate(dt), fourDigitYearFormat(locale));
-    if (OleHasTime(dt))
-        text += QLatin1Char(' ') + locale.toString(OleToDateTime(dt).time(), QLocale::ShortFormat);
+    if (OleHasTime(dt)) {
+        // Seconds only when there are any, so that a date shown and read back
+        // unchanged keeps its value to the second.
+        const QTime time = OleToDateTime(dt).time();
+        text += QLatin1Char(' ') + (time.second() != 0
+                                        ? locale.toString(time, shortTimeWithSecondsFormat(locale))
+                                        : locale.toString(time, QLocale::ShortFormat));
+    }
     return text;
 }
 
@@ -131,10 +160,13 @@ std::optional<double> TextToOleDate(const QString& input, const QLocale& locale)
     for (int cut = text.size(); cut > 0; --cut) {
         if (cut < text.size() && text[cut] != QLatin1Char(' ') && text[cut] != QLatin1Char('T'))
             continue;
+        const QString timeText = cut < text.size() ? text.mid(cut + 1).trimmed() : QString();
+        if (cut < text.size() && timeText.isEmpty())
+            continue;  // a 'T' with no time after it
         std::optional<QDate> date = readDate(text.left(cut).trimmed(), locale);
         if (!date)
             continue;
-        std::optional<QTime> time = readTime(text.mid(cut + 1).trimmed(), locale);
+        std::optional<QTime> time = readTime(timeText, locale);
         if (!time)
             continue;
         return DateTimeToOle(QDateTime(*date, *time));

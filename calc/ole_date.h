@@ -28,7 +28,8 @@ double DateTimeToOle(const QDateTime& dateTime);
 // The date as shown to the user: the locale's short date form, but with the
 // year always in four digits (a two-digit year would read back as another
 // century), followed by the locale's short time only when the date has a time
-// of day.
+// of day, with the seconds added when they are not zero (so that the text
+// reads back to the same second).
 QString OleDateToText(double dt, const QLocale& locale);
 QString OleDateToText(double dt);  // the default locale
 
@@ -36,6 +37,7 @@ QString OleDateToText(double dt);  // the default locale
 // four-digit year, or ISO 8601 (2026-12-15), each optionally followed by a
 // time (the locale's short or long time, or hh:mm[:ss]). Two-digit years
 // 00..29 are 2000..2029 and 30..99 are 1930..1999. Surrounding blanks are
-// ignored. Gives nothing for a text that is not a date (the empty text too).
+// ignored; anything else after the date and time makes the text no date.
+// Gives nothing for a text that is not a date (the empty text too).
 std::optional<double> TextToOleDate(const QString& text, const QLocale& locale);
 std::optional<double> TextToOleDate(const QString& text);  // the default locale

@@ -57,4 +57,40 @@ TEST(OleDate, GarbageIsNotADate)
         EXPECT_FALSE(TextToOleDate(QString::fromLatin1(text), US).has_value()) << text;
 }
 
+TEST(OleDate, NothingMayFollowTheDateAndTime)
+{
+    for (const char* text : {"2026-12-15 nonsense", "2026-12-15x", "2026-12-150", "2026-12-15T",
+                             "2026-12-15 14:30 x", "2026-12-15 14:30:15x", "12/15/2026x",
+                             "12/15/2026 2:30 PM later", "2026-12-15 2026-12-16"})
+        EXPECT_FALSE(TextToOleDate(QString::fromLatin1(text), US).has_value()) << text;
+    // The whole date and time, with blanks around them only, is still read.
+    EXPECT_EQ(TextToOleDate(QStringLiteral(" 2026-12-15 14:30:15 "), US),
+              DateTimeToOle(QDateTime(QDate(2026, 12, 15), QTime(14, 30, 15))));
+}
+
+// What the program shows of a stored date reads back to the same second, in
+// locales that show the time with and without AM/PM.
+TEST(OleDate, ShownTimeReadsBackToTheSecond)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        QTime time;
+        const char* us;
+        const char* de;
+    } cases[] = {
+        {QTime(14, 30), "12/15/2026 2:30 PM", "15.12.2026 14:30"},
+        {QTime(14, 30, 15), "12/15/2026 2:30:15 PM", "15.12.2026 14:30:15"},
+        {QTime(0, 0, 1), "12/15/2026 12:00:01 AM", "15.12.2026 00:00:01"},
+    };
+    for (const auto& c : cases) {
+        const double dt = DateTimeToOle(QDateTime(QDate(2026, 12, 15), c.time));
+        for (const auto& [locale, shown] : {std::pair{US, c.us}, std::pair{german, c.de}}) {
+            SCOPED_TRACE(shown);
+            const QString text = OleDateToText(dt, locale);
+            EXPECT_EQ(text, QString::fromUtf8(shown));
+            EXPECT_EQ(TextToOleDate(text, locale), dt);
+        }
+    }
+}
+
 }  // namespace
