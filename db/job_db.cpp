@@ -63,6 +63,13 @@ void CJob::SaveJob(Currency CLI)
 {
     Connection& db = OpenJobDatabase("CJob::SaveJob");
     const int32_t previousJobID = lJobID;
+    // Saving walks the tasks through the current task; the task on the
+    // worksheet is the current task again afterwards, whatever happens.
+    struct KeepCurrentTask {
+        std::shared_ptr<CTask>& current;
+        const std::shared_ptr<CTask> kept = current;
+        ~KeepCurrentTask() { current = kept; }
+    } keep{m_task};
     try {
         // One transaction: a save that fails anywhere leaves the file as it was.
         Connection::Transaction transaction(db);
@@ -87,7 +94,10 @@ void CJob::SaveJobRecord(Currency CLI)
     qd.setText(QStringLiteral("JobTitle"), JobTitle());
     qd.setText(QStringLiteral("JobDescription"), JobDescription());
     qd.setText(QStringLiteral("Analyst"), Analyst());
-    qd.setDate(QStringLiteral("AnalysisDate"), AnalysisDate());
+    if (HasAnalysisDate())
+        qd.setDate(QStringLiteral("AnalysisDate"), AnalysisDate());
+    else
+        qd.setNull(QStringLiteral("AnalysisDate"));
     qd.setText(QStringLiteral("Department"), Department());
     qd.setCurrency(QStringLiteral("CLI"), CLI);
     qd.Execute();
@@ -265,12 +275,13 @@ void CJob::RetrieveOneJob(int32_t lJID, TaskListTarget& lstTasks)
 
 void CJob::UpdateJobObjectFromRecordset(RecordSet& rs)
 {
-    setDepartment(rs.asText(QStringLiteral("Department")));
-    const int title = rs.fieldIndex(QStringLiteral("JobTitle"));
-    setJobTitle(textOrEmpty(rs, title));
-    setAnalyst(rs.asText(QStringLiteral("Analyst")));
-    setJobDescription(rs.asText(QStringLiteral("JobDescription")));
-    setAnalysisDate(rs.asDate(QStringLiteral("AnalysisDate")));
+    // Another program may leave any header field Null: it reads as empty.
+    setDepartment(textOrEmpty(rs, rs.fieldIndex(QStringLiteral("Department"))));
+    setJobTitle(textOrEmpty(rs, rs.fieldIndex(QStringLiteral("JobTitle"))));
+    setAnalyst(textOrEmpty(rs, rs.fieldIndex(QStringLiteral("Analyst"))));
+    setJobDescription(textOrEmpty(rs, rs.fieldIndex(QStringLiteral("JobDescription"))));
+    const int date = rs.fieldIndex(QStringLiteral("AnalysisDate"));
+    setAnalysisDate(rs.isNull(date) ? NoDate() : rs.asDate(date));
 }
 
 void CJob::RetrieveOneTask(int32_t lTaskID)

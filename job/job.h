@@ -7,7 +7,9 @@
 
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 class RecordSet;  // db/: an open result of a stored query
@@ -35,9 +37,12 @@ public:
     void setAnalyst(const QString& strAnalyst) { m_analyst = strAnalyst; }
     QString JobDescription() const { return m_jobDescription; }
     void setJobDescription(const QString& strJobDescription) { m_jobDescription = strJobDescription; }
-    // An OLE Automation date (see ole_date.h).
+    // An OLE Automation date (see ole_date.h), or NoDate() for a stored job
+    // whose date is empty; such a job is saved with an empty date again.
     double AnalysisDate() const { return m_analysisDate; }
     void setAnalysisDate(double dtAnalysisDate) { m_analysisDate = dtAnalysisDate; }
+    static double NoDate() { return std::numeric_limits<double>::quiet_NaN(); }
+    bool HasAnalysisDate() const { return !std::isnan(m_analysisDate); }
 
     int32_t TaskCount() const { return m_taskCount; }
     // The current task itself, not a copy.
@@ -61,6 +66,7 @@ public:
 
     // Database operations, defined in db/. They run the stored queries of
     // gDatabase and let every failure (BrennockError) reach the caller.
+    // SaveJob leaves the current task as it found it.
     void SaveJob(Currency CLI);
     void RetrieveJobs(JobTreeTarget& tvwJobs);
     void RetrieveOneJob(int32_t lJID, TaskListTarget& lstTasks);

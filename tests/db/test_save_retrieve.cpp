@@ -106,9 +106,12 @@ TEST_F(JobDbTest, ASaveStoresTasksInTheOrderAddedEachTimeAfresh)
     for (const char* name : {"C", "A", "B"})
         addTask(job, *sampleTask(QString::fromLatin1(name)));
     job.Task().setName(QStringLiteral("On the worksheet"));
+    const CTask* worksheetTask = &job.Task();
     job.SaveJob(Currency::fromCount(15000));
     const int32_t first = job.JobID();
-    EXPECT_EQ(job.Task().Name(), QStringLiteral("B"));  // a copy of the last task saved
+    // The task on the worksheet is still the current task, the same object.
+    EXPECT_EQ(&job.Task(), worksheetTask);
+    EXPECT_EQ(job.Task().Name(), QStringLiteral("On the worksheet"));
     EXPECT_EQ(job.TaskCount(), 3);
     job.SaveJob(Currency::fromCount(15000));
     EXPECT_NE(job.JobID(), first);
@@ -162,8 +165,10 @@ TEST_F(JobDbTest, AFailureInTheThirdTaskRollsBackTheWholeSave)
     for (const char* name : {"A", "B", "C", "D"})
         addTask(job, *sampleTask(QString::fromLatin1(name)));
     const int32_t jobIdBefore = job.JobID();
+    job.Task().setName(QStringLiteral("Typed"));
     const BrennockError e = expectFailure([&] { job.SaveJob(Currency::fromCount(20000)); },
                                           QStringLiteral("The job was not saved"));
+    EXPECT_EQ(job.Task().Name(), QStringLiteral("Typed"));
     EXPECT_TRUE(e.description().contains(QStringLiteral("qrySaveJobTask"))) << e.what();
     EXPECT_EQ(e.source(), QStringLiteral("CJob::SaveJob"));
     EXPECT_EQ(job.JobID(), jobIdBefore);
@@ -360,6 +365,37 @@ TEST_F(JobDbTest, AnEmptyDatabaseGivesOnlyTheRoot)
     RecordingListTarget list;
     job.RetrieveAllTasks(list);
     EXPECT_TRUE(list.items.empty());
+}
+
+// Another SQLite tool may leave any header field Null; the job opens with
+// those fields empty, and saved again it keeps the date empty.
+TEST_F(JobDbTest, NullHeaderFieldsOpenAsEmpty)
+{
+    CJob saved;
+    saved.setJobTitle(QStringLiteral("Filled elsewhere"));
+    saved.setAnalysisDate(DateToOle(QDate(2026, 12, 15)));
+    addTask(saved, *sampleTask(QStringLiteral("T")));
+    saved.SaveJob(Currency::fromCount(12500));
+    RawDb(path).exec(QStringLiteral("UPDATE Jobs SET Department = NULL, Analyst = NULL, "
+                                    "JobDescription = NULL, AnalysisDate = NULL"));
+
+    CJob job;
+    job.setDepartment(QStringLiteral("before"));
+    job.setAnalyst(QStringLiteral("before"));
+    job.setJobDescription(QStringLiteral("before"));
+    RecordingListTarget list;
+    job.RetrieveOneJob(saved.JobID(), list);
+    EXPECT_EQ(job.Department(), QString());
+    EXPECT_EQ(job.Analyst(), QString());
+    EXPECT_EQ(job.JobDescription(), QString());
+    EXPECT_EQ(job.JobTitle(), QStringLiteral("Filled elsewhere"));
+    EXPECT_FALSE(job.HasAnalysisDate());
+    ASSERT_EQ(list.items.size(), 1u);
+
+    job.SaveJob(Currency::fromCount(12500));
+    EXPECT_EQ(RawDb(path).scalar(QStringLiteral("SELECT quote(AnalysisDate) FROM Jobs WHERE ID = %1")
+                                     .arg(job.JobID())),
+              QStringLiteral("NULL"));
 }
 
 // ------------------------------------------------------------ the task list
