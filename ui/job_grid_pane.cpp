@@ -1,6 +1,7 @@
 #include "job_grid_pane.h"
 
 #include "job_grid.h"
+#include "whole_text.h"
 #include "worksheet_twips.h"
 
 #include <QFrame>
@@ -32,6 +33,13 @@ JobGridPane::JobGridPane(JobGrid* grid, QWidget* parent) : QWidget(parent), m_gr
     grdJob->horizontalHeader()->setSectionsClickable(false);
     grdJob->setMinimumHeight(TwipsToPixelsY(this, 1455));
     grdJob->installEventFilter(this);
+    // Figures are drawn smaller rather than cut; a cell not shown whole has
+    // its whole text in its tooltip.
+    m_delegate = new WholeTextDelegate({JobGrid::ColFILI, JobGrid::ColSTLI, JobGrid::ColFreq,
+                                        JobGrid::ColDur, JobGrid::ColVert, JobGrid::ColCumF,
+                                        JobGrid::ColCumFM, JobGrid::ColSubCLI},
+                                       grdJob);
+    grdJob->setItemDelegate(m_delegate);
 
     connect(grdJob, &QTableView::clicked, this,
             [this](const QModelIndex& index) { emit rowClicked(index.row() + 1); });
@@ -71,12 +79,10 @@ QWidget* JobGridPane::buildCliBox()
     rule->setFrameShadow(QFrame::Sunken);
     column->addWidget(rule);
 
-    lblCLI = new QLabel(box);
+    auto* cli = new WholeTextLabel(QStringLiteral("000.0000"), box);
+    lblCLI = cli;
     lblCLI->setObjectName(QStringLiteral("lblCLI"));
     lblCLI->setAlignment(Qt::AlignCenter);
-    lblCLI->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lblCLI->setMinimumWidth(
-        qMax(TwipsToPixelsX(this, 690), fontMetrics().horizontalAdvance(QStringLiteral("000.0000"))));
     lblCLI->setMinimumHeight(fontMetrics().height());
     column->addWidget(lblCLI);
     column->addStretch(1);
@@ -119,4 +125,19 @@ bool JobGridPane::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void JobGridPane::setCellNote(std::function<QString(int row, int col)> note)
+{
+    if (!note) {
+        m_delegate->setNoteFor({});
+        return;
+    }
+    m_delegate->setNoteFor(
+        [note = std::move(note)](const QModelIndex& index) { return note(index.row() + 1, index.column()); });
+}
+
+QString JobGridPane::cellToolTip(int row, int col) const
+{
+    return m_delegate->toolTipText(grdJob->model()->index(row - 1, col));
 }

@@ -2,8 +2,11 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class JobGrid;
 class QLabel;
+class WholeTextDelegate;
 class QTableView;
 
 // The job area: the job grid as a table (task name, FILI and STLI in sight,
@@ -22,6 +25,12 @@ public:
     // Shows exactly the columns whose width is not zero, at their widths.
     void syncColumns();
 
+    // A note for the tooltip of grid cell (row 1..24, col), after the cell's
+    // whole text when it is not shown whole; empty for none.
+    void setCellNote(std::function<QString(int row, int col)> note);
+    // The tooltip of a grid cell as shown now.
+    QString cellToolTip(int row, int col) const;
+
 signals:
     void rowClicked(int row);
 
@@ -32,4 +41,5 @@ private:
     QWidget* buildCliBox();
 
     JobGrid* m_grid;
+    WholeTextDelegate* m_delegate = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,6 +23,16 @@ TaskList::TaskList(QWidget* parent) : QListWidget(parent)
         if (QApplication::mouseButtons() == Qt::NoButton)
             lstTasks_Click();
     });
+}
+
+void TaskList::keyPressEvent(QKeyEvent* event)
+{
+    // The arrow keys (and Home, End, Page Up/Down, typing a name) move the
+    // selection; the task under it is loaded as a click would load it.
+    const int before = currentRow();
+    QListWidget::keyPressEvent(event);
+    if (currentRow() != before && currentRow() >= 0)
+        lstTasks_Click();
 }
 
 void TaskList::clearItems()
@@ -131,7 +142,7 @@ void JobHeaderPane::ClearJobInfo()
 
 void JobHeaderPane::ShowJobInfo(const CJob& job)
 {
-    setTxtInfo(Date, OleDateToText(job.AnalysisDate()));
+    setTxtInfo(Date, job.HasAnalysisDate() ? OleDateToText(job.AnalysisDate()) : QString());
     setTxtInfo(Analyst, job.Analyst());
     setTxtInfo(Department, job.Department());
     setTxtInfo(JobDescription, job.JobDescription());

@@ -15,7 +15,8 @@ class QLineEdit;
 class QPlainTextEdit;
 
 // lstTasks: stored tasks by name, each entry carrying its task ID as item
-// data. A click on an entry (or Enter on it) is passed on as taskClicked.
+// data. A click on an entry (or Enter on it, or moving onto it with the
+// keyboard) is passed on as taskClicked.
 class TaskList : public QListWidget, public TaskListTarget {
     Q_OBJECT
 public:
@@ -31,6 +32,9 @@ public:
 
 signals:
     void taskClicked(int32_t lTaskID);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The job header: Department, Job Title, Analyst and Date boxes on the left,

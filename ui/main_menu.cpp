@@ -156,6 +156,7 @@ void MainMenuCommands::mnuFileNewCreate_Click()
 {
     ClearForNewJob();
     w.setJob(std::make_unique<CJob>());
+    w.JobReplaced();
 }
 
 void MainMenuCommands::mnuFileNewConstruct_Click()
@@ -167,6 +168,7 @@ void MainMenuCommands::mnuFileNewConstruct_Click()
     // The window is blank already: the job must be the new, empty one too,
     // whether or not the list could be filled.
     w.setJob(std::make_unique<CJob>());
+    w.JobReplaced();
 }
 
 void MainMenuCommands::ShowAllJobs()
@@ -197,6 +199,8 @@ void MainMenuCommands::mnuViewWorksheet_Click()
 
 void MainMenuCommands::mnuFileSave_Click()
 {
+    if (!w.HasTasksToSave())
+        return;
     QString why;
     if (!Attempt([&] { header->ReadJobInfo(w.job()); }, why)) {
         ReportFailure(QStringLiteral("The job was not saved."), why);
@@ -206,6 +210,10 @@ void MainMenuCommands::mnuFileSave_Click()
             line->selectAll();
         return;
     }
+    // The CLI stored is that of the tasks stored; "Calculate Job" tells
+    // itself when the grid holds figures it cannot use.
+    if (!w.MakeCLICurrent())
+        return;
     if (!Attempt([&] { w.job().SaveJob(w.curCLI); }, why))
         ReportFailure(QStringLiteral("The job was not saved; nothing of it was written to the job database."),
                       why);
@@ -253,6 +261,7 @@ void MainMenuCommands::tvwJobs_NodeClick(int32_t lJID)
     // when the opening stopped half-way after emptying the job.
     if (opened || w.job().TaskCount() == 0)
         w.grdJob.InitJobGrid();
+    w.JobReplaced();
     if (!opened)
         ReportFailure(QStringLiteral("The job could not be opened."), why);
 }

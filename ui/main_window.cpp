@@ -138,10 +138,13 @@ void frmMain::buildWindow()
             connect(txtTask[index], &QLineEdit::textChanged, this,
                     [this, index] { txtTask_Change(index); });
     }
+    connect(cboTask, &QComboBox::currentIndexChanged, this, &frmMain::EntryEdited);
+    connect(chkDestControl, &QCheckBox::stateChanged, this, &frmMain::EntryEdited);
     for (int index = 0; index < static_cast<int>(cmdTasks.size()); ++index)
         connect(cmdTasks[index], &QPushButton::clicked, this,
                 [this, index] { cmdTasks_Click(index); });
     connect(jobGridPane, &JobGridPane::rowClicked, this, &frmMain::grdJob_Click);
+    jobGridPane->setCellNote([this](int row, int col) { return IndexNote(row, col); });
 }
 
 void frmMain::Form_Load()

@@ -52,7 +52,8 @@ public:
     // The load constant copied into each task at "Calculate Task": 51 in
     // pounds, 23 in kilograms.
     int16_t varLC = 51;
-    // The CLI as last computed by "Calculate Job"; 0 until then.
+    // The CLI as last computed by "Calculate Job"; 0 until then, and again
+    // whenever the job's tasks change (ForgetCLI).
     Currency curCLI;
     // The job grid; its enabled flag says whether row clicks count.
     JobGrid grdJob;
@@ -86,14 +87,38 @@ public:
     // grid laid out, pounds. Run by the constructor.
     void Form_Load();
 
-    // Each stops at its first failure without a message, keeping what it
-    // had done.
-    void ReadTaskEntry();
-    void ShowTaskResults();
+    // Reads the entry row into the job's current task. A box whose number
+    // does not fit its member, or no coupling chosen, is named in a message
+    // and given the focus; the current task is then left as it was and the
+    // result is false.
+    bool ReadTaskEntry();
+    // Shows the current task's results; when they cannot all be computed,
+    // the result row is left blank and the result is false. No message.
+    bool ShowTaskResults();
+    // Blanks the entry row, the results and lblCLI; "Add Task to Job" off.
     void ClearTaskEntry();
+    // Blanks the result row and switches "Add Task to Job" off: what the
+    // entry row shows is no longer what was calculated.
+    void ClearTaskResults();
     void UpdateTaskCounter();
     void ShowTaskInEntry();
     void RemoveSelectedTask();
+
+    // The CLI follows the job's tasks: any change of them forgets it (curCLI
+    // 0, lblCLI blank) until "Calculate Job" runs again.
+    void ForgetCLI();
+    bool CLIIsCurrent() const { return m_cliCurrent; }
+    // "Calculate Job": the grid sorted, the CLI computed and shown. False
+    // (after its message) when the grid holds figures it cannot use.
+    bool RunCalculateJob();
+    // What Save needs of the worksheet. HasTasksToSave says when there is
+    // nothing to save; MakeCLICurrent runs "Calculate Job" when the CLI is
+    // not current (false when that fails) and shows the CLI to be stored.
+    bool HasTasksToSave();
+    bool MakeCLICurrent();
+    // After a new job, an opened job, or a failure in either: the counter,
+    // the buttons, the grid and the CLI follow the job as it now is.
+    void JobReplaced();
 
 public slots:
     void cmdTasks_Click(int Index);
@@ -109,8 +134,17 @@ protected:
 private:
     void buildWindow();
     void placeOnScreen();
+    void CalculateTaskClicked();
     void AddTaskToJobClicked();
+    // A task entry box, the coupling or the check box changed by the user.
+    void EntryEdited();
+    void ShowCoupling(const QString& coupling);
+    QString IndexNote(int gridRow, int col) const;
 
     std::unique_ptr<CJob> m_job;
     bool m_shownOnce = false;
+    bool m_cliCurrent = false;
+    // While ShowTaskInEntry writes the entry row from the current task, the
+    // row and the task agree: those writes are no edits.
+    bool m_showingTask = false;
 };

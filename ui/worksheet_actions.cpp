@@ -3,21 +3,102 @@
 #include "main_window.h"
 
 #include "error.h"
+#include "message_sink.h"
 #include "number_text.h"
+#include "whole_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
+
+#include <array>
+#include <cmath>
 
 namespace {
 
-// Whatever a box holds (typed, pasted or dropped) is read by its leading
-// number; only the conversion to the member's type can fail.
+const QString ProductTitle = QStringLiteral("Brennock II");
+
+// The couplings the worksheet offers, in list order.
+const std::array<QString, 3> Couplings = {QStringLiteral("Good"), QStringLiteral("Fair"),
+                                          QStringLiteral("Poor")};
+
+// How a box is named in a message: its headings in the entry table.
+QString BoxName(int index)
+{
+    static const char* const names[] = {
+        "Weight, Avg",           "Weight, Max",           "Hand Location, Origin H",
+        "Hand Location, Origin V", "Hand Location, Destination H",
+        "Hand Location, Destination V", "Asymmetry Angle, Origin", "Asymmetry Angle, Destination",
+        "",                      "Frequency",             "Duration"};
+    return QString::fromLatin1(names[index]);
+}
+
+// A box whose number its member cannot hold.
+struct UnreadableBox {
+    int index;
+    QString range;
+};
+
+// Whatever a box holds is read by its leading number; only the conversion to
+// the member's type can fail.
 double BoxNumber(const QLineEdit* box)
 {
     return LeadingNumber(box->text());
+}
+
+int16_t IntegerBox(const std::array<QLineEdit*, 12>& boxes, int index)
+{
+    try {
+        return DoubleToInteger(BoxNumber(boxes[index]));
+    } catch (const BrennockError&) {
+        throw UnreadableBox{index, QStringLiteral("whole numbers from -32768 to 32767")};
+    }
+}
+
+float SingleBox(const std::array<QLineEdit*, 12>& boxes, int index)
+{
+    const UnreadableBox unreadable{index, QStringLiteral("numbers from -3.4E+38 to 3.4E+38")};
+    float value = 0;
+    try {
+        value = DoubleToSingle(BoxNumber(boxes[index]));
+    } catch (const BrennockError&) {
+        throw unreadable;
+    }
+    // A number too long for a double reads as infinite: no weight or duration.
+    if (!std::isfinite(value))
+        throw unreadable;
+    return value;
+}
+
+Currency CurrencyBox(const std::array<QLineEdit*, 12>& boxes, int index)
+{
+    try {
+        return Currency::fromDouble(BoxNumber(boxes[index]));
+    } catch (const BrennockError&) {
+        throw UnreadableBox{
+            index, QStringLiteral("numbers from -922337203685477.5808 to 922337203685477.5807")};
+    }
+}
+
+// A box's text as a message quotes it: a long one is cut with an ellipsis.
+QString Quoted(const QString& text)
+{
+    constexpr int longest = 24;
+    QString shown = text.trimmed();
+    if (shown.size() > longest)
+        shown = shown.left(longest - 1) + QChar(0x2026);
+    return QLatin1Char('"') + shown + QLatin1Char('"');
+}
+
+QString OutOfRangeNote(const char* limit, const char* weight)
+{
+    return QStringLiteral("This task lies outside the range of the lifting equation: its %1 is 0 "
+                          "(a multiplier is 0), so this index is only the %2 weight times "
+                          "10,000,000, not a measure of risk.")
+        .arg(QLatin1String(limit), QLatin1String(weight));
 }
 
 }  // namespace
@@ -28,6 +109,20 @@ void frmMain::txtTask_Change(int Index)
         cmdTasks[NewTask]->setEnabled(true);
         cmdTasks[CalculateTask]->setEnabled(true);
     }
+    EntryEdited();
+}
+
+void frmMain::EntryEdited()
+{
+    if (!m_showingTask)
+        ClearTaskResults();
+}
+
+void frmMain::ClearTaskResults()
+{
+    for (QLabel* label : lblTask)
+        label->clear();
+    cmdTasks[AddTaskToJob]->setEnabled(false);
 }
 
 void frmMain::cmdTasks_Click(int Index)
@@ -42,25 +137,21 @@ void frmMain::cmdTasks_Click(int Index)
             txtTask[11]->setFocus();
             break;
         case CalculateTask:
-            ReadTaskEntry();
-            ShowTaskResults();
-            cmdTasks[AddTaskToJob]->setEnabled(true);
+            CalculateTaskClicked();
             break;
         case AddTaskToJob:
             AddTaskToJobClicked();
             break;
         case RemoveTask:
             RemoveSelectedTask();
+            ForgetCLI();
             grdJob.setEnabled(true);
             cmdTasks[CalculateTask]->setEnabled(false);
             cmdTasks[RemoveTask]->setEnabled(false);
             break;
-        case CalculateJobCommand: {
-            QString caption;
-            if (CalculateJob(grdJob, *m_job, curCLI, caption))
-                lblCLI->setText(caption);
+        case CalculateJobCommand:
+            RunCalculateJob();
             break;
-        }
         default:
             break;
         }
@@ -70,8 +161,34 @@ void frmMain::cmdTasks_Click(int Index)
     }
 }
 
+void frmMain::CalculateTaskClicked()
+{
+    // Nothing of an earlier calculation may stay in sight if this one stops.
+    ClearTaskResults();
+    if (!ReadTaskEntry())
+        return;
+    if (!ShowTaskResults()) {
+        MsgBox(QStringLiteral("The results of this task are too large to be held. Check its "
+                              "weights and its other figures, then calculate it again."),
+               MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+        return;
+    }
+    cmdTasks[AddTaskToJob]->setEnabled(true);
+}
+
 void frmMain::AddTaskToJobClicked()
 {
+    // A task without a name could never be taken out of the grid again: an
+    // empty name cell is an empty row.
+    if (m_job->Task().Name().trimmed().isEmpty()) {
+        MsgBox(QStringLiteral("This task has no name. Type a name for it in the Task name box and "
+                              "calculate it again before adding it to the job."),
+               MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+        cmdTasks[AddTaskToJob]->setEnabled(false);
+        grdJob.setEnabled(true);
+        txtTask[11]->setFocus();
+        return;
+    }
     m_job->AddTask();
     if (m_job->bIsError) {
         m_job->bIsError = false;
@@ -79,6 +196,7 @@ void frmMain::AddTaskToJobClicked()
         grdJob.setEnabled(true);
         return;
     }
+    ForgetCLI();
     try {
         grdJob.AddToGrid(*m_job);
     } catch (const BrennockError&) {
@@ -96,14 +214,17 @@ void frmMain::grdJob_Click(int row)
     if (!grdJob.Enabled() || row < 1 || row >= JobGrid::Rows)
         return;
     try {
-        m_job->Reset();
+        // An empty row holds no task: the click changes nothing, so the task
+        // being entered stays the job's current task.
         const QString name = grdJob.text(row, JobGrid::ColName);
         if (name.isEmpty())
             return;
+        m_job->Reset();
         m_job->UpdateTaskObjectFromCollection(name);
         ShowTaskInEntry();
         grdJob.DeleteRow(row);
         m_job->RemoveTaskFromCollection(name);
+        ForgetCLI();
         UpdateTaskCounter();
         ShowTaskResults();
         grdJob.setEnabled(false);
@@ -113,47 +234,89 @@ void frmMain::grdJob_Click(int row)
     }
 }
 
-void frmMain::ReadTaskEntry()
+bool frmMain::ReadTaskEntry()
 {
+    // Every box is read before the current task changes, so a box that
+    // cannot be read leaves the task as it was.
+    CTask read = m_job->Task();
     try {
-        CTask& task = m_job->Task();
-        task.setLC(varLC);
-        task.setAngleDest(DoubleToInteger(BoxNumber(txtTask[7])));
-        task.setAngleOrigin(DoubleToInteger(BoxNumber(txtTask[6])));
-        task.setAvgWgt(DoubleToSingle(BoxNumber(txtTask[0])));
-        task.setCoupling(cboTask->currentText());
-        task.setDuration(DoubleToSingle(BoxNumber(txtTask[10])));
-        task.setFrequency(Currency::fromDouble(BoxNumber(txtTask[9])));
-        task.setHorizonDest(DoubleToInteger(BoxNumber(txtTask[4])));
-        task.setHorizonOrigin(DoubleToInteger(BoxNumber(txtTask[2])));
-        task.setMaxWgt(DoubleToSingle(BoxNumber(txtTask[1])));
-        task.setName(txtTask[11]->text());
-        task.setVertDest(DoubleToInteger(BoxNumber(txtTask[5])));
-        task.setVertOrigin(DoubleToInteger(BoxNumber(txtTask[3])));
-        task.setDestControl(chkDestControl->checkState() != Qt::Unchecked);
-    } catch (const BrennockError&) {
+        read.setLC(varLC);
+        read.setAngleDest(IntegerBox(txtTask, 7));
+        read.setAngleOrigin(IntegerBox(txtTask, 6));
+        read.setAvgWgt(SingleBox(txtTask, 0));
+        read.setCoupling(cboTask->currentText());
+        read.setDuration(SingleBox(txtTask, 10));
+        read.setFrequency(CurrencyBox(txtTask, 9));
+        read.setHorizonDest(IntegerBox(txtTask, 4));
+        read.setHorizonOrigin(IntegerBox(txtTask, 2));
+        read.setMaxWgt(SingleBox(txtTask, 1));
+        read.setName(txtTask[11]->text());
+        read.setVertDest(IntegerBox(txtTask, 5));
+        read.setVertOrigin(IntegerBox(txtTask, 3));
+        read.setDestControl(chkDestControl->checkState() != Qt::Unchecked);
+    } catch (const UnreadableBox& box) {
+        MsgBox(QStringLiteral("The %1 box cannot take %2: it holds %3. Correct it and calculate "
+                              "the task again.")
+                   .arg(BoxName(box.index), Quoted(txtTask[box.index]->text()), box.range),
+               MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+        txtTask[box.index]->setFocus();
+        txtTask[box.index]->selectAll();
+        return false;
     }
+    // Without a choice the coupling would silently count as Good.
+    if (cboTask->currentIndex() < 0 || cboTask->currentText().isEmpty()) {
+        MsgBox(QStringLiteral("Choose the coupling of this task, Good, Fair or Poor, and calculate "
+                              "it again."),
+               MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+        cboTask->setFocus();
+        return false;
+    }
+    m_job->Task() = read;
+    return true;
 }
 
-void frmMain::ShowTaskResults()
+bool frmMain::ShowTaskResults()
 {
+    const CTask& task = m_job->Task();
+    std::array<Currency, 13> values;
+    bool outsideFIRWL = false;
+    bool outsideSTRWL = false;
     try {
-        const CTask& task = m_job->Task();
-        lblTask[0]->setText(CurrencyToText(task.HMO()));
-        lblTask[2]->setText(CurrencyToText(task.HMD()));
-        lblTask[1]->setText(CurrencyToText(task.VMO()));
-        lblTask[3]->setText(CurrencyToText(task.VMD()));
-        lblTask[4]->setText(CurrencyToText(task.AMO()));
-        lblTask[5]->setText(CurrencyToText(task.AMD()));
-        lblTask[6]->setText(CurrencyToText(task.FM()));
-        lblTask[7]->setText(CurrencyToText(task.DM()));
-        lblTask[8]->setText(CurrencyToText(task.CM()));
-        lblTask[9]->setText(CurrencyToText(task.FIRWL()));
-        lblTask[10]->setText(CurrencyToText(task.STRWL()));
-        lblTask[11]->setText(CurrencyToText(task.FILI()));
-        lblTask[12]->setText(CurrencyToText(task.STLI()));
+        values = {task.HMO(), task.VMO(), task.HMD(), task.VMD(), task.AMO(), task.AMD(), task.FM(),
+                  task.DM(),  task.CM(),  task.FIRWL(), task.STRWL(), task.FILI(), task.STLI()};
+        outsideFIRWL = values[9].isZero();
+        outsideSTRWL = values[10].isZero();
+    } catch (const BrennockError&) {
+        // Half a result row would mix this task with the one before.
+        for (QLabel* label : lblTask)
+            label->clear();
+        return false;
+    }
+    for (int i = 0; i < 13; ++i)
+        lblTask[i]->setText(CurrencyToText(values[i]));
+    if (auto* fili = dynamic_cast<WholeTextLabel*>(lblTask[11]))
+        fili->setNote(lblTask[11]->text(), outsideFIRWL ? OutOfRangeNote("FIRWL", "maximum") : QString());
+    if (auto* stli = dynamic_cast<WholeTextLabel*>(lblTask[12]))
+        stli->setNote(lblTask[12]->text(), outsideSTRWL ? OutOfRangeNote("STRWL", "average") : QString());
+    return true;
+}
+
+QString frmMain::IndexNote(int gridRow, int col) const
+{
+    if (col != JobGrid::ColFILI && col != JobGrid::ColSTLI)
+        return {};
+    const QString name = grdJob.text(gridRow, JobGrid::ColName);
+    if (name.isEmpty() || !m_job->Tasks().contains(name))
+        return {};
+    try {
+        const auto task = m_job->Tasks().item(name);
+        if (col == JobGrid::ColFILI && task->FIRWL().isZero())
+            return OutOfRangeNote("FIRWL", "maximum");
+        if (col == JobGrid::ColSTLI && task->STRWL().isZero())
+            return OutOfRangeNote("STRWL", "average");
     } catch (const BrennockError&) {
     }
+    return {};
 }
 
 void frmMain::ClearTaskEntry()
@@ -162,9 +325,8 @@ void frmMain::ClearTaskEntry()
         if (box)
             box->clear();
     }
-    for (QLabel* label : lblTask)
-        label->clear();
-    cboTask->setCurrentIndex(-1);
+    ClearTaskResults();
+    ShowCoupling(QString());
     chkDestControl->setCheckState(Qt::Unchecked);
     lblCLI->clear();
 }
@@ -184,8 +346,32 @@ void frmMain::UpdateTaskCounter()
     }
 }
 
+// The coupling as the task holds it. A text other than the three offered
+// (another letter case, or a word of another program) is shown as it stands,
+// as an extra entry of the list, so that what is shown is what is computed.
+void frmMain::ShowCoupling(const QString& coupling)
+{
+    while (cboTask->count() > static_cast<int>(Couplings.size()))
+        cboTask->removeItem(cboTask->count() - 1);
+    if (coupling.isEmpty()) {
+        cboTask->setCurrentIndex(-1);
+        return;
+    }
+    int index = cboTask->findText(coupling, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) {
+        cboTask->addItem(coupling);
+        index = cboTask->count() - 1;
+        cboTask->setItemData(index,
+                             QStringLiteral("The coupling as stored; not one of Good, Fair and "
+                                            "Poor, it counts with a multiplier of 1."),
+                             Qt::ToolTipRole);
+    }
+    cboTask->setCurrentIndex(index);
+}
+
 void frmMain::ShowTaskInEntry()
 {
+    QScopedValueRollback<bool> showing(m_showingTask, true);
     try {
         const CTask& task = m_job->Task();
         txtTask[0]->setText(SingleToText(task.AvgWgt()));
@@ -199,10 +385,7 @@ void frmMain::ShowTaskInEntry()
         txtTask[9]->setText(CurrencyToText(task.Frequency()));
         txtTask[10]->setText(SingleToText(task.Duration()));
         txtTask[11]->setText(task.Name());
-        // The list holds the three couplings; a stored text in other letter
-        // case still picks its entry, anything else leaves the choice blank.
-        cboTask->setCurrentIndex(
-            task.Coupling().isEmpty() ? -1 : cboTask->findText(task.Coupling(), Qt::MatchFixedString));
+        ShowCoupling(task.Coupling());
         chkDestControl->setCheckState(task.DestControl() ? Qt::Checked : Qt::Unchecked);
     } catch (const BrennockError&) {
     }
@@ -211,4 +394,47 @@ void frmMain::ShowTaskInEntry()
 void frmMain::RemoveSelectedTask()
 {
     ClearTaskEntry();
+}
+
+void frmMain::ForgetCLI()
+{
+    curCLI = Currency();
+    m_cliCurrent = false;
+    lblCLI->clear();
+}
+
+bool frmMain::RunCalculateJob()
+{
+    QString caption;
+    m_cliCurrent = CalculateJob(grdJob, *m_job, curCLI, caption);
+    if (m_cliCurrent)
+        lblCLI->setText(caption);
+    return m_cliCurrent;
+}
+
+bool frmMain::HasTasksToSave()
+{
+    if (m_job->TaskCount() > 0)
+        return true;
+    MsgBox(QStringLiteral("There is nothing to save: this job holds no task. Add its tasks to the "
+                          "job, then save it."),
+           MsgButtons::OK, MsgIcon::Information, ProductTitle);
+    return false;
+}
+
+bool frmMain::MakeCLICurrent()
+{
+    if (!m_cliCurrent)
+        return RunCalculateJob();
+    lblCLI->setText(CurrencyToText(curCLI));
+    return true;
+}
+
+void frmMain::JobReplaced()
+{
+    ForgetCLI();
+    UpdateTaskCounter();
+    // The entry row was blanked: no task is out of the grid any more.
+    cmdTasks[RemoveTask]->setEnabled(false);
+    grdJob.setEnabled(true);
 }

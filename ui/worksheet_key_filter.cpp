@@ -1,5 +1,6 @@
 #include "worksheet_key_filter.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 
@@ -32,6 +33,26 @@ bool TypedCharacterFilter::eventFilter(QObject* watched, QEvent* event)
     if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
         return false;
 
+    if (m_mode == Mode::Choice) {
+        if (key->key() == Qt::Key_Space)
+            return false;
+        // The first letter of a choice selects it; nothing else is typed.
+        auto* list = qobject_cast<QComboBox*>(watched);
+        if (list && text.size() == 1) {
+            for (const QString& choice : m_choices) {
+                if (!choice.isEmpty() && choice.front().toCaseFolded() == text.front().toCaseFolded()) {
+                    list->setCurrentIndex(list->findText(choice, Qt::MatchExactly | Qt::MatchCaseSensitive));
+                    return true;
+                }
+            }
+        }
+        for (QChar c : text) {
+            if (IsTyped(c))
+                return true;
+        }
+        return false;
+    }
+
     if (m_mode == Mode::NoTyping) {
         // Space opens the list of a drop-down; it types nothing there.
         if (key->key() == Qt::Key_Space)
@@ -43,9 +64,10 @@ bool TypedCharacterFilter::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
 
-    // The keypad's decimal key gives a comma on many European layouts; the
-    // boxes read only the full stop, so that key types one.
-    if ((key->modifiers() & Qt::KeypadModifier) && text == QStringLiteral(",")) {
+    // The boxes read only the full stop; a comma, whether the keypad's decimal
+    // key on a European layout or the main keyboard's, types one. A second
+    // full stop is refused by the box's validator.
+    if (text == QStringLiteral(",")) {
         QKeyEvent stop(QEvent::KeyPress, Qt::Key_Period, key->modifiers(), QStringLiteral("."),
                        key->isAutoRepeat(), 1);
         QCoreApplication::sendEvent(watched, &stop);

@@ -1,5 +1,7 @@
 #include "worksheet_pane.h"
 
+#include "number_box.h"
+#include "whole_text.h"
 #include "worksheet_key_filter.h"
 #include "worksheet_ruled_grid.h"
 
@@ -119,6 +121,7 @@ QWidget* WorksheetPane::buildEntryTable()
     // The entry row: box 8 does not exist, so the frequency box (9) stands in
     // column 8 and the duration box (10) in column 9.
     auto* numeric = new TypedCharacterFilter(TypedCharacterFilter::Mode::Numeric, this);
+    auto* guard = new NumberBoxGuard(this);
     const int boxWidth = fontMetrics().horizontalAdvance(QStringLiteral("0000.00")) + 12;
     for (int index = 0; index <= 10; ++index) {
         if (!isNumberBox(index))
@@ -130,6 +133,7 @@ QWidget* WorksheetPane::buildEntryTable()
         box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         box->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         box->installEventFilter(numeric);
+        guard->install(box);
         txtTask[index] = box;
         grid->addWidget(box, 3, index < 8 ? index : index - 1);
     }
@@ -137,7 +141,9 @@ QWidget* WorksheetPane::buildEntryTable()
     cboTask = new QComboBox(table);
     cboTask->setObjectName(QStringLiteral("cboTask"));
     cboTask->setEditable(false);
-    cboTask->installEventFilter(new TypedCharacterFilter(TypedCharacterFilter::Mode::NoTyping, this));
+    // G, F and P choose Good, Fair and Poor; nothing can be typed.
+    cboTask->installEventFilter(new TypedCharacterFilter(
+        {QStringLiteral("Good"), QStringLiteral("Fair"), QStringLiteral("Poor")}, this));
     // A fixed room for the longest coupling: a width that followed the
     // current choice would make the table jump as the choice changes.
     cboTask->setMinimumContentsLength(4);
@@ -166,17 +172,15 @@ QWidget* WorksheetPane::buildResultTable()
     grid->setVerticalSpacing(8);
     grid->setHorizontalSpacing(6);
     // Room for a multiplier or index such as 0.8125; the weight limits get
-    // two integer digits. A longer value widens its column.
-    const int valueWidth = fontMetrics().horizontalAdvance(QStringLiteral("0.0000"));
-    const int limitWidth = fontMetrics().horizontalAdvance(QStringLiteral("00.0000"));
+    // two integer digits. A longer value is drawn smaller, and widens its
+    // column when it must.
     for (int index = 0; index < 13; ++index) {
         grid->addWidget(Heading(QString::fromLatin1(headings[index]), table), 0, index);
-        auto* value = new QLabel(table);
+        auto* value = new WholeTextLabel(
+            index == 9 || index == 10 ? QStringLiteral("00.0000") : QStringLiteral("0.0000"), table);
         value->setObjectName(QStringLiteral("lblTask_%1").arg(index));
         value->setAlignment(Qt::AlignCenter);
-        value->setMinimumWidth(index == 9 || index == 10 ? limitWidth : valueWidth);
         value->setMinimumHeight(fontMetrics().height());
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         lblTask[index] = value;
         grid->addWidget(value, 1, index);
         grid->setColumnStretch(index, 1);

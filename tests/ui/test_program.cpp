@@ -2,204 +2,12 @@
 // reopened and rebuilt from stored tasks, weight units, the close question,
 // and what the user is told when a database command fails.
 
-#include "all_jobs_pane.h"
-#include "database.h"
-#include "job_database.h"
-#include "job_header_pane.h"
-#include "main_menu.h"
-#include "main_window.h"
-#include "message_sink.h"
-#include "number_text.h"
-#include "ole_date.h"
-#include "task.h"
+#include "program_fixture.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
-#include <QPushButton>
-#include <QStackedWidget>
-#include <QTemporaryDir>
-#include <QTreeWidget>
-
-#include <sqlite3.h>
-
-#include <gtest/gtest.h>
-
-#include <array>
-#include <ostream>
-
-// Failures show texts, not code units.
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
-
-struct Task {
-    QString name;
-    // Boxes 0..7, 9, 10 (index 8 unused): avg, max, HO, VO, HD, VD, AO, AD, -, freq, dur.
-    std::array<QString, 11> boxes;
-    QString coupling;
-};
-
-Task MakeTask(const QString& name, const QString& avg, const QString& max, const QString& freq)
-{
-    return {name, {avg, max, "12", "20", "16", "50", "30", "60", {}, freq, "1.5"}, "Fair"};
-}
-
-const Task A = MakeTask("Lift carton", "22", "30", "2");
-const Task B = MakeTask("Stack tray", "15.5", "18", "4.5");
-const Task C = MakeTask("Load pallet", "30", "41", "0.2");
-
-int64_t CountRows(const QString& path, const char* table)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table;
-    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-    int64_t n = -1;
-    if (st && sqlite3_step(st) == SQLITE_ROW)
-        n = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return n;
-}
-
-void ReplaceQuery(const QString& path, const QString& name, const QString& sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "UPDATE StoredQueries SET Sql = ?1 WHERE Name = ?2", -1, &st, nullptr);
-    const QByteArray s = sql.toUtf8();
-    const QByteArray n = name.toUtf8();
-    sqlite3_bind_text(st, 1, s.constData(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, n.constData(), -1, SQLITE_TRANSIENT);
-    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
-    sqlite3_finalize(st);
-    EXPECT_EQ(sqlite3_changes(db), 1) << name.toStdString();
-    sqlite3_close(db);
-}
-
-class Program : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        savedLocale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        ASSERT_TRUE(dir.isValid());
-        path = dir.filePath("jobs.bjd");
-        CreateJobDatabase(path);
-        open();
-    }
-
-    void TearDown() override
-    {
-        close();
-        QLocale::setDefault(savedLocale);
-    }
-
-    void open()
-    {
-        gDatabase = std::make_unique<CDatabase>();
-        gDatabase->setdbName(path);
-        window = std::make_unique<frmMain>();
-        cmd = window->commands;
-    }
-
-    void close()
-    {
-        window.reset();
-        gDatabase.reset();
-    }
-
-    // A stored query replaced while the program is not running on the file.
-    void breakQuery(const QString& name, const QString& sql)
-    {
-        close();
-        ReplaceQuery(path, name, sql);
-        open();
-    }
-
-    void enter(const Task& t)
-    {
-        w().txtTask[11]->setText(t.name);
-        for (int i = 0; i <= 10; ++i) {
-            if (i != 8)
-                w().txtTask[i]->setText(t.boxes[i]);
-        }
-        w().cboTask->setCurrentIndex(w().cboTask->findText(t.coupling));
-    }
-
-    void addTask(const Task& t)
-    {
-        enter(t);
-        w().cmdTasks_Click(frmMain::CalculateTask);
-        w().cmdTasks_Click(frmMain::AddTaskToJob);
-    }
-
-    void fillHeader(const QString& date)
-    {
-        header().setTxtInfo(0, "Shipping");
-        header().setTxtInfo(1, "Palletiser");
-        header().setTxtInfo(2, "R. Quill");
-        header().setTxtInfo(3, date);
-        header().setTxtInfo(4, "Cartons from the line\nto the pallet");
-    }
-
-    // What the window computes for a task at a load constant.
-    static CTask Computed(const Task& t, int16_t lc)
-    {
-        CTask task;
-        task.setLC(lc);
-        task.setAvgWgt(TextToSingle(t.boxes[0]));
-        task.setMaxWgt(TextToSingle(t.boxes[1]));
-        task.setHorizonOrigin(TextToInteger(t.boxes[2]));
-        task.setVertOrigin(TextToInteger(t.boxes[3]));
-        task.setHorizonDest(TextToInteger(t.boxes[4]));
-        task.setVertDest(TextToInteger(t.boxes[5]));
-        task.setAngleOrigin(TextToInteger(t.boxes[6]));
-        task.setAngleDest(TextToInteger(t.boxes[7]));
-        task.setFrequency(TextToCurrency(t.boxes[9]));
-        task.setDuration(TextToSingle(t.boxes[10]));
-        task.setCoupling(t.coupling);
-        return task;
-    }
-
-    static QString TaskNodeText(const Task& t, const char* unit)
-    {
-        return t.name + "  Avg. Weight = " + t.boxes[0] + unit + "  Maximum Wgt. = " + t.boxes[1] + unit +
-               "   Frequency = " + t.boxes[9] + " Lifts per minute";
-    }
-
-    frmMain& w() { return *window; }
-    JobHeaderPane& header() { return *cmd->header; }
-    QTreeWidget& tree() { return *cmd->allJobs->tvwJobs; }
-    TaskList& list() { return *cmd->header->lstTasks; }
-    QTreeWidgetItem* root() { return tree().topLevelItem(0); }
-    QStringList listNames()
-    {
-        QStringList names;
-        for (int i = 0; i < list().count(); ++i)
-            names << list().item(i)->text();
-        return names;
-    }
-    int view() { return w().views->currentIndex(); }
-
-    QLocale savedLocale;
-    QTemporaryDir dir;
-    QString path;
-    RecordingMessageSink messages;
-    ScopedMessageSink installed{&messages};
-    std::unique_ptr<frmMain> window;
-    MainMenuCommands* cmd = nullptr;
-};
 
 TEST_F(Program, JobSavedTwiceListedReopenedAndItsTaskLoaded)
 {
@@ -335,10 +143,9 @@ TEST_F(Program, CreateNewJobAfterTwoTasksStartsClean)
     addTask(A);
     addTask(B);
     w().cmdTasks_Click(frmMain::CalculateJobCommand);
-    const Currency cli = w().curCLI;
+    ASSERT_FALSE(w().curCLI.isZero());
     fillHeader("12/15/2026");
     list().addItem("left over", 99);
-    const QString counter = w().lblCounter->text();
 
     cmd->menu->mnuFileNewCreate->trigger();
     for (int i = 0; i < 5; ++i)
@@ -349,8 +156,12 @@ TEST_F(Program, CreateNewJobAfterTwoTasksStartsClean)
     EXPECT_TRUE(w().lblCLI->text().isEmpty());
     EXPECT_TRUE(w().grdJob.text(1, JobGrid::ColName).isEmpty());
     EXPECT_EQ(w().job().TaskCount(), 0);
-    EXPECT_EQ(w().lblCounter->text(), counter);
-    EXPECT_EQ(w().curCLI, cli);
+    // The counter, the buttons and the CLI are those of the new, empty job.
+    EXPECT_EQ(w().lblCounter->text(), "There are no tasks in this job.");
+    EXPECT_FALSE(w().cmdTasks[frmMain::CalculateJobCommand]->isEnabled());
+    EXPECT_FALSE(w().cmdTasks[frmMain::RemoveTask]->isEnabled());
+    EXPECT_TRUE(w().curCLI.isZero());
+    EXPECT_FALSE(w().CLIIsCurrent());
 
     addTask(A);
     EXPECT_TRUE(messages.messages.empty()) << "the old job's names are gone";

@@ -374,9 +374,11 @@ TEST_F(WorksheetFlow, ClickOnOnlyTaskThenRemoveTask)
     EXPECT_EQ(counter(), QStringLiteral("There are no tasks in this job."));
     EXPECT_FALSE(enabled(frmMain::CalculateJobCommand));
     EXPECT_TRUE(enabled(frmMain::RemoveTask));
-    // The click neither recomputes nor blanks the CLI.
-    EXPECT_EQ(window.curCLI, cli);
-    EXPECT_FALSE(window.lblCLI->text().isEmpty());
+    // The task left the job, and with it the CLI that counted it.
+    ASSERT_FALSE(cli.isZero());
+    EXPECT_EQ(window.curCLI, Currency());
+    EXPECT_FALSE(window.CLIIsCurrent());
+    EXPECT_EQ(window.lblCLI->text(), QString());
 
     click(frmMain::RemoveTask);
     for (int i = 0; i < 12; ++i) {
@@ -389,13 +391,15 @@ TEST_F(WorksheetFlow, ClickOnOnlyTaskThenRemoveTask)
     EXPECT_EQ(window.cboTask->currentText(), QString());
     EXPECT_FALSE(window.chkDestControl->isChecked());
     EXPECT_EQ(window.lblCLI->text(), QString());
-    EXPECT_EQ(window.curCLI, cli);
+    EXPECT_EQ(window.curCLI, Currency());
     EXPECT_TRUE(window.grdJob.Enabled());
     EXPECT_EQ(window.job().TaskCount(), 0);
     EXPECT_EQ(gridName(1), QString());
 }
 
-TEST_F(WorksheetFlow, ClickOnEmptyRowOnlyGivesAFreshCurrentTask)
+// The task being entered stays the current task: "Add Task to Job" still
+// adds what the entry row and the results show.
+TEST_F(WorksheetFlow, ClickOnEmptyRowChangesNothing)
 {
     addTask(SampleTask(QStringLiteral("A")));
     window.txtTask[11]->setText(QStringLiteral("Draft"));
@@ -406,8 +410,9 @@ TEST_F(WorksheetFlow, ClickOnEmptyRowOnlyGivesAFreshCurrentTask)
 
     window.grdJob_Click(2);
 
-    EXPECT_EQ(window.job().Task().Name(), QString());
-    EXPECT_EQ(window.job().Task().AvgWgt(), 0.0f);
+    EXPECT_EQ(window.job().Task().Name(), QStringLiteral("Draft"));
+    EXPECT_EQ(window.job().Task().AvgWgt(), 22.0f);
+    EXPECT_TRUE(enabled(frmMain::AddTaskToJob));
     EXPECT_EQ(entryTexts(), entry);
     EXPECT_EQ(shownResults(), results);
     EXPECT_EQ(window.job().TaskCount(), 1);

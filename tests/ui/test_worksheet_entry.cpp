@@ -6,9 +6,12 @@
 #include "number_text.h"
 #include "worksheet_key_filter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -36,15 +39,18 @@ protected:
     QLineEdit* box(int index) { return window.txtTask[index]; }
 };
 
-TEST_F(WorksheetEntry, NumberBoxesKeepOnlyDigitsAndFullStops)
+// A comma types the full stop (12,5 is 12.5, not 125), and a second full stop
+// is refused, so a box never holds two numbers run together.
+TEST_F(WorksheetEntry, NumberBoxesKeepDigitsAndOneFullStop)
 {
     struct Case {
         const char* typed;
         const char* kept;
     };
     const std::vector<Case> cases = {
-        {"1234567890", "1234567890"}, {"12.5", "12.5"},   {"1.2.3", "1.2.3"},
-        {"-5", "5"},                  {"1,5", "15"},      {"1 5", "15"},
+        {"1234567890", "1234567890"}, {"12.5", "12.5"},   {"1.2.3", "1.23"},
+        {"-5", "5"},                  {"1,5", "1.5"},     {"12,5", "12.5"},
+        {"1,2.3", "1.23"},            {"..5", ".5"},      {"1 5", "15"},
         {"a1b2C3", "123"},            {"+7e3", "73"},     {"kg", ""},
         {"1/2", "12"},
     };
@@ -95,7 +101,7 @@ TEST_F(WorksheetEntry, EditingAndNavigationKeysWork)
     EXPECT_NE(QApplication::focusWidget(), b);
 }
 
-TEST_F(WorksheetEntry, ClipboardShortcutsWorkAndPastedTextIsReadByItsLeadingNumber)
+TEST_F(WorksheetEntry, ClipboardShortcutsWork)
 {
     QTest::keyClicks(box(0), "27.5");
     QTest::keyClick(box(0), Qt::Key_A, Qt::ControlModifier);
@@ -105,20 +111,92 @@ TEST_F(WorksheetEntry, ClipboardShortcutsWorkAndPastedTextIsReadByItsLeadingNumb
     EXPECT_EQ(box(1)->text(), QStringLiteral("27.5"));
     QTest::keyClick(box(0), Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(box(0)->text(), QString());
+    QTest::keyClick(box(1), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(box(1)->text(), QString());
+    EXPECT_TRUE(messages.messages.empty());
+}
 
-    // Pasted text is not filtered; it is read by its leading number.
-    QApplication::clipboard()->setText(QStringLiteral("  12.25 kg"));
-    box(0)->setFocus();
-    QTest::keyClick(box(0), Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(box(0)->text(), QStringLiteral("  12.25 kg"));
-    QApplication::clipboard()->setText(QStringLiteral("about 3"));
-    box(3)->setFocus();
-    QTest::keyClick(box(3), Qt::Key_V, Qt::ControlModifier);
-    window.txtTask[11]->setText(QStringLiteral("Pasted"));
-    click(frmMain::CalculateTask);
-    EXPECT_EQ(window.job().Task().AvgWgt(), 12.25f);
-    EXPECT_EQ(window.job().Task().MaxWgt(), 27.5f);
-    EXPECT_EQ(window.job().Task().VertOrigin(), 0);
+// Pasted text goes in only when it is a plain number and the box still holds
+// one afterwards; anything else is refused with a message, the box unchanged.
+TEST_F(WorksheetEntry, PasteTakesOnlyAPlainNumber)
+{
+    struct Case {
+        const char* before;
+        int selectFrom;  // -1: no selection, the cursor at the end
+        int selectLength;
+        const char* pasted;
+        const char* after;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"", -1, 0, "12.25", "12.25", false},
+        {"", -1, 0, "  12.25\n", "12.25", false},  // a spreadsheet cell copied
+        {"1", -1, 0, "5", "15", false},
+        {"1.2", 0, 1, "30", "30.2", false},
+        {"1.2", 0, 3, "7.5", "7.5", false},
+        {"", -1, 0, "  12.25 kg", "", true},
+        {"", -1, 0, "12,5", "", true},
+        {"", -1, 0, "-5", "", true},
+        {"", -1, 0, "1e3", "", true},
+        {"", -1, 0, "about 3", "", true},
+        {"", -1, 0, "", "", true},
+        {"1.2", -1, 0, ".5", "1.2", true},  // would hold 1.2.5
+        {"1.2", -1, 0, "3.4", "1.2", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " + " + c.pasted);
+        messages.messages.clear();
+        box(3)->setText(QString::fromLatin1(c.before));
+        if (c.selectFrom >= 0)
+            box(3)->setSelection(c.selectFrom, c.selectLength);
+        QApplication::clipboard()->setText(QString::fromLatin1(c.pasted));
+        box(3)->setFocus();
+        QTest::keyClick(box(3), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box(3)->text(), QString::fromLatin1(c.after));
+        ASSERT_EQ(messages.messages.size(), c.refused ? 1u : 0u);
+        if (c.refused) {
+            EXPECT_TRUE(messages.messages[0].prompt.startsWith(QStringLiteral("Nothing was pasted")));
+            EXPECT_EQ(messages.messages[0].title, QStringLiteral("Brennock II"));
+        }
+    }
+}
+
+// The box's context menu pastes through the same check; a text put in by any
+// other way (dropped, the selection pasted with the middle button) that would
+// leave more than a number in the box is refused too.
+TEST_F(WorksheetEntry, EveryOtherWayInKeepsTheBoxANumber)
+{
+    QApplication::clipboard()->setText(QStringLiteral("3 kg"));
+    box(2)->setText(QStringLiteral("1"));
+    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(2, 2), box(2)->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(box(2), &menuEvent);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* paste = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text().startsWith(QStringLiteral("&Paste")))
+            paste = action;
+    }
+    ASSERT_NE(paste, nullptr);
+    paste->trigger();
+    menu->close();
+    EXPECT_EQ(box(2)->text(), QStringLiteral("1"));
+    ASSERT_EQ(messages.messages.size(), 1u);
+
+    for (const char* inserted : {"3 kg", ".5.", "x", "-"}) {
+        SCOPED_TRACE(inserted);
+        box(2)->setText(QStringLiteral("1.5"));
+        box(2)->insert(QString::fromLatin1(inserted));
+        EXPECT_EQ(box(2)->text(), QStringLiteral("1.5"));
+    }
+    box(2)->insert(QStringLiteral("25"));
+    EXPECT_EQ(box(2)->text(), QStringLiteral("1.525"));
+    // A stored negative value written by the program can still be edited.
+    box(2)->setText(QStringLiteral("-3"));
+    box(2)->end(false);
+    QTest::keyClick(box(2), Qt::Key_Backspace);
+    QTest::keyClicks(box(2), "7");
+    EXPECT_EQ(box(2)->text(), QStringLiteral("-7"));
 }
 
 TEST_F(WorksheetEntry, KeypadDecimalKeyTypesAFullStop)
@@ -136,21 +214,61 @@ TEST_F(WorksheetEntry, NameBoxTakesEveryCharacter)
     EXPECT_EQ(window.txtTask[11]->text(), QStringLiteral("Lift A, -1 kg/2 (floor)"));
 }
 
-TEST_F(WorksheetEntry, CouplingBoxTakesNoTypedCharacter)
+// G, F and P choose a coupling, in either letter case; nothing else can be
+// typed into the list.
+TEST_F(WorksheetEntry, CouplingBoxTakesTheFirstLettersOfItsChoices)
 {
-    QTest::keyClicks(window.cboTask, "PGfp");
-    EXPECT_EQ(window.cboTask->currentIndex(), -1);
-    window.cboTask->setCurrentIndex(0);
-    QTest::keyClicks(window.cboTask, "Poor");
-    EXPECT_EQ(window.cboTask->currentText(), QStringLiteral("Good"));
+    struct Case {
+        const char* typed;
+        const char* chosen;
+    };
+    const std::vector<Case> cases = {
+        {"G", "Good"}, {"f", "Fair"}, {"p", "Poor"}, {"PGF", "Fair"},
+        {"x", ""},     {"Gx", "Good"}, {"gz9.", "Good"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        window.cboTask->setCurrentIndex(-1);
+        QTest::keyClicks(window.cboTask, c.typed);
+        EXPECT_EQ(window.cboTask->currentText(), QString::fromLatin1(c.chosen));
+        EXPECT_EQ(window.cboTask->count(), 3);
+    }
     // Choosing from the list with the arrow keys still works.
+    window.cboTask->setCurrentIndex(0);
     QTest::keyClick(window.cboTask, Qt::Key_Down);
     EXPECT_EQ(window.cboTask->currentText(), QStringLiteral("Fair"));
+}
+
+// Without a coupling the task would count as Good without a word: it is asked
+// for instead, and nothing is computed.
+TEST_F(WorksheetEntry, CalculateTaskAsksForTheCoupling)
+{
+    TaskEntry t = SampleTask(QStringLiteral("No grip chosen"));
+    t.coupling.clear();
+    enter(t);
+    const CTask before = window.job().Task();
+    click(frmMain::CalculateTask);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].prompt,
+              QStringLiteral("Choose the coupling of this task, Good, Fair or Poor, and calculate it again."));
+    EXPECT_EQ(QApplication::focusWidget(), window.cboTask);
+    for (QLabel* label : window.lblTask)
+        EXPECT_EQ(label->text(), QString());
+    EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
+    EXPECT_EQ(window.job().Task().Name(), before.Name());
+
+    QTest::keyClicks(window.cboTask, "p");
+    click(frmMain::CalculateTask);
+    EXPECT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(window.job().Task().Coupling(), QStringLiteral("Poor"));
+    EXPECT_EQ(window.lblTask[8]->text(), QStringLiteral("0.9"));
+    EXPECT_TRUE(enabled(frmMain::AddTaskToJob));
 }
 
 TEST_F(WorksheetEntry, EmptyBoxesReadAsZero)
 {
     window.txtTask[11]->setText(QStringLiteral("Empty"));
+    window.cboTask->setCurrentIndex(0);
     CTask& before = window.job().Task();
     before.setAvgWgt(5);
     before.setAngleDest(7);
@@ -167,7 +285,7 @@ TEST_F(WorksheetEntry, EmptyBoxesReadAsZero)
     EXPECT_EQ(t.AngleDest(), 0);
     EXPECT_EQ(t.Frequency(), Currency());
     EXPECT_EQ(t.Duration(), 0.0f);
-    EXPECT_EQ(t.Coupling(), QString());
+    EXPECT_EQ(t.Coupling(), QStringLiteral("Good"));
     EXPECT_FALSE(t.DestControl());
     EXPECT_EQ(t.Name(), QStringLiteral("Empty"));
 }
@@ -184,6 +302,7 @@ TEST_F(WorksheetEntry, NumbersAreRoundedToTheirMembersTypes)
         {7, "32767", 32767},     {0, "0.1", 0.1f},      {10, "8", 8},
     };
     window.txtTask[11]->setText(QStringLiteral("Rounding"));
+    window.cboTask->setCurrentIndex(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("box ") + std::to_string(c.box) + " " + c.text);
         box(c.box)->setText(QString::fromLatin1(c.text));
@@ -202,49 +321,87 @@ TEST_F(WorksheetEntry, NumbersAreRoundedToTheirMembersTypes)
     EXPECT_EQ(window.job().Task().Frequency().count(), 3333);
 }
 
-TEST_F(WorksheetEntry, OutOfRangeIntegerStopsTheReadingAtItsMember)
+// A number its member cannot hold is named with the box and the range; the
+// focus goes to the box and nothing of the task before is left looking
+// current: no results, no "Add Task to Job", the current task unchanged.
+TEST_F(WorksheetEntry, BoxThatCannotBeReadIsNamed)
 {
-    // A first calculation gives every member a known value.
-    TaskEntry first = SampleTask(QStringLiteral("First"));
-    enter(first);
-    click(frmMain::CalculateTask);
-    const CTask previous = window.job().Task();
+    struct Case {
+        int box;
+        QString text;
+        QString prompt;
+    };
+    const QString nines = QString(400, QLatin1Char('9'));
+    const std::vector<Case> cases = {
+        {6, QStringLiteral("40000"),
+         QStringLiteral("The Asymmetry Angle, Origin box cannot take \"40000\": it holds whole "
+                        "numbers from -32768 to 32767. Correct it and calculate the task again.")},
+        {2, QStringLiteral("32767.5"),
+         QStringLiteral("The Hand Location, Origin H box cannot take \"32767.5\": it holds whole "
+                        "numbers from -32768 to 32767. Correct it and calculate the task again.")},
+        {0, nines,
+         QStringLiteral("The Weight, Avg box cannot take \"99999999999999999999999\u2026\": it "
+                        "holds numbers from -3.4E+38 to 3.4E+38. Correct it and calculate the task "
+                        "again.")},
+        {10, QStringLiteral("1") + QString(39, QLatin1Char('0')),
+         QStringLiteral("The Duration box cannot take \"10000000000000000000000\u2026\": it holds "
+                        "numbers from -3.4E+38 to 3.4E+38. Correct it and calculate the task again.")},
+        {9, QStringLiteral("1000000000000000"),
+         QStringLiteral("The Frequency box cannot take \"1000000000000000\": it holds numbers from "
+                        "-922337203685477.5808 to 922337203685477.5807. Correct it and calculate "
+                        "the task again.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        messages.messages.clear();
+        TaskEntry first = SampleTask(QStringLiteral("First"));
+        enter(first);
+        click(frmMain::CalculateTask);
+        ASSERT_TRUE(enabled(frmMain::AddTaskToJob));
+        const CTask previous = window.job().Task();
 
-    // The copy order is LC, AngleDest, AngleOrigin, AvgWgt, Coupling, ...:
-    // 40000 in the origin angle box stops it there.
-    window.varLC = 23;
-    TaskEntry second = SampleTask(QStringLiteral("Second"));
-    second.boxes = {QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13"),
-                    QStringLiteral("14"), QStringLiteral("15"), QStringLiteral("16"),
-                    QStringLiteral("40000"), QStringLiteral("18"), QString(),
-                    QStringLiteral("3"),  QStringLiteral("2")};
-    second.coupling = QStringLiteral("Good");
-    second.destControl = true;
-    enter(second);
-    window.cmdTasks[frmMain::AddTaskToJob]->setEnabled(false);
-    click(frmMain::CalculateTask);
+        TaskEntry second = SampleTask(QStringLiteral("Second"));
+        second.boxes[c.box] = c.text;
+        enter(second);
+        click(frmMain::CalculateTask);
 
-    const CTask& t = window.job().Task();
-    EXPECT_EQ(t.LC(), 23);
-    EXPECT_EQ(t.AngleDest(), 18);
-    EXPECT_EQ(t.AngleOrigin(), previous.AngleOrigin());
-    EXPECT_EQ(t.AvgWgt(), previous.AvgWgt());
-    EXPECT_EQ(t.Coupling(), previous.Coupling());
-    EXPECT_EQ(t.Duration(), previous.Duration());
-    EXPECT_EQ(t.Frequency(), previous.Frequency());
-    EXPECT_EQ(t.Name(), QStringLiteral("First"));
-    EXPECT_EQ(t.VertOrigin(), previous.VertOrigin());
-    EXPECT_EQ(t.DestControl(), previous.DestControl());
-    // "Calculate Task" goes on: results shown, Add enabled, no message.
-    EXPECT_EQ(window.lblTask[12]->text(), CurrencyToText(t.STLI()));
-    EXPECT_TRUE(enabled(frmMain::AddTaskToJob));
-    EXPECT_TRUE(messages.messages.empty());
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].prompt, c.prompt);
+        EXPECT_EQ(messages.messages[0].title, QStringLiteral("Brennock II"));
+        EXPECT_EQ(QApplication::focusWidget(), box(c.box));
+        for (QLabel* label : window.lblTask)
+            EXPECT_EQ(label->text(), QString());
+        EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
+        const CTask& t = window.job().Task();
+        EXPECT_EQ(t.Name(), previous.Name());
+        EXPECT_EQ(t.AngleDest(), previous.AngleDest());
+        EXPECT_EQ(t.AvgWgt(), previous.AvgWgt());
+        EXPECT_EQ(t.Frequency(), previous.Frequency());
+    }
+}
+
+// Figures that read but give results too large to hold are said so, with no
+// half-filled result row.
+TEST_F(WorksheetEntry, ResultsTooLargeToHoldAreSaidSo)
+{
+    TaskEntry t = SampleTask(QStringLiteral("Heavy"));
+    t.boxes[1] = QStringLiteral("100000000000");
+    t.boxes[2] = QStringLiteral("30");  // HM 0: FIRWL 0, FILI = weight x 10,000,000
+    enter(t);
+    click(frmMain::CalculateTask);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(messages.messages[0].prompt.startsWith(
+        QStringLiteral("The results of this task are too large to be held.")));
+    for (QLabel* label : window.lblTask)
+        EXPECT_EQ(label->text(), QString());
+    EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
 }
 
 TEST_F(WorksheetEntry, HugeNumbersNeverCrashTheWorksheet)
 {
     const QString huge = QString(400, QLatin1Char('9'));
     window.txtTask[11]->setText(QStringLiteral("Huge"));
+    window.cboTask->setCurrentIndex(0);
     for (int index : {0, 1, 9, 10}) {
         SCOPED_TRACE(index);
         box(index)->setText(huge);
@@ -276,16 +433,22 @@ TEST_F(WorksheetEntry, ShowTaskInEntryWritesEachMemberInItsTextForm)
     t.setDuration(8);
     t.setDestControl(true);
 
+    // A coupling is shown exactly as the task holds it, so that what is
+    // shown is what is computed; one that is not offered joins the list
+    // until the next task is shown.
     struct Coupling {
         const char* stored;
         const char* shown;
+        int items;
     };
-    for (const Coupling& c : {Coupling{"Fair", "Fair"}, Coupling{"poor", "Poor"},
-                              Coupling{"", ""}, Coupling{"Excellent", ""}}) {
+    for (const Coupling& c : {Coupling{"Fair", "Fair", 3}, Coupling{"poor", "poor", 4},
+                              Coupling{"", "", 3}, Coupling{"Excellent", "Excellent", 4},
+                              Coupling{"Good", "Good", 3}}) {
         SCOPED_TRACE(c.stored);
         t.setCoupling(QString::fromLatin1(c.stored));
         window.ShowTaskInEntry();
         EXPECT_EQ(window.cboTask->currentText(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(window.cboTask->count(), c.items);
     }
     const QStringList expected = {"0.1", "12.75", "-3", "30", "25", "0", "90", "135", "", "0.2", "8",
                                   "Stored"};
