@@ -12,6 +12,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 JobGridPane::JobGridPane(JobGrid* grid, QWidget* parent) : QWidget(parent), m_grid(grid)
 {
     grdJob = new QTableView(this);
@@ -40,6 +42,7 @@ JobGridPane::JobGridPane(JobGrid* grid, QWidget* parent) : QWidget(parent), m_gr
                                         JobGrid::ColCumFM, JobGrid::ColSubCLI},
                                        grdJob);
     grdJob->setItemDelegate(m_delegate);
+    syncColumns();
 
     connect(grdJob, &QTableView::clicked, this,
             [this](const QModelIndex& index) { emit rowClicked(index.row() + 1); });
@@ -47,7 +50,7 @@ JobGridPane::JobGridPane(JobGrid* grid, QWidget* parent) : QWidget(parent), m_gr
     connect(grid, &QAbstractItemModel::modelReset, this, &JobGridPane::syncColumns);
     connect(grid, &QAbstractItemModel::headerDataChanged, this, &JobGridPane::syncColumns);
     connect(grid, &QAbstractItemModel::layoutChanged, this, &JobGridPane::syncColumns);
-    syncColumns();
+    connect(grid, &QAbstractItemModel::dataChanged, this, &JobGridPane::fitFigureColumns);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -111,6 +114,21 @@ void JobGridPane::syncColumns()
     for (int col = 0; col < JobGrid::Cols; ++col)
         header->setSectionResizeMode(col, col == widest ? QHeaderView::Stretch
                                                         : QHeaderView::Interactive);
+    m_stretched = widest;
+    fitFigureColumns();
+}
+
+void JobGridPane::fitFigureColumns()
+{
+    // A figure column is as wide as drawn, or wider where a figure needs it.
+    for (int col = 0; col < JobGrid::Cols; ++col) {
+        const int width = m_grid->columnWidth(col);
+        if (width == 0 || col == m_stretched)
+            continue;
+        // (QTableView hides sizeHintForColumn; the view's base offers it.)
+        const QAbstractItemView* view = grdJob;
+        grdJob->setColumnWidth(col, std::max(TwipsToPixelsX(this, width), view->sizeHintForColumn(col)));
+    }
 }
 
 bool JobGridPane::eventFilter(QObject* watched, QEvent* event)
@@ -135,9 +153,4 @@ void JobGridPane::setCellNote(std::function<QString(int row, int col)> note)
     }
     m_delegate->setNoteFor(
         [note = std::move(note)](const QModelIndex& index) { return note(index.row() + 1, index.column()); });
-}
-
-QString JobGridPane::cellToolTip(int row, int col) const
-{
-    return m_delegate->toolTipText(grdJob->model()->index(row - 1, col));
 }

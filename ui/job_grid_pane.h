@@ -22,14 +22,13 @@ public:
     QTableView* grdJob = nullptr;
     QLabel* lblCLI = nullptr;
 
-    // Shows exactly the columns whose width is not zero, at their widths.
+    // Shows exactly the columns whose width is not zero, at their widths
+    // (wider where a figure needs more room).
     void syncColumns();
 
     // A note for the tooltip of grid cell (row 1..24, col), after the cell's
     // whole text when it is not shown whole; empty for none.
     void setCellNote(std::function<QString(int row, int col)> note);
-    // The tooltip of a grid cell as shown now.
-    QString cellToolTip(int row, int col) const;
 
 signals:
     void rowClicked(int row);
@@ -39,7 +38,9 @@ protected:
 
 private:
     QWidget* buildCliBox();
+    void fitFigureColumns();
 
     JobGrid* m_grid;
     WholeTextDelegate* m_delegate = nullptr;
+    int m_stretched = -1;  // the name column, which takes the room left
 };

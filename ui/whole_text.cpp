@@ -154,6 +154,23 @@ void WholeTextDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
     option->fontMetrics = QFontMetrics(option->font);
 }
 
+QSize WholeTextDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (!m_numberColumns.count(index.column()))
+        return QStyledItemDelegate::sizeHint(option, index);
+    // A figure needs only the room it takes at the floor font; its height
+    // stays that of the view's font.
+    QStyleOptionViewItem opt = option;
+    QStyledItemDelegate::initStyleOption(&opt, index);
+    const int height = QStyledItemDelegate::sizeHint(option, index).height();
+    opt.font = FloorFont(opt.font);
+    opt.fontMetrics = QFontMetrics(opt.font);
+    const QWidget* widget = opt.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    const QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), widget);
+    return QSize(size.width(), height);
+}
+
 QString WholeTextDelegate::toolTipText(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem opt = option;
@@ -169,7 +186,7 @@ QString WholeTextDelegate::toolTipText(const QStyleOptionViewItem& option, const
     return parts.join(QLatin1Char('\n'));
 }
 
-QString WholeTextDelegate::toolTipText(const QModelIndex& index) const
+QStyleOptionViewItem WholeTextDelegate::viewOption(const QModelIndex& index) const
 {
     QStyleOptionViewItem option;
     option.initFrom(m_view->viewport());
@@ -177,7 +194,26 @@ QString WholeTextDelegate::toolTipText(const QModelIndex& index) const
     option.font = m_view->font();
     option.fontMetrics = QFontMetrics(option.font);
     option.widget = m_view;
-    return toolTipText(option, index);
+    option.textElideMode = m_view->textElideMode();
+    return option;
+}
+
+FittedText WholeTextDelegate::fitted(const QModelIndex& index) const
+{
+    QStyleOptionViewItem option = viewOption(index);
+    QStyledItemDelegate::initStyleOption(&option, index);
+    const int width = textWidth(option);
+    if (!m_numberColumns.count(index.column())) {
+        // Other texts keep their font and are elided by the style.
+        const QString shown = option.fontMetrics.elidedText(option.text, option.textElideMode, width);
+        return {option.font, shown, false, shown == option.text};
+    }
+    return FitText(option.text, option.font, width);
+}
+
+QString WholeTextDelegate::toolTipText(const QModelIndex& index) const
+{
+    return toolTipText(viewOption(index), index);
 }
 
 bool WholeTextDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,

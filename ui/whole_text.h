@@ -61,8 +61,9 @@ private:
 };
 
 // The same for the cells of an item view: a number column shrinks its font
-// before it elides; any cell not shown whole, names included, has the whole
-// text in its tooltip, followed by the note for the cell, if any.
+// before it elides (and its size hint asks for the room at the floor font);
+// any cell not shown whole, names included, has the whole text in its
+// tooltip, followed by the note for the cell, if any.
 class WholeTextDelegate : public QStyledItemDelegate {
 public:
     using NoteFor = std::function<QString(const QModelIndex&)>;
@@ -70,11 +71,15 @@ public:
     WholeTextDelegate(std::set<int> numberColumns, QAbstractItemView* view);
 
     void setNoteFor(NoteFor note) { m_note = std::move(note); }
-    // The tooltip of a cell as the view shows it now; empty when none.
+    // How a cell's text is drawn at the view's present size, and the
+    // cell's tooltip; empty when none.
+    FittedText fitted(const QModelIndex& index) const;
     QString toolTipText(const QModelIndex& index) const;
 
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
+    // A number cell asks for the width its text takes at the floor font.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
@@ -82,6 +87,7 @@ protected:
 private:
     QString toolTipText(const QStyleOptionViewItem& option, const QModelIndex& index) const;
     int textWidth(const QStyleOptionViewItem& option) const;
+    QStyleOptionViewItem viewOption(const QModelIndex& index) const;
 
     std::set<int> m_numberColumns;
     QAbstractItemView* m_view;

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QMessageBox>
 #include <QTableView>
 #include <QTest>
@@ -439,6 +440,135 @@ TEST_F(WorksheetFlow, CalculateJobShowsTheCli)
     EXPECT_GT(window.curCLI, TextToCurrency(window.grdJob.text(1, JobGrid::ColSTLI)));
     EXPECT_FALSE(window.grdJob.text(2, JobGrid::ColSubCLI).isEmpty());
     EXPECT_TRUE(messages.messages.empty());
+}
+
+// Any edit of the entry row after "Calculate Task" makes the results stale:
+// they are blanked and "Add Task to Job" waits for the next calculation, so
+// that the task added is always the one the entry row shows.
+TEST_F(WorksheetFlow, AnEditAfterCalculateTaskClearsTheResults)
+{
+    struct Edit {
+        std::string what;
+        std::function<void(frmMain&)> edit;
+    };
+    const std::vector<Edit> edits = {
+        {"a digit typed in a number box", [](frmMain& w) { QTest::keyClicks(w.txtTask[0], "5"); }},
+        {"a digit erased",
+         [](frmMain& w) {
+             w.txtTask[9]->end(false);
+             QTest::keyClick(w.txtTask[9], Qt::Key_Backspace);
+         }},
+        {"the name changed", [](frmMain& w) { QTest::keyClicks(w.txtTask[11], " 2"); }},
+        {"another coupling", [](frmMain& w) { QTest::keyClicks(w.cboTask, "p"); }},
+        {"the check box", [](frmMain& w) { QTest::keyClick(w.chkDestControl, Qt::Key_Space); }},
+        {"a number pasted",
+         [](frmMain& w) {
+             QApplication::clipboard()->setText(QStringLiteral("4"));
+             w.txtTask[3]->setFocus();
+             QTest::keyClick(w.txtTask[3], Qt::Key_V, Qt::ControlModifier);
+         }},
+    };
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        enter(SampleTask(QStringLiteral("Lift")));
+        click(frmMain::CalculateTask);
+        ASSERT_TRUE(enabled(frmMain::AddTaskToJob));
+
+        e.edit(window);
+        EXPECT_EQ(shownResults(), (std::array<QString, 13>{}));
+        EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
+        // The button cannot be pressed: the job stays without the task.
+        QTest::mouseClick(window.cmdTasks[frmMain::AddTaskToJob], Qt::LeftButton);
+        EXPECT_EQ(window.job().TaskCount(), 0);
+
+        click(frmMain::CalculateTask);
+        EXPECT_TRUE(enabled(frmMain::AddTaskToJob));
+        EXPECT_EQ(shownResults(), Results(window.job().Task()));
+        EXPECT_EQ(window.job().Task().Name(), window.txtTask[11]->text());
+    }
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// The CLI belongs to the tasks it was computed from: adding a task, taking
+// one out of the grid or removing it forgets it until "Calculate Job" runs.
+TEST_F(WorksheetFlow, TheCliIsForgottenWhenTheJobsTasksChange)
+{
+    struct Change {
+        std::string what;
+        std::function<void(WorksheetFlow&)> change;
+    };
+    const std::vector<Change> changes = {
+        {"a task added", [](WorksheetFlow& f) { f.addTask(SampleTask(QStringLiteral("C"))); }},
+        {"a grid row taken out", [](WorksheetFlow& f) { f.window.grdJob_Click(1); }},
+        {"the task taken out removed",
+         [](WorksheetFlow& f) {
+             f.window.grdJob_Click(2);
+             f.click(frmMain::RemoveTask);
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        WorksheetFlow& f = *this;
+        f.window.setJob(std::make_unique<CJob>());
+        f.window.grdJob.InitJobGrid();
+        f.addTask(SampleTask(QStringLiteral("A")));
+        TaskEntry b = SampleTask(QStringLiteral("B"));
+        b.boxes[9] = QStringLiteral("5");
+        f.addTask(b);
+        f.click(frmMain::CalculateJobCommand);
+        ASSERT_TRUE(f.window.CLIIsCurrent());
+        ASSERT_FALSE(f.window.lblCLI->text().isEmpty());
+
+        c.change(f);
+        EXPECT_FALSE(f.window.CLIIsCurrent());
+        EXPECT_EQ(f.window.curCLI, Currency());
+        EXPECT_EQ(f.window.lblCLI->text(), QString());
+    }
+    // "New Task" blanks the CLI box, but the tasks and so the CLI stay.
+    window.setJob(std::make_unique<CJob>());
+    window.grdJob.InitJobGrid();
+    addTask(SampleTask(QStringLiteral("A")));
+    click(frmMain::CalculateJobCommand);
+    const Currency cli = window.curCLI;
+    click(frmMain::NewTask);
+    EXPECT_EQ(window.lblCLI->text(), QString());
+    EXPECT_TRUE(window.CLIIsCurrent());
+    EXPECT_EQ(window.curCLI, cli);
+}
+
+// A task without a name could be added, but never taken out of the grid
+// again: an empty name cell is an empty row. It is refused with a message.
+TEST_F(WorksheetFlow, ATaskNeedsAName)
+{
+    for (const QString& name : {QString(), QStringLiteral("   ")}) {
+        SCOPED_TRACE(name.toStdString());
+        messages.messages.clear();
+        window.ClearTaskEntry();
+        TaskEntry t = SampleTask(QStringLiteral("x"));
+        enter(t);
+        window.txtTask[11]->setText(name);
+        click(frmMain::CalculateTask);
+        ASSERT_TRUE(enabled(frmMain::AddTaskToJob));
+        click(frmMain::AddTaskToJob);
+
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].prompt,
+                  QStringLiteral("This task has no name. Type a name for it in the Task name box "
+                                 "and calculate it again before adding it to the job."));
+        EXPECT_EQ(messages.messages[0].title, QStringLiteral("Brennock II"));
+        EXPECT_EQ(window.job().TaskCount(), 0);
+        EXPECT_EQ(gridName(1), QString());
+        EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
+        EXPECT_TRUE(window.grdJob.Enabled());
+    }
+    // A name with blanks around it is a name.
+    window.txtTask[11]->setText(QStringLiteral(" Lift "));
+    click(frmMain::CalculateTask);
+    click(frmMain::AddTaskToJob);
+    EXPECT_EQ(window.job().TaskCount(), 1);
+    EXPECT_EQ(gridName(1), QStringLiteral(" Lift "));
 }
 
 TEST_F(WorksheetFlow, CounterTexts)
