@@ -43,6 +43,17 @@ FittedText FitText(const QString& text, const QFont& font, int width)
             false};
 }
 
+namespace {
+
+// As rich text, a long tooltip wraps instead of running across the screen.
+QString ToolTipHtml(const QString& tip)
+{
+    return QStringLiteral("<p>") + tip.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("</p><p>")) +
+           QStringLiteral("</p>");
+}
+
+}  // namespace
+
 // ------------------------------------------------------------ the label
 
 WholeTextLabel::WholeTextLabel(const QString& room, QWidget* parent)
@@ -111,7 +122,7 @@ bool WholeTextLabel::event(QEvent* event)
             QToolTip::hideText();
             event->ignore();
         } else {
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, this);
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ToolTipHtml(tip), this);
         }
         return true;
     }
@@ -158,17 +169,13 @@ QSize WholeTextDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 {
     if (!m_numberColumns.count(index.column()))
         return QStyledItemDelegate::sizeHint(option, index);
-    // A figure needs only the room it takes at the floor font; its height
-    // stays that of the view's font.
+    // The room a figure takes at the view's own font, however small it is
+    // drawn in the room it has now.
     QStyleOptionViewItem opt = option;
     QStyledItemDelegate::initStyleOption(&opt, index);
-    const int height = QStyledItemDelegate::sizeHint(option, index).height();
-    opt.font = FloorFont(opt.font);
-    opt.fontMetrics = QFontMetrics(opt.font);
     const QWidget* widget = opt.widget;
     const QStyle* style = widget ? widget->style() : QApplication::style();
-    const QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), widget);
-    return QSize(size.width(), height);
+    return style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), widget);
 }
 
 QString WholeTextDelegate::toolTipText(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -222,7 +229,7 @@ bool WholeTextDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     if (event && event->type() == QEvent::ToolTip && index.isValid()) {
         const QString tip = toolTipText(option, index);
         if (!tip.isEmpty()) {
-            QToolTip::showText(event->globalPos(), tip, view, option.rect);
+            QToolTip::showText(event->globalPos(), ToolTipHtml(tip), view, option.rect);
             return true;
         }
     }

@@ -61,9 +61,10 @@ private:
 };
 
 // The same for the cells of an item view: a number column shrinks its font
-// before it elides (and its size hint asks for the room at the floor font);
-// any cell not shown whole, names included, has the whole text in its
-// tooltip, followed by the note for the cell, if any.
+// before it elides, and its size hint asks for the room at the view's font
+// (so that a view that sizes its columns by their hints shows figures at
+// full size); any cell not shown whole, names included, has the whole text
+// in its tooltip, followed by the note for the cell, if any.
 class WholeTextDelegate : public QStyledItemDelegate {
 public:
     using NoteFor = std::function<QString(const QModelIndex&)>;
@@ -78,7 +79,6 @@ public:
 
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
-    // A number cell asks for the width its text takes at the floor font.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:

@@ -183,7 +183,8 @@ QWidget* WorksheetPane::buildResultTable()
         value->setMinimumHeight(fontMetrics().height());
         lblTask[index] = value;
         grid->addWidget(value, 1, index);
-        grid->setColumnStretch(index, 1);
+        // No stretch: the columns share the width by what their values
+        // need, so a long index gets the room it takes where there is any.
         if (index > 0)
             table->addVerticalRule(index);
     }

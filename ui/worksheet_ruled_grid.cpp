@@ -1,5 +1,6 @@
 #include "worksheet_ruled_grid.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QPainter>
 
@@ -40,6 +41,16 @@ int RuledGrid::rowBoundary(int row) const
     const QRect above = m_grid->cellRect(row - 1, 0);
     const QRect below = m_grid->cellRect(row, 0);
     return (above.bottom() + below.top() + 1) / 2;
+}
+
+bool RuledGrid::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // The layout has just placed the cells anew (a longer value widened its
+    // column): the rules move with them, not only where a cell was redrawn.
+    if (event->type() == QEvent::LayoutRequest)
+        update();
+    return handled;
 }
 
 void RuledGrid::paintEvent(QPaintEvent*)

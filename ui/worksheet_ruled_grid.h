@@ -23,6 +23,7 @@ public:
     void addHorizontalRule(int row);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
