@@ -8,6 +8,8 @@
 #include "ole_date.h"
 #include "stored_query.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 const QString kJobsKey = QStringLiteral("JOBS");
@@ -65,11 +67,8 @@ void CJob::SaveJob(Currency CLI)
     const int32_t previousJobID = lJobID;
     // Saving walks the tasks through the current task; the task on the
     // worksheet is the current task again afterwards, whatever happens.
-    struct KeepCurrentTask {
-        std::shared_ptr<CTask>& current;
-        const std::shared_ptr<CTask> kept = current;
-        ~KeepCurrentTask() { current = kept; }
-    } keep{m_task};
+    const std::shared_ptr<CTask> worksheetTask = m_task;
+    const auto keepCurrentTask = qScopeGuard([&] { m_task = worksheetTask; });
     try {
         // One transaction: a save that fails anywhere leaves the file as it was.
         Connection::Transaction transaction(db);
