@@ -137,6 +137,22 @@ TEST(WorksheetEnabling, EachEventLeavesTheButtonsAndGridAsTheTableSays)
              w.click(frmMain::RemoveTask);
          },
          {on, off, off, off, off, on}},
+        {"Remove Task while Add Task to Job was on",
+         [&](WorksheetWindow& w) {
+             w.addTask(a);
+             w.addTask(b);
+             w.click(frmMain::CalculateTask);
+             w.window.grdJob_Click(1);
+             w.click(frmMain::RemoveTask);
+         },
+         {on, off, off, off, on, on}},
+        {"a number box edited after Calculate Task",
+         [&](WorksheetWindow& w) {
+             w.enter(a);
+             w.click(frmMain::CalculateTask);
+             QTest::keyClicks(w.window.txtTask[0], "1");
+         },
+         {on, on, off, off, off, on}},
         {"Remove Task, the name box empty",
          [](WorksheetWindow& w) { w.click(frmMain::RemoveTask); },
          {off, off, off, off, off, on}},
