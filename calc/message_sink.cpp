@@ -24,5 +24,21 @@ MsgAnswer StderrMessageSink::showMessage(const QString& prompt, MsgButtons butto
 {
     std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), prompt.toUtf8().constData());
     // Nobody can answer a question here; take the answer that keeps things as they are.
-    return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::OK;
+    switch (buttons) {
+    case MsgButtons::YesNo: return MsgAnswer::No;
+    case MsgButtons::SaveDiscardCancel: return MsgAnswer::Cancel;
+    case MsgButtons::OK: break;
+    }
+    return MsgAnswer::OK;
+}
+
+bool OffersAnswer(MsgButtons buttons, MsgAnswer answer)
+{
+    switch (buttons) {
+    case MsgButtons::OK: return answer == MsgAnswer::OK;
+    case MsgButtons::YesNo: return answer == MsgAnswer::Yes || answer == MsgAnswer::No;
+    case MsgButtons::SaveDiscardCancel:
+        return answer == MsgAnswer::Save || answer == MsgAnswer::Discard || answer == MsgAnswer::Cancel;
+    }
+    return false;
 }

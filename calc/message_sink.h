@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <deque>
 #include <vector>
 
 // Core code never opens a window: where it must tell the user something it
@@ -10,8 +11,11 @@
 // messages go to standard error (the command-line tools rely on that).
 
 enum class MsgIcon { None, Information, Exclamation, Critical, Question };
-enum class MsgButtons { OK, YesNo };
-enum class MsgAnswer { OK, Yes, No };
+enum class MsgButtons { OK, YesNo, SaveDiscardCancel };
+enum class MsgAnswer { OK, Yes, No, Save, Discard, Cancel };
+
+// Whether a box with these buttons can give this answer.
+bool OffersAnswer(MsgButtons buttons, MsgAnswer answer);
 
 class MessageSink {
 public:
@@ -40,7 +44,9 @@ public:
                           const QString& title) override;
 };
 
-// Records every message and answers with `answer`; for tests.
+// Records every message and answers it; for tests. A question takes the
+// first of `answers` (used up in order), then `answer`; an answer that the
+// box does not offer gives the one that changes nothing (No, Cancel).
 class RecordingMessageSink : public MessageSink {
 public:
     struct Message {
@@ -54,10 +60,20 @@ public:
                           const QString& title) override
     {
         messages.push_back({prompt, buttons, icon, title});
-        return buttons == MsgButtons::YesNo ? answer : MsgAnswer::OK;
+        if (buttons == MsgButtons::OK)
+            return MsgAnswer::OK;
+        MsgAnswer given = answer;
+        if (!answers.empty()) {
+            given = answers.front();
+            answers.pop_front();
+        }
+        if (OffersAnswer(buttons, given))
+            return given;
+        return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Cancel;
     }
 
     std::vector<Message> messages;
+    std::deque<MsgAnswer> answers;
     MsgAnswer answer = MsgAnswer::Yes;
 };
 

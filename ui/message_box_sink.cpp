@@ -31,6 +31,11 @@ void PrepareMessageBox(QMessageBox& box, const QString& prompt, MsgButtons butto
         // expect; Escape answers No.
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
+    } else if (buttons == MsgButtons::SaveDiscardCancel) {
+        // Enter saves; Escape and the window's close button change nothing.
+        box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
         box.setDefaultButton(QMessageBox::Ok);
@@ -42,6 +47,11 @@ MsgAnswer MessageBoxAnswer(int result, MsgButtons buttons)
 {
     if (buttons == MsgButtons::YesNo)
         return result == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
+    if (buttons == MsgButtons::SaveDiscardCancel) {
+        if (result == QMessageBox::Save)
+            return MsgAnswer::Save;
+        return result == QMessageBox::Discard ? MsgAnswer::Discard : MsgAnswer::Cancel;
+    }
     return MsgAnswer::OK;
 }
 

@@ -748,6 +748,9 @@ TEST(MessageBoxSink, BoxesCarryTheTitleIconAndButtonsAsked)
          QMessageBox::Ok, QMessageBox::Ok},
         {MsgButtons::YesNo, MsgIcon::Question, QMessageBox::Question,
          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No},
+        {MsgButtons::SaveDiscardCancel, MsgIcon::Exclamation, QMessageBox::Warning,
+         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save,
+         QMessageBox::Cancel},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.icon));
@@ -765,4 +768,9 @@ TEST(MessageBoxSink, BoxesCarryTheTitleIconAndButtonsAsked)
     EXPECT_EQ(MessageBoxAnswer(QMessageBox::No, MsgButtons::YesNo), MsgAnswer::No);
     EXPECT_EQ(MessageBoxAnswer(QMessageBox::Cancel, MsgButtons::YesNo), MsgAnswer::No);
     EXPECT_EQ(MessageBoxAnswer(QMessageBox::Ok, MsgButtons::OK), MsgAnswer::OK);
+    EXPECT_EQ(MessageBoxAnswer(QMessageBox::Save, MsgButtons::SaveDiscardCancel), MsgAnswer::Save);
+    EXPECT_EQ(MessageBoxAnswer(QMessageBox::Discard, MsgButtons::SaveDiscardCancel), MsgAnswer::Discard);
+    EXPECT_EQ(MessageBoxAnswer(QMessageBox::Cancel, MsgButtons::SaveDiscardCancel), MsgAnswer::Cancel);
+    // Closing the box by its title bar is Cancel: nothing is lost.
+    EXPECT_EQ(MessageBoxAnswer(QMessageBox::NoButton, MsgButtons::SaveDiscardCancel), MsgAnswer::Cancel);
 }
