@@ -2,23 +2,43 @@
 #include "main_window.h"
 #include "message_box_sink.h"
 #include "mmain.h"
+#include "program_settings.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     SetApplicationIdentity();
+    QApplication::setApplicationVersion(QStringLiteral(BRENNOCK_VERSION));
     // Ties the windows to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("brennock"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("brennock")));
 
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Brennock II: the Revised NIOSH Lifting Equation for multitask jobs."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("A job database (*.bjd) to open instead of asking for one."),
+                                 QStringLiteral("[file]"));
+    parser.process(app);
+
     MessageBoxSink boxes;
     ScopedMessageSink installed(&boxes);
 
+    ProgramSettings settings;
+    StartOptions options;
+    options.settings = &settings;
+    if (!parser.positionalArguments().isEmpty())
+        options.databaseFile =
+            DatabaseFileArgument({QApplication::applicationFilePath(), parser.positionalArguments().constFirst()});
+
     QtDatabaseFileDialog dialog;
-    std::unique_ptr<frmMain> window = Main(dialog);
+    std::unique_ptr<frmMain> window = Main(dialog, options);
     if (!window)
         return 1;
     boxes.setParentWidget(window.get());

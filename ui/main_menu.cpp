@@ -1,13 +1,19 @@
 #include "main_menu.h"
 
 #include "all_jobs_pane.h"
+#include "calculate_on_enter.h"
+#include "edit_commands.h"
 #include "error.h"
 #include "job.h"
 #include "job_header_pane.h"
 #include "main_window.h"
 #include "message_sink.h"
+#include "mmain.h"
+#include "program_settings.h"
+#include "unsaved_work.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -15,6 +21,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTreeWidget>
 
 namespace {
@@ -42,6 +49,11 @@ QAction* separator(QMenu* m, const char* name)
     s->setObjectName(QString::fromLatin1(name));
     return s;
 }
+
+void keys(QAction* action, QKeySequence::StandardKey key)
+{
+    action->setShortcuts(key);
+}
 }  // namespace
 
 MainMenu::MainMenu(QMenuBar* bar) : QObject(bar)
@@ -56,6 +68,12 @@ MainMenu::MainMenu(QMenuBar* bar) : QObject(bar)
         item(mnuFileNew, "mnuFileNewConstruct", QStringLiteral("Construct from existing tasks"));
     mnuFileOpen = item(mnuFile, "mnuFileOpen", QStringLiteral("&Open Job..."));
     mnuFileSave = item(mnuFile, "mnuFileSave", QStringLiteral("&Save"));
+    mnuFileSeparatorDatabases = separator(mnuFile, "mnuFileSeparatorDatabases");
+    mnuFileNewDatabase = item(mnuFile, "mnuFileNewDatabase", QStringLiteral("New Job Data&base..."));
+    mnuFileOpenDatabase = item(mnuFile, "mnuFileOpenDatabase", QStringLiteral("Open Job &Database..."));
+    mnuFileRecent = mnuFile->addMenu(QStringLiteral("&Recent Job Databases"));
+    mnuFileRecent->setObjectName(QStringLiteral("mnuFileRecent"));
+    mnuFileRecent->menuAction()->setObjectName(QStringLiteral("mnuFileRecentAction"));
     mnuFileSeparator1 = separator(mnuFile, "mnuFileSeparator1");
     mnuFilePrint = item(mnuFile, "mnuFilePrint", QStringLiteral("&Print..."));
     mnuFileSeparator2 = separator(mnuFile, "mnuFileSeparator2");
@@ -80,6 +98,19 @@ MainMenu::MainMenu(QMenuBar* bar) : QObject(bar)
     mnuWeightLbs->setChecked(true);
 
     mnuHelp = menu(bar, "mnuHelp", QStringLiteral("&Help"));
+    mnuHelpUserGuide = item(mnuHelp, "mnuHelpUserGuide", QStringLiteral("User &Guide"));
+    mnuHelpSeparator = separator(mnuHelp, "mnuHelpSeparator");
+    mnuHelpAbout = item(mnuHelp, "mnuHelpAbout", QStringLiteral("&About Brennock II"));
+
+    keys(mnuFileNewCreate, QKeySequence::New);
+    keys(mnuFileOpen, QKeySequence::Open);
+    keys(mnuFileSave, QKeySequence::Save);
+    keys(mnuFilePrint, QKeySequence::Print);
+    keys(mnuFileExit, QKeySequence::Quit);
+    keys(mnuEditCut, QKeySequence::Cut);
+    keys(mnuEditCopy, QKeySequence::Copy);
+    keys(mnuEditPaste, QKeySequence::Paste);
+    keys(mnuHelpUserGuide, QKeySequence::HelpContents);
 }
 
 namespace {
@@ -132,7 +163,22 @@ MainMenuCommands::MainMenuCommands(frmMain& window) : QObject(&window), w(window
     connect(menu->mnuWeightKg, &QAction::triggered, this, &MainMenuCommands::mnuWeightKg_Click);
     connect(allJobs, &AllJobsPane::jobNodeClicked, this, &MainMenuCommands::tvwJobs_NodeClick);
     connect(header->lstTasks, &TaskList::taskClicked, this, &MainMenuCommands::lstTasks_Click);
+
+    unsaved = new UnsavedWork(w, *header);
+    connect(menu->mnuFileOpenDatabase, &QAction::triggered, this, &MainMenuCommands::mnuFileOpenDatabase_Click);
+    connect(menu->mnuFileNewDatabase, &QAction::triggered, this, &MainMenuCommands::mnuFileNewDatabase_Click);
+    connect(menu->mnuFileRecent, &QMenu::aboutToShow, this, &MainMenuCommands::FillRecentMenu);
+    connect(menu->mnuEditCut, &QAction::triggered, this, &MainMenuCommands::mnuEditCut_Click);
+    connect(menu->mnuEditCopy, &QAction::triggered, this, &MainMenuCommands::mnuEditCopy_Click);
+    connect(menu->mnuEditPaste, &QAction::triggered, this, &MainMenuCommands::mnuEditPaste_Click);
+    connect(menu->mnuHelpUserGuide, &QAction::triggered, this, &MainMenuCommands::mnuHelpUserGuide_Click);
+    connect(menu->mnuHelpAbout, &QAction::triggered, this, &MainMenuCommands::mnuHelpAbout_Click);
+    FillRecentMenu();
+    InstallCalculateOnEnter(w);
+    InstallCopyMenus(w, *this);
 }
+
+MainMenuCommands::~MainMenuCommands() = default;
 
 void MainMenuCommands::ReportFailure(const QString& what, const QString& why) const
 {
@@ -154,13 +200,18 @@ void MainMenuCommands::ClearForNewJob()
 
 void MainMenuCommands::mnuFileNewCreate_Click()
 {
+    if (!SettleUnsavedWork())
+        return;
     ClearForNewJob();
     w.setJob(std::make_unique<CJob>());
     w.JobReplaced();
+    unsaved->MarkClean();
 }
 
 void MainMenuCommands::mnuFileNewConstruct_Click()
 {
+    if (!SettleUnsavedWork())
+        return;
     ClearForNewJob();
     QString why;
     if (!Attempt([&] { w.job().RetrieveAllTasks(*header->lstTasks); }, why))
@@ -169,6 +220,7 @@ void MainMenuCommands::mnuFileNewConstruct_Click()
     // whether or not the list could be filled.
     w.setJob(std::make_unique<CJob>());
     w.JobReplaced();
+    unsaved->MarkClean();
 }
 
 void MainMenuCommands::ShowAllJobs()
@@ -197,10 +249,10 @@ void MainMenuCommands::mnuViewWorksheet_Click()
     w.views->setCurrentIndex(WorksheetView);
 }
 
-void MainMenuCommands::mnuFileSave_Click()
+bool MainMenuCommands::mnuFileSave_Click()
 {
     if (!w.HasTasksToSave())
-        return;
+        return false;
     QString why;
     if (!Attempt([&] { header->ReadJobInfo(w.job()); }, why)) {
         ReportFailure(QStringLiteral("The job was not saved."), why);
@@ -208,15 +260,26 @@ void MainMenuCommands::mnuFileSave_Click()
         dateBox->setFocus();
         if (auto* line = qobject_cast<QLineEdit*>(dateBox))
             line->selectAll();
-        return;
+        return false;
     }
     // The CLI stored is that of the tasks stored; "Calculate Job" tells
     // itself when the grid holds figures it cannot use.
     if (!w.MakeCLICurrent())
-        return;
-    if (!Attempt([&] { w.job().SaveJob(w.curCLI); }, why))
+        return false;
+    if (!Attempt([&] { w.job().SaveJob(w.curCLI); }, why)) {
         ReportFailure(QStringLiteral("The job was not saved; nothing of it was written to the job database."),
                       why);
+        return false;
+    }
+    JobSaved();
+    return true;
+}
+
+void MainMenuCommands::JobSaved()
+{
+    unsaved->MarkClean();
+    w.statusBar()->showMessage(QStringLiteral("The job was saved as job number %1.").arg(w.job().JobID()),
+                               6000);
 }
 
 void MainMenuCommands::mnuFileExit_Click()
@@ -229,6 +292,8 @@ void MainMenuCommands::mnuWeightLbs_Click()
     menu->mnuWeightLbs->setChecked(true);
     menu->mnuWeightKg->setChecked(false);
     SetWeightUnits(0);
+    if (m_settings)
+        m_settings->setWeightUnit(ProgramSettings::WeightUnit::Pounds);
 }
 
 void MainMenuCommands::mnuWeightKg_Click()
@@ -236,6 +301,8 @@ void MainMenuCommands::mnuWeightKg_Click()
     menu->mnuWeightKg->setChecked(true);
     menu->mnuWeightLbs->setChecked(false);
     SetWeightUnits(1);
+    if (m_settings)
+        m_settings->setWeightUnit(ProgramSettings::WeightUnit::Kilograms);
 }
 
 void MainMenuCommands::SetWeightUnits(int16_t intUnits)
@@ -251,12 +318,17 @@ void MainMenuCommands::SetWeightUnits(int16_t intUnits)
 
 void MainMenuCommands::tvwJobs_NodeClick(int32_t lJID)
 {
+    // Opening a job gives the job in the window a new header and no tasks.
+    if (!SettleUnsavedWork())
+        return;
     w.ClearTaskEntry();
     header->lstTasks->clearItems();
     QString why;
     const bool opened = Attempt([&] { w.job().RetrieveOneJob(lJID, *header->lstTasks); }, why);
-    if (opened)
+    if (opened) {
         header->ShowJobInfo(w.job());
+        unsaved->MarkClean();
+    }
     // The grid must not keep rows of tasks that the job no longer holds, also
     // when the opening stopped half-way after emptying the job.
     if (opened || w.job().TaskCount() == 0)
@@ -285,6 +357,8 @@ void MainMenuCommands::LoadTaskFromList(int32_t lTaskID)
 
 bool MainMenuCommands::Form_Unload()
 {
+    if (unsaved->HasChanges())
+        return !SettleUnsavedWork();
     try {
         return MsgBox(QStringLiteral("Close Brennock II?"), MsgButtons::YesNo, MsgIcon::None, ProductTitle) !=
                MsgAnswer::Yes;

@@ -1,19 +1,29 @@
 #pragma once
 
+#include "program_settings.h"
+
 #include <QObject>
+#include <QPointer>
 
 #include <cstdint>
+#include <memory>
 
+class AboutBox;
 class AllJobsPane;
+class DatabaseFileDialog;
 class JobHeaderPane;
 class QAction;
 class QMenu;
 class QMenuBar;
+class UnsavedWork;
+class UserGuideWindow;
 class frmMain;
 
-// The menu bar of the main window. Items carry access keys but no shortcut
-// keys; "&Print...", "Cu&t", "&Copy", "&Paste" and "&Help" are there and do
-// nothing. The window connects the items that do something.
+// The menu bar of the main window. Items carry access keys, no two alike in
+// one menu; the common commands carry the platform's standard keys (New,
+// Open, Save, Print, Quit, Cut, Copy, Paste, and the help contents key for
+// the user guide). "&Print..." is there and does nothing; "&Help" itself
+// only opens its menu. The window connects the items that do something.
 class MainMenu : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +36,10 @@ public:
     QAction* mnuFileNewConstruct = nullptr;
     QAction* mnuFileOpen = nullptr;
     QAction* mnuFileSave = nullptr;
+    QAction* mnuFileSeparatorDatabases = nullptr;
+    QAction* mnuFileNewDatabase = nullptr;
+    QAction* mnuFileOpenDatabase = nullptr;
+    QMenu* mnuFileRecent = nullptr;
     QAction* mnuFileSeparator1 = nullptr;
     QAction* mnuFilePrint = nullptr;
     QAction* mnuFileSeparator2 = nullptr;
@@ -41,6 +55,9 @@ public:
     QAction* mnuWeightLbs = nullptr;
     QAction* mnuWeightKg = nullptr;
     QMenu* mnuHelp = nullptr;
+    QAction* mnuHelpUserGuide = nullptr;
+    QAction* mnuHelpSeparator = nullptr;
+    QAction* mnuHelpAbout = nullptr;
 };
 
 // The command side of the main window: it gives the window its menu bar, the
@@ -50,14 +67,39 @@ public:
 //
 // The database commands report their failures themselves, in a message box
 // titled "Brennock II" that says what failed and why; the window goes on.
+//
+// Unsaved work: every command that would drop the current job (Create new
+// job, Construct from existing tasks, opening a job from the tree, opening
+// another job database, closing the window) first runs SettleUnsavedWork.
 class MainMenuCommands : public QObject {
     Q_OBJECT
 public:
     explicit MainMenuCommands(frmMain& window);
+    ~MainMenuCommands() override;
 
     MainMenu* menu = nullptr;
     JobHeaderPane* header = nullptr;
     AllJobsPane* allJobs = nullptr;
+    UnsavedWork* unsaved = nullptr;
+    // Help windows, made when first asked for.
+    QPointer<UserGuideWindow> userGuide;
+    QPointer<AboutBox> about;
+
+    // The dialogs of Open Job Database... and New Job Database...; without
+    // one the real file dialogs are shown. The dialog must outlive the window.
+    void UseFileDialog(DatabaseFileDialog* dialog) { m_fileDialog = dialog; }
+    // Restores what settings hold (window size and place, weight unit) and
+    // from now on remembers there the databases opened, the dialogs' folders,
+    // the weight unit and, at closing, the window's size and place. Null
+    // remembers nothing (the window's default).
+    void UseSettings(ProgramSettings* settings);
+    ProgramSettings* settings() const { return m_settings; }
+
+    // When the job has unsaved changes, asks "Save the changes to this job?"
+    // (Save, Discard, Cancel). Gives true when the caller may go on: no
+    // changes, Discard, or Save and the save succeeded; false on Cancel or a
+    // failed save (its message shown), and the caller then stops.
+    bool SettleUnsavedWork();
 
     // View page of the All Jobs tree.
     static constexpr int AllJobsView = 1;
@@ -66,8 +108,16 @@ public:
     void mnuFileNewCreate_Click();
     void mnuFileNewConstruct_Click();
     void mnuFileOpen_Click();
-    void mnuFileSave_Click();
+    // True when the job was saved; a failure has been reported.
+    bool mnuFileSave_Click();
     void mnuFileExit_Click();
+    void mnuFileOpenDatabase_Click();
+    void mnuFileNewDatabase_Click();
+    void mnuEditCut_Click();
+    void mnuEditCopy_Click();
+    void mnuEditPaste_Click();
+    void mnuHelpUserGuide_Click();
+    void mnuHelpAbout_Click();
     void mnuViewWorksheet_Click();
     void mnuViewJobs_Click();
     void mnuWeightLbs_Click();
@@ -78,15 +128,44 @@ public:
     // 0 selects pounds, 1 kilograms; any other value changes nothing.
     void SetWeightUnits(int16_t intUnits);
     void LoadTaskFromList(int32_t lTaskID);
-    // Asks "Close Brennock II?"; gives true (cancel the closing) unless the
-    // answer is Yes.
+    // With unsaved changes, settles them (SettleUnsavedWork) instead of
+    // asking "Close Brennock II?"; gives true (cancel the closing) unless the
+    // work was settled. Without changes asks "Close Brennock II?"; gives true
+    // unless the answer is Yes.
     bool Form_Unload();
+    // The window is closing: remembers its size and place, closes the help
+    // windows.
+    void WindowClosing();
+
+    // Settles unsaved work, then opens the job database at path in place of
+    // the one in use and starts an empty job on it; the All Jobs tree and the
+    // task list follow. A file that fails to open is reported, and the
+    // database in use, the job and the window stay as they were. True when
+    // the database was opened.
+    bool OpenDatabase(const QString& path);
+    // Refills File > Recent Job Databases from the settings: the last ones
+    // opened, most recent first; a file that is no longer there is shown
+    // disabled.
+    void FillRecentMenu();
 
 private:
     // Steps 1 to 7 shared by the two new-job commands.
     void ClearForNewJob();
     void ShowAllJobs();
     void ReportFailure(const QString& what, const QString& why) const;
+    // After a successful save: marks the job clean and says so in the status
+    // bar.
+    void JobSaved();
+    // The dialog of the database commands' questions.
+    DatabaseFileDialog& fileDialog();
+    // OpenDatabase without settling first.
+    bool SwitchDatabase(const QString& path);
+    // A folder for a file dialog to start in: the one it showed last, else
+    // the folder of the database in use.
+    QString StartFolder(ProgramSettings::Folder folder) const;
 
     frmMain& w;
+    DatabaseFileDialog* m_fileDialog = nullptr;
+    std::unique_ptr<DatabaseFileDialog> m_ownFileDialog;
+    ProgramSettings* m_settings = nullptr;
 };

@@ -32,10 +32,12 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    if (commands->Form_Unload())
+    if (commands->Form_Unload()) {
         event->ignore();
-    else
+    } else {
+        commands->WindowClosing();
         event->accept();
+    }
 }
 
 // The window's drawn size, but never smaller than its contents need in the
@@ -61,10 +63,16 @@ void frmMain::showEvent(QShowEvent* event)
     if (!m_shownOnce) {
         m_shownOnce = true;
         const QSize hint = sizeHint();
-        if (width() < hint.width() || height() < hint.height())
+        if (!m_placementRestored && (width() < hint.width() || height() < hint.height()))
             placeOnScreen();
     }
     QMainWindow::showEvent(event);
+}
+
+bool frmMain::RestorePlacement(const QByteArray& geometry)
+{
+    m_placementRestored = restoreGeometry(geometry);
+    return m_placementRestored;
 }
 
 frmMain::~frmMain()

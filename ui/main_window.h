@@ -3,12 +3,14 @@
 #include "currency.h"
 #include "job.h"
 #include "job_grid.h"
+#include "task.h"
 
 #include <QMainWindow>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class JobGridPane;
 class MainMenuCommands;
@@ -57,6 +59,10 @@ public:
     Currency curCLI;
     // The job grid; its enabled flag says whether row clicks count.
     JobGrid grdJob;
+    // The task whose values the result row shows, as it was when they were
+    // shown (the job's current task moves on after Add Task to Job); none
+    // while the result row is blank. Edit > Copy copies it.
+    std::optional<CTask> resultsTask;
 
     // The menus, the job header, the All Jobs tree and their commands.
     MainMenuCommands* commands = nullptr;
@@ -82,6 +88,11 @@ public:
     QTableView* grdJobView = nullptr;
 
     enum Command { NewTask = 0, CalculateTask, AddTaskToJob, RemoveTask, CalculateJobCommand };
+
+    // Puts the window where a saved geometry (QWidget::saveGeometry) had it;
+    // showing it then keeps that size, even below the size its contents
+    // would like. False when the geometry cannot be read.
+    bool RestorePlacement(const QByteArray& geometry);
 
     // The worksheet's share of loading: a new job, the coupling list, the
     // grid laid out, pounds. Run by the constructor.
@@ -120,6 +131,11 @@ public:
     // the buttons, the grid and the CLI follow the job as it now is.
     void JobReplaced();
 
+signals:
+    // A task went into the job or came out of it (Add Task to Job, a click on
+    // its grid row).
+    void jobTasksChanged();
+
 public slots:
     void cmdTasks_Click(int Index);
     // row: the grid row clicked, 1..24. Ignored while the grid is disabled.
@@ -147,4 +163,5 @@ private:
     // While ShowTaskInEntry writes the entry row from the current task, the
     // row and the task agree: those writes are no edits.
     bool m_showingTask = false;
+    bool m_placementRestored = false;
 };

@@ -1,16 +1,20 @@
 #include "mmain.h"
 
 #include "database.h"
+#include "database_choice.h"
 #include "error.h"
 #include "job_database.h"
+#include "main_menu.h"
 #include "main_window.h"
 #include "message_sink.h"
+#include "program_settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <exception>
 
@@ -23,9 +27,25 @@ void QtDatabaseFileDialog::Configure(QFileDialog& dialog, const QString& title,
     dialog.setNameFilters(filters);
     if (!initialFile.isEmpty()) {
         const QFileInfo info(initialFile);
-        dialog.setDirectory(info.absolutePath());
-        dialog.selectFile(info.fileName());
+        if (info.isDir()) {
+            dialog.setDirectory(info.absoluteFilePath());
+        } else {
+            dialog.setDirectory(info.absolutePath());
+            dialog.selectFile(info.fileName());
+        }
     }
+}
+
+void QtDatabaseFileDialog::ConfigureSave(QFileDialog& dialog, const QString& title,
+                                         const QStringList& filters, const QString& initialFile)
+{
+    Configure(dialog, title, filters, initialFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QString::fromLatin1(JobDatabaseExtension));
+    // A job database is never replaced: the caller refuses an existing file
+    // with a message, so the dialog must not first ask "replace it?".
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
 }
 
 QString QtDatabaseFileDialog::ShowOpen(const QString& title, const QStringList& filters,
@@ -33,6 +53,16 @@ QString QtDatabaseFileDialog::ShowOpen(const QString& title, const QStringList& 
 {
     QFileDialog dialog;
     Configure(dialog, title, filters, initialFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        throw CancelSelectedError();
+    return dialog.selectedFiles().constFirst();
+}
+
+QString QtDatabaseFileDialog::ShowSave(const QString& title, const QStringList& filters,
+                                       const QString& initialFile)
+{
+    QFileDialog dialog;
+    ConfigureSave(dialog, title, filters, initialFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         throw CancelSelectedError();
     return dialog.selectedFiles().constFirst();
@@ -90,6 +120,18 @@ QString EnsureDefaultJobDatabase(const QString& path)
     }
 }
 
+// The file the start-up dialog selects at first: the job database opened
+// last while it is still there, else the user's own.
+QString OfferedDatabase(const QString& defaultDatabase, const ProgramSettings* settings)
+{
+    if (settings) {
+        const QString last = settings->lastDatabase();
+        if (!last.isEmpty() && QFileInfo(last).isFile())
+            return last;
+    }
+    return defaultDatabase;
+}
+
 void ShowStartupError(const QString& description)
 {
     MsgBox(QStringLiteral("This application has an error: ") + description, MsgButtons::OK,
@@ -98,14 +140,56 @@ void ShowStartupError(const QString& description)
 
 }  // namespace
 
+QString DatabaseFileArgument(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
+            continue;
+        // A file manager may hand over a URL instead of a path.
+        QString path = argument;
+        if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+            path = QUrl(argument).toLocalFile();
+        if (path.isEmpty())
+            return {};
+        return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    }
+    return {};
+}
+
 std::unique_ptr<frmMain> Main(DatabaseFileDialog& dialog, const QString& defaultDatabasePath)
+{
+    StartOptions options;
+    options.defaultDatabasePath = defaultDatabasePath;
+    return Main(dialog, options);
+}
+
+std::unique_ptr<frmMain> Main(DatabaseFileDialog& dialog, const StartOptions& options)
 {
     try {
         gDatabase = std::make_unique<CDatabase>();
-        const QString initialFile = EnsureDefaultJobDatabase(defaultDatabasePath);
-        const QString chosen = dialog.ShowOpen(StartupDialogTitle(), StartupDialogFilters(), initialFile);
-        gDatabase->setdbName(chosen);
+        const QString initialFile = EnsureDefaultJobDatabase(options.defaultDatabasePath);
+        bool opened = false;
+        if (!options.databaseFile.isEmpty()) {
+            try {
+                OpenJobDatabaseFile(options.databaseFile, options.settings);
+                opened = true;
+            } catch (const BrennockError& e) {
+                // The file asked for is reported, then the program starts as
+                // it always does.
+                MsgBox(QStringLiteral("The job database %1 could not be opened.\n\n%2")
+                           .arg(QDir::toNativeSeparators(options.databaseFile), e.description()),
+                       MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Brennock II"));
+            }
+        }
+        if (!opened) {
+            const QString chosen = dialog.ShowOpen(StartupDialogTitle(), StartupDialogFilters(),
+                                                   OfferedDatabase(initialFile, options.settings));
+            OpenJobDatabaseFile(chosen, options.settings);
+        }
         auto window = std::make_unique<frmMain>();
+        window->commands->UseFileDialog(&dialog);
+        window->commands->UseSettings(options.settings);
         window->show();
         return window;
     } catch (const BrennockError& e) {

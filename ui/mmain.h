@@ -10,28 +10,44 @@
 class QFileDialog;
 class frmMain;
 
-// The start-up question "which job database?". The program shows a real
-// file dialog; tests answer it themselves.
+class ProgramSettings;
+
+// The questions "which job database?" (at start-up and File > Open Job
+// Database...) and "where should the new job database go?" (File > New Job
+// Database...). The program shows real file dialogs; tests answer them
+// themselves.
 class DatabaseFileDialog {
 public:
     virtual ~DatabaseFileDialog() = default;
     // Shows a modal open-file dialog and returns the full path of the file
     // chosen. initialFile, when not empty, is the file selected at first (its
-    // folder is the folder shown). Cancelling is an error: throws
-    // CancelSelectedError().
+    // folder is the folder shown), or a folder to show. Cancelling is an
+    // error: throws CancelSelectedError().
     virtual QString ShowOpen(const QString& title, const QStringList& filters,
+                             const QString& initialFile) = 0;
+    // Shows a modal save-file dialog for a file that does not exist yet and
+    // returns the full path typed or chosen; initialFile and cancelling as
+    // for ShowOpen.
+    virtual QString ShowSave(const QString& title, const QStringList& filters,
                              const QString& initialFile) = 0;
 };
 
-// The real dialog.
+// The real dialogs.
 class QtDatabaseFileDialog : public DatabaseFileDialog {
 public:
     QString ShowOpen(const QString& title, const QStringList& filters,
+                     const QString& initialFile) override;
+    QString ShowSave(const QString& title, const QStringList& filters,
                      const QString& initialFile) override;
 
     // Sets a dialog up as ShowOpen shows it.
     static void Configure(QFileDialog& dialog, const QString& title, const QStringList& filters,
                           const QString& initialFile);
+    // Sets a dialog up as ShowSave shows it: the job database extension is
+    // added to a name typed without one, and an existing file is not offered
+    // for replacing (the caller refuses it).
+    static void ConfigureSave(QFileDialog& dialog, const QString& title, const QStringList& filters,
+                              const QString& initialFile);
 };
 
 namespace StartupError {
@@ -54,11 +70,33 @@ void SetApplicationIdentity();
 // data folder (QStandardPaths::AppDataLocation).
 QString DefaultJobDatabasePath();
 
+// How the program was started.
+struct StartOptions {
+    // The user's own job database, made at the first start.
+    QString defaultDatabasePath = DefaultJobDatabasePath();
+    // A job database named on the command line: opened without the dialog.
+    QString databaseFile;
+    // What the program remembers; null remembers nothing. Must outlive the
+    // window.
+    ProgramSettings* settings = nullptr;
+};
+
+// The job database named on the command line (the first argument after the
+// program's name that is not an option), as an absolute path; a file: URL
+// gives its local file. Empty when there is none.
+QString DatabaseFileArgument(const QStringList& arguments);
+
 // Start-up. Creates gDatabase, makes sure the user's default job database
-// exists (a first run creates it), asks for the database file with the
-// dialog, opens it and shows the main window. Any failure (cancel included)
-// shows one message, "This application has an error: " and the description,
-// OK only, titled "BrennockII", releases gDatabase and gives nullptr: the
-// caller then ends the program without showing a window.
+// exists (a first run creates it), then opens the database named on the
+// command line, or else asks for the database file with the dialog (the
+// last database opened is offered, else the default one), opens it and shows
+// the main window, which uses the dialog for its own database commands and
+// remembers through options.settings. A named file that fails to open is
+// reported in a message box titled "Brennock II", and the dialog follows as
+// usual. Any other failure (cancel included) shows one message, "This
+// application has an error: " and the description, OK only, titled
+// "BrennockII", releases gDatabase and gives nullptr: the caller then ends the
+// program without showing a window.
+std::unique_ptr<frmMain> Main(DatabaseFileDialog& dialog, const StartOptions& options);
 std::unique_ptr<frmMain> Main(DatabaseFileDialog& dialog,
                               const QString& defaultDatabasePath = DefaultJobDatabasePath());

@@ -122,6 +122,7 @@ void frmMain::ClearTaskResults()
 {
     for (QLabel* label : lblTask)
         label->clear();
+    resultsTask.reset();
     cmdTasks[AddTaskToJob]->setEnabled(false);
 }
 
@@ -204,6 +205,7 @@ void frmMain::AddTaskToJobClicked()
     }
     cmdTasks[AddTaskToJob]->setEnabled(false);
     UpdateTaskCounter();
+    emit jobTasksChanged();
     m_job->Reset();
     cmdTasks[RemoveTask]->setEnabled(false);
     grdJob.setEnabled(true);
@@ -225,6 +227,7 @@ void frmMain::grdJob_Click(int row)
         grdJob.DeleteRow(row);
         m_job->RemoveTaskFromCollection(name);
         ForgetCLI();
+        emit jobTasksChanged();
         UpdateTaskCounter();
         ShowTaskResults();
         grdJob.setEnabled(false);
@@ -290,10 +293,12 @@ bool frmMain::ShowTaskResults()
         // Half a result row would mix this task with the one before.
         for (QLabel* label : lblTask)
             label->clear();
+        resultsTask.reset();
         return false;
     }
     for (int i = 0; i < 13; ++i)
         lblTask[i]->setText(CurrencyToText(values[i]));
+    resultsTask = task;
     if (auto* fili = dynamic_cast<WholeTextLabel*>(lblTask[11]))
         fili->setNote(lblTask[11]->text(), outsideFIRWL ? OutOfRangeNote("FIRWL", "maximum") : QString());
     if (auto* stli = dynamic_cast<WholeTextLabel*>(lblTask[12]))

@@ -147,7 +147,12 @@ TEST_F(Program, CreateNewJobAfterTwoTasksStartsClean)
     fillHeader("12/15/2026");
     list().addItem("left over", 99);
 
+    // The job was never saved: its tasks go only once the user says so.
+    messages.answer = MsgAnswer::Discard;
     cmd->menu->mnuFileNewCreate->trigger();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].prompt, "Save the changes to this job?");
+    messages.messages.clear();
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(header().txtInfo(i).isEmpty()) << i;
     EXPECT_EQ(list().count(), 0);
@@ -206,6 +211,9 @@ TEST_F(Program, CloseQuestionNoKeepsEverythingYesCloses)
     w().show();
     addTask(A);
     fillHeader("12/15/2026");
+    // Saved: nothing to settle, so the close question is the one asked.
+    cmd->menu->mnuFileSave->trigger();
+    ASSERT_TRUE(messages.messages.empty());
     messages.answer = MsgAnswer::No;
     EXPECT_FALSE(w().close());
     cmd->menu->mnuFileExit->trigger();
@@ -338,8 +346,10 @@ TEST_F(Program, FailedRetrievalsAreReportedAndTheWindowGoesOn)
     breakQuery("qryGetAllTasks", "SELECT * FROM NoSuchTable");
     addTask(B);
     messages.messages.clear();
+    messages.answer = MsgAnswer::Discard;  // B was never saved
     cmd->menu->mnuFileNewConstruct->trigger();
-    ASSERT_EQ(messages.messages.size(), 1u);
+    ASSERT_EQ(messages.messages.size(), 2u);
+    EXPECT_EQ(messages.messages.front().prompt, "Save the changes to this job?");
     EXPECT_TRUE(lastPrompt().startsWith("The stored tasks could not all be listed.")) << lastPrompt().toStdString();
     EXPECT_EQ(w().job().TaskCount(), 0) << "the new job is begun all the same";
 }

@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTreeWidget>
 
@@ -42,33 +43,86 @@ TEST(MainMenu, CaptionsOrderAndSeparators)
     EXPECT_EQ(captionsOf(w.menuBar()->actions()),
               (QStringList{"&File", "&Edit", "&View", "&Weight", "&Help"}));
     EXPECT_EQ(captionsOf(menu.mnuFile->actions()),
-              (QStringList{"&New Job...", "&Open Job...", "&Save", "-", "&Print...", "-", "E&xit"}));
+              (QStringList{"&New Job...", "&Open Job...", "&Save", "-", "New Job Data&base...",
+                           "Open Job &Database...", "&Recent Job Databases", "-", "&Print...", "-",
+                           "E&xit"}));
     EXPECT_EQ(menu.mnuFile->actions().first()->menu(), menu.mnuFileNew);
+    EXPECT_EQ(menu.mnuFileRecent->menuAction(), menu.mnuFile->actions().at(6));
     EXPECT_EQ(captionsOf(menu.mnuFileNew->actions()),
               (QStringList{"Create new job", "Construct from existing tasks"}));
     EXPECT_EQ(captionsOf(menu.mnuEdit->actions()), (QStringList{"Cu&t", "&Copy", "&Paste"}));
     EXPECT_EQ(captionsOf(menu.mnuView->actions()), (QStringList{"Worksheet", "All Jobs"}));
     EXPECT_EQ(captionsOf(menu.mnuWeight->actions()), (QStringList{"&Lbs", "&Kg"}));
-    EXPECT_TRUE(menu.mnuHelp->actions().isEmpty());
+    EXPECT_EQ(captionsOf(menu.mnuHelp->actions()), (QStringList{"User &Guide", "-", "&About Brennock II"}));
 }
 
-TEST(MainMenu, NoShortcutsEverythingEnabledLbsMarked)
+// The items that came first keep their captions and their order; the items
+// added among them take no access key already used in their menu.
+TEST(MainMenu, FirstItemsKeptInOrderAndAccessKeysUnique)
 {
     QMainWindow w;
     MainMenu menu(w.menuBar());
+    const struct {
+        QMenu* menu;
+        QStringList first;
+    } menus[] = {
+        {menu.mnuFile, {"&New Job...", "&Open Job...", "&Save", "-", "&Print...", "-", "E&xit"}},
+        {menu.mnuFileNew, {"Create new job", "Construct from existing tasks"}},
+        {menu.mnuEdit, {"Cu&t", "&Copy", "&Paste"}},
+        {menu.mnuView, {"Worksheet", "All Jobs"}},
+        {menu.mnuWeight, {"&Lbs", "&Kg"}},
+    };
+    for (const auto& m : menus) {
+        SCOPED_TRACE(m.menu->title().toStdString());
+        const QStringList now = captionsOf(m.menu->actions());
+        qsizetype at = 0;
+        for (const QString& caption : m.first) {
+            at = now.indexOf(caption, at);
+            EXPECT_GE(at, 0) << caption.toStdString();
+            if (at < 0)
+                break;
+            ++at;
+        }
+        QSet<QChar> keys;
+        for (const QString& caption : now) {
+            const qsizetype amp = caption.indexOf(QLatin1Char('&'));
+            if (amp < 0 || amp + 1 >= caption.size())
+                continue;
+            const QChar key = caption.at(amp + 1).toLower();
+            EXPECT_FALSE(keys.contains(key)) << caption.toStdString();
+            keys.insert(key);
+        }
+    }
+}
+
+TEST(MainMenu, StandardKeysOnTheCommonCommandsEverythingEnabledLbsMarked)
+{
+    QMainWindow w;
+    MainMenu menu(w.menuBar());
+    const QHash<QAction*, QKeySequence::StandardKey> standard = {
+        {menu.mnuFileNewCreate, QKeySequence::New},   {menu.mnuFileOpen, QKeySequence::Open},
+        {menu.mnuFileSave, QKeySequence::Save},       {menu.mnuFilePrint, QKeySequence::Print},
+        {menu.mnuFileExit, QKeySequence::Quit},       {menu.mnuEditCut, QKeySequence::Cut},
+        {menu.mnuEditCopy, QKeySequence::Copy},       {menu.mnuEditPaste, QKeySequence::Paste},
+        {menu.mnuHelpUserGuide, QKeySequence::HelpContents},
+    };
     const QList<QMenu*> menus = {menu.mnuFile, menu.mnuFileNew, menu.mnuEdit, menu.mnuView,
                                  menu.mnuWeight, menu.mnuHelp};
     for (QMenu* m : menus) {
         EXPECT_TRUE(m->menuAction()->isEnabled()) << m->title().toStdString();
         EXPECT_TRUE(m->menuAction()->isVisible()) << m->title().toStdString();
         for (QAction* a : m->actions()) {
-            EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+            if (standard.contains(a))
+                EXPECT_EQ(a->shortcuts(), QKeySequence::keyBindings(standard.value(a))) << a->text().toStdString();
+            else
+                EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
             EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
             EXPECT_TRUE(a->isVisible()) << a->text().toStdString();
             const bool weight = a == menu.mnuWeightLbs || a == menu.mnuWeightKg;
             EXPECT_EQ(a->isCheckable(), weight) << a->text().toStdString();
         }
     }
+    EXPECT_EQ(menu.mnuHelpUserGuide->shortcut(), QKeySequence(Qt::Key_F1));
     EXPECT_TRUE(menu.mnuWeightLbs->isChecked());
     EXPECT_FALSE(menu.mnuWeightKg->isChecked());
 }

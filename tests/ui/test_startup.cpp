@@ -50,6 +50,12 @@ public:
         return file;
     }
 
+    QString ShowSave(const QString&, const QStringList&, const QString&) override
+    {
+        ADD_FAILURE() << "start-up never asks where to make a job database";
+        throw CancelSelectedError();
+    }
+
     static int visibleWindows()
     {
         int n = 0;
@@ -136,7 +142,8 @@ TEST_F(Startup, ValidDatabaseShowsWorksheetInPounds)
     EXPECT_EQ(QFileInfo(gDatabase->dbName()).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
 
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->windowTitle(), "Brennock II - - NIOSH Lifting Equation for Multitask Jobs");
+    EXPECT_EQ(window->windowTitle(), "Untitled job[*] - jobs.bjd - Brennock II - - NIOSH Lifting Equation for Multitask Jobs");
+    EXPECT_FALSE(window->isWindowModified());
     MainMenuCommands* commands = window->commands;
     ASSERT_NE(commands, nullptr);
     EXPECT_EQ(window->views->currentIndex(), MainMenuCommands::WorksheetView);

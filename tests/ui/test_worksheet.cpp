@@ -224,7 +224,8 @@ protected:
 TEST_F(WorksheetFlow, WindowOpensWithAnEmptyJobInPounds)
 {
     EXPECT_EQ(window.windowTitle(),
-              QStringLiteral("Brennock II - - NIOSH Lifting Equation for Multitask Jobs"));
+              QStringLiteral("Untitled job[*] - Brennock II - - NIOSH Lifting Equation for Multitask Jobs"));
+    EXPECT_FALSE(window.isWindowModified());
     EXPECT_EQ(window.varLC, 51);
     EXPECT_EQ(window.curCLI, Currency());
     EXPECT_EQ(window.lblWeight->text(), QStringLiteral("(Lbs.)"));

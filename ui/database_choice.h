@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class ProgramSettings;
+
+// The one place where the program opens a job database: at start-up (the
+// start-up dialog or a file named on the command line) and from the File
+// menu (Open Job Database..., New Job Database..., Recent Job Databases).
+//
+// Opens the file as a new connection and only then puts it in place of
+// gDatabase's, so that a file that fails to open leaves the database in use
+// open and working: it throws that failure (ErrorNumber::DatabaseOpen, "Error
+// opening the database."). The database given up is closed once nothing
+// reads from it any more. On success the file heads the recent list of
+// settings (when given).
+void OpenJobDatabaseFile(const QString& path, ProgramSettings* settings);
+
+// The name of a new job database file: path with ".bjd" added unless it ends
+// so already (letter case ignored), so that the file is known as a job
+// database by its name.
+QString WithJobDatabaseExtension(const QString& path);

@@ -1,0 +1,207 @@
+#include "edit_commands.h"
+
+#include "error.h"
+#include "job.h"
+#include "job_grid.h"
+#include "main_menu.h"
+#include "main_window.h"
+#include "number_text.h"
+#include "task.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTextEdit>
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+QString Row(const QStringList& cells)
+{
+    return cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+}
+
+// A cell computed by the window: a number, or nothing when it cannot be had.
+QString ComputedCell(const std::function<Currency()>& value)
+{
+    try {
+        return CurrencyToText(value());
+    } catch (const BrennockError&) {
+        return {};
+    }
+}
+
+bool IsTextBox(QWidget* widget)
+{
+    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
+        qobject_cast<QTextEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget))
+        return true;
+    const auto* list = qobject_cast<QComboBox*>(widget);
+    return list && list->isEditable();
+}
+
+void ToClipboard(const QString& text)
+{
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+}  // namespace
+
+QString SpreadsheetTextCell(const QString& text)
+{
+    QString cell = text;
+    if (!cell.isEmpty()) {
+        const QChar first = cell.front();
+        if (first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-') ||
+            first == QLatin1Char('@') || first.category() == QChar::Other_Control)
+            cell.prepend(QLatin1Char('\''));
+    }
+    if (cell.contains(QLatin1Char('\t')) || cell.contains(QLatin1Char('\n')) ||
+        cell.contains(QLatin1Char('\r')) || cell.contains(QLatin1Char('"'))) {
+        cell.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        cell = QLatin1Char('"') + cell + QLatin1Char('"');
+    }
+    return cell;
+}
+
+QString JobGridText(const JobGrid& grid, int taskCount, bool withCalculation)
+{
+    const int lastColumn = withCalculation ? JobGrid::ColSubCLI : JobGrid::ColVert;
+    const auto line = [&](int row) {
+        QStringList cells;
+        for (int col = JobGrid::ColName; col <= lastColumn; ++col) {
+            const QString text = grid.text(row, col);
+            // Row 0 and the number columns hold the program's own words and
+            // figures; only task names come from the user.
+            cells << (row > 0 && col == JobGrid::ColName ? SpreadsheetTextCell(text) : text);
+        }
+        return Row(cells);
+    };
+    QString text = line(0);
+    for (int row = 1; row <= taskCount && row < JobGrid::Rows; ++row)
+        text += line(row);
+    return text;
+}
+
+QString TaskResultsText(const CTask& task)
+{
+    const std::pair<const char*, Currency (CTask::*)() const> values[] = {
+        {"HMO", &CTask::HMO},     {"HMD", &CTask::HMD},     {"VMO", &CTask::VMO},
+        {"VMD", &CTask::VMD},     {"DM", &CTask::DM},       {"AMO", &CTask::AMO},
+        {"AMD", &CTask::AMD},     {"CMO", &CTask::CMO},     {"CMD", &CTask::CMD},
+        {"CM", &CTask::CM},       {"FM", &CTask::FM},       {"FIRWL", &CTask::FIRWL},
+        {"STRWL", &CTask::STRWL}, {"FILI", &CTask::FILI},   {"STLI", &CTask::STLI},
+    };
+    QStringList heading{QStringLiteral("Taskname")};
+    QStringList row{SpreadsheetTextCell(task.Name())};
+    for (const auto& [name, member] : values) {
+        heading << QString::fromLatin1(name);
+        row << ComputedCell([&task, member = member] { return (task.*member)(); });
+    }
+    return Row(heading) + Row(row);
+}
+
+QString JobGridCopyText(const frmMain& w)
+{
+    const int tasks = w.job().TaskCount();
+    if (tasks <= 0)
+        return {};
+    // The cumulative columns count once Calculate Job has filled them for
+    // every task of the job and the CLI it gave is on show.
+    bool calculated = !w.lblCLI->text().isEmpty();
+    for (int row = 1; calculated && row <= tasks && row < JobGrid::Rows; ++row) {
+        for (int col : {JobGrid::ColCumF, JobGrid::ColCumFM, JobGrid::ColSubCLI})
+            calculated = calculated && !w.grdJob.text(row, col).isEmpty();
+    }
+    return JobGridText(w.grdJob, tasks, calculated);
+}
+
+QString ResultsCopyText(const frmMain& w)
+{
+    if (!w.resultsTask)
+        return {};
+    bool shown = false;
+    for (const QLabel* label : w.lblTask)
+        shown = shown || !label->text().isEmpty();
+    return shown ? TaskResultsText(*w.resultsTask) : QString();
+}
+
+QWidget* ResultsArea(const frmMain& w)
+{
+    return w.lblTask[0]->parentWidget();
+}
+
+bool SendStandardKey(QWidget* box, QKeySequence::StandardKey key)
+{
+    if (!box || !IsTextBox(box))
+        return false;
+    const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
+    if (bindings.isEmpty() || bindings.constFirst().isEmpty())
+        return false;
+    const QKeyCombination combination = bindings.constFirst()[0];
+    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+    QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
+    QCoreApplication::sendEvent(box, &press);
+    QCoreApplication::sendEvent(box, &release);
+    return true;
+}
+
+void MainMenuCommands::mnuEditCut_Click()
+{
+    SendStandardKey(w.focusWidget(), QKeySequence::Cut);
+}
+
+void MainMenuCommands::mnuEditCopy_Click()
+{
+    QWidget* focus = w.focusWidget();
+    if (SendStandardKey(focus, QKeySequence::Copy) || !focus)
+        return;
+    QWidget* results = ResultsArea(w);
+    if (focus == w.grdJobView)
+        ToClipboard(JobGridCopyText(w));
+    else if (focus == results || results->isAncestorOf(focus))
+        ToClipboard(ResultsCopyText(w));
+}
+
+void MainMenuCommands::mnuEditPaste_Click()
+{
+    SendStandardKey(w.focusWidget(), QKeySequence::Paste);
+}
+
+void InstallCopyMenus(frmMain& w, MainMenuCommands& commands)
+{
+    // A click on the result row puts the focus there, for Edit > Copy; the
+    // row stays out of the Tab order.
+    QWidget* results = ResultsArea(w);
+    results->setFocusPolicy(Qt::ClickFocus);
+    results->setContextMenuPolicy(Qt::CustomContextMenu);
+    for (QLabel* label : w.lblTask)
+        label->setContextMenuPolicy(Qt::NoContextMenu);  // the row's menu, not the label's
+    QObject::connect(results, &QWidget::customContextMenuRequested, &commands, [&w, results](QPoint at) {
+        QMenu menu;
+        QAction* copy = menu.addAction(QStringLiteral("&Copy Task Results"));
+        copy->setEnabled(!ResultsCopyText(w).isEmpty());
+        if (menu.exec(results->mapToGlobal(at)) == copy)
+            ToClipboard(ResultsCopyText(w));
+    });
+
+    QTableView* grid = w.grdJobView;
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(grid, &QWidget::customContextMenuRequested, &commands, [&w, grid](QPoint at) {
+        QMenu menu;
+        QAction* copy = menu.addAction(QStringLiteral("&Copy Job Rows"));
+        copy->setEnabled(!JobGridCopyText(w).isEmpty());
+        if (menu.exec(grid->viewport()->mapToGlobal(at)) == copy)
+            ToClipboard(JobGridCopyText(w));
+    });
+}

@@ -1,0 +1,241 @@
+#include "user_guide.h"
+
+#include "main_menu.h"
+#include "main_window.h"
+#include "message_sink.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString GuideFile = QStringLiteral("README.md");
+
+// Pictures wider than this are shown smaller, so that a screenshot fits the
+// window without scrolling sideways.
+constexpr int MaxPictureWidth = 760;
+
+}  // namespace
+
+QStringList UserGuideCandidates(const QString& programFolder)
+{
+    QStringList candidates;
+    if (!programFolder.isEmpty()) {
+        const QDir folder(programFolder);
+        candidates << folder.filePath(GuideFile);
+        candidates << QDir::cleanPath(folder.filePath(QStringLiteral("../../share/brennock/") + GuideFile));
+    }
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        candidates << QDir(data).filePath(QStringLiteral("brennock/") + GuideFile);
+    candidates.removeDuplicates();
+    return candidates;
+}
+
+QString UserGuidePath()
+{
+    for (const QString& candidate : UserGuideCandidates(QCoreApplication::applicationDirPath())) {
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return {};
+}
+
+QString HeadingAnchor(const QString& heading)
+{
+    QString anchor;
+    for (const QChar c : heading.trimmed().toLower()) {
+        if (c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_'))
+            anchor += c;
+        else if (c == QLatin1Char(' '))
+            anchor += QLatin1Char('-');
+    }
+    return anchor;
+}
+
+UserGuideWindow::UserGuideWindow(const QString& guidePath, QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("userGuideWindow"));
+    setWindowTitle(QStringLiteral("Brennock II User Guide"));
+    openExternal = [](const QUrl& link) { QDesktopServices::openUrl(link); };
+
+    browser = new QTextBrowser(this);
+    browser->setObjectName(QStringLiteral("txtGuide"));
+    // Links are followed here: in-page ones move within the guide, others go
+    // to the desktop instead of replacing the guide.
+    browser->setOpenLinks(false);
+    browser->setOpenExternalLinks(false);
+    connect(browser, &QTextBrowser::anchorClicked, this, &UserGuideWindow::followLink);
+
+    backButton = new QPushButton(QStringLiteral("&Back"), this);
+    backButton->setObjectName(QStringLiteral("cmdGuideBack"));
+    forwardButton = new QPushButton(QStringLiteral("&Forward"), this);
+    forwardButton->setObjectName(QStringLiteral("cmdGuideForward"));
+    contentsButton = new QPushButton(QStringLiteral("&Contents"), this);
+    contentsButton->setObjectName(QStringLiteral("cmdGuideContents"));
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("cmdGuideClose"));
+    for (QPushButton* button : {backButton, forwardButton, contentsButton, close})
+        button->setAutoDefault(false);
+    backButton->setEnabled(false);
+    forwardButton->setEnabled(false);
+    connect(backButton, &QPushButton::clicked, this, &UserGuideWindow::back);
+    connect(forwardButton, &QPushButton::clicked, this, &UserGuideWindow::forward);
+    connect(contentsButton, &QPushButton::clicked, this, [this] { moveTo(0); });
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(backButton);
+    buttons->addWidget(forwardButton);
+    buttons->addWidget(contentsButton);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(browser, 1);
+
+    const QFileInfo guide(guidePath);
+    if (guide.isFile()) {
+        browser->setSource(QUrl::fromLocalFile(guide.absoluteFilePath()), QTextDocument::MarkdownResource);
+        m_loaded = !browser->document()->isEmpty();
+    }
+    if (m_loaded) {
+        nameHeadings();
+        fitPictures();
+    } else {
+        browser->setPlainText(QStringLiteral("The user guide could not be read from %1.")
+                                  .arg(QDir::toNativeSeparators(guidePath)));
+    }
+    resize(900, 720);
+}
+
+// Markdown headings carry no anchor of their own: give each the name the
+// README's links use for it.
+void UserGuideWindow::nameHeadings()
+{
+    QTextDocument* document = browser->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().headingLevel() == 0 || block.text().trimmed().isEmpty())
+            continue;
+        const QString anchor = HeadingAnchor(block.text());
+        QTextCursor cursor(block);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        format.setAnchor(true);
+        format.setAnchorNames({anchor});
+        cursor.mergeCharFormat(format);
+        m_anchors << anchor;
+    }
+}
+
+void UserGuideWindow::fitPictures()
+{
+    QTextDocument* document = browser->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().isImageFormat())
+                continue;
+            QTextImageFormat image = fragment.charFormat().toImageFormat();
+            const QVariant picture = document->resource(QTextDocument::ImageResource, QUrl(image.name()));
+            QSize size;
+            if (picture.canConvert<QImage>())
+                size = picture.value<QImage>().size();
+            if (size.isEmpty() && picture.canConvert<QPixmap>())
+                size = picture.value<QPixmap>().size();
+            if (size.isEmpty() || size.width() <= MaxPictureWidth)
+                continue;
+            image.setWidth(MaxPictureWidth);
+            image.setHeight(static_cast<qreal>(size.height()) * MaxPictureWidth / size.width());
+            QTextCursor cursor(document);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(image);
+        }
+    }
+}
+
+void UserGuideWindow::followLink(const QUrl& link)
+{
+    const QUrl here = browser->source();
+    const QUrl target = here.resolved(link);
+    const auto withoutFragment = [](const QUrl& url) { return url.adjusted(QUrl::RemoveFragment); };
+    if (target.isLocalFile() && withoutFragment(target) == withoutFragment(here)) {
+        const QString anchor = target.fragment(QUrl::FullyDecoded);
+        if (!m_anchors.contains(anchor))
+            return;
+        m_backward << browser->verticalScrollBar()->value();
+        m_forward.clear();
+        browser->scrollToAnchor(anchor);
+        updateButtons();
+        return;
+    }
+    if (openExternal)
+        openExternal(target);
+}
+
+void UserGuideWindow::moveTo(int position)
+{
+    if (position != browser->verticalScrollBar()->value()) {
+        m_backward << browser->verticalScrollBar()->value();
+        m_forward.clear();
+    }
+    browser->verticalScrollBar()->setValue(position);
+    updateButtons();
+}
+
+void UserGuideWindow::back()
+{
+    if (m_backward.isEmpty())
+        return;
+    m_forward << browser->verticalScrollBar()->value();
+    browser->verticalScrollBar()->setValue(m_backward.takeLast());
+    updateButtons();
+}
+
+void UserGuideWindow::forward()
+{
+    if (m_forward.isEmpty())
+        return;
+    m_backward << browser->verticalScrollBar()->value();
+    browser->verticalScrollBar()->setValue(m_forward.takeLast());
+    updateButtons();
+}
+
+void UserGuideWindow::updateButtons()
+{
+    backButton->setEnabled(!m_backward.isEmpty());
+    forwardButton->setEnabled(!m_forward.isEmpty());
+}
+
+void MainMenuCommands::mnuHelpUserGuide_Click()
+{
+    if (!userGuide) {
+        const QString path = UserGuidePath();
+        if (path.isEmpty()) {
+            MsgBox(QStringLiteral("The user guide was not found. It is the file %1, installed with the "
+                                  "program; reinstalling the program puts it back.")
+                       .arg(QStringLiteral("README.md")),
+                   MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Brennock II"));
+            return;
+        }
+        userGuide = new UserGuideWindow(path, &w);
+    }
+    userGuide->show();
+    userGuide->raise();
+    userGuide->activateWindow();
+}
