@@ -165,6 +165,8 @@ MainMenuCommands::MainMenuCommands(frmMain& window) : QObject(&window), w(window
     connect(header->lstTasks, &TaskList::taskClicked, this, &MainMenuCommands::lstTasks_Click);
 
     unsaved = new UnsavedWork(w, *header);
+    // Made now, so that the window does not grow a line at its first message.
+    w.statusBar()->setObjectName(QStringLiteral("statusBar"));
     connect(menu->mnuFileOpenDatabase, &QAction::triggered, this, &MainMenuCommands::mnuFileOpenDatabase_Click);
     connect(menu->mnuFileNewDatabase, &QAction::triggered, this, &MainMenuCommands::mnuFileNewDatabase_Click);
     connect(menu->mnuFileRecent, &QMenu::aboutToShow, this, &MainMenuCommands::FillRecentMenu);

@@ -144,27 +144,31 @@ void UserGuideWindow::nameHeadings()
 
 void UserGuideWindow::fitPictures()
 {
+    // Each picture once, by its name: a smoothly scaled copy takes the place
+    // of the file's picture in the document's resources.
     QTextDocument* document = browser->document();
+    QStringList done;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid() || !fragment.charFormat().isImageFormat())
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
                 continue;
-            QTextImageFormat image = fragment.charFormat().toImageFormat();
-            const QVariant picture = document->resource(QTextDocument::ImageResource, QUrl(image.name()));
-            QSize size;
-            if (picture.canConvert<QImage>())
-                size = picture.value<QImage>().size();
-            if (size.isEmpty() && picture.canConvert<QPixmap>())
-                size = picture.value<QPixmap>().size();
-            if (size.isEmpty() || size.width() <= MaxPictureWidth)
+            const QString name = format.toImageFormat().name();
+            if (done.contains(name))
                 continue;
-            image.setWidth(MaxPictureWidth);
-            image.setHeight(static_cast<qreal>(size.height()) * MaxPictureWidth / size.width());
-            QTextCursor cursor(document);
-            cursor.setPosition(fragment.position());
-            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-            cursor.setCharFormat(image);
+            done << name;
+            const QVariant picture = document->resource(QTextDocument::ImageResource, QUrl(name));
+            QImage image = picture.value<QImage>();
+            if (image.isNull())
+                image = picture.value<QPixmap>().toImage();
+            if (image.isNull() && picture.typeId() == QMetaType::QByteArray)
+                image = QImage::fromData(picture.toByteArray());
+            if (image.isNull() || image.width() <= MaxPictureWidth)
+                continue;
+            // Looked up by the address the name resolves to, as the document
+            // itself looks pictures up.
+            document->addResource(QTextDocument::ImageResource, document->baseUrl().resolved(QUrl(name)),
+                                  image.scaledToWidth(MaxPictureWidth, Qt::SmoothTransformation));
         }
     }
 }
