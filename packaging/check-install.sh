@@ -3,13 +3,17 @@
 #
 #   packaging/check-install.sh [--build-dir DIR]
 #       Installs an already built tree (default: build) into a temporary
-#       DESTDIR and checks the layout, the .desktop file and the installed
-#       brennock-cli. Changes nothing outside the temporary folder; ctest runs it.
+#       DESTDIR and checks the layout, the .desktop file, the *.bjd file type
+#       (xdg-mime with XDG_DATA_DIRS pointed at the temporary tree), the user
+#       guide and the installed brennock-cli. Changes nothing outside the
+#       temporary folder; ctest runs it.
 #
 #   packaging/check-install.sh --package [--keep]
 #       Builds a release tree in build-package, makes the .deb with cpack,
-#       installs it with apt-get (root or sudo needed), runs the installed
-#       programs from /usr/bin, and removes the package again unless --keep.
+#       installs it with apt-get (root or sudo needed), checks that the system
+#       now knows *.bjd files and opens them with the program, runs the
+#       installed programs from /usr/bin, and removes the package again unless
+#       --keep.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -68,14 +72,71 @@ check_tree() {
     local icon="$usr/share/icons/hicolor/scalable/apps/brennock.svg"
     if [ -f "$desktop" ]; then
       if desktop-file-validate "$desktop"; then pass "brennock.desktop validates"; else fail "desktop-file-validate"; fi
-      grep -qx 'Exec=brennock' "$desktop" || fail "brennock.desktop does not start brennock"
+      grep -qx 'Exec=brennock %f' "$desktop" || fail "brennock.desktop does not start brennock with the file"
       grep -qx 'Icon=brennock' "$desktop" || fail "brennock.desktop names another icon"
+      grep -qx 'MimeType=application/x-brennock-jobs;' "$desktop" \
+        || fail "brennock.desktop does not name the job database type"
     else
       fail "share/applications/brennock.desktop missing"
     fi
     [ -f "$icon" ] && grep -q '<svg' "$icon" && pass "icon installed" || fail "hicolor icon missing"
+    local mime="$usr/share/mime/packages/brennock.xml"
+    if [ -f "$mime" ] && grep -q 'type="application/x-brennock-jobs"' "$mime" \
+        && grep -q 'pattern="\*.bjd"' "$mime"; then
+      pass "share/mime/packages/brennock.xml defines *.bjd"
+    else
+      fail "share/mime/packages/brennock.xml missing or without *.bjd"
+    fi
+    # The guide Help > User Guide shows, found from lib/brennock, with every
+    # picture it shows.
+    local guide="$app/../../share/brennock/README.md"
+    if [ -f "$guide" ]; then
+      pass "user guide beside the program's share folder"
+      local picture
+      for picture in $(grep -o '](docs/[^)]*\.png)' "$guide" | sed 's/^](//; s/)$//'); do
+        [ -f "$usr/share/brennock/$picture" ] || fail "user guide picture $picture missing"
+      done
+    else
+      fail "share/brennock/README.md missing"
+    fi
   fi
   [ -f "$usr/share/doc/brennock/README.md" ] && pass "user guide installed" || fail "README.md not installed"
+}
+
+# What a desktop makes of a job database, asked with xdg-mime in its generic
+# (no desktop) mode, which reads the shared MIME database of XDG_DATA_DIRS.
+# $1: the data folders to search; the user's own folders are left out.
+desktop_query() {
+  local dirs=$1; shift
+  mkdir -p "$work/xdg-empty"
+  env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID \
+    -u DISPLAY -u WAYLAND_DISPLAY \
+    XDG_DATA_HOME="$work/xdg-empty" XDG_CONFIG_HOME="$work/xdg-empty" XDG_CONFIG_DIRS="$work/xdg-empty" \
+    XDG_DATA_DIRS="$dirs" xdg-mime query "$@" 2>&1
+}
+
+# $1: the data folders; $2: a brennock-cli to make a job database with.
+check_file_type() {
+  local dirs=$1 cli=$2
+  if ! command -v xdg-mime > /dev/null || ! command -v mimetype > /dev/null; then
+    fail "xdg-mime or mimetype missing (scripts/install-deps.sh installs xdg-utils and libfile-mimeinfo-perl)"
+    return
+  fi
+  local bjd="$work/type-check.bjd"
+  rm -f "$bjd"
+  "$cli" db init "$bjd" > /dev/null 2>&1 || echo "not a database, named as one" > "$bjd"
+  cp "$bjd" "$work/type-check-renamed"
+  local type
+  type=$(desktop_query "$dirs" filetype "$bjd")
+  [ "$type" = application/x-brennock-jobs ] && pass "xdg-mime: *.bjd is application/x-brennock-jobs" \
+    || fail "xdg-mime query filetype gave '$type'"
+  type=$(desktop_query "$dirs" filetype "$work/type-check-renamed")
+  [ "$type" = application/x-brennock-jobs ] && pass "xdg-mime: a job database is known by its content too" \
+    || echo "note: a job database without its name is '$type'"
+  local app
+  app=$(desktop_query "$dirs" default application/x-brennock-jobs)
+  [ "$app" = brennock.desktop ] && pass "xdg-mime: job databases open with brennock.desktop" \
+    || fail "xdg-mime query default gave '$app'"
 }
 
 # Runs an installed brennock-cli ($1) on the sample and a new job database.
@@ -109,6 +170,12 @@ if [ $package = 0 ]; then
   pass "cmake --install into a DESTDIR"
   check_tree "$dest/usr"
   check_cli "$dest/usr/bin/brennock-cli"
+  if [ -f "$dest/usr/share/mime/packages/brennock.xml" ]; then
+    # What the package's triggers do on a real system, here in the temporary tree.
+    update-mime-database "$dest/usr/share/mime" > /dev/null 2>&1 || fail "update-mime-database"
+    update-desktop-database "$dest/usr/share/applications" > /dev/null 2>&1 || fail "update-desktop-database"
+    check_file_type "$dest/usr/share:/usr/share" "$dest/usr/bin/brennock-cli"
+  fi
 else
   pbuild="$root/build-package"
   jobs=$(nproc 2>/dev/null || echo 2)
@@ -140,6 +207,8 @@ else
   done
   [ "$(command -v brennock-cli)" = /usr/bin/brennock-cli ] || fail "brennock-cli is not on the PATH"
   check_cli /usr/bin/brennock-cli
+  # The package's dpkg triggers registered the file type system-wide.
+  [ -f /usr/share/mime/packages/brennock.xml ] && check_file_type /usr/share /usr/bin/brennock-cli
   if [ -x /usr/bin/brennock ]; then
     # The window waits for its user: still running after a few seconds means
     # it started. A private home keeps its first-run database out of the way.

@@ -13,6 +13,7 @@ packages=(
   fonts-dejavu-core
   xvfb xauth imagemagick
   desktop-file-utils
+  shared-mime-info xdg-utils libfile-mimeinfo-perl
 )
 
 missing=()
