@@ -151,6 +151,8 @@ bool MainMenuCommands::SwitchDatabase(const QString& path)
     w.setJob(std::make_unique<CJob>());
     w.curCLI = Currency();
     w.UpdateTaskCounter();
+    // A task taken out of its row had switched the grid's clicks off.
+    w.grdJob.setEnabled(true);
     allJobs->clearNodes();
     if (w.views->currentIndex() == AllJobsView)
         ShowAllJobs();

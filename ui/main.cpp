@@ -33,9 +33,7 @@ int main(int argc, char** argv)
     ProgramSettings settings;
     StartOptions options;
     options.settings = &settings;
-    if (!parser.positionalArguments().isEmpty())
-        options.databaseFile =
-            DatabaseFileArgument({QApplication::applicationFilePath(), parser.positionalArguments().constFirst()});
+    options.databaseFile = DatabaseFileArgument(parser.positionalArguments().value(0));
 
     QtDatabaseFileDialog dialog;
     std::unique_ptr<frmMain> window = Main(dialog, options);

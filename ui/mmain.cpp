@@ -140,21 +140,14 @@ void ShowStartupError(const QString& description)
 
 }  // namespace
 
-QString DatabaseFileArgument(const QStringList& arguments)
+QString DatabaseFileArgument(const QString& argument)
 {
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
-            continue;
-        // A file manager may hand over a URL instead of a path.
-        QString path = argument;
-        if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-            path = QUrl(argument).toLocalFile();
-        if (path.isEmpty())
-            return {};
-        return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    }
-    return {};
+    QString path = argument;
+    if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        path = QUrl(argument).toLocalFile();
+    if (path.isEmpty())
+        return {};
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 std::unique_ptr<frmMain> Main(DatabaseFileDialog& dialog, const QString& defaultDatabasePath)

@@ -81,10 +81,10 @@ struct StartOptions {
     ProgramSettings* settings = nullptr;
 };
 
-// The job database named on the command line (the first argument after the
-// program's name that is not an option), as an absolute path; a file: URL
-// gives its local file. Empty when there is none.
-QString DatabaseFileArgument(const QStringList& arguments);
+// The job database named on the command line, as an absolute path; a file:
+// URL (as some file managers hand over) gives its local file. Empty for an
+// empty argument.
+QString DatabaseFileArgument(const QString& argument);
 
 // Start-up. Creates gDatabase, makes sure the user's default job database
 // exists (a first run creates it), then opens the database named on the

@@ -96,6 +96,7 @@ UserGuideWindow::UserGuideWindow(const QString& guidePath, QWidget* parent) : QW
     connect(backButton, &QPushButton::clicked, this, &UserGuideWindow::back);
     connect(forwardButton, &QPushButton::clicked, this, &UserGuideWindow::forward);
     connect(contentsButton, &QPushButton::clicked, this, [this] { moveTo(0); });
+    close->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 
     auto* buttons = new QHBoxLayout;

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -88,8 +89,11 @@ TEST_F(JobDatabases, SwitchingSettlesUnsavedWorkFirst)
         OpenJobDatabaseFile(path, settings.get());
         makeWindow();
         cmd->menu->mnuViewJobs->trigger();
-        if (c.changes)
+        if (c.changes) {
             unsavedJob();
+            w().grdJob_Click(1);  // one task out of its row, back in the entry
+            ASSERT_FALSE(w().grdJob.Enabled());
+        }
         messages.messages.clear();
         messages.answer = c.answer;
         dialog.answers = {other};
@@ -104,6 +108,8 @@ TEST_F(JobDatabases, SwitchingSettlesUnsavedWorkFirst)
             EXPECT_EQ(Canonical(databaseName()), Canonical(other));
             EXPECT_EQ(w().job().TaskCount(), 0);
             EXPECT_TRUE(w().grdJob.text(1, JobGrid::ColName).isEmpty());
+            EXPECT_TRUE(w().grdJob.Enabled());
+            EXPECT_TRUE(w().txtTask[11]->text().isEmpty());
             EXPECT_TRUE(header().txtInfo(JobHeaderPane::JobTitle).isEmpty());
             EXPECT_FALSE(changed());
             EXPECT_TRUE(w().windowTitle().contains("b.bjd")) << w().windowTitle().toStdString();
@@ -113,7 +119,8 @@ TEST_F(JobDatabases, SwitchingSettlesUnsavedWorkFirst)
             EXPECT_EQ(Canonical(settings->lastDatabase()), Canonical(other));
         } else {
             EXPECT_EQ(Canonical(databaseName()), Canonical(path));
-            EXPECT_EQ(w().job().TaskCount(), 2);
+            EXPECT_EQ(w().job().TaskCount(), 1);
+            EXPECT_FALSE(w().txtTask[11]->text().isEmpty());
             EXPECT_EQ(header().txtInfo(JobHeaderPane::JobTitle), "Palletiser");
             EXPECT_TRUE(changed());
             EXPECT_TRUE(w().windowTitle().contains("a.bjd")) << w().windowTitle().toStdString();
@@ -255,21 +262,37 @@ TEST(ProgramSettingsFile, RecentListKeepsEightDistinctFiles)
 
 TEST(StartArguments, DatabaseFileArgumentIsMadeAbsolute)
 {
-    const QString here = QDir::currentPath();
     const struct {
-        QStringList arguments;
+        QString argument;
         QString expected;
     } cases[] = {
-        {{"brennock"}, {}},
-        {{"brennock", "jobs.bjd"}, QDir(here).filePath("jobs.bjd")},
-        {{"brennock", "-style", "/data/site.bjd"}, "/data/site.bjd"},
-        {{"brennock", "/data/../data/site.bjd"}, "/data/site.bjd"},
-        {{"brennock", "file:///data/site%20two.bjd"}, "/data/site two.bjd"},
+        {"", ""},
+        {"jobs.bjd", QDir(QDir::currentPath()).filePath("jobs.bjd")},
+        {"/data/../data/site.bjd", "/data/site.bjd"},
+        {"file:///data/site%20two.bjd", "/data/site two.bjd"},
+        {"FILE:///data/site.bjd", "/data/site.bjd"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        EXPECT_EQ(DatabaseFileArgument(c.arguments), c.expected);
+        SCOPED_TRACE(c.argument.toStdString());
+        EXPECT_EQ(DatabaseFileArgument(c.argument), c.expected);
     }
+}
+
+TEST(StartArguments, RealSaveDialogAddsTheExtensionAndNeverOffersToReplace)
+{
+    QTemporaryDir dir;
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QtDatabaseFileDialog::ConfigureSave(dialog, "New Job Database", StartupDialogFilters(), dir.path());
+    EXPECT_EQ(dialog.windowTitle(), "New Job Database");
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::AnyFile);
+    EXPECT_EQ(dialog.defaultSuffix(), "bjd");
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(Canonical(dialog.directory().absolutePath()), Canonical(dir.path()));
+    EXPECT_EQ(WithJobDatabaseExtension("/x/site"), "/x/site.bjd");
+    EXPECT_EQ(WithJobDatabaseExtension("/x/site.BJD"), "/x/site.BJD");
+    EXPECT_EQ(WithJobDatabaseExtension("/x/site.db"), "/x/site.db.bjd");
 }
 
 // Start-up as main() runs it: the command line, the dialog and the settings.
