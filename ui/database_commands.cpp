@@ -149,10 +149,7 @@ bool MainMenuCommands::SwitchDatabase(const QString& path)
     // The job, the task list and the tree belonged to the database given up.
     ClearForNewJob();
     w.setJob(std::make_unique<CJob>());
-    w.curCLI = Currency();
-    w.UpdateTaskCounter();
-    // A task taken out of its row had switched the grid's clicks off.
-    w.grdJob.setEnabled(true);
+    w.JobReplaced();
     allJobs->clearNodes();
     if (w.views->currentIndex() == AllJobsView)
         ShowAllJobs();

@@ -55,6 +55,29 @@ void ToClipboard(const QString& text)
         QGuiApplication::clipboard()->setText(text);
 }
 
+// The copy key on the job grid or the result row: the whole table, as Edit >
+// Copy gives it (the grid would otherwise copy the one cell in focus).
+class CopyKey : public QObject {
+public:
+    CopyKey(std::function<QString()> text, QObject* parent) : QObject(parent), m_text(std::move(text)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+            if (event->type() == QEvent::KeyPress)
+                ToClipboard(m_text());
+            event->accept();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<QString()> m_text;
+};
+
 }  // namespace
 
 QString SpreadsheetTextCell(const QString& text)
@@ -195,7 +218,10 @@ void InstallCopyMenus(frmMain& w, MainMenuCommands& commands)
             ToClipboard(ResultsCopyText(w));
     });
 
+    results->installEventFilter(new CopyKey([&w] { return ResultsCopyText(w); }, results));
+
     QTableView* grid = w.grdJobView;
+    grid->installEventFilter(new CopyKey([&w] { return JobGridCopyText(w); }, grid));
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(grid, &QWidget::customContextMenuRequested, &commands, [&w, grid](QPoint at) {
         QMenu menu;

@@ -45,5 +45,6 @@ QWidget* ResultsArea(const frmMain& w);
 // when that key is pressed. False, and nothing sent, for any other widget.
 bool SendStandardKey(QWidget* box, QKeySequence::StandardKey key);
 
-// Gives the job grid and the result row a context menu with Copy.
+// Gives the job grid and the result row a context menu with Copy, and makes
+// the copy key there (Ctrl+C) copy as Edit > Copy does.
 void InstallCopyMenus(frmMain& w, MainMenuCommands& commands);

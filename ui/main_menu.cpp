@@ -107,9 +107,6 @@ MainMenu::MainMenu(QMenuBar* bar) : QObject(bar)
     keys(mnuFileSave, QKeySequence::Save);
     keys(mnuFilePrint, QKeySequence::Print);
     keys(mnuFileExit, QKeySequence::Quit);
-    keys(mnuEditCut, QKeySequence::Cut);
-    keys(mnuEditCopy, QKeySequence::Copy);
-    keys(mnuEditPaste, QKeySequence::Paste);
     keys(mnuHelpUserGuide, QKeySequence::HelpContents);
 }
 

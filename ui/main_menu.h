@@ -21,9 +21,11 @@ class frmMain;
 
 // The menu bar of the main window. Items carry access keys, no two alike in
 // one menu; the common commands carry the platform's standard keys (New,
-// Open, Save, Print, Quit, Cut, Copy, Paste, and the help contents key for
-// the user guide). "&Print..." is there and does nothing; "&Help" itself
-// only opens its menu. The window connects the items that do something.
+// Open, Save, Print, Quit, and the help contents key for the user guide).
+// Cut, Copy and Paste carry none: the text boxes' own keys do their work,
+// and a window-wide key would take the keys' names out of the boxes' own
+// context menus. "&Print..." is there and does nothing; "&Help" itself only
+// opens its menu. The window connects the items that do something.
 class MainMenu : public QObject {
     Q_OBJECT
 public:

@@ -102,9 +102,7 @@ TEST(MainMenu, StandardKeysOnTheCommonCommandsEverythingEnabledLbsMarked)
     const QHash<QAction*, QKeySequence::StandardKey> standard = {
         {menu.mnuFileNewCreate, QKeySequence::New},   {menu.mnuFileOpen, QKeySequence::Open},
         {menu.mnuFileSave, QKeySequence::Save},       {menu.mnuFilePrint, QKeySequence::Print},
-        {menu.mnuFileExit, QKeySequence::Quit},       {menu.mnuEditCut, QKeySequence::Cut},
-        {menu.mnuEditCopy, QKeySequence::Copy},       {menu.mnuEditPaste, QKeySequence::Paste},
-        {menu.mnuHelpUserGuide, QKeySequence::HelpContents},
+        {menu.mnuFileExit, QKeySequence::Quit},       {menu.mnuHelpUserGuide, QKeySequence::HelpContents},
     };
     const QList<QMenu*> menus = {menu.mnuFile, menu.mnuFileNew, menu.mnuEdit, menu.mnuView,
                                  menu.mnuWeight, menu.mnuHelp};

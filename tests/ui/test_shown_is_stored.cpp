@@ -399,9 +399,12 @@ TEST_F(ShownIsStored, CounterButtonsAndCliFollowANewOrOpenedJob)
         w().cmdTasks_Click(frmMain::CalculateJobCommand);
         ASSERT_TRUE(w().CLIIsCurrent());
         messages.messages.clear();
+        // A task was taken out since the save: the job is given up on purpose.
+        messages.answer = MsgAnswer::Discard;
 
         c.run();
-        EXPECT_EQ(messages.messages.size(), c.brokenOpen ? 1u : 0u);
+        ASSERT_EQ(messages.messages.size(), c.brokenOpen ? 2u : 1u);
+        EXPECT_EQ(messages.messages[0].prompt, "Save the changes to this job?");
         EXPECT_EQ(w().job().TaskCount(), 0);
         EXPECT_EQ(w().lblCounter->text(), "There are no tasks in this job.");
         EXPECT_FALSE(w().cmdTasks[frmMain::CalculateJobCommand]->isEnabled());

@@ -283,6 +283,13 @@ TEST_F(WindowCommands, CopyFromTheGridGivesTheJobRowsTabSeparated)
     }
     // The first row's share is its STLI: the CLI starts from it.
     EXPECT_EQ(lines[1].split('\t').last(), w().grdJob.text(1, JobGrid::ColSTLI));
+
+    // The copy key in the grid gives the same rows, not the one cell in focus.
+    const QString copied = QApplication::clipboard()->text();
+    QApplication::clipboard()->clear();
+    w().grdJobView->setCurrentIndex(w().grdJob.index(0, JobGrid::ColFILI));
+    QTest::keyClick(w().grdJobView, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), copied);
 }
 
 TEST_F(WindowCommands, CopyFromTheResultsRowGivesTheTasksFifteenValues)
@@ -304,6 +311,9 @@ TEST_F(WindowCommands, CopyFromTheResultsRowGivesTheTasksFifteenValues)
     QTest::mouseClick(w().lblTask[4], Qt::LeftButton);
     ASSERT_TRUE(ResultsArea(w())->isAncestorOf(w().focusWidget()));
     cmd->menu->mnuEditCopy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), expected);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(w().focusWidget(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), expected);
 
     // Added to the job, the task is still the one on show.
@@ -498,8 +508,11 @@ TEST_F(WindowCommands, StandardKeysRunTheirCommands)
         {cmd->menu->mnuHelpUserGuide, QKeySequence::HelpContents},
         {cmd->menu->mnuFileExit, QKeySequence::Quit},
     };
+    addTask(Carton);
     fillHeader();
-    messages.answer = MsgAnswer::No;  // keep the window at Quit
+    w().txtTask[11]->setFocus();
+    messages.answers = {MsgAnswer::Cancel};  // keep the job at New
+    messages.answer = MsgAnswer::No;         // keep the window at Quit
     bool quitHasAKey = false;
     for (const auto& k : keys) {
         SCOPED_TRACE(k.action->objectName().toStdString());
@@ -519,7 +532,9 @@ TEST_F(WindowCommands, StandardKeysRunTheirCommands)
         QTest::sendKeyEvent(QTest::Click, &w(), combination.key(), QString(), combination.keyboardModifiers());
         EXPECT_EQ(triggered.count(), 1);
     }
-    // What they ran: the save, the tree, the guide, the close question.
+    // What they ran: the save question, the save, the tree, the guide, the
+    // close question.
+    EXPECT_EQ(prompts().first(), SaveQuestion);
     EXPECT_EQ(CountRows(path, "Jobs"), 1);
     EXPECT_EQ(w().views->currentIndex(), MainMenuCommands::AllJobsView);
     EXPECT_TRUE(cmd->userGuide && cmd->userGuide->isVisible());
