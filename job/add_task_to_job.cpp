@@ -1,0 +1,37 @@
+#include "add_task_to_job.h"
+
+#include "error.h"
+#include "job.h"
+#include "job_grid.h"
+
+QString AddTaskToJob(CJob& job, JobGrid& grdJob, const CTask& task)
+{
+    const int room = JobGrid::Rows - 1;
+    if (job.TaskCount() >= room)
+        return QStringLiteral("a job holds at most %1 tasks").arg(room);
+    try {
+        task.FILI();
+        task.STLI();
+    } catch (const BrennockError& e) {
+        return QStringLiteral("the calculation failed (") + e.description()
+               + QStringLiteral("); check the figures");
+    }
+    job.Task() = task;
+    job.bIsError = false;
+    job.AddTask();
+    if (job.bIsError) {
+        job.bIsError = false;
+        job.Reset();
+        return QStringLiteral("refused by the job");
+    }
+    QString why;
+    try {
+        grdJob.AddToGrid(job);
+    } catch (const BrennockError& e) {
+        why = e.description();
+        job.RemoveTaskFromCollection(task.Name());
+        grdJob.DeleteRow(job.TaskCount() + 1);
+    }
+    job.Reset();
+    return why;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "task.h"
+
+#include <QString>
+
+#include <array>
+#include <vector>
+
+class CJob;
+class JobGrid;
+
+// What the job report shows, gathered once from a job that the caller hands
+// over (the report never reads a job database): the header as it is to be
+// printed, the tasks, and the composite index working as "Calculate Job" left
+// it in the job grid. Every number the report prints is either one of these
+// texts or a task's value written by the window's own number-to-text
+// functions, so the report shows the window's texts to the last digit.
+
+struct ReportHeader {
+    QString department;
+    QString jobTitle;
+    QString analyst;
+    // As printed: the locale's short date with a four-digit year (see
+    // ReportDate), or whatever the caller has when it holds no date.
+    QString analysisDate;
+    QString jobDescription;
+};
+
+// How the CLI in the job grid relates to the tasks being reported.
+enum class CliState {
+    Current,        // "Calculate Job" ran on exactly these tasks: working and cli hold
+    NotCalculated,  // no CLI is shown (never calculated, or the box was blanked)
+    Changed,        // tasks were added or taken out since; cli is the last value shown
+    Failed          // "Calculate Job" fails on these tasks
+};
+
+struct JobReport {
+    ReportHeader header;
+    // The job's tasks in the order they were added.
+    std::vector<CTask> tasks;
+    // Rows 1..n of the job grid, columns TASK NAME to SubCLI, in Calculate
+    // Job's order. Filled only when cliState is Current.
+    std::vector<std::array<QString, 9>> working;
+    // The CLI as the window shows it in its CLI box.
+    QString cli;
+    CliState cliState = CliState::NotCalculated;
+};
+
+// The job's own header, its date as ReportDate writes it.
+ReportHeader HeaderOf(const CJob& job);
+
+// An analysis date as the report prints it: the default locale's short date
+// with a four-digit year (and the time only when the date has one).
+QString ReportDate(double oleDate);
+
+// The report of `job` with the job grid and the CLI caption as the window
+// shows them. Whether the grid's working belongs to the job's tasks is found
+// by running "Calculate Job" again on a copy of the grid's task rows (no
+// message is shown): when it gives the same texts and the same CLI, the
+// working is Current.
+JobReport MakeJobReport(const CJob& job, const JobGrid& grdJob, const QString& cliCaption,
+                        ReportHeader header);
+
+// The unit of a task's weights, "lb" or "kg" (a load constant of 23 is
+// kilograms, any other pounds, as the redesign guide words it).
+QString WeightUnit(const CTask& task);

@@ -1,0 +1,930 @@
+#include "report_document.h"
+
+#include "job_report.h"
+#include "lifting_index_chart.h"
+#include "limiting_factor.h"
+#include "number_text.h"
+#include "ole_date.h"
+#include "redesign_guide.h"
+#include "risk_band.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QChart>
+#include <QDir>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextObjectInterface>
+#include <QTextTable>
+
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Sizes in points; the document is laid out for the device it is painted on.
+constexpr double BodyPt = 9;
+constexpr double TablePt = 7.5;
+constexpr double HeadingCellPt = 7;
+constexpr double HeadingPt = 12;
+constexpr double TitlePt = 17;
+constexpr double RunningPt = 7.5;
+constexpr double HeadBandPt = 24;  // running head above the text, rule included
+constexpr double FootBandPt = 22;
+
+const QColor Ink(0x1a, 0x1a, 0x1a);
+const QColor Quiet(0x55, 0x55, 0x55);
+const QColor Rule(0x99, 0x99, 0x99);
+const QColor HeadingFill(0xe8, 0xec, 0xf0);
+
+const int ChartObjectType = QTextFormat::UserObject + 1;
+// Marks a heading block that must stand on the same page as what follows it.
+const int KeepWithNext = QTextFormat::UserProperty + 1;
+
+QStringList Families()
+{
+    return {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")};
+}
+
+QFont Font(double points, bool bold = false)
+{
+    QFont font;
+    font.setFamilies(Families());
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+QColor ToColor(Rgb rgb)
+{
+    return QColor::fromRgb(rgb.r, rgb.g, rgb.b);
+}
+
+// A computed value as the window writes it, or a dash where the calculation
+// fails on the task's figures.
+QString Value(const std::function<Currency()>& member)
+{
+    try {
+        return CurrencyToText(member());
+    } catch (const std::exception&) {
+        return QStringLiteral("\u2014");
+    }
+}
+
+// Draws the chart into the page as vector graphics wherever the document
+// holds the chart's object character.
+class ChartObject : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    ChartObject(std::vector<ChartBar> bars, QSizeF pixels)
+        : m_bars(std::move(bars)), m_pixels(pixels)
+    {
+    }
+
+    // The chart is designed in 96 dpi pixels and scaled to the device.
+    QSizeF intrinsicSize(QTextDocument* doc, int, const QTextFormat&) override
+    {
+        const QPaintDevice* device = doc->documentLayout()->paintDevice();
+        const double dpi = device ? device->logicalDpiX() : 96.0;
+        return m_pixels * (dpi / 96.0);
+    }
+
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
+                    const QTextFormat&) override
+    {
+        QGraphicsScene scene;
+        QChart* chart = MakeLiftingIndexChart(m_bars);
+        scene.addItem(chart);  // the scene owns it from here
+        chart->setGeometry(QRectF(QPointF(0, 0), m_pixels));
+        scene.setSceneRect(QRectF(QPointF(0, 0), m_pixels));
+        painter->save();
+        painter->setClipRect(rect, Qt::IntersectClip);
+        painter->setRenderHint(QPainter::Antialiasing);
+        scene.render(painter, rect, scene.sceneRect(), Qt::IgnoreAspectRatio);
+        painter->restore();
+    }
+
+private:
+    std::vector<ChartBar> m_bars;
+    QSizeF m_pixels;
+};
+
+struct Column {
+    QString heading;
+    double percent;
+    bool numeric;
+};
+
+// Builds the report's text, block by block, with a cursor.
+class Builder {
+public:
+    Builder(QTextDocument& doc, const JobReport& report, double bodyWidthPt, double bodyHeightPt)
+        : m_doc(doc), m_report(report), m_cursor(&doc), m_bodyWidthPt(bodyWidthPt),
+          m_bodyHeightPt(bodyHeightPt)
+    {
+    }
+
+    void build();
+    std::unique_ptr<ChartObject> takeChart() { return std::move(m_chart); }
+
+private:
+    void title();
+    void headerTable();
+    void cliSummary();
+    void entriesTable();
+    void resultsTable();
+    void working();
+    void chart();
+    void redesign();
+    void limits();
+
+    void heading(const QString& text, double points = HeadingPt);
+    void paragraph(const QString& text, const QTextCharFormat& format, double spaceAfterPt = 4,
+                   double indentPt = 0);
+    void paragraph(const QString& text) { paragraph(text, textFormat(BodyPt)); }
+    void bullets(const QStringList& items, double points = BodyPt);
+    QTextTable* table(int rows, const std::vector<Column>& columns, int headerRows);
+    void cell(QTextTable* t, int row, int col, const QString& text, bool numeric,
+              const QTextCharFormat& format);
+    void headingCell(QTextTable* t, int row, int col, const QString& text, int rowSpan = 1,
+                     int colSpan = 1, const QString& note = {});
+    void bandCell(QTextTable* t, int row, int col, const QString& value, RiskBand band);
+    void afterTable();
+
+    QTextCharFormat textFormat(double points, bool bold = false, QColor colour = Ink) const;
+    QString weightUnitHeading() const;
+    QString weightUnitLine() const;
+
+    QTextDocument& m_doc;
+    const JobReport& m_report;
+    QTextCursor m_cursor;
+    double m_bodyWidthPt;
+    double m_bodyHeightPt;
+    std::unique_ptr<ChartObject> m_chart;
+};
+
+QTextCharFormat Builder::textFormat(double points, bool bold, QColor colour) const
+{
+    QTextCharFormat f;
+    f.setFont(Font(points, bold));
+    f.setForeground(colour);
+    return f;
+}
+
+void Builder::heading(const QString& text, double points)
+{
+    QTextBlockFormat block;
+    block.setTopMargin(points * 0.9);
+    block.setBottomMargin(points * 0.35);
+    block.setProperty(KeepWithNext, true);
+    m_cursor.insertBlock(block, textFormat(points, true));
+    m_cursor.insertText(text);
+}
+
+void Builder::paragraph(const QString& text, const QTextCharFormat& format, double spaceAfterPt,
+                        double indentPt)
+{
+    QTextBlockFormat block;
+    block.setBottomMargin(spaceAfterPt);
+    block.setLeftMargin(indentPt);
+    m_cursor.insertBlock(block, format);
+    m_cursor.insertText(text);
+}
+
+void Builder::bullets(const QStringList& items, double points)
+{
+    if (items.isEmpty())
+        return;
+    QTextBlockFormat block;
+    block.setBottomMargin(1.5);
+    m_cursor.insertBlock(block, textFormat(points));
+    QTextListFormat list;
+    list.setStyle(QTextListFormat::ListDisc);
+    list.setIndent(1);
+    m_cursor.createList(list);
+    for (int i = 0; i < items.size(); ++i) {
+        // A new block with the current block's format stays in the list.
+        if (i > 0)
+            m_cursor.insertBlock(m_cursor.blockFormat(), textFormat(points));
+        m_cursor.insertText(items[i]);
+    }
+    // What follows stands outside the list.
+    m_cursor.insertBlock(QTextBlockFormat(), textFormat(2));
+}
+
+QTextTable* Builder::table(int rows, const std::vector<Column>& columns, int headerRows)
+{
+    QTextTableFormat format;
+    format.setHeaderRowCount(headerRows);
+    format.setCellPadding(2.5);
+    format.setCellSpacing(0);
+    format.setBorder(0.6);
+    format.setBorderBrush(Rule);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setBorderCollapse(true);
+    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    format.setTopMargin(2);
+    format.setBottomMargin(4);
+    QList<QTextLength> widths;
+    for (const Column& c : columns)
+        widths << QTextLength(QTextLength::PercentageLength, c.percent);
+    format.setColumnWidthConstraints(widths);
+    QTextTable* t = m_cursor.insertTable(rows, static_cast<int>(columns.size()), format);
+    return t;
+}
+
+void Builder::cell(QTextTable* t, int row, int col, const QString& text, bool numeric,
+                   const QTextCharFormat& format)
+{
+    QTextCursor c = t->cellAt(row, col).firstCursorPosition();
+    QTextBlockFormat block;
+    block.setAlignment(numeric ? Qt::AlignRight : Qt::AlignLeft);
+    block.setNonBreakableLines(numeric);
+    c.setBlockFormat(block);
+    c.insertText(text, format);
+}
+
+void Builder::headingCell(QTextTable* t, int row, int col, const QString& text, int rowSpan,
+                          int colSpan, const QString& note)
+{
+    if (rowSpan > 1 || colSpan > 1)
+        t->mergeCells(row, col, rowSpan, colSpan);
+    QTextTableCell c = t->cellAt(row, col);
+    QTextTableCellFormat f = c.format().toTableCellFormat();
+    f.setBackground(HeadingFill);
+    f.setVerticalAlignment(QTextCharFormat::AlignBottom);
+    c.setFormat(f);
+    QTextCursor cursor = c.firstCursorPosition();
+    QTextBlockFormat block;
+    block.setAlignment(Qt::AlignCenter);
+    cursor.setBlockFormat(block);
+    cursor.insertText(text, textFormat(HeadingCellPt, true));
+    if (!note.isEmpty()) {
+        cursor.insertBlock(block);
+        cursor.insertText(note, textFormat(HeadingCellPt - 0.5, false, Quiet));
+    }
+}
+
+// The index with its band word beneath, on the band's tint: the word makes
+// the band readable without colour and in black and white print.
+void Builder::bandCell(QTextTable* t, int row, int col, const QString& value, RiskBand band)
+{
+    QTextTableCell c = t->cellAt(row, col);
+    QTextTableCellFormat f = c.format().toTableCellFormat();
+    f.setBackground(ToColor(band.background()));
+    c.setFormat(f);
+    QTextCursor cursor = c.firstCursorPosition();
+    QTextBlockFormat block;
+    block.setAlignment(Qt::AlignRight);
+    cursor.setBlockFormat(block);
+    cursor.insertText(value, textFormat(TablePt, true, ToColor(band.text())));
+    cursor.insertBlock(block);
+    cursor.insertText(band.name(), textFormat(TablePt - 1, false, ToColor(band.text())));
+}
+
+void Builder::afterTable()
+{
+    m_cursor.movePosition(QTextCursor::End);
+}
+
+QString Builder::weightUnitHeading() const
+{
+    bool lb = false;
+    bool kg = false;
+    for (const CTask& t : m_report.tasks)
+        (WeightUnit(t) == QLatin1String("kg") ? kg : lb) = true;
+    if (lb && kg)
+        return QStringLiteral("lb or kg, by LC");
+    return kg ? QStringLiteral("kg") : QStringLiteral("lb");
+}
+
+QString Builder::weightUnitLine() const
+{
+    bool lb = false;
+    bool kg = false;
+    for (const CTask& t : m_report.tasks)
+        (WeightUnit(t) == QLatin1String("kg") ? kg : lb) = true;
+    if (lb && kg)
+        return QStringLiteral("Pounds (lb) and kilograms (kg): each task in its own unit "
+                              "(LC 23: kg, otherwise lb)");
+    if (kg)
+        return QStringLiteral("Kilograms (kg), load constant 23");
+    return QStringLiteral("Pounds (lb), load constant 51");
+}
+
+void Builder::build()
+{
+    // One edit block: the document is laid out once, at its end, instead of
+    // after every insertion.
+    m_cursor.beginEditBlock();
+    title();
+    headerTable();
+    cliSummary();
+    entriesTable();
+    resultsTable();
+    working();
+    chart();
+    redesign();
+    limits();
+    m_cursor.endEditBlock();
+}
+
+void Builder::title()
+{
+    m_cursor.setCharFormat(textFormat(RunningPt, false, Quiet));
+    m_cursor.insertText(QStringLiteral("JOB REPORT \u00b7 REVISED NIOSH LIFTING EQUATION, MULTI-TASK JOB"));
+    const QString jobTitle = m_report.header.jobTitle.trimmed().isEmpty()
+                                 ? QStringLiteral("(job without a title)")
+                                 : m_report.header.jobTitle;
+    QTextBlockFormat block;
+    block.setTopMargin(2);
+    block.setBottomMargin(6);
+    m_cursor.insertBlock(block, textFormat(TitlePt, true));
+    m_cursor.insertText(jobTitle);
+}
+
+void Builder::headerTable()
+{
+    const ReportHeader& h = m_report.header;
+    QTextTable* t = table(4, {{QString(), 15, false}, {QString(), 35, false},
+                              {QString(), 15, false}, {QString(), 35, false}},
+                          0);
+    const QTextCharFormat label = textFormat(BodyPt - 0.5, true, Quiet);
+    const QTextCharFormat value = textFormat(BodyPt);
+    const struct {
+        int row, col;
+        const char* label;
+        QString value;
+    } fields[] = {
+        {0, 0, "Department", h.department},
+        {0, 2, "Analysis Date", h.analysisDate},
+        {1, 0, "Job Title", h.jobTitle},
+        {1, 2, "Weight unit", weightUnitLine()},
+        {2, 0, "Analyst", h.analyst},
+        {2, 2, "Tasks", QString::number(m_report.tasks.size())},
+    };
+    for (const auto& f : fields) {
+        cell(t, f.row, f.col, QString::fromLatin1(f.label), false, label);
+        cell(t, f.row, f.col + 1, f.value, false, value);
+    }
+    t->mergeCells(3, 1, 1, 3);
+    cell(t, 3, 0, QStringLiteral("Job Description"), false, label);
+    // Line breaks of the description are kept as the analyst typed them.
+    QTextCursor c = t->cellAt(3, 1).firstCursorPosition();
+    const QStringList lines = h.jobDescription.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            c.insertBlock();
+        c.insertText(lines[i], value);
+    }
+    afterTable();
+}
+
+void Builder::cliSummary()
+{
+    QTextTable* t = table(1, {{QString(), 100, false}}, 0);
+    QTextTableCell c = t->cellAt(0, 0);
+    QTextCursor cursor = c.firstCursorPosition();
+    if (m_report.cliState != CliState::Current) {
+        cursor.insertText(QStringLiteral("Composite Lifting Index (CLI): not calculated for these tasks. "),
+                          textFormat(BodyPt + 1, true));
+        cursor.insertText(QStringLiteral("See \u201cComposite Lifting Index\u201d below."),
+                          textFormat(BodyPt));
+        afterTable();
+        return;
+    }
+    bool anyOutside = false;
+    for (const CTask& task : m_report.tasks) {
+        try {
+            anyOutside = anyOutside || task.STRWL() <= Currency();
+        } catch (const std::exception&) {
+        }
+    }
+    RiskBand band = RiskBand::of(RiskLevel::OutsideRange);
+    try {
+        band = RiskBand::forIndex(TextToCurrency(m_report.cli), anyOutside);
+    } catch (const std::exception&) {
+    }
+    QTextTableCellFormat f = c.format().toTableCellFormat();
+    f.setBackground(ToColor(band.background()));
+    f.setPadding(5);
+    c.setFormat(f);
+    const QColor ink = ToColor(band.text());
+    cursor.insertText(QStringLiteral("Composite Lifting Index (CLI): "), textFormat(BodyPt + 2, true, ink));
+    cursor.insertText(m_report.cli, textFormat(BodyPt + 4, true, ink));
+    cursor.insertText(QStringLiteral("   ") + band.name(), textFormat(BodyPt + 2, true, ink));
+    cursor.insertBlock();
+    cursor.insertText(band.guidance(), textFormat(BodyPt, false, ink));
+    afterTable();
+}
+
+void Builder::entriesTable()
+{
+    heading(QStringLiteral("Task entries"));
+    const QString unit = weightUnitHeading();
+    const std::vector<Column> columns = {
+        {QString(), 20, false}, {QString(), 6, true},   {QString(), 6, true},
+        {QString(), 5, true},   {QString(), 5, true},   {QString(), 5, true},
+        {QString(), 5, true},   {QString(), 6.5, true}, {QString(), 6.5, true},
+        {QString(), 7, true},   {QString(), 8, true},   {QString(), 8, false},
+        {QString(), 7, false},  {QString(), 5, true},
+    };
+    const int n = static_cast<int>(m_report.tasks.size());
+    QTextTable* t = table(n + 2, columns, 2);
+    headingCell(t, 0, 0, QStringLiteral("Task"), 2, 1);
+    headingCell(t, 0, 1, QStringLiteral("Weight"), 1, 2, unit);
+    headingCell(t, 1, 1, QStringLiteral("Avg"));
+    headingCell(t, 1, 2, QStringLiteral("Max"));
+    headingCell(t, 0, 3, QStringLiteral("Origin"), 1, 2, QStringLiteral("in"));
+    headingCell(t, 1, 3, QStringLiteral("H"));
+    headingCell(t, 1, 4, QStringLiteral("V"));
+    headingCell(t, 0, 5, QStringLiteral("Destination"), 1, 2, QStringLiteral("in"));
+    headingCell(t, 1, 5, QStringLiteral("H"));
+    headingCell(t, 1, 6, QStringLiteral("V"));
+    headingCell(t, 0, 7, QStringLiteral("Asymmetry angle"), 1, 2, QStringLiteral("degrees"));
+    headingCell(t, 1, 7, QStringLiteral("Origin"));
+    headingCell(t, 1, 8, QStringLiteral("Dest."));
+    headingCell(t, 0, 9, QStringLiteral("Freq."), 2, 1, QStringLiteral("lifts/min"));
+    headingCell(t, 0, 10, QStringLiteral("Duration"), 2, 1, QStringLiteral("hours"));
+    headingCell(t, 0, 11, QStringLiteral("Coupling"), 2, 1);
+    headingCell(t, 0, 12, QStringLiteral("Control"), 2, 1, QStringLiteral("at dest."));
+    headingCell(t, 0, 13, QStringLiteral("LC"), 2, 1, unit == QLatin1String("kg") ? unit : QStringLiteral("lb"));
+    const QTextCharFormat text = textFormat(TablePt);
+    for (int i = 0; i < n; ++i) {
+        const CTask& task = m_report.tasks[static_cast<size_t>(i)];
+        const int r = i + 2;
+        const QString values[] = {
+            SingleToText(task.AvgWgt()),        SingleToText(task.MaxWgt()),
+            IntegerToText(task.HorizonOrigin()), IntegerToText(task.VertOrigin()),
+            IntegerToText(task.HorizonDest()),  IntegerToText(task.VertDest()),
+            IntegerToText(task.AngleOrigin()),  IntegerToText(task.AngleDest()),
+            CurrencyToText(task.Frequency()),   SingleToText(task.Duration()),
+        };
+        cell(t, r, 0, task.Name(), false, textFormat(TablePt, true));
+        for (int c = 0; c < 10; ++c)
+            cell(t, r, c + 1, values[c], true, text);
+        cell(t, r, 11, task.Coupling(), false, text);
+        cell(t, r, 12, task.DestControl() ? QStringLiteral("Yes") : QStringLiteral("No"), false, text);
+        cell(t, r, 13, IntegerToText(task.LC()), true, text);
+    }
+    afterTable();
+}
+
+void Builder::resultsTable()
+{
+    heading(QStringLiteral("Multipliers, weight limits and lifting indices"));
+    const QString unit = weightUnitHeading();
+    std::vector<Column> columns;
+    columns.push_back({QString(), 16, false});
+    for (int i = 0; i < 9; ++i)
+        columns.push_back({QString(), 5.6, true});
+    columns.push_back({QString(), 7.4, true});
+    columns.push_back({QString(), 7.4, true});
+    columns.push_back({QString(), 9.4, true});
+    columns.push_back({QString(), 9.4, true});
+    const int n = static_cast<int>(m_report.tasks.size());
+    QTextTable* t = table(n + 2, columns, 2);
+    headingCell(t, 0, 0, QStringLiteral("Task"), 2, 1);
+    headingCell(t, 0, 1, QStringLiteral("Multipliers"), 1, 9);
+    static const char* const multipliers[] = {"HMO", "VMO", "HMD", "VMD", "AMO",
+                                              "AMD", "FM",  "DM",  "CM"};
+    for (int i = 0; i < 9; ++i)
+        headingCell(t, 1, i + 1, QString::fromLatin1(multipliers[i]));
+    headingCell(t, 0, 10, QStringLiteral("Weight limits"), 1, 2, unit);
+    headingCell(t, 1, 10, QStringLiteral("FIRWL"));
+    headingCell(t, 1, 11, QStringLiteral("STRWL"));
+    headingCell(t, 0, 12, QStringLiteral("Lifting indices"), 1, 2, QStringLiteral("and their bands"));
+    headingCell(t, 1, 12, QStringLiteral("FILI"));
+    headingCell(t, 1, 13, QStringLiteral("STLI"));
+
+    const QTextCharFormat text = textFormat(TablePt);
+    for (int i = 0; i < n; ++i) {
+        const CTask& task = m_report.tasks[static_cast<size_t>(i)];
+        const int r = i + 2;
+        // The thirteen values in the order of the window's results row.
+        const QString values[] = {
+            Value([&] { return task.HMO(); }),   Value([&] { return task.VMO(); }),
+            Value([&] { return task.HMD(); }),   Value([&] { return task.VMD(); }),
+            Value([&] { return task.AMO(); }),   Value([&] { return task.AMD(); }),
+            Value([&] { return task.FM(); }),    Value([&] { return task.DM(); }),
+            Value([&] { return task.CM(); }),    Value([&] { return task.FIRWL(); }),
+            Value([&] { return task.STRWL(); }),
+        };
+        cell(t, r, 0, task.Name(), false, textFormat(TablePt, true));
+        for (int c = 0; c < 11; ++c)
+            cell(t, r, c + 1, values[c], true, text);
+        try {
+            bandCell(t, r, 12, CurrencyToText(task.FILI()), RiskBand::forFILI(task));
+        } catch (const std::exception&) {
+            cell(t, r, 12, QStringLiteral("\u2014"), true, text);
+        }
+        try {
+            bandCell(t, r, 13, CurrencyToText(task.STLI()), RiskBand::forSTLI(task));
+        } catch (const std::exception&) {
+            cell(t, r, 13, QStringLiteral("\u2014"), true, text);
+        }
+    }
+    afterTable();
+    paragraph(QStringLiteral("Bands: Low, 1.0 or below; Increased, above 1.0 up to 3.0; High, above "
+                             "3.0; Outside the equation's range, an index from a weight limit of 0 "
+                             "(shown as the weight times 10,000,000)."),
+              textFormat(TablePt, false, Quiet));
+}
+
+void Builder::working()
+{
+    heading(QStringLiteral("Composite Lifting Index"));
+    switch (m_report.cliState) {
+    case CliState::Current:
+        break;
+    case CliState::NotCalculated:
+        paragraph(QStringLiteral("The CLI has not been calculated for these tasks. Choose Calculate "
+                                 "Job in the window, then print again."));
+        return;
+    case CliState::Changed:
+        paragraph(QStringLiteral("Tasks have been added to the job or taken out of it since the last "
+                                 "Calculate Job, which gave a CLI of %1 for the tasks of that time. "
+                                 "Choose Calculate Job, then print again for the CLI of these tasks.")
+                      .arg(m_report.cli));
+        return;
+    case CliState::Failed:
+        paragraph(QStringLiteral("Calculate Job cannot compute the CLI of these tasks: there is an "
+                                 "error in the data in the job grid. Check the figures of the tasks."));
+        return;
+    }
+
+    paragraph(QStringLiteral("The tasks in order of decreasing STLI (then frequency), as Calculate Job "
+                             "works them out: CLI = STLI(1) + the sum over tasks i = 2..n of "
+                             "FILI(i) \u00d7 (1 / FM(cumulative frequency i) \u2212 1 / FM(cumulative "
+                             "frequency i\u22121)). Each share is rounded to four decimals as it is "
+                             "added up."),
+              textFormat(BodyPt - 0.5));
+    const std::vector<Column> columns = {
+        {QString(), 4, true},   {QString(), 26, false}, {QString(), 8, true},
+        {QString(), 8, true},   {QString(), 7.5, true}, {QString(), 6.5, true},
+        {QString(), 6, true},   {QString(), 9, true},   {QString(), 9, true},
+        {QString(), 16, true},
+    };
+    const int n = static_cast<int>(m_report.working.size());
+    QTextTable* t = table(n + 1, columns, 1);
+    // The job grid's own column names, each with what it holds.
+    const char* const headings[][2] = {
+        {"#", ""},           {"TASK NAME", ""},        {"FILI", ""},
+        {"STLI", ""},        {"Freq", "lifts/min"},    {"Dur", "hours"},
+        {"Vert", "in"},      {"CumF", "cumulative frequency"},
+        {"CumFM", "FM at CumF"}, {"SubCLI", "share of the CLI"},
+    };
+    for (int c = 0; c < 10; ++c)
+        headingCell(t, 0, c, QString::fromLatin1(headings[c][0]), 1, 1,
+                    QString::fromLatin1(headings[c][1]));
+    const QTextCharFormat text = textFormat(TablePt);
+    for (int i = 0; i < n; ++i) {
+        const auto& row = m_report.working[static_cast<size_t>(i)];
+        cell(t, i + 1, 0, QString::number(i + 1), true, text);
+        cell(t, i + 1, 1, row[0], false, textFormat(TablePt, true));
+        for (int c = 1; c < 9; ++c)
+            cell(t, i + 1, c + 1, row[static_cast<size_t>(c)], true, text);
+    }
+    afterTable();
+
+    bool anyOutside = false;
+    for (const CTask& task : m_report.tasks) {
+        try {
+            anyOutside = anyOutside || task.STRWL() <= Currency();
+        } catch (const std::exception&) {
+        }
+    }
+    RiskBand band = RiskBand::of(RiskLevel::OutsideRange);
+    try {
+        band = RiskBand::forIndex(TextToCurrency(m_report.cli), anyOutside);
+    } catch (const std::exception&) {
+    }
+    QTextTable* result = table(1, {{QString(), 100, false}}, 0);
+    QTextTableCell c = result->cellAt(0, 0);
+    QTextTableCellFormat f = c.format().toTableCellFormat();
+    f.setBackground(ToColor(band.background()));
+    c.setFormat(f);
+    QTextCursor cursor = c.firstCursorPosition();
+    const QColor ink = ToColor(band.text());
+    cursor.insertText(QStringLiteral("CLI = %1   %2").arg(m_report.cli, band.name()),
+                      textFormat(BodyPt + 1, true, ink));
+    cursor.insertText(QStringLiteral("   ") + band.guidance(), textFormat(BodyPt, false, ink));
+    afterTable();
+}
+
+void Builder::chart()
+{
+    const std::vector<ChartBar> bars = ChartBars(m_report);
+    if (bars.empty())
+        return;
+    heading(QStringLiteral("Lifting indices at a glance"));
+    // The chart fills the text width; it never grows beyond most of a page.
+    const double widthPx = m_bodyWidthPt * 96.0 / 72.0;
+    const double heightPx = std::min(LiftingIndexChartHeight(static_cast<int>(bars.size())),
+                                     m_bodyHeightPt * 0.85 * 96.0 / 72.0);
+    m_chart = std::make_unique<ChartObject>(bars, QSizeF(widthPx, heightPx));
+    m_doc.documentLayout()->registerHandler(ChartObjectType, m_chart.get());
+    QTextBlockFormat block;
+    block.setAlignment(Qt::AlignCenter);
+    block.setBottomMargin(4);
+    QTextCharFormat object;
+    object.setObjectType(ChartObjectType);
+    m_cursor.insertBlock(block, textFormat(BodyPt));
+    m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), object);
+}
+
+void Builder::redesign()
+{
+    heading(QStringLiteral("What to change"));
+    bool any = false;
+    const QTextCharFormat body = textFormat(BodyPt);
+    for (const CTask& task : m_report.tasks) {
+        Currency stli;
+        Currency fili;
+        try {
+            stli = task.STLI();
+            fili = task.FILI();
+        } catch (const std::exception&) {
+            continue;
+        }
+        const Currency one = Currency::fromInteger(1);
+        if (stli <= one && fili <= one)
+            continue;
+        any = true;
+        heading(QStringLiteral("%1: STLI %2, FILI %3")
+                    .arg(task.Name(), CurrencyToText(stli), CurrencyToText(fili)),
+                BodyPt + 1);
+        try {
+            QStringList holding;
+            for (const MultiplierNote& note : LimitingFactors(task)) {
+                if (note.limiting)
+                    holding << note.text;
+            }
+            if (!holding.isEmpty())
+                paragraph(QStringLiteral("Held down most by ") + holding.join(QStringLiteral("; ")) + QLatin1Char('.'),
+                          textFormat(BodyPt - 0.5, false, Quiet));
+        } catch (const std::exception&) {
+        }
+        try {
+            const RedesignGuide guide = GuideFor(task);
+            QStringList reached;
+            QStringList notEnough;
+            for (const GuideLine& line : guide.lines) {
+                if (line.status == GuideStatus::Reached)
+                    reached << line.sentence;
+                else if (line.status == GuideStatus::NotReachable)
+                    notEnough << line.sentence;
+            }
+            if (!reached.isEmpty()) {
+                paragraph(QStringLiteral("Each of these changes on its own brings the index it names to 1.0 or below:"),
+                          body, 1);
+                bullets(reached);
+            }
+            if (!notEnough.isEmpty()) {
+                paragraph(QStringLiteral("Not enough on their own:"), body, 1);
+                bullets(notEnough);
+            }
+            if (guide.tableFailed)
+                paragraph(QStringLiteral("The frequency table could not be read: the frequency "
+                                         "multipliers above were taken as 0."),
+                          body);
+        } catch (const std::exception&) {
+            paragraph(QStringLiteral("No guide: the calculation fails on this task's figures."), body);
+        }
+    }
+    if (!any)
+        paragraph(QStringLiteral("Every task's FILI and STLI are 1.0 or below: nothing needs to change."));
+}
+
+void Builder::limits()
+{
+    heading(QStringLiteral("Reading a lifting index: the limits of the equation"));
+    bullets({QStringLiteral("1.0 or below: nearly all healthy workers should be able to do the task "
+                            "without an increased risk of lifting-related low back pain; NIOSH's aim is "
+                            "to design tasks to this level."),
+             QStringLiteral("Above 1.0: the task poses an increased risk for some workers, and the "
+                            "higher the index, the larger the share of workers at risk. Above 3.0, many "
+                            "if not most workers are at increased risk: redesign first."),
+             QStringLiteral("A lifting index is a screening measure of the physical stress of a lift, "
+                            "not a diagnosis, and not a limit that is safe or unsafe for a given person."),
+             QStringLiteral("The equation is meant for smooth, two-handed lifting while standing on good "
+                            "footing. It does not cover one-handed lifting, seated or kneeling work, "
+                            "carrying, pushing or pulling, unstable loads, jerky or very fast lifts, "
+                            "slippery floors or hot and humid workplaces."),
+             QStringLiteral("An index from a weight limit of 0 (a factor beyond the equation's range) is "
+                            "shown as the weight times 10,000,000: read it as \u201coutside the range "
+                            "the equation covers\u201d, not as a measure."),
+             QStringLiteral("See the NIOSH Applications Manual for the Revised NIOSH Lifting Equation "
+                            "for these limits and for how to measure the task variables.")},
+            BodyPt - 0.5);
+}
+
+// The page a document position falls on, for pages `pageHeight` high.
+int PageOf(double y, double pageHeight)
+{
+    return static_cast<int>(std::floor(y / pageHeight + 1e-9));
+}
+
+// A heading must not stand alone at the foot of a page: where what follows
+// it begins on a later page, the heading moves to that page too. Moving one
+// heading can move others, so this repeats until nothing moves.
+void KeepHeadingsWithNext(QTextDocument& doc)
+{
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    const double pageHeight = doc.pageSize().height();
+    for (int pass = 0; pass < 20; ++pass) {
+        bool moved = false;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            if (!b.blockFormat().boolProperty(KeepWithNext))
+                continue;
+            const QTextBlock next = b.next();
+            if (!next.isValid())
+                continue;
+            const double headTop = layout->blockBoundingRect(b).top();
+            // Where the text that follows really begins: its first line, which
+            // may have moved to the next page while its block starts on this one.
+            double followingTop = layout->blockBoundingRect(next).top();
+            if (next.layout() && next.layout()->lineCount() > 0)
+                followingTop += next.layout()->lineAt(0).y();
+            if (PageOf(headTop, pageHeight) != PageOf(followingTop + 1, pageHeight)) {
+                QTextCursor c(b);
+                QTextBlockFormat f = b.blockFormat();
+                f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                f.setProperty(KeepWithNext, false);
+                c.setBlockFormat(f);
+                moved = true;
+                break;  // the layout below has changed
+            }
+        }
+        if (!moved)
+            return;
+        doc.pageCount();  // lays the document out again
+    }
+}
+
+void PaintRunningText(QPainter& painter, const QRectF& page, double dpi, const JobReport& report,
+                      const ReportPrintOptions& options, int pageNumber, int pageCount)
+{
+    const auto px = [dpi](double pt) { return pt * dpi / 72.0; };
+    painter.save();
+    painter.setFont(Font(RunningPt));
+    painter.setPen(Quiet);
+    const double line = px(RunningPt * 1.6);
+
+    const QRectF head(page.left(), page.top(), page.width(), line);
+    const QString title = report.header.jobTitle.trimmed().isEmpty()
+                              ? QStringLiteral("Job report")
+                              : QStringLiteral("Job report: ") + report.header.jobTitle.simplified();
+    const QString printed = QStringLiteral("Printed %1 %2")
+                                .arg(OleDateToText(DateToOle(options.printedAt.date()), options.locale),
+                                     options.locale.toString(options.printedAt.time(), QLocale::ShortFormat));
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    const double printedWidth = metrics.horizontalAdvance(printed);
+    painter.drawText(QRectF(head.left(), head.top(), head.width() - printedWidth - px(12), head.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(title, Qt::ElideRight, head.width() - printedWidth - px(12)));
+    painter.drawText(head, Qt::AlignRight | Qt::AlignVCenter, printed);
+    painter.setPen(QPen(Rule, px(0.5)));
+    painter.drawLine(QPointF(page.left(), head.bottom() + px(2)), QPointF(page.right(), head.bottom() + px(2)));
+
+    const QRectF foot(page.left(), page.bottom() - line, page.width(), line);
+    painter.drawLine(QPointF(page.left(), foot.top() - px(2)), QPointF(page.right(), foot.top() - px(2)));
+    painter.setPen(Quiet);
+    painter.drawText(foot, Qt::AlignLeft | Qt::AlignVCenter, ReportProgramName());
+    painter.drawText(foot, Qt::AlignRight | Qt::AlignVCenter,
+                     QStringLiteral("Page %1 of %2").arg(pageNumber).arg(pageCount));
+    painter.restore();
+}
+
+}  // namespace
+
+QString ReportProgramName()
+{
+    return QStringLiteral("Brennock II %1").arg(QStringLiteral(BRENNOCK_VERSION));
+}
+
+QPageSize::PageSizeId PaperFor(const QLocale& locale)
+{
+    switch (locale.territory()) {
+    case QLocale::UnitedStates:
+    case QLocale::Canada:
+    case QLocale::Mexico:
+    case QLocale::Philippines:
+    case QLocale::PuertoRico:
+    case QLocale::Chile:
+    case QLocale::Colombia:
+    case QLocale::Venezuela:
+    case QLocale::CostaRica:
+    case QLocale::Guatemala:
+    case QLocale::Panama:
+    case QLocale::DominicanRepublic:
+    case QLocale::ElSalvador:
+    case QLocale::Nicaragua:
+    case QLocale::Honduras:
+        return QPageSize::Letter;
+    default:
+        return QPageSize::A4;
+    }
+}
+
+int PaintJobReport(const JobReport& report, QPagedPaintDevice& device, const ReportPrintOptions& options)
+{
+    const QPageLayout pageLayout = device.pageLayout();
+    const int resolution = device.logicalDpiY();
+    const QRect paint = pageLayout.paintRectPixels(resolution);
+    const double dpi = resolution;
+    const auto px = [dpi](double pt) { return pt * dpi / 72.0; };
+    const QRectF page(0, 0, paint.width(), paint.height());
+    const QRectF body(0, px(HeadBandPt), page.width(), page.height() - px(HeadBandPt) - px(FootBandPt));
+    if (body.height() <= px(72) || body.width() <= px(144))
+        return 0;  // no room to lay a report out
+
+    QTextDocument doc;
+    doc.setUndoRedoEnabled(false);
+    doc.documentLayout()->setPaintDevice(&device);
+    doc.setDefaultFont(Font(BodyPt));
+    QTextFrameFormat root = doc.rootFrame()->frameFormat();
+    root.setMargin(0);
+    root.setPadding(0);
+    root.setBorder(0);
+    doc.rootFrame()->setFrameFormat(root);
+    doc.setPageSize(body.size());
+
+    Builder builder(doc, report, body.width() * 72.0 / dpi, body.height() * 72.0 / dpi);
+    builder.build();
+    std::unique_ptr<ChartObject> chart = builder.takeChart();
+    KeepHeadingsWithNext(doc);
+
+    QPainter painter;
+    if (!painter.begin(&device))
+        return 0;
+    const int pages = doc.pageCount();
+    for (int p = 0; p < pages; ++p) {
+        if (p > 0 && !device.newPage()) {
+            painter.end();
+            return 0;
+        }
+        painter.save();
+        const QRectF view(0, p * body.height(), body.width(), body.height());
+        painter.translate(body.left(), body.top() - view.top());
+        painter.setClipRect(view);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = view;
+        context.palette.setColor(QPalette::Text, Ink);
+        doc.documentLayout()->draw(&painter, context);
+        painter.restore();
+        PaintRunningText(painter, page, dpi, report, options, p + 1, pages);
+    }
+    painter.end();
+    return pages;
+}
+
+bool WriteJobReportPdf(const JobReport& report, const QString& path, QPageSize::PageSizeId paper,
+                       QString* error, const ReportPrintOptions& options)
+{
+    const auto fail = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+        return false;
+    };
+    if (QFileInfo(path).isDir())
+        return fail(QStringLiteral("is a folder, not a file name"));
+    // The temporary file stands beside the target, so the rename at the end
+    // never crosses file systems and a failure leaves the target as it was.
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("cannot be written (%1)").arg(file.errorString()));
+    int pages = 0;
+    {
+        QPdfWriter writer(&file);
+        writer.setCreator(ReportProgramName());
+        writer.setTitle(report.header.jobTitle.trimmed().isEmpty()
+                            ? QStringLiteral("Job report")
+                            : QStringLiteral("Job report: ") + report.header.jobTitle.simplified());
+        writer.setPageLayout(QPageLayout(QPageSize(paper), QPageLayout::Portrait,
+                                         QMarginsF(15, 12, 15, 10), QPageLayout::Millimeter));
+        pages = PaintJobReport(report, writer, options);
+    }
+    if (pages == 0) {
+        file.cancelWriting();
+        return fail(QStringLiteral("the report could not be laid out on the page"));
+    }
+    if (!file.commit())
+        return fail(QStringLiteral("cannot be written (%1)").arg(file.errorString()));
+    return true;
+}
+
+#include "report_document.moc"

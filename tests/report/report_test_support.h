@@ -1,0 +1,110 @@
+#pragma once
+
+#include "add_task_to_job.h"
+#include "job.h"
+#include "job_grid.h"
+#include "job_report.h"
+#include "ole_date.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// A task from its fourteen entries, in the order of the worksheet's entry row.
+struct TaskEntries {
+    const char* name;
+    float avg, max;
+    int16_t hOrigin, vOrigin, hDest, vDest, aOrigin, aDest;
+    const char* frequency;
+    float duration;
+    const char* coupling;
+    bool destControl;
+    int16_t lc = 51;
+};
+
+inline CTask MakeTask(const TaskEntries& e)
+{
+    CTask t;
+    t.setName(QString::fromUtf8(e.name));
+    t.setLC(e.lc);
+    t.setAvgWgt(e.avg);
+    t.setMaxWgt(e.max);
+    t.setHorizonOrigin(e.hOrigin);
+    t.setVertOrigin(e.vOrigin);
+    t.setHorizonDest(e.hDest);
+    t.setVertDest(e.vDest);
+    t.setAngleOrigin(e.aOrigin);
+    t.setAngleDest(e.aDest);
+    t.setFrequency(Currency::fromText(QString::fromLatin1(e.frequency)));
+    t.setDuration(e.duration);
+    t.setCoupling(QString::fromLatin1(e.coupling));
+    t.setDestControl(e.destControl);
+    return t;
+}
+
+// Three tasks, one in each band that a real index can have: Low, Increased
+// and High.
+inline std::vector<CTask> ThreeBandTasks()
+{
+    return {
+        MakeTask({"Tote from shelf to cart", 12, 15, 10, 30, 10, 40, 0, 0, "1", 1, "Good", false}),
+        MakeTask({"Pallet to belt, bottom layer", 28, 33, 20, 6, 12, 32, 30, 30, "1", 1.5, "Fair", false}),
+        MakeTask({"Sack from floor to hopper", 35, 40, 20, 5, 15, 60, 45, 30, "4", 2, "Poor", false}),
+    };
+}
+
+// A job as the window holds it after "Add Task to Job" for each task and
+// "Calculate Job".
+struct CalculatedJob {
+    CJob job;
+    JobGrid grid;
+    Currency cli;
+    QString caption;
+
+    explicit CalculatedJob(const std::vector<CTask>& tasks, bool calculate = true)
+    {
+        job.setJobTitle(QStringLiteral("Mixing room, line 2"));
+        job.setDepartment(QStringLiteral("Dry goods"));
+        job.setAnalyst(QStringLiteral("R. Okafor"));
+        job.setAnalysisDate(DateToOle(QDate(2026, 12, 15)));
+        job.setJobDescription(QStringLiteral("Sacks and totes from pallets to the mixer.\nNight shift."));
+        for (const CTask& t : tasks)
+            AddTaskToJob(job, grid, t);
+        if (calculate)
+            CalculateJob(grid, job, cli, caption);
+    }
+
+    JobReport report() const { return MakeJobReport(job, grid, caption, HeaderOf(job)); }
+};
+
+// Runs a poppler tool and gives its standard output.
+inline QString RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+inline QString PdfText(const QString& pdf, int page = 0)
+{
+    QStringList args;
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    // Text in reading order, with a cell's wrapped lines joined again and
+    // the typesetter's ligatures (fi, fl) taken apart, as a reader's search does.
+    args << pdf << QStringLiteral("-");
+    return RunTool(QStringLiteral(PDFTOTEXT), args).normalized(QString::NormalizationForm_KC).simplified();
+}
+
+inline int PdfPages(const QString& pdf)
+{
+    const QString info = RunTool(QStringLiteral(PDFINFO), {pdf});
+    for (const QString& line : info.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    }
+    return -1;
+}

@@ -1,0 +1,330 @@
+#include "report_test_support.h"
+
+#include "job_report.h"
+#include "lifting_index_chart.h"
+#include "message_sink.h"
+#include "number_text.h"
+#include "report_document.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+const QDateTime PrintedAt(QDate(2026, 12, 15), QTime(9, 30));
+
+ReportPrintOptions Options()
+{
+    ReportPrintOptions o;
+    o.printedAt = PrintedAt;
+    o.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    return o;
+}
+
+// Set BRENNOCK_REPORT_KEEP to a folder to keep the PDFs the tests write, for
+// looking at them.
+QString Keep(const QString& pdf)
+{
+    const QString folder = qEnvironmentVariable("BRENNOCK_REPORT_KEEP");
+    if (!folder.isEmpty()) {
+        const QString copy = QDir(folder).filePath(QFileInfo(pdf).fileName());
+        QFile::remove(copy);
+        QFile::copy(pdf, copy);
+    }
+    return pdf;
+}
+
+// 24 tasks, the most a job holds, with long names so that tables wrap.
+std::vector<CTask> TwentyFourTasks()
+{
+    std::vector<CTask> tasks;
+    for (int i = 0; i < 24; ++i) {
+        CTask t = MakeTask({"", 10.0f + float(i), 14.0f + float(i), int16_t(10 + i % 12),
+                            int16_t(5 + (i * 7) % 60), int16_t(12 + i % 9), int16_t(30 + i % 30),
+                            int16_t((i * 10) % 90), int16_t((i * 15) % 60), "1", 1.5,
+                            i % 3 == 0 ? "Good" : i % 3 == 1 ? "Fair" : "Poor", i % 4 == 0});
+        t.setName(QStringLiteral("Task %1: carton of %2 from the pallet to the conveyor")
+                      .arg(i + 1, 2, 10, QLatin1Char('0'))
+                      .arg(i % 2 ? QStringLiteral("tins") : QStringLiteral("jars")));
+        t.setFrequency(Currency::fromText(QStringLiteral("0.%1").arg(1 + i % 3)));
+        tasks.push_back(t);
+    }
+    return tasks;
+}
+
+class ReportTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    RecordingMessageSink messages;
+    ScopedMessageSink installed{&messages};
+
+    QString write(const JobReport& report, const QString& name,
+                  QPageSize::PageSizeId paper = QPageSize::A4)
+    {
+        const QString path = dir.filePath(name);
+        QString error;
+        EXPECT_TRUE(WriteJobReportPdf(report, path, paper, &error, Options())) << error.toStdString();
+        return Keep(path);
+    }
+};
+
+TEST_F(ReportTest, ThreeBandJobShowsHeaderTasksCliAndBands)
+{
+    CalculatedJob calculated(ThreeBandTasks());
+    ASSERT_FALSE(calculated.caption.isEmpty());
+    const JobReport report = calculated.report();
+    ASSERT_EQ(report.cliState, CliState::Current);
+    const QString text = PdfText(write(report, QStringLiteral("three-bands.pdf")));
+    for (const char* expected : {"Mixing room, line 2", "Dry goods", "R. Okafor",
+                                 "Sacks and totes from pallets to the mixer.", "Night shift.",
+                                 "Tote from shelf to cart", "Pallet to belt, bottom layer",
+                                 "Sack from floor to hopper", "Low", "Increased", "High",
+                                 "Brennock II", "Page 1 of"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+    EXPECT_TRUE(text.contains(QStringLiteral("CLI = ") + calculated.caption))
+        << calculated.caption.toStdString();
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// Occurrences of `word` in `text`.
+int Count(const QString& text, const QString& word)
+{
+    return int(text.count(word));
+}
+
+TEST_F(ReportTest, TwentyFourTasksContinueAcrossPagesWithTheirHeadingsRepeated)
+{
+    CalculatedJob calculated(TwentyFourTasks());
+    ASSERT_EQ(calculated.job.TaskCount(), 24);
+    const JobReport report = calculated.report();
+    ASSERT_EQ(report.cliState, CliState::Current);
+    const QString pdf = write(report, QStringLiteral("twenty-four.pdf"));
+    const int pages = PdfPages(pdf);
+    EXPECT_EQ(pages, 9);
+
+    // Each of the three task tables is longer than a page: its heading row
+    // stands at the top of every page it runs on.
+    std::vector<QString> text(size_t(pages) + 1);
+    for (int p = 1; p <= pages; ++p)
+        text[size_t(p)] = PdfText(pdf, p);
+    const QString all = PdfText(pdf);
+    EXPECT_GE(Count(all, QStringLiteral("Asymmetry angle")), 2);
+    EXPECT_GE(Count(all, QStringLiteral("FIRWL")), 2);
+    EXPECT_GE(Count(all, QStringLiteral("share of the CLI")), 2);
+    for (int p = 1; p <= pages; ++p) {
+        // A page that shows task rows of a table shows that table's heading.
+        const QString& t = text[size_t(p)];
+        EXPECT_TRUE(t.contains(QStringLiteral("Page %1 of %2").arg(p).arg(pages))) << p;
+        EXPECT_TRUE(t.contains(QStringLiteral("Brennock II"))) << p;
+    }
+    // Every task stands in each table and in the chart (where its long name
+    // is cut short, and in a table it wraps).
+    for (const CTask& task : report.tasks)
+        EXPECT_GE(Count(all, task.Name().left(18)), 4) << task.Name().toStdString();
+
+    // No section heading is left alone at the foot of a page: the text that
+    // follows each one is on its page.
+    const std::pair<const char*, const char*> followers[] = {
+        {"Task entries", "Avg"},
+        {"Multipliers, weight limits and lifting indices", "HMO"},
+        {"Lifting indices at a glance", "Single-task lifting index (STLI)"},
+        {"What to change", "Held down most by"},
+        {"Reading a lifting index", "nearly all healthy workers"},
+    };
+    for (const auto& [heading, follower] : followers) {
+        bool found = false;
+        for (int p = 1; p <= pages; ++p) {
+            const QString& t = text[size_t(p)];
+            const qsizetype at = t.indexOf(QString::fromUtf8(heading));
+            if (at < 0)
+                continue;
+            found = true;
+            EXPECT_GT(t.indexOf(QString::fromUtf8(follower), at), at) << heading << " on page " << p;
+        }
+        EXPECT_TRUE(found) << heading;
+    }
+}
+
+TEST_F(ReportTest, LetterPaperForTheLocalesThatUseIt)
+{
+    const struct {
+        QLocale locale;
+        QPageSize::PageSizeId paper;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), QPageSize::Letter},
+        {QLocale(QLocale::French, QLocale::Canada), QPageSize::Letter},
+        {QLocale(QLocale::Spanish, QLocale::Mexico), QPageSize::Letter},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), QPageSize::A4},
+        {QLocale(QLocale::German, QLocale::Germany), QPageSize::A4},
+        {QLocale::c(), QPageSize::A4},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PaperFor(c.locale), c.paper) << c.locale.name().toStdString();
+
+    CalculatedJob calculated(ThreeBandTasks());
+    const QString pdf = write(calculated.report(), QStringLiteral("letter.pdf"), QPageSize::Letter);
+    EXPECT_TRUE(RunTool(QStringLiteral(PDFINFO), {pdf}).contains(QStringLiteral("612 x 792 pts")));
+}
+
+// Whether the job grid's working belongs to the tasks being reported.
+TEST_F(ReportTest, CliStateFollowsTheLastCalculateJob)
+{
+    enum class Step { None, AddTask, RemoveLastRanked, BlankCaption };
+    const struct {
+        const char* what;
+        bool calculate;
+        Step after;
+        CliState expected;
+    } cases[] = {
+        {"never calculated", false, Step::None, CliState::NotCalculated},
+        {"calculated", true, Step::None, CliState::Current},
+        {"a task added since", true, Step::AddTask, CliState::Changed},
+        // The rows left are still worked out right, but the CLI is not theirs.
+        {"the last-ranked task taken out since", true, Step::RemoveLastRanked, CliState::Changed},
+        {"CLI box blanked", true, Step::BlankCaption, CliState::NotCalculated},
+    };
+    for (const auto& c : cases) {
+        CalculatedJob calculated(ThreeBandTasks(), c.calculate);
+        const QString cliBefore = calculated.caption;
+        switch (c.after) {
+        case Step::None:
+            break;
+        case Step::AddTask:
+            AddTaskToJob(calculated.job, calculated.grid,
+                         MakeTask({"Lid onto drum", 5, 6, 10, 30, 10, 30, 0, 0, "1", 1, "Good", false}));
+            break;
+        case Step::RemoveLastRanked: {
+            const int last = calculated.job.TaskCount();
+            calculated.job.RemoveTaskFromCollection(calculated.grid.text(last, JobGrid::ColName));
+            calculated.grid.DeleteRow(last);
+            break;
+        }
+        case Step::BlankCaption:
+            calculated.caption.clear();
+            break;
+        }
+        const JobReport report = calculated.report();
+        EXPECT_EQ(report.cliState, c.expected) << c.what;
+        EXPECT_EQ(report.tasks.size(), size_t(calculated.job.TaskCount())) << c.what;
+        if (c.expected == CliState::Current) {
+            ASSERT_EQ(report.working.size(), report.tasks.size());
+            for (int r = 1; r <= calculated.job.TaskCount(); ++r)
+                for (int col = JobGrid::ColName; col <= JobGrid::ColSubCLI; ++col)
+                    EXPECT_EQ(report.working[size_t(r - 1)][size_t(col - 1)],
+                              calculated.grid.text(r, col));
+        } else {
+            EXPECT_TRUE(report.working.empty()) << c.what;
+        }
+        if (c.expected == CliState::Changed)
+            EXPECT_EQ(report.cli, cliBefore) << c.what;
+        // The report says what it can: the working only when it is the tasks'.
+        const QString text = PdfText(write(report, QStringLiteral("state.pdf")));
+        EXPECT_EQ(text.contains(QStringLiteral("CLI = ")), c.expected == CliState::Current) << c.what;
+    }
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(ReportTest, ChartHasTheCliFirstThenTheTasksByStliWithTheirBands)
+{
+    std::vector<CTask> tasks = ThreeBandTasks();
+    // The load 26 in out: a weight limit of 0, outside the equation's range.
+    tasks.push_back(MakeTask({"Reach over the bin", 10, 12, 26, 30, 20, 30, 0, 0, "1", 1, "Good", false}));
+    CalculatedJob calculated(tasks);
+    const JobReport report = calculated.report();
+    const std::vector<ChartBar> bars = ChartBars(report);
+    ASSERT_EQ(bars.size(), 5u);
+    EXPECT_TRUE(bars[0].isCli);
+    EXPECT_EQ(bars[0].value, calculated.caption);
+    // A CLI with a task outside the range is no measure either.
+    EXPECT_EQ(bars[0].band.level(), RiskLevel::OutsideRange);
+    const struct {
+        const char* name;
+        RiskLevel band;
+    } expected[] = {{"Reach over the bin", RiskLevel::OutsideRange},
+                    {"Sack from floor to hopper", RiskLevel::High},
+                    {"Pallet to belt, bottom layer", RiskLevel::Increased},
+                    {"Tote from shelf to cart", RiskLevel::Low}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(bars[i + 1].label, QString::fromUtf8(expected[i].name));
+        EXPECT_EQ(bars[i + 1].band.level(), expected[i].band) << expected[i].name;
+        EXPECT_FALSE(bars[i + 1].isCli);
+    }
+    EXPECT_EQ(bars[1].value, QStringLiteral("100000000"));
+
+    const QString text = PdfText(write(report, QStringLiteral("outside.pdf")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Outside the equation's range")));
+    EXPECT_TRUE(text.contains(QStringLiteral("100000000 (outside range)")));
+
+    // Without a current CLI the chart shows the tasks only.
+    CalculatedJob uncalculated(ThreeBandTasks(), false);
+    const std::vector<ChartBar> taskBars = ChartBars(uncalculated.report());
+    ASSERT_EQ(taskBars.size(), 3u);
+    EXPECT_FALSE(taskBars[0].isCli);
+}
+
+TEST_F(ReportTest, FailedWriteLeavesNoFile)
+{
+    CalculatedJob calculated(ThreeBandTasks());
+    const JobReport report = calculated.report();
+    QFile blocker(dir.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const struct {
+        const char* what;
+        QString path;
+    } cases[] = {
+        {"a folder that does not exist", dir.filePath(QStringLiteral("missing/report.pdf"))},
+        {"a folder as the name", dir.path()},
+        {"below a file", dir.filePath(QStringLiteral("notes.txt/report.pdf"))},
+        {"an empty name", QString()},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(WriteJobReportPdf(report, c.path, QPageSize::A4, &error, Options())) << c.what;
+        EXPECT_FALSE(error.isEmpty()) << c.what;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                  QStringList{QStringLiteral("notes.txt")})
+            << c.what;
+    }
+}
+
+TEST_F(ReportTest, AnExistingFileIsReplacedWhole)
+{
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(200000, 'x'));
+    old.close();
+    CalculatedJob calculated(ThreeBandTasks());
+    QString error;
+    ASSERT_TRUE(WriteJobReportPdf(calculated.report(), path, QPageSize::A4, &error, Options()));
+    EXPECT_EQ(PdfPages(path), 2);
+    QFile back(path);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(back.readAll().startsWith("%PDF"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+              QStringList{QStringLiteral("report.pdf")});
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
