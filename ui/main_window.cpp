@@ -1,7 +1,9 @@
 #include "main_window.h"
 
+#include "job_chart_pane.h"
 #include "job_grid_pane.h"
 #include "main_menu.h"
+#include "report_commands.h"
 #include "worksheet_buttons.h"
 #include "worksheet_pane.h"
 #include "worksheet_twips.h"
@@ -17,6 +19,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -26,6 +29,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     buildWindow();
     Form_Load();
     commands = new MainMenuCommands(*this);
+    reports = new ReportCommands(*this, *commands->menu, *commands->header);
 
     placeOnScreen();
 }
@@ -116,8 +120,14 @@ void frmMain::buildWindow()
     page->addWidget(rule);
 
     jobGridPane = new JobGridPane(&grdJob);
+    jobTabs = new QTabWidget;
+    jobTabs->setObjectName(QStringLiteral("jobTabs"));
+    jobTabs->setDocumentMode(true);
+    jobTabs->addTab(jobGridPane, QStringLiteral("Job Grid"));
+    chartPane = new JobChartPane([this] { return reports->CurrentReport(); }, &grdJob);
+    jobTabs->addTab(chartPane, QStringLiteral("Chart"));
     buttonsFrame = new WorksheetButtons;
-    worksheetPane = new WorksheetPane(jobGridPane, buttonsFrame, worksheetPage);
+    worksheetPane = new WorksheetPane(jobTabs, buttonsFrame, worksheetPage);
     page->addWidget(worksheetPane, 1);
     views->addWidget(worksheetPage);
     column->addWidget(views, 1);

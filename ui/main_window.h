@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class JobChartPane;
 class JobGridPane;
 class MainMenuCommands;
 class QCheckBox;
@@ -20,7 +21,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QTabWidget;
 class QTableView;
+class ReportCommands;
 class WorksheetButtons;
 class WorksheetPane;
 
@@ -66,6 +69,8 @@ public:
 
     // The menus, the job header, the All Jobs tree and their commands.
     MainMenuCommands* commands = nullptr;
+    // Printing and the PDF of the job report.
+    ReportCommands* reports = nullptr;
 
     // Views and places.
     QStackedWidget* views = nullptr;
@@ -73,6 +78,9 @@ public:
     QWidget* headerArea = nullptr;
     WorksheetPane* worksheetPane = nullptr;
     JobGridPane* jobGridPane = nullptr;
+    // The job grid and the chart, as two tabs.
+    QTabWidget* jobTabs = nullptr;
+    JobChartPane* chartPane = nullptr;
     WorksheetButtons* buttonsFrame = nullptr;
 
     // The worksheet's controls. txtTask[8] does not exist (null); 11 is the

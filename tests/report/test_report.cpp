@@ -220,10 +220,11 @@ TEST_F(ReportTest, CliStateFollowsTheLastCalculateJob)
         EXPECT_EQ(report.tasks.size(), size_t(calculated.job.TaskCount())) << c.what;
         if (c.expected == CliState::Current) {
             ASSERT_EQ(report.working.size(), report.tasks.size());
-            for (int r = 1; r <= calculated.job.TaskCount(); ++r)
+            for (int r = 1; r <= calculated.job.TaskCount(); ++r) {
                 for (int col = JobGrid::ColName; col <= JobGrid::ColSubCLI; ++col)
                     EXPECT_EQ(report.working[size_t(r - 1)][size_t(col - 1)],
                               calculated.grid.text(r, col));
+            }
         } else {
             EXPECT_TRUE(report.working.empty()) << c.what;
         }

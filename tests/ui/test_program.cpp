@@ -250,8 +250,8 @@ TEST_F(Program, InertItemsChangeNothing)
         return s;
     };
     const QStringList before = snapshot();
-    for (QAction* a : {cmd->menu->mnuFilePrint, cmd->menu->mnuEditCut, cmd->menu->mnuEditCopy,
-                       cmd->menu->mnuEditPaste, cmd->menu->mnuHelp->menuAction()})
+    for (QAction* a : {cmd->menu->mnuEditCut, cmd->menu->mnuEditCopy, cmd->menu->mnuEditPaste,
+                       cmd->menu->mnuHelp->menuAction()})
         a->trigger();
     EXPECT_EQ(snapshot(), before);
     EXPECT_TRUE(messages.messages.empty());
