@@ -4,17 +4,17 @@
 #include "job.h"
 #include "job_grid.h"
 
-QString AddTaskToJob(CJob& job, JobGrid& grdJob, const CTask& task)
+AddedToJob AddTaskToJob(CJob& job, JobGrid& grdJob, const CTask& task)
 {
     const int room = JobGrid::Rows - 1;
     if (job.TaskCount() >= room)
-        return QStringLiteral("a job holds at most %1 tasks").arg(room);
+        return {false, QStringLiteral("a job holds at most %1 tasks").arg(room)};
     try {
         task.FILI();
         task.STLI();
     } catch (const BrennockError& e) {
-        return QStringLiteral("the calculation failed (") + e.description()
-               + QStringLiteral("); check the figures");
+        return {false, QStringLiteral("the calculation failed (") + e.description()
+                           + QStringLiteral("); check the figures")};
     }
     job.Task() = task;
     job.bIsError = false;
@@ -22,16 +22,17 @@ QString AddTaskToJob(CJob& job, JobGrid& grdJob, const CTask& task)
     if (job.bIsError) {
         job.bIsError = false;
         job.Reset();
-        return QStringLiteral("refused by the job");
+        return {false, QString()};
     }
-    QString why;
+    AddedToJob outcome{true, QString()};
     try {
         grdJob.AddToGrid(job);
     } catch (const BrennockError& e) {
-        why = e.description();
+        // Without its row the task would make "Calculate Job" fail.
+        outcome = {false, e.description()};
         job.RemoveTaskFromCollection(task.Name());
         grdJob.DeleteRow(job.TaskCount() + 1);
     }
     job.Reset();
-    return why;
+    return outcome;
 }

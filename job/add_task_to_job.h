@@ -13,7 +13,11 @@ class JobGrid;
 // fresh current task. The job and its grid stay in step: a task that does not
 // get its row is taken out of the job again.
 //
-// Gives the empty text when the task was added, otherwise why it was left
-// out, in words for the user. A duplicate name is refused by CJob::AddTask,
-// which has then also told the message sink.
-QString AddTaskToJob(CJob& job, JobGrid& grdJob, const CTask& task);
+struct AddedToJob {
+    bool added = false;
+    // Why the task was left out, in words for the user; empty when CJob::AddTask
+    // refused it (a name already in the job), which has told the message sink.
+    QString why;
+};
+
+AddedToJob AddTaskToJob(CJob& job, JobGrid& grdJob, const CTask& task);

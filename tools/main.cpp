@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "output.h"
+#include "report_command.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -17,6 +18,10 @@ const char* const Commands =
     "  db init PATH                  create a new, empty job database file\n"
     "  db check PATH                 check that a file is a sound job database\n"
     "  db export PATH [--json]       every job of a job database with its tasks\n"
+    "  report DB.bjd --job ID -o FILE.pdf\n"
+    "                                the job report of a stored job as a PDF file\n"
+    "  report FILE.csv -o FILE.pdf [--title T] [--department D] [--analyst A]\n"
+    "         [--date 2026-12-15]    the job report of the file's tasks as one job\n"
     "\n"
     "FILE.csv has a header row naming the columns Taskname, LC, MaxWgt, AvgWgt,\n"
     "HorizOrigin, HorizDest, VertOrigin, VertDest, AngleOrigin, AngleDest, Freq,\n"
@@ -38,7 +43,7 @@ int usageError(const QString& message)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = MakeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brennock-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BRENNOCK_VERSION));
 
@@ -52,7 +57,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption jsonOption(QStringLiteral("json"),
                                         QStringLiteral("Write JSON instead of a table."));
     parser.addOption(jsonOption);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("calc, job or db."));
+    AddReportOptions(parser);
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("calc, job, db or report."));
     parser.addPositionalArgument(QStringLiteral("arguments"),
                                  QStringLiteral("The file, or the db action and the file."),
                                  QStringLiteral("[arguments...]"));
@@ -71,6 +77,10 @@ int main(int argc, char* argv[])
     const QStringList args = parser.positionalArguments();
     const bool json = parser.isSet(jsonOption);
     const QString command = args.value(0);
+    if (command == QLatin1String("report"))
+        return RunReport(parser, args);
+    if (const QString option = ReportOptionGiven(parser); !option.isEmpty())
+        return usageError(QStringLiteral("%1 goes with report only").arg(option));
 
     if (command == QLatin1String("calc") || command == QLatin1String("job")) {
         if (args.size() != 2)
@@ -93,6 +103,6 @@ int main(int argc, char* argv[])
         return RunDbExport(args[2], json);
     }
     if (command.isEmpty())
-        return usageError(QStringLiteral("a command is needed: calc, job or db"));
+        return usageError(QStringLiteral("a command is needed: calc, job, db or report"));
     return usageError(QStringLiteral("unknown command '%1'").arg(command));
 }

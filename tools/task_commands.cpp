@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "add_task_to_job.h"
 #include "error.h"
 #include "job.h"
 #include "job_grid.h"
@@ -140,46 +141,15 @@ int RunJob(const QString& path, bool json)
         CJob job;
         JobGrid grdJob;
         grdJob.InitJobGrid();
-        const int room = JobGrid::Rows - 1;
-        // Tasks go in as "Add Task to Job" puts them in: fill the current task,
-        // add it under its name, write its grid row, then start a fresh task.
+        // Tasks go in as "Add Task to Job" puts them in.
         for (const CsvTaskRow& row : file.rows) {
             sink.setContext(taskContext(path, row));
-            if (job.TaskCount() >= room) {
-                WriteErr(taskContext(path, row)
-                         + QStringLiteral(": left out: a job holds at most %1 tasks").arg(room));
-                status = ExitStatus::BadInput;
+            const AddedToJob outcome = AddTaskToJob(job, grdJob, row.task);
+            if (outcome.added)
                 continue;
-            }
-            // The worksheet calculates a task before it can be added; a task
-            // whose figures overflow never reaches the job.
-            try {
-                row.task.FILI();
-                row.task.STLI();
-            } catch (const BrennockError& e) {
-                WriteErr(taskContext(path, row) + QStringLiteral(": left out: ") + calculationFailed(e));
-                status = ExitStatus::BadInput;
-                continue;
-            }
-            job.Task() = row.task;
-            job.AddTask();
-            if (job.bIsError) {
-                job.bIsError = false;
-                job.Reset();
-                status = ExitStatus::BadInput;
-                continue;
-            }
-            try {
-                grdJob.AddToGrid(job);
-            } catch (const BrennockError& e) {
-                // Keep the job and its grid in step: without its row the task
-                // would make "Calculate Job" fail.
-                WriteErr(taskContext(path, row) + QStringLiteral(": left out: ") + e.description());
-                job.RemoveTaskFromCollection(row.task.Name());
-                grdJob.DeleteRow(job.TaskCount() + 1);
-                status = ExitStatus::BadInput;
-            }
-            job.Reset();
+            if (!outcome.why.isEmpty())
+                WriteErr(taskContext(path, row) + QStringLiteral(": left out: ") + outcome.why);
+            status = ExitStatus::BadInput;
         }
         const int tableMessages = sink.count();
 

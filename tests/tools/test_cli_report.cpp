@@ -1,0 +1,214 @@
+// brennock-cli report: the job report as a PDF, from a CSV file and from a
+// stored job, and the failures that leave no PDF behind.
+
+#include "database.h"
+#include "job.h"
+#include "ole_date.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString Cli = QStringLiteral(BRENNOCK_CLI);
+const QString Example = QStringLiteral(TOOLS_EXAMPLES "/mixing-room.csv");
+
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Result run(const QStringList& args)
+{
+    QProcess p;
+    p.start(Cli, args);
+    EXPECT_TRUE(p.waitForStarted());
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString PdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral(PDFTOTEXT), {pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).simplified();
+}
+
+// The CLI of a CSV file's tasks as `job` gives it.
+QString JobCli(const QString& csv)
+{
+    const Result r = run({QStringLiteral("job"), csv, QStringLiteral("--json")});
+    return QJsonDocument::fromJson(r.out.toUtf8()).object().value(QStringLiteral("CLI")).toString();
+}
+
+void AddTask(CJob& job, const char* name, float avg, float max, int16_t h, int16_t v, const char* freq)
+{
+    CTask& t = job.Task();
+    t.setName(QString::fromUtf8(name));
+    t.setLC(51);
+    t.setAvgWgt(avg);
+    t.setMaxWgt(max);
+    t.setHorizonOrigin(h);
+    t.setHorizonDest(12);
+    t.setVertOrigin(v);
+    t.setVertDest(40);
+    t.setFrequency(Currency::fromText(QString::fromLatin1(freq)));
+    t.setDuration(1);
+    t.setCoupling(QStringLiteral("Good"));
+    job.AddTask();
+    job.Reset();
+}
+
+class CliReport : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString database;
+    int32_t calculatedJob = 0;  // saved with the CLI Calculate Job gave
+    int32_t staleJob = 0;       // saved before Calculate Job: CLI 0
+    int32_t emptyJob = 0;
+
+    void SetUp() override
+    {
+        database = dir.filePath(QStringLiteral("jobs.bjd"));
+        ASSERT_EQ(run({QStringLiteral("db"), QStringLiteral("init"), database}).exitCode, 0);
+        gDatabase = std::make_unique<CDatabase>();
+        gDatabase->setdbName(database);
+        for (int32_t* id : {&calculatedJob, &staleJob}) {
+            CJob job;
+            job.setJobTitle(id == &calculatedJob ? QStringLiteral("Goods in") : QStringLiteral("Goods out"));
+            job.setDepartment(QStringLiteral("Warehouse"));
+            job.setAnalyst(QStringLiteral("T. Byrne"));
+            job.setAnalysisDate(DateToOle(QDate(2026, 3, 2)));
+            AddTask(job, "Crate off the van", 20, 25, 15, 20, "2");
+            AddTask(job, "Crate onto the rack", 18, 25, 12, 45, "1");
+            // The CLI of these two tasks, as the window's Calculate Job gives it.
+            job.SaveJob(id == &calculatedJob ? Currency::fromText(QStringLiteral("0.7927")) : Currency());
+            *id = job.JobID();
+        }
+        CJob empty;
+        empty.setJobTitle(QStringLiteral("Nothing yet"));
+        empty.SaveJob(Currency());
+        emptyJob = empty.JobID();
+        gDatabase.reset();
+    }
+
+    QStringList outputFolderFiles() const
+    {
+        return QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries |
+                                                                   QDir::Hidden);
+    }
+};
+
+TEST_F(CliReport, CsvFileWithItsHeaderBecomesAReport)
+{
+    const QString pdf = dir.filePath(QStringLiteral("mixing.pdf"));
+    const Result r = run({QStringLiteral("report"), Example, QStringLiteral("-o"), pdf, QStringLiteral("--title"),
+                          QStringLiteral("Mixing room, line 2"), QStringLiteral("--department"),
+                          QStringLiteral("Dry goods"), QStringLiteral("--analyst"), QStringLiteral("R. Okafor"),
+                          QStringLiteral("--date"), QStringLiteral("2026-12-15")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    const QString text = PdfText(pdf);
+    for (const QString& expected :
+         {QStringLiteral("Mixing room, line 2"), QStringLiteral("Dry goods"), QStringLiteral("R. Okafor"),
+          QStringLiteral("Tote from shelf to cart"), QStringLiteral("Pallet to belt, bottom layer"),
+          QStringLiteral("Sack from floor to hopper"), QStringLiteral("CLI = ") + JobCli(Example),
+          QStringLiteral("Low"), QStringLiteral("Increased"), QStringLiteral("High"), QStringLiteral("2026")})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
+}
+
+TEST_F(CliReport, StoredJobIsRecomputedAndAStaleCliIsPointedOut)
+{
+    const struct {
+        int32_t job;
+        bool warned;
+    } cases[] = {{calculatedJob, false}, {staleJob, true}};
+    for (const auto& c : cases) {
+        const QString pdf = dir.filePath(QStringLiteral("job%1.pdf").arg(c.job));
+        const Result r = run({QStringLiteral("report"), database, QStringLiteral("--job"),
+                              QString::number(c.job), QStringLiteral("-o"), pdf});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.err.contains(QStringLiteral("the stored CLI is 0, but its stored tasks give 0.7927")), c.warned)
+            << r.err.toStdString();
+        const QString text = PdfText(pdf);
+        for (const char* expected : {"Warehouse", "T. Byrne", "Crate off the van", "Crate onto the rack",
+                                     "CLI = 0.7927"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in job " << c.job;
+    }
+}
+
+TEST_F(CliReport, FailuresExitWithStatusTwoAndLeaveNoPdf)
+{
+    const QString badCsv = dir.filePath(QStringLiteral("bad.csv"));
+    QFile bad(badCsv);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("Taskname,LC,MaxWgt,AvgWgt,HorizOrigin,HorizDest,VertOrigin,VertDest,AngleOrigin,AngleDest,"
+              "Freq,Duration,Coupling,DestControl\n"
+              "Good row,51,20,15,10,10,30,30,0,0,1,1,Good,0\n"
+              "Bad row,51,20x,15,10,10,30,30,0,0,1,1,Good,0\n");
+    bad.close();
+    const QString emptyCsv = dir.filePath(QStringLiteral("empty.csv"));
+    QFile empty(emptyCsv);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.write("Taskname,LC,MaxWgt,AvgWgt,HorizOrigin,HorizDest,VertOrigin,VertDest,AngleOrigin,AngleDest,"
+                "Freq,Duration,Coupling,DestControl\n");
+    empty.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("out")));
+    const QString out = dir.filePath(QStringLiteral("out/report.pdf"));
+    const QString job = QStringLiteral("--job");
+    const QString o = QStringLiteral("-o");
+    const QString report = QStringLiteral("report");
+
+    const struct {
+        const char* what;
+        QStringList args;
+        QString message;
+    } cases[] = {
+        {"missing job", {report, database, job, QStringLiteral("999"), o, out},
+         QStringLiteral("there is no job with ID 999")},
+        {"job without tasks", {report, database, job, QString::number(emptyJob), o, out},
+         QStringLiteral("has no tasks")},
+        {"job ID not a number", {report, database, job, QStringLiteral("seven"), o, out},
+         QStringLiteral("is not a job ID")},
+        {"database that is not there", {report, dir.filePath(QStringLiteral("none.bjd")), job,
+                                        QString::number(calculatedJob), o, out},
+         QStringLiteral("no such file")},
+        {"CSV that is not a database", {report, Example, job, QString::number(calculatedJob), o, out},
+         QStringLiteral("Error opening the database.")},
+        {"database without --job", {report, database, o, out}, QStringLiteral("name the job with --job ID")},
+        {"CSV with errors", {report, badCsv, o, out}, QStringLiteral("column MaxWgt")},
+        {"CSV without tasks", {report, emptyCsv, o, out}, QStringLiteral("holds no task")},
+        {"CSV that is not there", {report, dir.filePath(QStringLiteral("none.csv")), o, out},
+         QStringLiteral("none.csv")},
+        {"bad date", {report, Example, o, out, QStringLiteral("--date"), QStringLiteral("31/31/2026")},
+         QStringLiteral("is not a date")},
+        {"header with a stored job", {report, database, job, QString::number(calculatedJob), o, out,
+                                      QStringLiteral("--title"), QStringLiteral("X")},
+         QStringLiteral("--title goes with a CSV file")},
+        {"no output", {report, Example}, QStringLiteral("-o FILE.pdf")},
+        {"output folder missing", {report, Example, o, dir.filePath(QStringLiteral("out/gone/report.pdf"))},
+         QStringLiteral("cannot be written")},
+        {"output is a folder", {report, Example, o, dir.filePath(QStringLiteral("out"))},
+         QStringLiteral("is a folder")},
+        {"report option on another command", {QStringLiteral("job"), Example, o, out},
+         QStringLiteral("goes with report only")},
+    };
+    for (const auto& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.what;
+        EXPECT_TRUE(r.err.contains(c.message)) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(outputFolderFiles().isEmpty()) << c.what;
+    }
+}
+
+}  // namespace

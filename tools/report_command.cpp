@@ -1,0 +1,328 @@
+// brennock-cli report: the job report as a PDF file, of a job made from a CSV
+// file as `job` makes it, or of a job stored in a job database.
+
+#include "report_command.h"
+
+#include "add_task_to_job.h"
+#include "commands.h"
+#include "error.h"
+#include "job.h"
+#include "job_grid.h"
+#include "job_report.h"
+#include "number_text.h"
+#include "ole_date.h"
+#include "output.h"
+#include "report_document.h"
+#include "task_csv.h"
+
+#ifdef BRENNOCK_WITH_DB
+#include "database.h"
+#include "stored_query.h"
+#endif
+
+#include <QApplication>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <optional>
+
+namespace {
+
+const char* const ValueOptions[] = {"--job", "-o", "--output", "--title", "--department",
+                                    "--analyst", "--date"};
+
+QCommandLineOption jobOption()
+{
+    return QCommandLineOption(QStringLiteral("job"), QStringLiteral("report: the ID of the stored job."),
+                              QStringLiteral("ID"));
+}
+QCommandLineOption outputOption()
+{
+    return QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
+                              QStringLiteral("report: the PDF file to write."), QStringLiteral("FILE.pdf"));
+}
+QCommandLineOption headerOption(const char* name, const char* what)
+{
+    return QCommandLineOption(QString::fromLatin1(name),
+                              QStringLiteral("report of a CSV file: the job's %1.").arg(QLatin1String(what)),
+                              QStringLiteral("TEXT"));
+}
+
+const char* const HeaderOptions[][2] = {{"title", "Job Title"},
+                                        {"department", "Department"},
+                                        {"analyst", "Analyst"},
+                                        {"date", "Analysis Date (2026-12-15)"}};
+
+int fail(const QString& message)
+{
+    WriteErr(QStringLiteral("brennock-cli: ") + message);
+    return ExitStatus::BadInput;
+}
+
+int failNoPdf(const QString& message)
+{
+    return fail(message + QStringLiteral("; no PDF written"));
+}
+
+// A job built as the window builds it: each task added as "Add Task to Job"
+// adds it, then "Calculate Job".
+struct BuiltJob {
+    CJob job;
+    JobGrid grid;
+    QString cli;
+};
+
+// Adds the tasks; false (after saying why) when one of them is left out.
+bool addTasks(BuiltJob& built, const std::vector<std::pair<QString, CTask>>& tasks)
+{
+    bool all = true;
+    for (const auto& [context, task] : tasks) {
+        const AddedToJob outcome = AddTaskToJob(built.job, built.grid, task);
+        if (outcome.added)
+            continue;
+        all = false;
+        if (!outcome.why.isEmpty())
+            WriteErr(context + QStringLiteral(": left out: ") + outcome.why);
+    }
+    return all;
+}
+
+int writeReport(const BuiltJob& built, const ReportHeader& header, const QString& output, int status)
+{
+    const JobReport report = MakeJobReport(built.job, built.grid, built.cli, header);
+    QString error;
+    if (!WriteJobReportPdf(report, output, PaperFor(QLocale()), &error))
+        return fail(error);
+    return status;
+}
+
+QString quoted(const QString& name)
+{
+    return QString::fromUtf8(JsonQuote(name));
+}
+
+int reportCsv(const QCommandLineParser& parser, const QString& path, const QString& output)
+{
+    ReportHeader header;
+    header.jobTitle = parser.value(QStringLiteral("title"));
+    header.department = parser.value(QStringLiteral("department"));
+    header.analyst = parser.value(QStringLiteral("analyst"));
+    if (parser.isSet(QStringLiteral("date"))) {
+        const std::optional<double> date = TextToOleDate(parser.value(QStringLiteral("date")));
+        if (!date)
+            return failNoPdf(QStringLiteral("--date: \"%1\" is not a date (write it as 2026-12-15)")
+                                 .arg(parser.value(QStringLiteral("date"))));
+        header.analysisDate = ReportDate(*date);
+    }
+
+    const QString name = path == QLatin1String("-") ? QStringLiteral("<stdin>") : path;
+    QFile probe(path);
+    if (path != QLatin1String("-") && probe.open(QIODevice::ReadOnly) && probe.read(16).startsWith("SQLite format 3"))
+        return failNoPdf(QStringLiteral("%1 is a job database: name the job with --job ID "
+                                        "(brennock-cli db export %1 lists the jobs)")
+                             .arg(path));
+
+    const CsvTaskFile file = ReadTaskCsvFile(path);
+    for (const QString& w : file.warnings)
+        WriteErr(QStringLiteral("warning: ") + w);
+    if (!file.problems.isEmpty() || !file.usable) {
+        for (const QString& p : file.problems)
+            WriteErr(p);
+        return failNoPdf(QStringLiteral("%1 has errors").arg(name));
+    }
+    if (file.rows.empty())
+        return failNoPdf(QStringLiteral("%1 holds no task: there is nothing to report").arg(name));
+
+    CliMessageSink sink;
+    ScopedMessageSink guard(&sink);
+    BuiltJob built;
+    built.job.setJobTitle(header.jobTitle);
+    std::vector<std::pair<QString, CTask>> tasks;
+    for (const CsvTaskRow& row : file.rows)
+        tasks.emplace_back(QStringLiteral("%1:%2: task %3").arg(name).arg(row.line).arg(quoted(row.task.Name())),
+                           row.task);
+    if (!addTasks(built, tasks))
+        return failNoPdf(QStringLiteral("%1: not every task could go into the job").arg(name));
+    Currency cli;
+    sink.setContext(name);
+    if (!CalculateJob(built.grid, built.job, cli, built.cli))
+        return failNoPdf(QStringLiteral("%1: the job's CLI cannot be calculated").arg(name));
+    const int status = sink.count() > 0 ? ExitStatus::TableUnreadable : ExitStatus::Ok;
+    return writeReport(built, header, output, status);
+}
+
+#ifdef BRENNOCK_WITH_DB
+
+class TaskIds : public TaskListTarget {
+public:
+    void clearItems() override { ids.clear(); }
+    void addItem(const QString&, int32_t itemData) override { ids.push_back(itemData); }
+    std::vector<int32_t> ids;
+};
+
+int reportStoredJob(const QString& path, const QString& jobText, const QString& output)
+{
+    bool isNumber = false;
+    const int32_t id = jobText.toInt(&isNumber);
+    if (!isNumber)
+        return failNoPdf(QStringLiteral("--job: \"%1\" is not a job ID").arg(jobText));
+    if (!QFileInfo::exists(path))
+        return failNoPdf(QStringLiteral("%1: no such file").arg(path));
+
+    CliMessageSink sink;
+    ScopedMessageSink guard(&sink);
+    gDatabase = std::make_unique<CDatabase>();
+    struct Release {
+        ~Release() { gDatabase.reset(); }
+    } release;
+    BuiltJob built;
+    std::optional<Currency> storedCli;
+    std::vector<std::pair<QString, CTask>> tasks;
+    try {
+        gDatabase->setdbName(path);
+        // The stored CLI is read from the list of jobs, which is also where
+        // an ID that is not there shows.
+        RecordSet jobs = OpenJobDatabase("report").QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
+        bool found = false;
+        for (; !jobs.Eof(); jobs.MoveNext()) {
+            if (jobs.asInt32(QStringLiteral("ID")) != id)
+                continue;
+            found = true;
+            if (!jobs.isNull(QStringLiteral("CLI")))
+                storedCli = jobs.asCurrency(QStringLiteral("CLI"));
+        }
+        if (!found)
+            return failNoPdf(QStringLiteral("%1: there is no job with ID %2 (brennock-cli db export %1 "
+                                            "lists the jobs)")
+                                 .arg(path)
+                                 .arg(id));
+        // The job is read as the window opens it: its header and the list of
+        // its tasks, then each task by its ID.
+        CJob stored;
+        TaskIds ids;
+        stored.RetrieveOneJob(id, ids);
+        built.job.setDepartment(stored.Department());
+        built.job.setJobTitle(stored.JobTitle());
+        built.job.setAnalyst(stored.Analyst());
+        built.job.setJobDescription(stored.JobDescription());
+        built.job.setAnalysisDate(stored.AnalysisDate());
+        for (int32_t taskId : ids.ids) {
+            stored.RetrieveOneTask(taskId);
+            tasks.emplace_back(QStringLiteral("%1: job %2: task %3").arg(path).arg(id).arg(quoted(stored.Task().Name())),
+                               stored.Task());
+        }
+    } catch (const BrennockError& e) {
+        return failNoPdf(QStringLiteral("%1: %2").arg(path, e.description()));
+    }
+    if (tasks.empty())
+        return failNoPdf(QStringLiteral("%1: job %2 has no tasks: there is nothing to report").arg(path).arg(id));
+    if (!addTasks(built, tasks))
+        return failNoPdf(QStringLiteral("%1: job %2: not every task could go into the job").arg(path).arg(id));
+    Currency cli;
+    sink.setContext(QStringLiteral("%1: job %2").arg(path).arg(id));
+    if (!CalculateJob(built.grid, built.job, cli, built.cli))
+        return failNoPdf(QStringLiteral("%1: job %2: the job's CLI cannot be calculated").arg(path).arg(id));
+    // The report shows the CLI of the stored tasks; a stored CLI that differs
+    // (saved before "Calculate Job", or by another program) is pointed out.
+    const QString stored = storedCli ? CurrencyToText(*storedCli) : QStringLiteral("empty");
+    if (!storedCli || *storedCli != cli)
+        WriteErr(QStringLiteral("%1: job %2: the stored CLI is %3, but its stored tasks give %4; "
+                                "the report shows %4")
+                     .arg(path)
+                     .arg(id)
+                     .arg(stored, built.cli));
+    const int status = sink.count() > 0 ? ExitStatus::TableUnreadable : ExitStatus::Ok;
+    return writeReport(built, HeaderOf(built.job), output, status);
+}
+
+#else
+
+int reportStoredJob(const QString&, const QString&, const QString&)
+{
+    return fail(QStringLiteral("this build has no job database support"));
+}
+
+#endif
+
+}  // namespace
+
+bool IsReportCommand(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] == '-' && arg[1] != '\0') {
+            for (const char* option : ValueOptions) {
+                if (std::strcmp(arg, option) == 0)
+                    ++i;  // its value follows
+            }
+            continue;
+        }
+        return std::strcmp(arg, "report") == 0;
+    }
+    return false;
+}
+
+namespace {
+// Qt's own notes about the session (no runtime folder on a server, for one)
+// say nothing about the report; everything else is let through.
+QtMessageHandler qtDefaultHandler = nullptr;
+void quietSessionNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths:")))
+        return;
+    qtDefaultHandler(type, context, message);
+}
+}  // namespace
+
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
+{
+    if (!IsReportCommand(argc, argv))
+        return std::make_unique<QCoreApplication>(argc, argv);
+    qtDefaultHandler = qInstallMessageHandler(quietSessionNotes);
+    // The chart needs the graphics framework, which needs a QApplication; the
+    // report never shows a window, so it needs no display either.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+void AddReportOptions(QCommandLineParser& parser)
+{
+    parser.addOption(jobOption());
+    parser.addOption(outputOption());
+    for (const auto& h : HeaderOptions)
+        parser.addOption(headerOption(h[0], h[1]));
+}
+
+QString ReportOptionGiven(const QCommandLineParser& parser)
+{
+    for (const char* name : {"job", "output", "title", "department", "analyst", "date"}) {
+        if (parser.isSet(QString::fromLatin1(name)))
+            return QStringLiteral("--") + QLatin1String(name);
+    }
+    return {};
+}
+
+int RunReport(const QCommandLineParser& parser, const QStringList& args)
+{
+    if (args.size() != 2)
+        return fail(QStringLiteral("report takes one file: a job database with --job ID, or a CSV file"));
+    if (!parser.isSet(QStringLiteral("output")))
+        return fail(QStringLiteral("report needs the PDF file to write: -o FILE.pdf"));
+    const QString output = parser.value(QStringLiteral("output"));
+    if (output.isEmpty())
+        return fail(QStringLiteral("-o: the PDF file needs a name"));
+    if (parser.isSet(QStringLiteral("json")))
+        return fail(QStringLiteral("--json does not go with report"));
+    if (!parser.isSet(QStringLiteral("job")))
+        return reportCsv(parser, args[1], output);
+    for (const auto& h : HeaderOptions) {
+        if (parser.isSet(QString::fromLatin1(h[0])))
+            return fail(QStringLiteral("--%1 goes with a CSV file; a stored job has its own header")
+                            .arg(QLatin1String(h[0])));
+    }
+    return reportStoredJob(args[1], parser.value(QStringLiteral("job")), output);
+}
