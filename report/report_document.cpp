@@ -787,9 +787,12 @@ void PaintRunningText(QPainter& painter, const QRectF& page, double dpi, const J
     const QString title = report.header.jobTitle.trimmed().isEmpty()
                               ? QStringLiteral("Job report")
                               : QStringLiteral("Job report: ") + report.header.jobTitle.simplified();
+    // The time to the minute, in the locale's own form.
+    QString timeFormat = options.locale.timeFormat(QLocale::ShortFormat);
+    timeFormat.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
     const QString printed = QStringLiteral("Printed %1 %2")
                                 .arg(OleDateToText(DateToOle(options.printedAt.date()), options.locale),
-                                     options.locale.toString(options.printedAt.time(), QLocale::ShortFormat));
+                                     options.locale.toString(options.printedAt.time(), timeFormat));
     const QFontMetricsF metrics(painter.font(), painter.device());
     const double printedWidth = metrics.horizontalAdvance(printed);
     painter.drawText(QRectF(head.left(), head.top(), head.width() - printedWidth - px(12), head.height()),

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev
+  qt6-charts-dev libqt6opengl6-dev
+  poppler-utils
   libsqlite3-dev sqlite3
   libcsv-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -13,6 +13,7 @@
 #include <QBarCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLayout>
@@ -202,6 +203,14 @@ TEST_F(ReportWindow, ChartTabShowsEachTaskAndTheCli)
     const QStringList categories = static_cast<QBarCategoryAxis*>(axes[0])->categories();
     ASSERT_EQ(categories.size(), 3);  // the CLI and the two tasks
     EXPECT_TRUE(categories.last().startsWith(QStringLiteral("CLI of the job   ") + window.lblCLI->text()));
+
+    // Set BRENNOCK_SCREENSHOTS to a folder to look at the tab.
+    const QString shots = qEnvironmentVariable("BRENNOCK_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        window.resize(1000, 760);
+        QCoreApplication::processEvents();
+        window.grab().save(QDir(shots).filePath(QStringLiteral("chart-tab.png")));
+    }
 }
 
 }  // namespace
