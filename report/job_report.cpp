@@ -11,7 +11,8 @@ ReportHeader HeaderOf(const CJob& job)
     h.department = job.Department();
     h.jobTitle = job.JobTitle();
     h.analyst = job.Analyst();
-    h.analysisDate = ReportDate(job.AnalysisDate());
+    if (job.HasAnalysisDate())
+        h.analysisDate = ReportDate(job.AnalysisDate());
     h.jobDescription = job.JobDescription();
     return h;
 }

@@ -47,7 +47,8 @@ struct JobReport {
     CliState cliState = CliState::NotCalculated;
 };
 
-// The job's own header, its date as ReportDate writes it.
+// The job's own header, its date as ReportDate writes it (empty for a job
+// without a date).
 ReportHeader HeaderOf(const CJob& job);
 
 // An analysis date as the report prints it: the default locale's short date

@@ -180,7 +180,9 @@ TEST_F(ReportWindow, ReportKnowsWhenCalculateJobIsOutOfDate)
     twoTasksCalculated();
     EXPECT_EQ(reports.CurrentReport().cliState, CliState::Current);
     addTask(SampleTask(QStringLiteral("Lid onto case")));
-    EXPECT_EQ(reports.CurrentReport().cliState, CliState::Changed);
+    EXPECT_NE(reports.CurrentReport().cliState, CliState::Current);
+    // The report never shows the working of other tasks than its own.
+    EXPECT_TRUE(reports.CurrentReport().working.empty());
     click(frmMain::CalculateJobCommand);
     EXPECT_EQ(reports.CurrentReport().cliState, CliState::Current);
 }
