@@ -149,6 +149,13 @@ check_cli() {
     fail "$cli calc: $(cat "$work/calc.err")"
   fi
   "$cli" calc "$sample"
+  # The report draws with the installed Qt libraries and needs no display.
+  if "$cli" report "$sample" -o "$work/report.pdf" 2> "$work/report.err" \
+      && head -c 5 "$work/report.pdf" | grep -q '%PDF'; then
+    pass "$cli report writes a PDF"
+  else
+    fail "$cli report: $(cat "$work/report.err")"
+  fi
   if "$cli" --help | grep -q 'db export'; then
     local bjd="$work/check.bjd"
     rm -f "$bjd"

@@ -128,7 +128,10 @@ TEST_F(NothingClipped, IndicesOutsideTheEquationAreShownWholeAndSaySo)
         window.grdJob.InitJobGrid();
         addTask(outside(QStringLiteral("Out of reach"), c.avg, c.max));
         click(frmMain::CalculateJobCommand);
-        QApplication::processEvents();  // the layout gives the labels their room
+        // The layout gives the labels their room; a label that asks for more
+        // room sets off a further round, so let the rounds run out.
+        for (int round = 0; round < 10; ++round)
+            QApplication::processEvents();
 
         ASSERT_EQ(window.lblTask[11]->text(), c.fili);
         ASSERT_EQ(window.lblTask[12]->text(), c.stli);
