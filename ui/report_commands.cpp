@@ -44,7 +44,7 @@ ReportCommands::ReportCommands(frmMain& window, MainMenu& menu, JobHeaderPane& h
     : QObject(&window), w(window), m_header(header)
 {
     setObjectName(QStringLiteral("reportCommands"));
-    mnuFileExportPdf = new QAction(QStringLiteral("Export P&DF..."), menu.mnuFile);
+    mnuFileExportPdf = new QAction(QStringLiteral("&Export PDF..."), menu.mnuFile);
     mnuFileExportPdf->setObjectName(QStringLiteral("mnuFileExportPdf"));
     mnuFileExportPdf->setMenuRole(QAction::NoRole);
     const QList<QAction*> items = menu.mnuFile->actions();

@@ -14,14 +14,14 @@ class QAction;
 class QPrintPreviewDialog;
 class frmMain;
 
-// File > "&Print..." and "Export P&DF...": the job report of the job in the
+// File > "&Print..." and "&Export PDF...": the job report of the job in the
 // window, previewed and printed, or written to a PDF file chosen in a save
 // dialog. The report shows the header boxes as they stand, the job's tasks
 // and the CLI as "Calculate Job" last gave it.
 class ReportCommands : public QObject {
     Q_OBJECT
 public:
-    // Puts "Export P&DF..." right after "&Print..." and connects both.
+    // Puts "&Export PDF..." right after "&Print..." and connects both.
     ReportCommands(frmMain& window, MainMenu& menu, JobHeaderPane& header);
     ~ReportCommands() override;
 

@@ -1,4 +1,4 @@
-// The job report from the window: File > "&Print..." and "Export P&DF...",
+// The job report from the window: File > "&Print..." and "&Export PDF...",
 // and the Chart tab beside the job grid.
 
 #include "job_chart_pane.h"
@@ -21,6 +21,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -92,8 +93,18 @@ TEST_F(ReportWindow, ExportPdfComesRightAfterPrint)
     const qsizetype print = items.indexOf(window.commands->menu->mnuFilePrint);
     ASSERT_GE(print, 0);
     EXPECT_EQ(items.value(print + 1), reports.mnuFileExportPdf);
-    EXPECT_EQ(reports.mnuFileExportPdf->text(), QStringLiteral("Export P&DF..."));
+    EXPECT_EQ(reports.mnuFileExportPdf->text(), QStringLiteral("&Export PDF..."));
     EXPECT_EQ(reports.mnuFileExportPdf->objectName(), QStringLiteral("mnuFileExportPdf"));
+    // Its access key is one no other item of the menu has.
+    QStringList keys;
+    for (QAction* a : items) {
+        const qsizetype amp = a->text().indexOf(QLatin1Char('&'));
+        if (amp >= 0 && amp + 1 < a->text().size())
+            keys << a->text().mid(amp + 1, 1).toLower();
+    }
+    EXPECT_EQ(keys.count(QStringLiteral("e")), 1) << keys.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size())
+        << keys.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(ReportWindow, AnEmptyJobHasNothingToPrintOrExport)

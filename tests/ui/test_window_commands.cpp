@@ -10,6 +10,8 @@
 #include "edit_commands.h"
 #include "job.h"
 #include "job_grid_pane.h"
+#include "main_window.h"
+#include "report_commands.h"
 #include "number_text.h"
 #include "task.h"
 #include "user_guide.h"
@@ -23,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QPrintPreviewDialog>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -511,6 +514,9 @@ TEST_F(WindowCommands, StandardKeysRunTheirCommands)
     addTask(Carton);
     fillHeader();
     w().txtTask[11]->setFocus();
+    // Print opens its preview, which no test shows: it is counted instead.
+    int previews = 0;
+    w().reports->showPreview = [&previews](QPrintPreviewDialog&) { ++previews; };
     messages.answers = {MsgAnswer::Cancel};  // keep the job at New
     messages.answer = MsgAnswer::No;         // keep the window at Quit
     bool quitHasAKey = false;
@@ -532,9 +538,10 @@ TEST_F(WindowCommands, StandardKeysRunTheirCommands)
         QTest::sendKeyEvent(QTest::Click, &w(), combination.key(), QString(), combination.keyboardModifiers());
         EXPECT_EQ(triggered.count(), 1);
     }
-    // What they ran: the save question, the save, the tree, the guide, the
-    // close question.
+    // What they ran: the save question, the save, the tree, the preview, the
+    // guide, the close question.
     EXPECT_EQ(prompts().first(), SaveQuestion);
+    EXPECT_EQ(previews, 1);
     EXPECT_EQ(CountRows(path, "Jobs"), 1);
     EXPECT_EQ(w().views->currentIndex(), MainMenuCommands::AllJobsView);
     EXPECT_TRUE(cmd->userGuide && cmd->userGuide->isVisible());
