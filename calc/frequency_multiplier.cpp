@@ -14,11 +14,14 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int RecordBytes = 24;
+constexpr int Records = 18;
+constexpr int Columns = 6;
+constexpr int TableBytes = Records * Columns * 4;
 
 void reportFailure()
 {
@@ -26,29 +29,45 @@ void reportFailure()
            QStringLiteral("Brennock II"));
 }
 
-// Reads record `record` into `buffer`; false when the file cannot be opened
-// or ends before the whole record.
-bool readRecord(const char* path, int record, std::array<unsigned char, RecordBytes>& buffer)
+using Table = std::array<float, Records * Columns>;
+
+// Reads the whole table; false unless `path` is a regular file of exactly
+// 18 x 6 little-endian 32-bit values, each finite and within 0..1. A damaged
+// table that can still be read would give believable but wrong limits, so it
+// fails as a missing one does. Opening never waits: a FIFO or a device in
+// the table's place is refused by its type before anything is read.
+bool readTable(const char* path, Table& table)
 {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
-    const off_t offset = static_cast<off_t>(record - 1) * RecordBytes;
+    std::array<unsigned char, TableBytes> bytes{};
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == TableBytes;
     std::size_t got = 0;
-    bool ok = true;
-    while (got < buffer.size()) {
-        const ssize_t n = ::pread(fd, buffer.data() + got, buffer.size() - got,
-                                  offset + static_cast<off_t>(got));
+    while (ok && got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got,
+                                  static_cast<off_t>(got));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
+        if (n <= 0)
             ok = false;
-            break;
-        }
-        got += static_cast<std::size_t>(n);
+        else
+            got += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    return ok;
+    if (!ok)
+        return false;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const unsigned char* p = bytes.data() + i * 4;
+        const std::uint32_t bits = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                                   std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+        const float value = std::bit_cast<float>(bits);
+        if (!(value >= 0.0f && value <= 1.0f))  // NaN fails here too
+            return false;
+        table[i] = value;
+    }
+    return true;
 }
 
 QString executableFolder()
@@ -99,24 +118,14 @@ Currency lookup(const char* path, float duration, int16_t vertOrigin, Currency f
     const int record = FrequencyRecord(frequency);
     const int column = FrequencyColumn(duration, vertOrigin);
 
-    std::array<unsigned char, RecordBytes> buffer{};
-    // A missing file or a record beyond its end is reported too: a silent 0
-    // would make every weight limit and index wrong without a word.
-    if (!readRecord(path, record, buffer)) {
+    // The whole table is read and checked on every call (432 bytes): a missing
+    // or damaged file is reported, never read as a silent 0 or a wrong value.
+    Table table{};
+    if (!readTable(path, table)) {
         reportFailure();
         return Currency();
     }
-
-    const unsigned char* p = buffer.data() + column * 4;
-    const std::uint32_t bits = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-                               std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-    const float value = std::bit_cast<float>(bits);
-    try {
-        return Currency::fromSingle(value);  // NaN, infinities and huge values overflow
-    } catch (const BrennockError&) {
-        reportFailure();
-        return Currency();
-    }
+    return Currency::fromSingle(table[static_cast<std::size_t>((record - 1) * Columns + column)]);
 }
 
 }  // namespace

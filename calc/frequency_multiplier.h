@@ -7,14 +7,15 @@
 #include <cstdint>
 
 // The frequency multiplier, read from the table file FMMult.dat beside the
-// program's executable: 18 records of six little-endian 32-bit floats, one
-// record read per call (the file is opened and closed every time, so a
-// changed file takes effect at the next call).
+// program's executable: 18 records of six little-endian 32-bit floats. The
+// file is opened, read whole and checked on every call, so a changed file
+// takes effect at the next call.
 //
-// Any failure (no file, a record beyond its end, a short read, a stored value
-// that is NaN, infinite or beyond the Currency range) shows the message
-// "Error involving Frequency Multiplier." titled "Brennock II" with an OK
-// button through the message sink, and gives 0.
+// Any failure (no file; anything but a regular file, such as a FIFO or a
+// device, which is refused without waiting; a file of any size other than
+// 432 bytes; a value that is not a finite number from 0 to 1) shows the
+// message "Error involving Frequency Multiplier." titled "Brennock II" with
+// an OK button through the message sink, and gives 0.
 Currency GetFrequencyMultiplier(float duration, int16_t vertOrigin, Currency frequency);
 
 // The same lookup on a given table file.

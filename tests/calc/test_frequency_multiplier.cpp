@@ -17,6 +17,8 @@
 #include <limits>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The published table (NIOSH Applications Manual, Table 5) in hundredths,
@@ -124,15 +126,16 @@ protected:
         return path;
     }
 
-    // Eighteen records, every cell holding its own record*10+column in hundredths.
-    QByteArray numberedTable()
+    // Eighteen records, every cell holding its own record*10+column in thousandths.
+    static std::vector<float> numberedValues()
     {
         std::vector<float> v;
         for (int r = 1; r <= 18; ++r)
             for (int c = 0; c < 6; ++c)
-                v.push_back(static_cast<float>(r * 10 + c) / 100.0f);
-        return floats(v);
+                v.push_back(static_cast<float>(r * 10 + c) / 1000.0f);
+        return v;
     }
+    QByteArray numberedTable() { return floats(numberedValues()); }
 
     QTemporaryDir dir;
     RecordingMessageSink sink;
@@ -144,48 +147,78 @@ TEST_F(FrequencyFile, ReadsTheChosenRecordAndColumn)
     const QString path = write(QStringLiteral("FMMult.dat"), numberedTable());
     // 3 lifts/min, 1.5 h, V 40: record 5, column 3, byte offset 108.
     EXPECT_EQ(GetFrequencyMultiplierFrom(path, 1.5f, 40, Currency::fromInteger(3)).count(),
-              5300);
+              530);
     EXPECT_EQ(GetFrequencyMultiplierFrom(path, 12.0f, 29, Currency::fromInteger(100)).count(),
-              18400);
-    EXPECT_EQ(GetFrequencyMultiplierFrom(path, 0.0f, 0, Currency()).count(), 1000);
+              1840);
+    EXPECT_EQ(GetFrequencyMultiplierFrom(path, 0.0f, 0, Currency()).count(), 100);
     EXPECT_TRUE(sink.messages.empty());
 }
 
 TEST_F(FrequencyFile, ChangedFileTakesEffectAtTheNextCall)
 {
     const QString path = write(QStringLiteral("FMMult.dat"), numberedTable());
-    EXPECT_EQ(GetFrequencyMultiplierFrom(path, 1.0f, 29, Currency()).count(), 1000);
-    write(QStringLiteral("FMMult.dat"), floats({0.5f, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(GetFrequencyMultiplierFrom(path, 1.0f, 29, Currency()).count(), 100);
+    std::vector<float> changed = numberedValues();
+    changed[0] = 0.5f;
+    write(QStringLiteral("FMMult.dat"), floats(changed));
     EXPECT_EQ(GetFrequencyMultiplierFrom(path, 1.0f, 29, Currency()).count(), 5000);
 }
 
+// A table that is not exactly 18 x 6 finite values from 0 to 1 in a regular
+// file would give believable but wrong limits: it fails as a missing one does,
+// whichever record is asked for, and never makes the lookup wait.
 TEST_F(FrequencyFile, EveryFailureShowsTheMessageAndGivesZero)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
+    auto with = [](float value, size_t at = 0) {
+        std::vector<float> v = numberedValues();
+        v[at] = value;
+        return floats(v);
+    };
+    QByteArray noise(18 * 24, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    const QString fifo = dir.filePath(QStringLiteral("fifo.dat"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const struct {
         const char* what;
         QByteArray bytes;
         bool create;
+        QString path;  // a special file instead of bytes
     } cases[] = {
-        {"missing", {}, false},
-        {"empty", {}, true},
-        {"shorter than the record", floats({0.9f, 0.9f, 0.9f, 0.9f, 0.9f}), true},
-        {"NaN", floats({nan, 0, 0, 0, 0, 0}), true},
-        {"infinity", floats({inf, 0, 0, 0, 0, 0}), true},
-        {"minus infinity", floats({-inf, 0, 0, 0, 0, 0}), true},
-        {"1e30", floats({1e30f, 0, 0, 0, 0, 0}), true},
-        {"-1e30", floats({-1e30f, 0, 0, 0, 0, 0}), true},
+        {"missing", {}, false, {}},
+        {"empty", {}, true, {}},
+        {"one record", floats({0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f}), true, {}},
+        {"seventeen records", numberedTable().left(17 * 24), true, {}},
+        {"bytes after the last record", numberedTable() + "trailing bytes", true, {}},
+        {"2.0 everywhere", floats(std::vector<float>(108, 2.0f)), true, {}},
+        {"a negative value", with(-0.5f, 107), true, {}},
+        {"just above 1", with(std::nextafter(1.0f, 2.0f), 50), true, {}},
+        {"NaN", with(nan), true, {}},
+        {"infinity", with(inf, 3), true, {}},
+        {"minus infinity", with(-inf), true, {}},
+        {"1e30", with(1e30f), true, {}},
+        {"random bytes", noise, true, {}},
+        {"a folder", {}, false, dir.path()},
+        {"a FIFO", {}, false, fifo},
+        {"a device", {}, false, QStringLiteral("/dev/zero")},
     };
     const QString good = write(QStringLiteral("good.dat"), numberedTable());
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         sink.messages.clear();
-        const QString path = dir.filePath(QStringLiteral("bad.dat"));
-        QFile::remove(path);
-        if (c.create)
-            write(QStringLiteral("bad.dat"), c.bytes);
-        EXPECT_EQ(GetFrequencyMultiplierFrom(path, 0.5f, 10, C(1000)), Currency()) << c.what;
-        ASSERT_EQ(sink.messages.size(), 1u) << c.what;
+        QString path = c.path;
+        if (path.isEmpty()) {
+            path = dir.filePath(QStringLiteral("bad.dat"));
+            QFile::remove(path);
+            if (c.create)
+                write(QStringLiteral("bad.dat"), c.bytes);
+        }
+        // Records 1 and 18, columns 0 and 5.
+        EXPECT_EQ(GetFrequencyMultiplierFrom(path, 0.5f, 10, C(1000)), Currency());
+        EXPECT_EQ(GetFrequencyMultiplierFrom(path, 8.0f, 40, C(200000)), Currency());
+        ASSERT_EQ(sink.messages.size(), 2u);
         const auto& m = sink.messages.front();
         EXPECT_EQ(m.prompt, QStringLiteral("Error involving Frequency Multiplier."));
         EXPECT_EQ(m.title, QStringLiteral("Brennock II"));
@@ -194,33 +227,20 @@ TEST_F(FrequencyFile, EveryFailureShowsTheMessageAndGivesZero)
 
         // Nothing is remembered: a readable file works again at once.
         sink.messages.clear();
-        EXPECT_EQ(GetFrequencyMultiplierFrom(good, 0.5f, 10, C(1000)).count(), 1000) << c.what;
-        EXPECT_TRUE(sink.messages.empty()) << c.what;
+        EXPECT_EQ(GetFrequencyMultiplierFrom(good, 0.5f, 10, C(1000)).count(), 100);
+        EXPECT_TRUE(sink.messages.empty());
     }
 }
 
-TEST_F(FrequencyFile, RecordBeyondTheEndOfAShortTableFails)
+// 0 and 1 themselves are values of the published table.
+TEST_F(FrequencyFile, ZeroAndOneAreSoundValues)
 {
-    // Three whole records: the first three bands read, the fourth does not.
-    QByteArray three = numberedTable().left(3 * 24);
-    const QString path = write(QStringLiteral("FMMult.dat"), three);
-    EXPECT_EQ(GetFrequencyMultiplierFrom(path, 1.0f, 29, Currency::fromInteger(1)).count(), 3000);
-    EXPECT_TRUE(sink.messages.empty());
-    EXPECT_EQ(GetFrequencyMultiplierFrom(path, 1.0f, 29, Currency::fromInteger(2)), Currency());
-    EXPECT_EQ(sink.messages.size(), 1u);
-}
-
-TEST_F(FrequencyFile, AFolderInsteadOfAFileFails)
-{
-    EXPECT_EQ(GetFrequencyMultiplierFrom(dir.path(), 1.0f, 29, Currency()), Currency());
-    EXPECT_EQ(sink.messages.size(), 1u);
-}
-
-TEST_F(FrequencyFile, BytesAfterTheLastRecordAreIgnored)
-{
-    const QString path = write(QStringLiteral("FMMult.dat"), numberedTable() + "trailing bytes");
-    EXPECT_EQ(GetFrequencyMultiplierFrom(path, 8.0f, 30, Currency::fromInteger(20)).count(),
-              18500);
+    std::vector<float> v = numberedValues();
+    v[0] = 1.0f;
+    v[107] = 0.0f;
+    const QString path = write(QStringLiteral("FMMult.dat"), floats(v));
+    EXPECT_EQ(GetFrequencyMultiplierFrom(path, 0.5f, 10, C(1000)).count(), 10000);
+    EXPECT_EQ(GetFrequencyMultiplierFrom(path, 8.0f, 40, C(200000)).count(), 0);
     EXPECT_TRUE(sink.messages.empty());
 }
 
