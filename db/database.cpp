@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include "error.h"
+#include "job_database.h"
 
 std::unique_ptr<CDatabase> gDatabase;
 
@@ -15,6 +16,7 @@ void CDatabase::setdbName(const QString& path)
 
 void CDatabase::dbOpen()
 {
+    m_openFailure.clear();
     try {
         std::shared_ptr<Connection> opened = Connection::open(m_dbName);
         // A damaged file is refused here, not halfway through a later save.
@@ -24,8 +26,10 @@ void CDatabase::dbOpen()
         if (check != QStringList{QStringLiteral("ok")})
             throw BrennockError(ErrorNumber::Database, QStringLiteral("CDatabase::dbOpen"),
                                 QStringLiteral("The job database file is damaged."));
+        m_openWarnings = JobDatabaseWarnings(*opened);
         m_db = std::move(opened);
-    } catch (const BrennockError&) {
+    } catch (const BrennockError& e) {
+        m_openFailure = e.description();
         // The one documented failure of opening, whatever the cause.
         throw BrennockError(ErrorNumber::DatabaseOpen, QStringLiteral("CDatabase::dbOpen"),
                             QStringLiteral("Error opening the database."));

@@ -24,11 +24,20 @@ public:
     QString dbName() const { return m_dbName; }
     void setdbName(const QString& path);
 
+    // What the user should be told once about the database just opened (see
+    // JobDatabaseWarnings): empty for a file as the program made it.
+    QStringList OpenWarnings() const { return m_openWarnings; }
+    // Why the last opening failed, in words a user can follow; empty after a
+    // successful one. The failure itself is the documented one.
+    QString OpenFailure() const { return m_openFailure; }
+
 private:
     void dbOpen();
 
     QString m_dbName;
     std::shared_ptr<Connection> m_db;
+    QStringList m_openWarnings;
+    QString m_openFailure;
 };
 
 extern std::unique_ptr<CDatabase> gDatabase;

@@ -1,6 +1,7 @@
 #include "job_database.h"
 
 #include "error.h"
+#include "stored_jobs.h"
 #include "stored_query.h"
 
 #include <QFile>
@@ -147,7 +148,101 @@ bool containsName(const QStringList& names, const QString& name)
     return names.contains(name, Qt::CaseInsensitive);
 }
 
+// SQL text on one line for a message: blanks and line breaks as one space,
+// control characters as U+FFFD, cut short when long.
+QString oneLine(const QString& text)
+{
+    QString line;
+    bool blank = false;
+    for (QChar ch : text) {
+        if (ch.isSpace()) {
+            blank = true;
+            continue;
+        }
+        if (blank && !line.isEmpty())
+            line += QLatin1Char(' ');
+        blank = false;
+        line += ch.category() == QChar::Other_Control ? QChar(QChar::ReplacementCharacter) : ch;
+    }
+    constexpr qsizetype longest = 200;
+    if (line.size() > longest)
+        line = line.left(longest) + QStringLiteral("...");
+    return line;
+}
+
+QString quotedList(const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& n : names)
+        quoted << QStringLiteral("\"%1\"").arg(oneLine(n));
+    return quoted.join(QStringLiteral(", "));
+}
+
 }  // namespace
+
+QStringList CatalogueDifferences(Connection& connection, bool withSql)
+{
+    QStringList lines;
+    for (const StoredQueryDefinition& d : JobDatabaseCatalogue()) {
+        const QString stored = connection.storedSql(d.name);
+        if (stored.isEmpty() || stored == d.sql)
+            continue;
+        if (withSql)
+            lines << QStringLiteral("The stored query %1 is not the program's own: it holds \"%2\" "
+                                    "where the program writes \"%3\".")
+                         .arg(d.name, oneLine(stored), oneLine(d.sql));
+        else
+            lines << d.name;
+    }
+    return lines;
+}
+
+QStringList TriggerNames(Connection& connection)
+{
+    QStringList names;
+    for (const Connection::SchemaObject& o : connection.triggersAndViews())
+        if (o.type == QLatin1String("trigger"))
+            names << QStringLiteral("%1 on the table %2").arg(o.name, o.table);
+    return names;
+}
+
+QStringList JobDatabaseWarnings(Connection& connection)
+{
+    QStringList lines;
+    if (!connection.readOnlyReason().isEmpty())
+        lines << connection.readOnlyReason();
+    bool details = false;
+    try {
+        const QStringList differing = CatalogueDifferences(connection, false);
+        if (!differing.isEmpty()) {
+            lines << QStringLiteral("Stored queries of this file are not the program's own: %1. "
+                                    "What they read or store may not be what the program "
+                                    "expects.")
+                         .arg(differing.join(QStringLiteral(", ")));
+            details = true;
+        }
+        QStringList triggers, views;
+        for (const Connection::SchemaObject& o : connection.triggersAndViews())
+            (o.type == QLatin1String("trigger") ? triggers : views) << o.name;
+        if (!triggers.isEmpty()) {
+            lines << QStringLiteral("The file holds triggers (%1), which the program never makes; "
+                                    "they could change or delete stored jobs, so nothing can be "
+                                    "saved into this file.")
+                         .arg(quotedList(triggers));
+            details = true;
+        }
+        if (!views.isEmpty()) {
+            lines << QStringLiteral("The file holds views (%1), which the program never makes.")
+                         .arg(quotedList(views));
+            details = true;
+        }
+    } catch (const BrennockError& e) {
+        lines << e.description();
+    }
+    if (details)
+        lines << QStringLiteral("`brennock-cli db check %1` gives the details.").arg(connection.path());
+    return lines;
+}
 
 const std::vector<StoredQueryDefinition>& JobDatabaseCatalogue()
 {
@@ -169,7 +264,7 @@ void CreateJobDatabase(const QString& path)
     }
     file.close();
     try {
-        std::shared_ptr<Connection> connection = Connection::open(path);
+        std::shared_ptr<Connection> connection = Connection::open(path, Connection::Mode::NewFile);
         connection->execTrusted(QStringLiteral("BEGIN IMMEDIATE"));
         connection->execTrusted(QString::fromLatin1(kSchema));
         insertCatalogue(*connection);
@@ -241,6 +336,41 @@ QStringList CheckJobDatabase(const QString& path)
         } catch (const BrennockError& e) {
             problems << e.description();
         }
+    }
+
+    try {
+        problems << CatalogueDifferences(*connection, true);
+        for (const Connection::SchemaObject& o : connection->triggersAndViews()) {
+            if (o.type == QLatin1String("trigger"))
+                problems << QStringLiteral("The file holds a trigger \"%1\" on the table %2, which "
+                                           "the program never makes; it could change or delete "
+                                           "stored jobs when a job is saved, so saving into this "
+                                           "file is refused.")
+                                .arg(oneLine(o.name), oneLine(o.table));
+            else
+                problems << QStringLiteral("The file holds a view \"%1\", which the program never "
+                                           "makes; a stored query that reads it may not show "
+                                           "what is stored.")
+                                .arg(oneLine(o.name));
+        }
+    } catch (const BrennockError& e) {
+        problems << e.description();
+    }
+
+    // Every stored job and task is read as the window and the export read
+    // them; each one that cannot be read is listed.
+    const auto damaged = [&problems](const LeftOutRecord& r) {
+        problems << QStringLiteral("The stored %1 cannot be read: %2").arg(r.record, r.why);
+    };
+    try {
+        ForEachStoredJob(*connection, [](const StoredJob&) {}, damaged);
+    } catch (const BrennockError& e) {
+        problems << QStringLiteral("The stored jobs cannot all be read: %1").arg(e.description());
+    }
+    try {
+        ForEachDamagedTask(*connection, damaged);
+    } catch (const BrennockError& e) {
+        problems << QStringLiteral("The stored tasks cannot all be read: %1").arg(e.description());
     }
 
     try {

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+class Connection;
+
 // Job database files: creating a new one and checking an existing one.
 
 // Job databases the program creates are named *.bjd.
@@ -35,7 +37,24 @@ void CreateJobDatabase(const QString& path);
 // The problems found in a job database file, in words a user can read; empty
 // when it is fine. Checks that the file opens, that the catalogue holds each
 // of the ten queries with exactly its parameters and fields (Currency and date
-// fields from columns declared CURRENCY and DATE), that every link points to
-// a stored job and task, and PRAGMA integrity_check. Opens the file for
+// fields from columns declared CURRENCY and DATE) and as the program writes
+// it, that the file holds no triggers or views, that every link points to a
+// stored job and task, that every stored job and task can be read (each one
+// that cannot is listed), and PRAGMA integrity_check. Opens the file for
 // reading only.
 QStringList CheckJobDatabase(const QString& path);
+
+// The stored queries whose SQL is not the one the program writes, as lines
+// naming each (with both texts when `withSql`). Queries missing from the
+// catalogue are not listed here.
+QStringList CatalogueDifferences(Connection& connection, bool withSql);
+
+// The triggers in the file ("Wipe" on the table "Jobs"), which the program
+// never makes: a trigger can change or delete stored jobs when a job is
+// saved, so saving into such a file is refused.
+QStringList TriggerNames(Connection& connection);
+
+// What the window tells the user once when it opens the file: why it is
+// read-only, stored queries that are not the program's own, triggers and
+// views. Empty for a file as the program made it.
+QStringList JobDatabaseWarnings(Connection& connection);

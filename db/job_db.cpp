@@ -4,8 +4,10 @@
 #include "database.h"
 #include "error.h"
 #include "job.h"
+#include "job_database.h"
 #include "number_text.h"
 #include "ole_date.h"
+#include "stored_jobs.h"
 #include "stored_query.h"
 
 #include <QScopeGuard>
@@ -72,8 +74,28 @@ void CJob::SaveJob(Currency CLI)
     try {
         // One transaction: a save that fails anywhere leaves the file as it was.
         Connection::Transaction transaction(db);
+        // The program makes no triggers; one found in the file could change
+        // or delete stored jobs the moment this job is added.
+        const QStringList triggers = TriggerNames(db);
+        if (!triggers.isEmpty())
+            throw BrennockError(ErrorNumber::Database, QStringLiteral("CJob::SaveJob"),
+                                QStringLiteral("The job database holds triggers (%1), which the "
+                                               "program never makes; they could change or delete "
+                                               "stored jobs, so nothing is saved into this file. "
+                                               "`brennock-cli db check` lists them.")
+                                    .arg(triggers.join(QStringLiteral(", "))));
         SaveJobRecord(CLI);
+        const int64_t stored = db.lastInsertRowId();
         lJobID = GetJobID();
+        // An ID query that gives another record would link every task of the
+        // job to that record.
+        if (lJobID != stored)
+            throw BrennockError(ErrorNumber::Database, QStringLiteral("CJob::GetJobID"),
+                                QStringLiteral("The stored query qryGetJobID gave the ID %1, but "
+                                               "the job was stored under the ID %2; its tasks "
+                                               "would be linked to the wrong job.")
+                                    .arg(lJobID)
+                                    .arg(stored));
         SaveJobTasks();
         transaction.Commit();
     } catch (const BrennockError& e) {
@@ -134,7 +156,16 @@ void CJob::SaveJobTasks()
         // name was changed afterwards through the current task.
         UpdateTaskObjectFromCollection(colTasks.key(p));
         SaveTaskRecord();
-        SaveJobTaskLink(GetTaskID());
+        const int64_t stored = OpenJobDatabase("CJob::SaveJobTasks").lastInsertRowId();
+        const int32_t taskID = GetTaskID();
+        if (taskID != stored)
+            throw BrennockError(ErrorNumber::Database, QStringLiteral("CJob::GetTaskID"),
+                                QStringLiteral("The stored query qryGetTaskID gave the ID %1, but "
+                                               "the task was stored under the ID %2; the job "
+                                               "would be linked to the wrong task.")
+                                    .arg(taskID)
+                                    .arg(stored));
+        SaveJobTaskLink(taskID);
     }
 }
 
@@ -181,21 +212,34 @@ void CJob::RetrieveJobs(JobTreeTarget& tvwJobs)
     const QString TaskIDName = QStringLiteral("TaskID");
     const QString pounds = QStringLiteral(" Lb.");
     const QString kilograms = QStringLiteral(" Kg.");
+    // A job or task whose values cannot be read is left out, and said once;
+    // every other one is listed.
+    std::vector<LeftOutRecord> leftOut;
 
     RecordSet jobs = db.QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
     const int fTitle = jobs.fieldIndex(QStringLiteral("JobTitle"));
     const int fCLI = jobs.fieldIndex(QStringLiteral("CLI"));
     const int fDate = jobs.fieldIndex(QStringLiteral("AnalysisDate"));
     const int fID = jobs.fieldIndex(QStringLiteral("ID"));
-    for (; !jobs.Eof(); jobs.MoveNext()) {
-        QString text = textOrEmpty(jobs, fTitle);
-        text += QStringLiteral("    CLI =  ");
-        if (!jobs.isNull(fCLI))
-            text += CurrencyToText(jobs.asCurrency(fCLI));
-        text += QStringLiteral("    Analysis Date ");
-        if (!jobs.isNull(fDate))
-            text += OleDateToText(jobs.asDate(fDate));
-        lJobID = jobs.asInt32(fID);
+    for (int place = 1; !jobs.Eof(); jobs.MoveNext(), ++place) {
+        QString text;
+        int32_t jobID = 0;
+        try {
+            jobID = jobs.asInt32(fID);
+            text = textOrEmpty(jobs, fTitle);
+            text += QStringLiteral("    CLI =  ");
+            if (!jobs.isNull(fCLI))
+                text += CurrencyToText(jobs.asCurrency(fCLI));
+            text += QStringLiteral("    Analysis Date ");
+            if (!jobs.isNull(fDate))
+                text += OleDateToText(jobs.asDate(fDate));
+        } catch (const DamagedRecordError& e) {
+            leftOut.push_back({jobID != 0 ? JobRecordName(jobID)
+                                          : QStringLiteral("job in place %1 of the list").arg(place),
+                               e.description()});
+            continue;
+        }
+        lJobID = jobID;
         const QString key = jobKey(lJobID);
         tvwJobs.addNode(kJobsKey, key, text, lJobID);
 
@@ -206,7 +250,14 @@ void CJob::RetrieveJobs(JobTreeTarget& tvwJobs)
             continue;
         const int fTaskID = links.fieldIndex(TaskIDName);
         for (; !links.Eof(); links.MoveNext()) {
-            RecordSet task = openTask(db, links.asInt32(fTaskID));
+            int32_t taskID = 0;
+            try {
+                taskID = links.asInt32(fTaskID);
+            } catch (const DamagedRecordError& e) {
+                leftOut.push_back({QStringLiteral("a task link of job %1").arg(lJobID), e.description()});
+                continue;
+            }
+            RecordSet task = openTask(db, taskID);
             if (task.Eof())
                 continue;  // the task record is gone: no node
             const int fName = task.fieldIndex(QStringLiteral("Taskname"));
@@ -215,25 +266,32 @@ void CJob::RetrieveJobs(JobTreeTarget& tvwJobs)
             const int fMax = task.fieldIndex(QStringLiteral("MaxWgt"));
             const int fFreq = task.fieldIndex(QStringLiteral("Freq"));
             for (; !task.Eof(); task.MoveNext()) {
-                const QString& unit =
-                    !task.isNull(fLC) && task.asInt16(fLC) == 51 ? pounds : kilograms;
-                QString node = textOrEmpty(task, fName);
-                node += QStringLiteral("  Avg. Weight = ");
-                if (!task.isNull(fAvg))
-                    node += SingleToText(task.asSingle(fAvg));
-                node += unit;
-                node += QStringLiteral("  Maximum Wgt. = ");
-                if (!task.isNull(fMax))
-                    node += SingleToText(task.asSingle(fMax));
-                node += unit;
-                node += QStringLiteral("   Frequency = ");
-                if (!task.isNull(fFreq))
-                    node += CurrencyToText(task.asCurrency(fFreq));
-                node += QStringLiteral(" Lifts per minute");
+                QString node;
+                try {
+                    const QString& unit =
+                        !task.isNull(fLC) && task.asInt16(fLC) == 51 ? pounds : kilograms;
+                    node = textOrEmpty(task, fName);
+                    node += QStringLiteral("  Avg. Weight = ");
+                    if (!task.isNull(fAvg))
+                        node += SingleToText(task.asSingle(fAvg));
+                    node += unit;
+                    node += QStringLiteral("  Maximum Wgt. = ");
+                    if (!task.isNull(fMax))
+                        node += SingleToText(task.asSingle(fMax));
+                    node += unit;
+                    node += QStringLiteral("   Frequency = ");
+                    if (!task.isNull(fFreq))
+                        node += CurrencyToText(task.asCurrency(fFreq));
+                    node += QStringLiteral(" Lifts per minute");
+                } catch (const DamagedRecordError& e) {
+                    leftOut.push_back({TaskRecordName(taskID, lJobID), e.description()});
+                    continue;
+                }
                 tvwJobs.addNode(key, QString(), node, std::nullopt);
             }
         }
     }
+    ReportLeftOut(QStringLiteral("the All Jobs view"), leftOut);
 }
 
 void CJob::RetrieveOneJob(int32_t lJID, TaskListTarget& lstTasks)
@@ -254,10 +312,17 @@ void CJob::RetrieveOneJob(int32_t lJID, TaskListTarget& lstTasks)
         UpdateJobObjectFromRecordset(job);
     }
 
+    std::vector<LeftOutRecord> leftOut;
     QueryDef getLinks = db.QueryDefs(QStringLiteral("qryGetJobTask"));
     getLinks.setInt32(QStringLiteral("JID"), lJID);
     for (RecordSet links = getLinks.OpenRecordset(); !links.Eof(); links.MoveNext()) {
-        const int32_t taskID = links.asInt32(QStringLiteral("TaskID"));
+        int32_t taskID = 0;
+        try {
+            taskID = links.asInt32(QStringLiteral("TaskID"));
+        } catch (const DamagedRecordError& e) {
+            leftOut.push_back({QStringLiteral("a task link of job %1").arg(lJID), e.description()});
+            continue;
+        }
         // The previous task's record set goes first, so that its statement
         // can serve this run.
         rsTasks.reset();
@@ -267,8 +332,24 @@ void CJob::RetrieveOneJob(int32_t lJID, TaskListTarget& lstTasks)
                                 QStringLiteral("A task of this job (task ID %1) is no longer in "
                                                "the job database.")
                                     .arg(taskID));
-        UpdateTaskObjectFromRecordset();
+        if (!UpdateTaskOrLeaveOut(TaskRecordName(taskID, lJID), leftOut))
+            continue;
         lstTasks.addItem(Task().Name(), taskID);
+    }
+    ReportLeftOut(QStringLiteral("the task list"), leftOut);
+}
+
+bool CJob::UpdateTaskOrLeaveOut(const QString& record, std::vector<LeftOutRecord>& leftOut)
+{
+    // A task that cannot be read leaves the current task as it was.
+    const CTask before = Task();
+    try {
+        UpdateTaskObjectFromRecordset();
+        return true;
+    } catch (const DamagedRecordError& e) {
+        Task() = before;
+        leftOut.push_back({record, e.description()});
+        return false;
     }
 }
 
@@ -304,12 +385,20 @@ void CJob::RetrieveAllTasks(TaskListTarget& lstTasks)
     rsTasks = std::make_shared<RecordSet>(db.QueryDefs(QStringLiteral("qryGetAllTasks")).OpenRecordset());
     if (rsTasks->Eof())
         return;
+    std::vector<LeftOutRecord> leftOut;
     const int fID = rsTasks->fieldIndex(QStringLiteral("ID"));
-    for (; !rsTasks->Eof(); rsTasks->MoveNext()) {
-        const int32_t id = rsTasks->asInt32(fID);
-        UpdateTaskObjectFromRecordset();
-        lstTasks.addItem(Task().Name(), id);
+    for (int place = 1; !rsTasks->Eof(); rsTasks->MoveNext(), ++place) {
+        int32_t id = 0;
+        try {
+            id = rsTasks->asInt32(fID);
+        } catch (const DamagedRecordError& e) {
+            leftOut.push_back({QStringLiteral("task in place %1 of the list").arg(place), e.description()});
+            continue;
+        }
+        if (UpdateTaskOrLeaveOut(TaskRecordName(id), leftOut))
+            lstTasks.addItem(Task().Name(), id);
     }
+    ReportLeftOut(QStringLiteral("the task list"), leftOut);
 }
 
 void CJob::UpdateTaskObjectFromRecordset()

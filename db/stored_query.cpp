@@ -1,18 +1,28 @@
 #include "stored_query.h"
 
 #include "error.h"
+#include "job_database.h"
 #include "number_text.h"
 #include "ole_date.h"
 #include "round_half_even.h"
 
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
 #include <QTime>
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 #include <new>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using ColumnKind = FieldKind;
 
@@ -53,6 +63,24 @@ QString q(const QString& text)
     return QStringLiteral("\"") + text + QStringLiteral("\"");
 }
 
+// Whether writing failed at the largest size the system allows a file of
+// this user (ulimit -f). SQLite's last system error may already have been
+// replaced by then (a failed commit rolls back), so the size is looked at too.
+bool fileSizeLimitReached(sqlite3* db)
+{
+    if (sqlite3_system_errno(db) == EFBIG)
+        return true;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return false;
+    const char* file = sqlite3_db_filename(db, "main");
+    struct stat st {};
+    if (!file || ::stat(file, &st) != 0)
+        return false;
+    // A save adds at most a few pages beyond what the file holds now.
+    return static_cast<rlim_t>(st.st_size) + 256 * 1024 >= limit.rlim_cur;
+}
+
 // SQLite's own wording is for programmers; these say what the user can do.
 QString problem(int rc, sqlite3* db)
 {
@@ -72,6 +100,9 @@ QString problem(int rc, sqlite3* db)
     case SQLITE_NOTADB:
         return QStringLiteral("The job database file is damaged or is not a job database.");
     case SQLITE_IOERR:
+        if (db && fileSizeLimitReached(db))
+            return QStringLiteral("The job database file could not be written: it has reached the "
+                                  "largest size this system allows a file of yours (see ulimit -f).");
         return QStringLiteral("The job database file could not be read or written (%1).")
             .arg(detail);
     case SQLITE_CANTOPEN:
@@ -122,7 +153,16 @@ int findName(const std::vector<QString>& names, const QString& name)
 constexpr double kFirstOleDay = -657434.0;   // 1 January 100
 constexpr double kLastOleDay = 2958465.0;    // 31 December 9999
 
+QueryProgress* gQueryProgress = nullptr;
+
 }  // namespace
+
+QueryProgress* SetQueryProgress(QueryProgress* progress)
+{
+    QueryProgress* previous = gQueryProgress;
+    gQueryProgress = progress;
+    return previous;
+}
 
 QString OleDateToIso(double oleDate)
 {
@@ -177,17 +217,78 @@ Connection::~Connection()
     sqlite3_finalize(m_lookupStmt);
     m_dataVersionStmt = nullptr;
     m_lookupStmt = nullptr;
-    if (!m_journalModeAtRest.isEmpty()) {
-        // Back to the rollback journal, so that the file at rest is one file
-        // again: complete when copied, readable from read-only media. Fails
-        // harmlessly while another connection still has it open.
-        TrustedScope trusted(*this);
-        sqlite3_busy_timeout(m_db, 0);  // closing never waits for another program
-        const QByteArray sql = "PRAGMA journal_mode = " + m_journalModeAtRest.toLatin1();
-        sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
-    }
+    if (m_progressShown && gQueryProgress)
+        gQueryProgress->queryEnded();
     sqlite3_close_v2(m_db);
 }
+
+namespace {
+
+// What the first 100 bytes of a file (the SQLite header) tell before SQLite
+// itself touches the file, so that a file that is not ours is left exactly
+// as it was. Gives the reason for refusing the file, or nothing.
+struct FileHeader {
+    QString refusal;
+    bool walLeftOver = false;  // a -wal file lies beside it
+};
+
+uint32_t bigEndian32(const unsigned char* p)
+{
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+FileHeader readHeader(const QByteArray& file)
+{
+    FileHeader h;
+    struct stat st {};
+    if (::stat(file.constData(), &st) != 0) {
+        h.refusal = QStringLiteral("The file could not be opened (%1).")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return h;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        h.refusal = QStringLiteral("It is a folder, not a file.");
+        return h;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        h.refusal = QStringLiteral("It is not a regular file (a device or a pipe, for example).");
+        return h;
+    }
+    if (st.st_size == 0) {
+        h.refusal = QStringLiteral("The file is empty; a job database never is.");
+        return h;
+    }
+    unsigned char header[100] = {};
+    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    ssize_t got = -1;
+    if (fd >= 0) {
+        do
+            got = ::pread(fd, header, sizeof header, 0);
+        while (got < 0 && errno == EINTR);
+        ::close(fd);
+    }
+    if (got < 0) {
+        h.refusal = QStringLiteral("The file could not be read (%1).")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return h;
+    }
+    if (got < static_cast<ssize_t>(sizeof header)
+        || std::memcmp(header, "SQLite format 3", 16) != 0) {
+        h.refusal = QStringLiteral("The job database file is damaged or is not a job database.");
+        return h;
+    }
+    const uint32_t applicationId = bigEndian32(header + 68);
+    if (applicationId != 0 && applicationId != uint32_t(JobDatabaseApplicationId)) {
+        h.refusal = QStringLiteral("It is the database of another program (application id "
+                                   "0x%1), not a job database.")
+                        .arg(applicationId, 8, 16, QLatin1Char('0'));
+        return h;
+    }
+    h.walLeftOver = ::access((file + "-wal").constData(), F_OK) == 0;
+    return h;
+}
+
+}  // namespace
 
 std::shared_ptr<Connection> Connection::open(const QString& path, Mode mode)
 {
@@ -198,9 +299,24 @@ std::shared_ptr<Connection> Connection::open(const QString& path, Mode mode)
     if (path.isEmpty())
         fail(opening + QStringLiteral("No file was named."));
     // An absolute path is never read as a "file:" URI, whatever SQLite was built with.
-    const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
-    const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
-                      | SQLITE_OPEN_EXRESCODE;
+    const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    bool walLeftOver = false;
+    if (mode != Mode::NewFile) {
+        const FileHeader header = readHeader(file);
+        if (!header.refusal.isEmpty())
+            fail(opening + header.refusal);
+        walLeftOver = header.walLeftOver;
+    }
+
+    // The working memory of every connection together is bounded; SQLite
+    // keeps no temporary files (below), so this bounds them too.
+    static std::once_flag heapLimit;
+    std::call_once(heapLimit, [] { sqlite3_hard_heap_limit64(MaxWorkingBytes); });
+
+    // Read-write even for reading only (query_only below): SQLite opens a
+    // file it may not write for reading anyway, and a read-only connection
+    // would leave a -wal and a -shm file behind beside a file in WAL mode.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE;
     int rc = sqlite3_open_v2(file.constData(), &c->m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         if (!c->m_db)
@@ -212,50 +328,228 @@ std::shared_ptr<Connection> Connection::open(const QString& path, Mode mode)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    // Until the file is known to be ours, closing must not fold a log that
+    // another program left beside it into its file.
+    if (walLeftOver)
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
+    sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, MaxSqlBytes);
     sqlite3_busy_timeout(db, BusyTimeoutMs);
     sqlite3_set_authorizer(db, &Connection::authorize, c.get());
     sqlite3_update_hook(db, &Connection::onUpdate, c.get());
+    sqlite3_progress_handler(db, 1000, &Connection::onProgress, c.get());
     try {
         // Reading the schema is what tells a database from any other file.
         // A cache that holds a whole job database of ordinary size, so that
         // the All Jobs tree is not read from the file again on every rebuild.
+        // None of these settings is stored in the file.
         c->execTrusted(QStringLiteral("PRAGMA foreign_keys = ON; PRAGMA cache_size = -32768; "
+                                      "PRAGMA temp_store = MEMORY; PRAGMA synchronous = FULL; "
                                       "SELECT count(*) FROM sqlite_schema;"));
         c->m_dataVersion = c->dataVersion();
+        if (mode != Mode::NewFile)
+            c->checkJobDatabase(mode);
     } catch (const BrennockError& e) {
         fail(opening + e.description());
     }
-    if (mode == Mode::ReadWrite && !c->isReadOnly())
-        c->useWriteAheadLog();
+    if (walLeftOver)
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return c;
 }
 
-// While the program has the file open for writing it keeps a write-ahead log:
-// a save then costs one sync of the log instead of syncing a journal and the
-// file, and stays just as durable (synchronous FULL). Files keep their own
-// journal mode at rest; a file found in WAL mode was left so by a program that
-// ended without closing it, and goes back to the usual rollback journal.
-void Connection::useWriteAheadLog()
+// A job database holds the catalogue of stored queries; a layout newer than
+// this program knows is read, never written.
+void Connection::checkJobDatabase(Mode mode)
 {
-    try {
-        const QStringList before = execTrusted(QStringLiteral("PRAGMA journal_mode"));
-        QString atRest = before.value(0).toLower();
-        if (atRest == QLatin1String("wal") || atRest.isEmpty())
-            atRest = QStringLiteral("delete");
-        const QStringList now = execTrusted(QStringLiteral("PRAGMA journal_mode = WAL"));
-        if (now.value(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
-            m_journalModeAtRest = atRest;
-        execTrusted(QStringLiteral("PRAGMA synchronous = FULL"));
-    } catch (const BrennockError&) {
-        // Another program holds the file, or the file system cannot share the
-        // log's index: the rollback journal works as well, only slower.
+    const QStringList found = execTrusted(QStringLiteral(
+        "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'StoredQueries' "
+        "COLLATE NOCASE; PRAGMA user_version;"));
+    if (found.value(0) != QLatin1String("1"))
+        fail(QStringLiteral("It is an SQLite database but not a job database: it holds no "
+                            "catalogue of stored queries (table StoredQueries)."));
+    m_fileVersion = found.value(1).toInt();
+    if (m_fileVersion > JobDatabaseVersion)
+        m_readOnlyReason =
+            QStringLiteral("This job database was made by a newer version of Brennock II (file "
+                           "version %1; this version knows version %2). It is open for reading "
+                           "only: nothing can be saved into it.")
+                .arg(m_fileVersion)
+                .arg(JobDatabaseVersion);
+    if (mode == Mode::ReadOnly || !m_readOnlyReason.isEmpty()) {
+        execTrusted(QStringLiteral("PRAGMA query_only = ON"));
+        m_queryOnly = true;
     }
 }
 
 bool Connection::isReadOnly() const
 {
-    return sqlite3_db_readonly(m_db, "main") == 1;
+    return m_queryOnly || sqlite3_db_readonly(m_db, "main") == 1;
+}
+
+long long Connection::setWorkingMemoryLimit(long long bytes)
+{
+    return sqlite3_hard_heap_limit64(bytes);
+}
+
+int64_t Connection::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+QString Connection::storedSql(const QString& name)
+{
+    TrustedScope trusted(*this);
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(m_db,
+                                "SELECT Sql FROM StoredQueries WHERE Name = ?1 COLLATE NOCASE "
+                                "ORDER BY Name = ?1 DESC",
+                                -1, &stmt, nullptr);
+    QString sql;
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text16(stmt, 1, name.utf16(), int(name.size() * 2), SQLITE_TRANSIENT);
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW)
+            sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                    sqlite3_column_bytes(stmt, 0));
+    }
+    const QString why = problem(rc, m_db);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fail(QStringLiteral("The stored query %1 cannot be looked up. ").arg(name) + why);
+    return sql;
+}
+
+std::vector<Connection::SchemaObject> Connection::triggersAndViews()
+{
+    TrustedScope trusted(*this);
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(m_db,
+                                "SELECT type, name, tbl_name FROM sqlite_schema "
+                                "WHERE type IN ('trigger', 'view') ORDER BY type, name",
+                                -1, &stmt, nullptr);
+    std::vector<SchemaObject> objects;
+    auto text = [stmt](int i) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                 sqlite3_column_bytes(stmt, i));
+    };
+    if (rc == SQLITE_OK)
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            objects.push_back({text(0), text(1), text(2)});
+    const QString why = problem(rc, m_db);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        fail(QStringLiteral("The tables of the job database cannot be listed. ") + why);
+    return objects;
+}
+
+// ------------------------------------------------------------ bounded runs
+
+uint64_t Connection::beginRun(const QString& name)
+{
+    // The progress display runs the event loop; nothing it leads to may
+    // start another query on this connection meanwhile.
+    if (m_inProgress)
+        fail(QStringLiteral("The stored query %1 cannot run while another one is still running.")
+                 .arg(name));
+    const auto now = std::chrono::steady_clock::now();
+    if (m_runs.empty()) {
+        m_stop.clear();
+        m_lastProgress = now;
+    }
+    m_runs.push_back({m_nextRunId, m_runs.empty() ? 0 : m_runs.back().id, name, now});
+    return m_nextRunId++;
+}
+
+void Connection::endRun(uint64_t id)
+{
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = m_runs.begin(); it != m_runs.end(); ++it) {
+        if (it->id != id)
+            continue;
+        const Run ended = *it;
+        m_runs.erase(it);
+        for (Run& r : m_runs)
+            if (r.id == ended.parent)
+                r.nested += now - ended.start;
+        break;
+    }
+    if (m_runs.empty() && m_progressShown) {
+        m_progressShown = false;
+        if (gQueryProgress)
+            gQueryProgress->queryEnded();
+    }
+}
+
+bool Connection::keepRunning()
+{
+    if (!m_stop.isEmpty())
+        return false;
+    if (m_runs.empty() || m_inProgress)
+        return true;
+    const auto now = std::chrono::steady_clock::now();
+    const auto limit = std::chrono::milliseconds(m_timeLimitMs);
+    for (auto it = m_runs.rbegin(); it != m_runs.rend(); ++it) {
+        auto own = now - it->start - it->nested;
+        for (const Run& inner : m_runs)
+            if (inner.parent == it->id)
+                own -= now - inner.start;
+        if (own > limit) {
+            m_stop = QStringLiteral("The stored query %1 ran for more than %2 seconds and was "
+                                    "stopped; it may never end. `brennock-cli db check` compares "
+                                    "the stored queries with the program's own.")
+                         .arg(it->name)
+                         .arg(m_timeLimitMs / 1000.0);
+            return false;
+        }
+    }
+    const Run& outer = m_runs.front();
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - outer.start).count();
+    if (gQueryProgress && elapsed > ProgressAfterMs
+        && now - m_lastProgress >= std::chrono::milliseconds(ProgressIntervalMs)) {
+        m_lastProgress = now;
+        m_progressShown = true;
+        m_inProgress = true;
+        bool go = true;
+        try {
+            go = gQueryProgress->queryRunning(outer.name, int(elapsed), m_timeLimitMs);
+        } catch (...) {
+            // A display that fails must not stop the query, nor unwind through SQLite.
+        }
+        m_inProgress = false;
+        if (!go) {
+            m_stop = QStringLiteral("The stored query %1 was cancelled.").arg(outer.name);
+            return false;
+        }
+    }
+    return true;
+}
+
+int Connection::onProgress(void* self)
+{
+    return static_cast<Connection*>(self)->keepRunning() ? 0 : 1;
+}
+
+QString Connection::stepFailure(const QString& what, int rc) const
+{
+    switch (rc & 0xff) {
+    case SQLITE_INTERRUPT:
+        if (!m_stop.isEmpty())
+            return m_stop;
+        break;
+    case SQLITE_TOOBIG:
+        return what + QStringLiteral("It gives a value longer than the %1 bytes the program can "
+                                     "use, and was stopped.")
+                          .arg(MaxValueBytes);
+    case SQLITE_NOMEM:
+        return what + QStringLiteral("It needs more working memory than the %1 MB the program "
+                                     "allows, and was stopped.")
+                          .arg(sqlite3_hard_heap_limit64(-1) / (1024 * 1024));
+    default:
+        break;
+    }
+    return what + problem(rc, m_db);
 }
 
 int Connection::authorize(void* self, int action, const char*, const char*, const char*,
@@ -330,6 +624,9 @@ void Connection::checkCatalogueUnchanged()
 
 std::unique_ptr<PreparedQuery> Connection::acquire(const QString& name)
 {
+    if (m_inProgress)
+        fail(QStringLiteral("The stored query %1 cannot run while another one is still running.")
+                 .arg(name));
     if (sqlite3_get_autocommit(m_db) || m_catalogueTouched)
         checkCatalogueUnchanged();
     auto it = m_idle.find(name);
@@ -470,6 +767,8 @@ QStringList Connection::execTrusted(const QString& sqlText)
 
 Connection::Transaction::Transaction(Connection& connection) : m_connection(connection)
 {
+    if (!m_connection.m_readOnlyReason.isEmpty())
+        fail(m_connection.m_readOnlyReason);
     try {
         m_connection.execTrusted(QStringLiteral("BEGIN IMMEDIATE"));
     } catch (const BrennockError& e) {
@@ -576,8 +875,16 @@ void QueryDef::setText(const QString& parameter, const QString& value)
 {
     const int i = bindIndex(parameter);
     const void* text = value.utf16();
-    sqlite3_bind_text16(m_query->stmt, i, text ? text : static_cast<const void*>(u""),
-                        int(value.size() * 2), SQLITE_TRANSIENT);
+    const int rc = sqlite3_bind_text16(m_query->stmt, i,
+                                       text ? text : static_cast<const void*>(u""),
+                                       int(value.size() * 2), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) {
+        m_bound[i - 1] = false;
+        fail(QStringLiteral("The text for the parameter %1 of the stored query %2 is longer than "
+                            "the %3 bytes a value may have.")
+                 .arg(parameter, m_shape->name)
+                 .arg(Connection::MaxValueBytes));
+    }
 }
 
 void QueryDef::setInt16(const QString& parameter, int16_t value)
@@ -632,8 +939,8 @@ void QueryDef::requireAllBound() const
 
 void QueryDef::failRun(int rc) const
 {
-    ::fail(QStringLiteral("The stored query %1 failed. ").arg(m_shape->name)
-           + problem(rc, m_connection->handle()));
+    ::fail(m_connection->stepFailure(QStringLiteral("The stored query %1 failed. ").arg(m_shape->name),
+                                     rc));
 }
 
 void QueryDef::Execute()
@@ -648,6 +955,11 @@ void QueryDef::Execute()
         ::fail(QStringLiteral("The stored query %1 gives records; it cannot be run as an action "
                               "query.")
                    .arg(m_shape->name));
+    struct RunScope {
+        Connection& c;
+        uint64_t id;
+        ~RunScope() { c.endRun(id); }
+    } run{*m_connection, m_connection->beginRun(m_shape->name)};
     const int rc = sqlite3_step(m_query->stmt);
     if (rc == SQLITE_DONE) {
         sqlite3_reset(m_query->stmt);
@@ -683,6 +995,13 @@ RecordSet::RecordSet(std::shared_ptr<Connection> connection, std::unique_ptr<Pre
                      std::shared_ptr<const QueryShape> shape)
     : m_connection(std::move(connection)), m_query(std::move(query)), m_shape(std::move(shape))
 {
+    // The query is let go again if beginning its run fails.
+    try {
+        m_run = m_connection->beginRun(m_shape->name);
+    } catch (...) {
+        letGo();
+        throw;
+    }
     step();
 }
 
@@ -692,11 +1011,13 @@ RecordSet::RecordSet(RecordSet&& other) noexcept
       m_shape(std::move(other.m_shape)),
       m_detached(std::move(other.m_detached)),
       m_eof(other.m_eof),
-      m_live(other.m_live)
+      m_live(other.m_live),
+      m_run(other.m_run)
 {
     other.m_detached.clear();
     other.m_eof = true;
     other.m_live = false;
+    other.m_run = 0;
 }
 
 RecordSet& RecordSet::operator=(RecordSet&& other) noexcept
@@ -711,9 +1032,11 @@ RecordSet& RecordSet::operator=(RecordSet&& other) noexcept
         m_detached = std::move(other.m_detached);
         m_eof = other.m_eof;
         m_live = other.m_live;
+        m_run = other.m_run;
         other.m_detached.clear();
         other.m_eof = true;
         other.m_live = false;
+        other.m_run = 0;
     }
     return *this;
 }
@@ -727,6 +1050,10 @@ RecordSet::~RecordSet()
 
 void RecordSet::letGo()
 {
+    if (m_run) {
+        m_connection->endRun(m_run);
+        m_run = 0;
+    }
     if (m_live) {
         --m_connection->m_liveRecordSets;
         m_live = false;
@@ -737,6 +1064,14 @@ void RecordSet::letGo()
 
 void RecordSet::step()
 {
+    // Time spent between records counts too: a query that gives records
+    // without end is stopped as one that never gives its first.
+    if (!m_connection->keepRunning()) {
+        const QString why = m_connection->stepFailure(QString(), SQLITE_INTERRUPT);
+        m_eof = true;
+        letGo();
+        fail(why);
+    }
     const int rc = sqlite3_step(m_query->stmt);
     if (rc == SQLITE_ROW) {
         if (!m_live) {
@@ -751,8 +1086,8 @@ void RecordSet::step()
         letGo();
         return;
     }
-    const QString why = QStringLiteral("Reading the stored query %1 failed. ").arg(m_shape->name)
-                        + problem(rc, m_connection->handle());
+    const QString why = m_connection->stepFailure(
+        QStringLiteral("Reading the stored query %1 failed. ").arg(m_shape->name), rc);
     letGo();
     fail(why);
 }
@@ -828,9 +1163,9 @@ void RecordSet::Close()
 
 void RecordSet::fieldFailure(int index, const QString& what, long number) const
 {
-    fail(QStringLiteral("The field %1 of the stored query %2 %3")
-             .arg(m_shape->columns[index], m_shape->name, what),
-         number);
+    throw DamagedRecordError(number, kSource,
+                             QStringLiteral("The field %1 of the stored query %2 %3")
+                                 .arg(m_shape->columns[index], m_shape->name, what));
 }
 
 void RecordSet::rangeFailure(int index, const QString& value, const char* type) const
@@ -996,7 +1331,7 @@ Currency RecordSet::asCurrency(int index) const
         if (e.number() == ErrorNumber::Database)
             throw;
         if (e.number() == ErrorNumber::TypeMismatch)
-            throw BrennockError(ErrorNumber::TypeMismatch, kSource,
+            throw DamagedRecordError(ErrorNumber::TypeMismatch, kSource,
                                 QStringLiteral("The field %1 of the stored query %2 holds %3, "
                                                "which is not a number and cannot be read as a "
                                                "Currency value.")
@@ -1024,9 +1359,16 @@ double RecordSet::asDate(int index) const
         return d;
     }
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        // A number in a date field is taken as an OLE date itself.
-        return numberAt(index, "a date");
+    case SQLITE_FLOAT: {
+        // A number in a date field is taken as an OLE date itself, when it
+        // is one: the calendar goes from the year 100 to 9999.
+        const double d = numberAt(index, "a date");
+        if (!(d > kFirstOleDay - 1 && d < kLastOleDay + 1))
+            fieldFailure(index, QStringLiteral("holds %1, which is not a date from the year 100 "
+                                               "to 9999.")
+                                    .arg(QString::number(d, 'g', 15)));
+        return d;
+    }
     case SQLITE_NULL:
         fieldFailure(index, QStringLiteral("is empty (Null) and cannot be read as a date."));
     default:

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -35,9 +36,42 @@ struct sqlite3_value;
 // Types in the file: text TEXT; 16/32-bit integers and Booleans (-1/0)
 // INTEGER; Singles REAL; Currency the INTEGER count of ten-thousandths in a
 // column declared CURRENCY; dates ISO 8601 text in a column declared DATE.
+//
+// Bounds: one run of a stored query (from its start to its last record) may
+// take QueryTimeLimitMs; a text or binary value may be MaxValueBytes long;
+// sorting and temporary results are kept in memory, within MaxWorkingBytes
+// for the whole program. A query that passes a bound is stopped with a
+// failure that names it. A value that cannot be read as the type asked for
+// throws DamagedRecordError, so that a listing can leave that one record out.
 
 class QueryDef;
 class RecordSet;
+
+// A stored record that cannot be read: a value of the wrong kind or beyond
+// the type asked for, or a record that a link names but that is not stored.
+// The query itself ran; only this record is at fault.
+class DamagedRecordError : public BrennockError {
+public:
+    using BrennockError::BrennockError;
+};
+
+// What the user sees of a stored query that takes its time. The window shows
+// a progress dialog with Cancel; with none installed a slow query just runs
+// until its time limit.
+class QueryProgress {
+public:
+    virtual ~QueryProgress() = default;
+    // Called now and then (at most every ProgressIntervalMs) while a stored
+    // query has been running for more than ProgressAfterMs. queryName is the
+    // query that began the running operation. Returning false stops it.
+    virtual bool queryRunning(const QString& queryName, int elapsedMs, int limitMs) = 0;
+    // The running operation has ended, however it ended.
+    virtual void queryEnded() = 0;
+};
+
+// Installs the progress display for every connection (nullptr for none) and
+// gives the previous one. The caller keeps ownership.
+QueryProgress* SetQueryProgress(QueryProgress* progress);
 
 // How a result field is read: a Currency count, an ISO 8601 date, or as it
 // stands. Told by the declared type of the table column behind the field.
@@ -47,13 +81,34 @@ struct QueryShape;
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    enum class Mode { ReadWrite, ReadOnly };
+    // ReadWrite and ReadOnly open an existing job database; NewFile opens the
+    // empty file that CreateJobDatabase has just made.
+    enum class Mode { ReadWrite, ReadOnly, NewFile };
     // How long a query waits for a file that another program has locked.
     static constexpr int BusyTimeoutMs = 2000;
+    // How long one run of a stored query may take, from its start to its
+    // last record (leaving out the queries run for each of its records),
+    // before it is stopped.
+    static constexpr int QueryTimeLimitMs = 5000;
+    // After this long a running query is shown through the QueryProgress.
+    static constexpr int ProgressAfterMs = 500;
+    static constexpr int ProgressIntervalMs = 50;
+    // The longest text or binary value a stored query may give or take.
+    static constexpr int MaxValueBytes = 1000000;
+    // The longest SQL text a stored query may hold.
+    static constexpr int MaxSqlBytes = 100000;
+    // Memory the SQLite library may use at once in this program: page caches,
+    // sorting and temporary results (which never go to temporary files).
+    static constexpr long long MaxWorkingBytes = 256LL * 1024 * 1024;
 
-    // Opens an existing database file (never creates one) with the safety
-    // settings for files that come from elsewhere, and reads its schema so
-    // that a file that is not a database fails here.
+    // Opens an existing job database file (never creates one) with the
+    // safety settings for files that come from elsewhere. Nothing is written
+    // to the file, and its journal mode is left as it is. Refused, and left
+    // exactly as it was: anything but a regular file, an empty file, a file
+    // that is not an SQLite database, an SQLite database of another program
+    // (a foreign application id) or one without the catalogue of stored
+    // queries. A file made by a newer version of the program (a higher
+    // user_version) opens for reading only; readOnlyReason() says so.
     static std::shared_ptr<Connection> open(const QString& path, Mode mode = Mode::ReadWrite);
 
     ~Connection();
@@ -61,8 +116,33 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     const QString& path() const { return m_path; }
-    // True when the file could only be opened for reading.
+    // True when the file could only be opened for reading, or is kept so.
     bool isReadOnly() const;
+    // Why a file opened for writing is kept read-only by the program (a newer
+    // version made it); empty otherwise.
+    const QString& readOnlyReason() const { return m_readOnlyReason; }
+    // PRAGMA user_version of the file.
+    int fileVersion() const { return m_fileVersion; }
+
+    // For tests: a shorter time limit than QueryTimeLimitMs.
+    void setQueryTimeLimit(int ms) { m_timeLimitMs = ms; }
+    int queryTimeLimit() const { return m_timeLimitMs; }
+    // For tests: another bound than MaxWorkingBytes, for the whole program;
+    // gives the one in force before.
+    static long long setWorkingMemoryLimit(long long bytes);
+
+    // The SQL text the catalogue holds for a query (letter case of the name
+    // ignored); empty when there is none.
+    QString storedSql(const QString& name);
+    // Triggers and views in the file, which the program never makes.
+    struct SchemaObject {
+        QString type;   // "trigger" or "view"
+        QString name;
+        QString table;  // the table a trigger belongs to
+    };
+    std::vector<SchemaObject> triggersAndViews();
+    // The ID of the record that this connection's last INSERT added.
+    int64_t lastInsertRowId() const;
 
     // The stored query of that name (letter case ignored), ready to be given
     // its values. Fails when the catalogue has no such query or its SQL
@@ -100,14 +180,35 @@ private:
     struct TrustedScope;
 
     Connection() = default;
+    void checkJobDatabase(Mode mode);
     std::unique_ptr<PreparedQuery> acquire(const QString& name);
     void release(std::unique_ptr<PreparedQuery> query);
     void checkCatalogueUnchanged();
-    void useWriteAheadLog();
     int64_t dataVersion();
     static int authorize(void* self, int action, const char*, const char*, const char*,
                          const char*);
     static void onUpdate(void* self, int, const char*, const char* table, long long);
+
+    // Runs of stored queries in progress, in the order they began: a record
+    // set from its opening to the end of its walk, an action query while it
+    // executes. A run's own time leaves out the runs begun inside it (the
+    // queries run for each record of a walk), which have their own limit.
+    struct Run {
+        uint64_t id;
+        uint64_t parent;  // the run that was innermost when this one began, 0 for none
+        QString name;
+        std::chrono::steady_clock::time_point start;
+        std::chrono::steady_clock::duration nested{};  // time of the runs begun inside it that ended
+    };
+    uint64_t beginRun(const QString& name);
+    void endRun(uint64_t id);
+    // Whether the runs may go on: false once one has passed the time limit
+    // or the user cancelled it (m_stop then says which and why).
+    bool keepRunning();
+    // The description of a failed run: what stopped it (time limit, cancel,
+    // a value too long, too much memory) or what SQLite reported.
+    QString stepFailure(const QString& what, int rc) const;
+    static int onProgress(void* self);
 
     sqlite3* m_db = nullptr;
     QString m_path;
@@ -118,7 +219,16 @@ private:
     bool m_catalogueTouched = false;   // StoredQueries written through this connection
     sqlite3_stmt* m_dataVersionStmt = nullptr;
     sqlite3_stmt* m_lookupStmt = nullptr;
-    QString m_journalModeAtRest;       // set when the log is used while open
+    QString m_readOnlyReason;
+    bool m_queryOnly = false;          // PRAGMA query_only: the program does not write
+    int m_fileVersion = 0;
+    int m_timeLimitMs = QueryTimeLimitMs;
+    std::vector<Run> m_runs;
+    uint64_t m_nextRunId = 1;
+    QString m_stop;                    // why the running query was stopped
+    bool m_progressShown = false;      // the QueryProgress was told of the running operation
+    bool m_inProgress = false;         // inside the QueryProgress: no query may start
+    std::chrono::steady_clock::time_point m_lastProgress;
     struct NameLess {
         bool operator()(const QString& a, const QString& b) const
         {
@@ -238,6 +348,7 @@ private:
     std::vector<sqlite3_value*> m_detached;  // copies of the current row after Detach()
     bool m_eof = true;
     bool m_live = false;                     // counted in the connection's live record sets
+    uint64_t m_run = 0;                      // the connection's run of this walk, 0 when over
 };
 
 // The text form a date is stored in, and its reading back (ISO 8601: the date

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 class RecordSet;  // db/: an open result of a stored query
+struct LeftOutRecord;  // db/: a stored record a listing left out
 
 // The job being built or opened: a header, a current task and the keyed
 // collection of its tasks. The in-memory side is defined in job/, the
@@ -88,6 +90,9 @@ private:
     void SaveJobTaskLink(int32_t lTaskID);
     void UpdateJobObjectFromRecordset(RecordSet& rs);
     void UpdateTaskObjectFromRecordset();
+    // UpdateTaskObjectFromRecordset for a listing: false, with the task left
+    // as it was and the record noted, when the record cannot be read.
+    bool UpdateTaskOrLeaveOut(const QString& record, std::vector<LeftOutRecord>& leftOut);
 
     QString m_department;
     QString m_jobTitle;

@@ -139,9 +139,9 @@ TEST(CDatabaseOpen, OperationsWithoutAnOpenDatabaseFailClearly)
     expectFailure([&] { job.RetrieveJobs(tree); }, QStringLiteral("No job database is open."));
 }
 
-// Another program writing to the file: a save waits for the busy timeout,
-// then fails with a description that says so, and nothing is written; reading
-// goes on meanwhile.
+// Another program in the middle of writing to the file: a save waits for the
+// busy timeout, then fails with a description that says so, and nothing is
+// written; reading goes on meanwhile.
 TEST_F(JobDbTest, ASaveWhileAnotherProgramWritesFailsAfterTheBusyTimeout)
 {
     CJob job;
@@ -151,7 +151,7 @@ TEST_F(JobDbTest, ASaveWhileAnotherProgramWritesFailsAfterTheBusyTimeout)
     RawDb other(path);
     const QString before = other.dump();
 
-    other.exec(QStringLiteral("BEGIN EXCLUSIVE; INSERT INTO Jobs (JobTitle) VALUES ('other');"));
+    other.exec(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO Jobs (JobTitle) VALUES ('other');"));
     QElapsedTimer timer;
     timer.start();
     const BrennockError e = expectFailure([&] { job.SaveJob(Currency::fromCount(12000)); },
@@ -188,23 +188,30 @@ TEST(CDatabaseOpen, AFileLockedByAnotherProgramFailsAfterTheBusyTimeout)
     EXPECT_NO_THROW(database.setdbName(path));
 }
 
-// While the program has a file open it keeps a write-ahead log; once closed
-// the file is a single file again, complete without its side files.
-TEST_F(JobDbTest, TheFileIsOneCompleteFileOnceClosed)
+// Neither opening, saving nor closing changes how the file keeps its journal:
+// a file of the program's stays one file with a rollback journal, complete
+// without side files once closed; a file in WAL mode stays in WAL mode.
+TEST_F(JobDbTest, TheJournalModeOfAFileIsLeftAsItIs)
 {
     CJob job;
     job.setJobTitle(QStringLiteral("Kept"));
     addTask(job, *sampleTask(QStringLiteral("A")));
     job.SaveJob(Currency());
-    EXPECT_EQ(RawDb(path).scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+    EXPECT_EQ(RawDb(path).scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
     gDatabase.reset();
-    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
-    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-shm")));
+    for (const char* side : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(QFileInfo::exists(path + QLatin1String(side))) << side;
     const QString copy = file(QStringLiteral("copy.bjd"));
     ASSERT_TRUE(QFile::copy(path, copy));
-    RawDb raw(copy);
-    EXPECT_EQ(raw.scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
-    EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM JobTasks")), 1);
+    EXPECT_EQ(RawDb(copy).count(QStringLiteral("SELECT count(*) FROM JobTasks")), 1);
+
+    RawDb(path).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    gDatabase = std::make_unique<CDatabase>();
+    gDatabase->setdbName(path);
+    job.SaveJob(Currency());
+    gDatabase.reset();
+    EXPECT_EQ(RawDb(path).scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+    EXPECT_EQ(RawDb(path).count(QStringLiteral("SELECT count(*) FROM JobTasks")), 2);
 }
 
 // A read-only file opens for reading, and a save fails clearly with the file

@@ -115,6 +115,6 @@ TEST(CheckJobDatabase, ReportsAFileThatIsNotAJobDatabase)
         raw.exec(QStringLiteral("CREATE TABLE t (x)"));
     }
     problems = CheckJobDatabase(plain);
-    EXPECT_EQ(problems.size(), 10);
+    ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems.first().contains(QStringLiteral("no catalogue of stored queries")));
 }

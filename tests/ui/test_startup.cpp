@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <optional>
 
@@ -97,16 +98,30 @@ TEST_F(Startup, FailuresGiveOneMessageAndNoWindow)
         ASSERT_TRUE(text.open(QIODevice::WriteOnly));
         text.write("These are not the jobs you are looking for.\n");
     }
+    // A file that another program holds locked is in use, not damaged.
+    const QString locked = file("locked.bjd");
+    CreateJobDatabase(locked);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(locked).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; INSERT INTO Jobs (JobTitle) VALUES ('x');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
     const struct {
         const char* what;
         AnsweringDialog::Answer answer;
         QString file;
         QString description;
+        QString cause;  // the paragraph after the documented text
     } cases[] = {
-        {"cancel", AnsweringDialog::Answer::Cancel, {}, "Cancel was selected."},
-        {"not a database", AnsweringDialog::Answer::File, file("notes.bjd"), "Error opening the database."},
-        {"missing file", AnsweringDialog::Answer::File, file("absent.bjd"), "Error opening the database."},
-        {"folder", AnsweringDialog::Answer::File, dir.path(), "Error opening the database."},
+        {"cancel", AnsweringDialog::Answer::Cancel, {}, "Cancel was selected.", {}},
+        {"not a database", AnsweringDialog::Answer::File, file("notes.bjd"),
+         "Error opening the database.", "is damaged or is not a job database"},
+        {"missing file", AnsweringDialog::Answer::File, file("absent.bjd"),
+         "Error opening the database.", "No such file"},
+        {"folder", AnsweringDialog::Answer::File, dir.path(), "Error opening the database.",
+         "It is a folder"},
+        {"locked", AnsweringDialog::Answer::File, locked, "Error opening the database.",
+         "in use by another program"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,7 +132,14 @@ TEST_F(Startup, FailuresGiveOneMessageAndNoWindow)
         EXPECT_EQ(dialog.shown, 1);
         ASSERT_EQ(messages.messages.size(), 1u);
         const auto& m = messages.messages.front();
-        EXPECT_EQ(m.prompt, QStringLiteral("This application has an error: ") + c.description);
+        const QString documented = QStringLiteral("This application has an error: ") + c.description;
+        if (c.cause.isEmpty()) {
+            EXPECT_EQ(m.prompt, documented);
+        } else {
+            EXPECT_TRUE(m.prompt.startsWith(documented + QStringLiteral("\n\nThe file ")))
+                << m.prompt.toStdString();
+            EXPECT_TRUE(m.prompt.contains(c.cause)) << m.prompt.toStdString();
+        }
         EXPECT_EQ(m.buttons, MsgButtons::OK);
         EXPECT_EQ(m.icon, MsgIcon::None);
         EXPECT_EQ(m.title, "BrennockII");
@@ -125,6 +147,39 @@ TEST_F(Startup, FailuresGiveOneMessageAndNoWindow)
         EXPECT_EQ(gDatabase, nullptr);
     }
     EXPECT_FALSE(QFileInfo::exists(file("absent.bjd"))) << "a missing file must not be created";
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+}
+
+// A file that is not quite as the program makes it opens, with one message
+// that names what differs; a file of a newer version opens read-only.
+TEST_F(Startup, AFileNotAsTheProgramMakesItIsOpenedWithOneWarning)
+{
+    const QString path = file("odd.bjd");
+    CreateJobDatabase(path);
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "UPDATE StoredQueries SET Sql = 'SELECT 1 AS ID' WHERE Name = 'qryGetJobID';"
+                               "CREATE TRIGGER Wipe AFTER INSERT ON Jobs BEGIN DELETE FROM Jobs; END;"
+                               "PRAGMA user_version = 7;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    AnsweringDialog dialog(AnsweringDialog::Answer::File, path);
+    window = Main(dialog, QString());
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const auto& m = messages.messages.front();
+    EXPECT_EQ(m.title, QStringLiteral("Brennock II"));
+    EXPECT_EQ(m.icon, MsgIcon::Exclamation);
+    for (const char* part : {"newer version of Brennock II (file version 7", "reading only",
+                             "not the program's own: qryGetJobID.", "triggers (\"Wipe\")",
+                             "brennock-cli db check"})
+        EXPECT_TRUE(m.prompt.contains(QLatin1String(part))) << part << "\n" << m.prompt.toStdString();
+    EXPECT_TRUE(gDatabase->db()->isReadOnly());
 }
 
 TEST_F(Startup, ValidDatabaseShowsWorksheetInPounds)

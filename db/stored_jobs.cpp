@@ -1,0 +1,176 @@
+#include "stored_jobs.h"
+
+#include "error.h"
+#include "message_sink.h"
+#include "number_text.h"
+#include "stored_query.h"
+
+namespace {
+
+const QString kSource = QStringLiteral("Stored jobs");
+
+// Texts that another program left Null read as empty, as the window reads them.
+QString textOrEmpty(const RecordSet& rs, int field)
+{
+    return rs.isNull(field) ? QString() : rs.asText(field);
+}
+
+[[noreturn]] void damaged(const QString& why)
+{
+    throw DamagedRecordError(ErrorNumber::Database, kSource, why);
+}
+
+StoredJob readJob(Connection& db, int32_t id, const QString& cli)
+{
+    StoredJob job;
+    job.id = id;
+    job.cli = cli;
+    {
+        QueryDef q = db.QueryDefs(QStringLiteral("qryGetOneJob"));
+        q.setInt32(QStringLiteral("JID"), id);
+        RecordSet rs = q.OpenRecordset();
+        if (rs.Eof())
+            damaged(QStringLiteral("The stored query qryGetOneJob gives no record for it."));
+        job.department = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("Department")));
+        job.jobTitle = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("JobTitle")));
+        job.analyst = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("Analyst")));
+        job.jobDescription = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("JobDescription")));
+        job.analysisDate = rs.asDate(QStringLiteral("AnalysisDate"));
+    }
+    std::vector<int32_t> taskIDs;
+    {
+        QueryDef q = db.QueryDefs(QStringLiteral("qryGetJobTask"));
+        q.setInt32(QStringLiteral("JID"), id);
+        for (RecordSet rs = q.OpenRecordset(); !rs.Eof(); rs.MoveNext())
+            taskIDs.push_back(rs.asInt32(QStringLiteral("TaskID")));
+    }
+    for (int32_t taskID : taskIDs) {
+        QueryDef q = db.QueryDefs(QStringLiteral("qryGetTasks"));
+        q.setInt32(QStringLiteral("TaskID"), taskID);
+        RecordSet rs = q.OpenRecordset();
+        if (rs.Eof())
+            damaged(QStringLiteral("Its task %1 is not stored.").arg(taskID));
+        try {
+            job.tasks.push_back(ReadTaskRecord(rs));
+        } catch (const DamagedRecordError& e) {
+            throw DamagedRecordError(e.number(), e.source(),
+                                     QStringLiteral("Its task %1: %2").arg(taskID).arg(e.description()));
+        }
+    }
+    return job;
+}
+
+}  // namespace
+
+QString JobRecordName(int32_t id, const QString& title)
+{
+    QString name = QStringLiteral("job %1").arg(id);
+    if (!title.isEmpty())
+        name += QStringLiteral(" \"%1\"").arg(title);
+    return name;
+}
+
+QString TaskRecordName(int32_t taskID, int32_t jobID)
+{
+    QString name = QStringLiteral("task %1").arg(taskID);
+    if (jobID != 0)
+        name += QStringLiteral(" of job %1").arg(jobID);
+    return name;
+}
+
+CTask ReadTaskRecord(const RecordSet& rs)
+{
+    CTask t;
+    t.setName(textOrEmpty(rs, rs.fieldIndex(QStringLiteral("Taskname"))));
+    t.setAngleDest(rs.asInt16(QStringLiteral("AngleDest")));
+    t.setAngleOrigin(rs.asInt16(QStringLiteral("AngleOrigin")));
+    t.setAvgWgt(rs.asSingle(QStringLiteral("AvgWgt")));
+    t.setCoupling(rs.asText(QStringLiteral("Coupling")));
+    t.setDestControl(rs.asBoolean(QStringLiteral("DestControl")));
+    t.setDuration(rs.asSingle(QStringLiteral("Duration")));
+    t.setFrequency(rs.asCurrency(QStringLiteral("Freq")));
+    t.setHorizonDest(rs.asInt16(QStringLiteral("HorizDest")));
+    t.setHorizonOrigin(rs.asInt16(QStringLiteral("HorizOrigin")));
+    t.setLC(rs.asInt16(QStringLiteral("LC")));
+    t.setMaxWgt(rs.asSingle(QStringLiteral("MaxWgt")));
+    t.setVertDest(rs.asInt16(QStringLiteral("VertDest")));
+    t.setVertOrigin(rs.asInt16(QStringLiteral("VertOrigin")));
+    return t;
+}
+
+void ForEachStoredJob(Connection& db, const std::function<void(const StoredJob&)>& onJob,
+                      const std::function<void(const LeftOutRecord&)>& onLeftOut)
+{
+    RecordSet jobs = db.QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
+    if (jobs.Eof())
+        return;
+    const int fID = jobs.fieldIndex(QStringLiteral("ID"));
+    const int fTitle = jobs.fieldIndex(QStringLiteral("JobTitle"));
+    const int fCLI = jobs.fieldIndex(QStringLiteral("CLI"));
+    for (int place = 1; !jobs.Eof(); jobs.MoveNext(), ++place) {
+        QString title;
+        try {
+            title = textOrEmpty(jobs, fTitle);
+        } catch (const DamagedRecordError&) {
+            // Named by its ID alone; the reason comes below.
+        }
+        int32_t id = 0;
+        try {
+            id = jobs.asInt32(fID);
+        } catch (const DamagedRecordError& e) {
+            QString name = QStringLiteral("job in place %1 of the list").arg(place);
+            if (!title.isEmpty())
+                name += QStringLiteral(" \"%1\"").arg(title);
+            onLeftOut({name, e.description()});
+            continue;
+        }
+        try {
+            textOrEmpty(jobs, fTitle);
+            const QString cli = jobs.isNull(fCLI) ? QString() : CurrencyToText(jobs.asCurrency(fCLI));
+            StoredJob job = readJob(db, id, cli);
+            onJob(job);
+        } catch (const DamagedRecordError& e) {
+            onLeftOut({JobRecordName(id, title), e.description()});
+        }
+    }
+}
+
+void ForEachDamagedTask(Connection& db, const std::function<void(const LeftOutRecord&)>& onLeftOut)
+{
+    RecordSet tasks = db.QueryDefs(QStringLiteral("qryGetAllTasks")).OpenRecordset();
+    if (tasks.Eof())
+        return;
+    const int fID = tasks.fieldIndex(QStringLiteral("ID"));
+    for (int place = 1; !tasks.Eof(); tasks.MoveNext(), ++place) {
+        int32_t id = 0;
+        try {
+            id = tasks.asInt32(fID);
+            ReadTaskRecord(tasks);
+        } catch (const DamagedRecordError& e) {
+            onLeftOut({id != 0 ? TaskRecordName(id)
+                               : QStringLiteral("task in place %1 of the list").arg(place),
+                       e.description()});
+        }
+    }
+}
+
+void ReportLeftOut(const QString& listing, const std::vector<LeftOutRecord>& leftOut)
+{
+    if (leftOut.empty())
+        return;
+    constexpr size_t shown = 10;
+    QString text = leftOut.size() == 1
+                       ? QStringLiteral("A stored record could not be read and is left out of %1:")
+                             .arg(listing)
+                       : QStringLiteral("%1 stored records could not be read and are left out of "
+                                        "%2:")
+                             .arg(leftOut.size())
+                             .arg(listing);
+    for (size_t i = 0; i < leftOut.size() && i < shown; ++i)
+        text += QStringLiteral("\n\n%1: %2").arg(leftOut[i].record, leftOut[i].why);
+    if (leftOut.size() > shown)
+        text += QStringLiteral("\n\n... and %1 more.").arg(leftOut.size() - shown);
+    text += QStringLiteral("\n\nThe others are all shown. `brennock-cli db check` lists every "
+                           "damaged record of the file.");
+    MsgBox(text, MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Brennock II"));
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "task.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class Connection;
+class RecordSet;
+
+// Stored jobs read back whole through the stored queries, for the listings
+// that must show every sound job and leave out, and name, a damaged one.
+
+struct StoredJob {
+    int32_t id = 0;
+    QString department;
+    QString jobTitle;
+    QString analyst;
+    QString jobDescription;
+    double analysisDate = 0;  // an OLE date
+    QString cli;              // its text form; empty when none is stored
+    std::vector<CTask> tasks;
+};
+
+// A stored record that a listing left out: which it is, and why it could not
+// be read.
+struct LeftOutRecord {
+    QString record;  // job 7 "Packing", task 12 of job 7, ...
+    QString why;
+};
+
+// Walks the jobs qryGetJobs lists, in its order, and reads each one whole
+// (qryGetOneJob, qryGetJobTask, qryGetTasks) into onJob. A job with any
+// record that cannot be read (a value of the wrong kind, a task that a link
+// names but that is not stored) goes to onLeftOut instead, and the walk goes
+// on. A failure of a query itself ends the walk (BrennockError).
+void ForEachStoredJob(Connection& db, const std::function<void(const StoredJob&)>& onJob,
+                      const std::function<void(const LeftOutRecord&)>& onLeftOut);
+
+// Every record qryGetAllTasks lists that cannot be read, to onLeftOut.
+void ForEachDamagedTask(Connection& db, const std::function<void(const LeftOutRecord&)>& onLeftOut);
+
+// The fourteen task fields of the record set's current record. Throws
+// DamagedRecordError for a field that cannot be read.
+CTask ReadTaskRecord(const RecordSet& rs);
+
+// How records are named in messages: job 7 "Packing" (the title when it can
+// be read), task 12 of job 7.
+QString JobRecordName(int32_t id, const QString& title = QString());
+QString TaskRecordName(int32_t taskID, int32_t jobID = 0);
+
+// Tells the user once, through the message sink, which records `listing`
+// ("the All Jobs view", "the task list") left out and why. Nothing when none.
+void ReportLeftOut(const QString& listing, const std::vector<LeftOutRecord>& leftOut);

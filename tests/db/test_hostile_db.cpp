@@ -1,0 +1,511 @@
+// Job database files that are damaged, foreign or made to do harm: opening
+// writes nothing, stored queries are bounded, a damaged record stays alone.
+
+#include "db_test_support.h"
+
+#include "message_sink.h"
+#include "ole_date.h"
+#include "stored_jobs.h"
+#include "stored_query.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Every file of a folder with its bytes, to show that nothing was written.
+// The shared-memory index beside a file in WAL mode (-shm) is rebuilt by
+// whoever reads the file and holds no data: only its name counts.
+QMap<QString, QByteArray> folderContents(const QString& folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        contents.insert(name, name.endsWith(QLatin1String("-shm"))
+                                  ? QByteArray()
+                                  : fileBytes(QDir(folder).filePath(name)));
+    return contents;
+}
+
+// A raw SQLite file made by "another program".
+void makeFile(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+// Shows progress as the window does, and answers as a user would.
+class RecordingProgress : public QueryProgress {
+public:
+    bool queryRunning(const QString& queryName, int elapsedMs, int limitMs) override
+    {
+        names << queryName;
+        lastElapsed = elapsedMs;
+        limit = limitMs;
+        return ++calls < cancelAfter;
+    }
+    void queryEnded() override { ++ended; }
+
+    QStringList names;
+    int calls = 0;
+    int ended = 0;
+    int lastElapsed = 0;
+    int limit = 0;
+    int cancelAfter = 1 << 30;
+};
+
+class ScopedProgress {
+public:
+    explicit ScopedProgress(QueryProgress* p) : m_previous(SetQueryProgress(p)) {}
+    ~ScopedProgress() { SetQueryProgress(m_previous); }
+
+private:
+    QueryProgress* m_previous;
+};
+
+const QString kEndless =
+    QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) ");
+
+}  // namespace
+
+// ------------------------------------------------------------ opening
+
+// A file that is not a job database of ours is refused before anything is
+// written: the folder holds the same files with the same bytes afterwards.
+TEST(OpeningHostileFiles, AFileThatIsNotOursIsRefusedAndLeftAsItWas)
+{
+    QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("empty.bjd"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    const QString foreign = dir.filePath(QStringLiteral("foreign.bjd"));
+    makeFile(foreign, QStringLiteral("PRAGMA application_id = 1234; CREATE TABLE StoredQueries "
+                                     "(Name TEXT PRIMARY KEY, Sql TEXT NOT NULL);"));
+    const QString plain = dir.filePath(QStringLiteral("plain.bjd"));
+    makeFile(plain, QStringLiteral("CREATE TABLE t (x); INSERT INTO t VALUES (1);"));
+    const QString wal = dir.filePath(QStringLiteral("wal.bjd"));
+    makeFile(wal, QStringLiteral("PRAGMA journal_mode = WAL; CREATE TABLE t (x);"));
+    // Another program ended without closing: its last commit is only in the log.
+    const QString crashed = dir.filePath(QStringLiteral("crashed.bjd"));
+    makeFile(crashed, QStringLiteral("PRAGMA journal_mode = WAL; CREATE TABLE t (x);"));
+    {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            sqlite3* db = nullptr;
+            sqlite3_open(QFile::encodeName(crashed).constData(), &db);
+            sqlite3_exec(db, "INSERT INTO t VALUES (2)", nullptr, nullptr, nullptr);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    }
+    ASSERT_TRUE(QFileInfo::exists(crashed + QStringLiteral("-wal")));
+
+    const struct {
+        const char* what;
+        QString path;
+        QString reason;
+    } cases[] = {
+        {"empty file", empty, QStringLiteral("The file is empty")},
+        {"foreign application id", foreign,
+         QStringLiteral("the database of another program (application id 0x000004d2)")},
+        {"no catalogue", plain, QStringLiteral("holds no catalogue of stored queries")},
+        {"WAL file of another program", wal, QStringLiteral("holds no catalogue")},
+        {"WAL file left by a crash", crashed, QStringLiteral("holds no catalogue")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = folderContents(dir.path());
+        for (Connection::Mode mode : {Connection::Mode::ReadWrite, Connection::Mode::ReadOnly})
+            expectFailure([&] { Connection::open(c.path, mode); }, c.reason);
+        CDatabase database;
+        EXPECT_THROW(database.setdbName(c.path), BrennockError);
+        EXPECT_TRUE(database.OpenFailure().contains(c.reason)) << database.OpenFailure().toStdString();
+        EXPECT_EQ(CheckJobDatabase(c.path).join(QLatin1Char('\n')).count(c.reason), 1);
+        EXPECT_EQ(folderContents(dir.path()), before);
+    }
+}
+
+// Opening, reading and closing a job database writes nothing to it.
+TEST_F(JobDbTest, ReadingWritesNothing)
+{
+    CJob job;
+    job.setJobTitle(QStringLiteral("Stored"));
+    addTask(job, *sampleTask(QStringLiteral("A")));
+    job.SaveJob(Currency());
+    gDatabase.reset();
+    const auto before = folderContents(dir.path());
+    gDatabase = std::make_unique<CDatabase>();
+    gDatabase->setdbName(path);
+    RecordingTreeTarget tree;
+    job.RetrieveJobs(tree);
+    EXPECT_EQ(gDatabase->OpenWarnings(), QStringList());
+    gDatabase.reset();
+    EXPECT_TRUE(CheckJobDatabase(path).isEmpty());
+    EXPECT_EQ(folderContents(dir.path()), before);
+}
+
+// A file whose layout is newer than the program's is read, never written.
+TEST_F(JobDbTest, AFileOfANewerVersionOpensReadOnly)
+{
+    CJob job;
+    job.setJobTitle(QStringLiteral("From the future"));
+    job.SaveJob(Currency());
+    gDatabase.reset();
+    RawDb(path).exec(QStringLiteral("PRAGMA user_version = 2"));
+    const QByteArray before = fileBytes(path);
+
+    gDatabase = std::make_unique<CDatabase>();
+    gDatabase->setdbName(path);
+    ASSERT_EQ(gDatabase->OpenWarnings().size(), 1);
+    EXPECT_TRUE(gDatabase->OpenWarnings().first().contains(
+        QStringLiteral("newer version of Brennock II (file version 2; this version knows version 1)")));
+    EXPECT_TRUE(gDatabase->db()->isReadOnly());
+    RecordingTreeTarget tree;
+    job.RetrieveJobs(tree);
+    EXPECT_EQ(tree.nodes.size(), 2u);
+    const BrennockError e = expectFailure([&] { job.SaveJob(Currency()); },
+                                          QStringLiteral("open for reading only"));
+    EXPECT_TRUE(e.description().startsWith(QStringLiteral("The job was not saved")));
+    gDatabase.reset();
+    EXPECT_EQ(fileBytes(path), before);
+}
+
+// ------------------------------------------------------------ bounded queries
+
+// A stored query that never ends is stopped at the time limit, naming
+// itself: one that gives no record, one that gives records without end, and
+// one run inside the walk of another.
+TEST_F(JobDbTest, AQueryThatNeverEndsIsStoppedNamingItself)
+{
+    CJob saved;
+    saved.setJobTitle(QStringLiteral("J"));
+    addTask(saved, *sampleTask(QStringLiteral("A")));
+    saved.SaveJob(Currency());
+    const struct {
+        const char* what;
+        QString query;
+        QString sql;
+    } cases[] = {
+        {"no record", QStringLiteral("qryGetJobs"),
+         kEndless + QStringLiteral("SELECT 'x' AS JobTitle, 0 AS CLI, NULL AS AnalysisDate, x AS "
+                                   "ID FROM n WHERE x < 0")},
+        {"records without end", QStringLiteral("qryGetJobs"),
+         kEndless + QStringLiteral("SELECT 'x' AS JobTitle, NULL AS CLI, NULL AS AnalysisDate, "
+                                   "x AS ID FROM n")},
+        {"inside a walk", QStringLiteral("qryGetJobTask"),
+         kEndless + QStringLiteral("SELECT x AS TaskID FROM n WHERE x < 0 AND :JID = :JID")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        replaceQuery(c.query, c.sql);
+        gDatabase->db()->setQueryTimeLimit(300);
+        CJob job;
+        RecordingTreeTarget tree;
+        QElapsedTimer timer;
+        timer.start();
+        expectFailure([&] { job.RetrieveJobs(tree); },
+                      QStringLiteral("The stored query %1 ran for more than 0.3 seconds and was "
+                                     "stopped")
+                          .arg(c.query));
+        EXPECT_LT(timer.elapsed(), 3000);
+        // The connection is sound afterwards.
+        replaceQuery(c.query, JobDatabaseCatalogue()[c.query == QLatin1String("qryGetJobs") ? 5 : 6].sql);
+        job.RetrieveJobs(tree);
+        EXPECT_EQ(tree.nodes.size(), 3u);
+    }
+}
+
+// Past half a second the progress display is told, with the name of the
+// query; Cancel stops the query at once, and the display hears the end.
+TEST_F(JobDbTest, ASlowQueryShowsProgressAndCancelStopsIt)
+{
+    replaceQuery(QStringLiteral("qryGetJobs"),
+                 kEndless + QStringLiteral("SELECT 'x' AS JobTitle, 0 AS CLI, NULL AS AnalysisDate, "
+                                           "x AS ID FROM n WHERE x < 0"));
+    RecordingProgress progress;
+    progress.cancelAfter = 3;
+    ScopedProgress installed(&progress);
+    CJob job;
+    RecordingTreeTarget tree;
+    QElapsedTimer timer;
+    timer.start();
+    expectFailure([&] { job.RetrieveJobs(tree); },
+                  QStringLiteral("The stored query qryGetJobs was cancelled."));
+    EXPECT_LT(timer.elapsed(), Connection::QueryTimeLimitMs);
+    EXPECT_EQ(progress.calls, 3);
+    EXPECT_EQ(progress.names.first(), QStringLiteral("qryGetJobs"));
+    EXPECT_GE(progress.lastElapsed, Connection::ProgressAfterMs);
+    EXPECT_EQ(progress.limit, Connection::QueryTimeLimitMs);
+    EXPECT_EQ(progress.ended, 1);
+
+    // A quick query never shows it.
+    replaceQuery(QStringLiteral("qryGetJobs"), JobDatabaseCatalogue()[5].sql);
+    job.RetrieveJobs(tree);
+    EXPECT_EQ(progress.calls, 3);
+    EXPECT_EQ(progress.ended, 1);
+}
+
+// A value longer than the program can use, or a query that needs unbounded
+// working storage, is stopped with a message naming the query.
+TEST_F(JobDbTest, HugeValuesAndWorkingStorageAreBounded)
+{
+    EXPECT_EQ(Connection::setWorkingMemoryLimit(-1), Connection::MaxWorkingBytes);
+    // A lower bound for this test, so that sorting reaches it soon.
+    const long long bound = 24LL * 1024 * 1024;
+    struct Restore {
+        ~Restore() { Connection::setWorkingMemoryLimit(Connection::MaxWorkingBytes); }
+    } restore;
+    Connection::setWorkingMemoryLimit(bound);
+    const struct {
+        const char* what;
+        QString sql;
+        QString part;
+    } cases[] = {
+        {"a huge value",
+         QStringLiteral("SELECT zeroblob(600000000) AS JobTitle, 0 AS CLI, NULL AS AnalysisDate, "
+                        "1 AS ID"),
+         QStringLiteral("It gives a value longer than the 1000000 bytes the program can use")},
+        {"sorting without end",
+         kEndless + QStringLiteral("SELECT randomblob(4000) AS JobTitle, 0 AS CLI, NULL AS "
+                                   "AnalysisDate, x AS ID FROM n ORDER BY 1"),
+         QStringLiteral("It needs more working memory than the 24 MB the program allows")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        replaceQuery(QStringLiteral("qryGetJobs"), c.sql);
+        CJob job;
+        RecordingTreeTarget tree;
+        const BrennockError e = expectFailure([&] { job.RetrieveJobs(tree); }, c.part);
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("Reading the stored query qryGetJobs failed.")))
+            << e.description().toStdString();
+    }
+    // A stored text that long is refused in the same words.
+    replaceQuery(QStringLiteral("qryGetJobs"), JobDatabaseCatalogue()[5].sql);
+    RawDb(path).exec(QStringLiteral("INSERT INTO Jobs (JobTitle) VALUES (zeroblob(2000000))"));
+    CJob job;
+    RecordingTreeTarget tree;
+    expectFailure([&] { job.RetrieveJobs(tree); },
+                  QStringLiteral("It gives a value longer than the 1000000 bytes"));
+}
+
+// ------------------------------------------------------------ the catalogue
+
+// db check knows the program's own catalogue: a query that differs, a trigger
+// and a view are each listed; a trigger makes saving refused and unharmed.
+TEST_F(JobDbTest, TriggersAndForeignQueriesAreFoundAndSavingIntoThemIsRefused)
+{
+    CJob job;
+    job.setJobTitle(QStringLiteral("Keep"));
+    addTask(job, *sampleTask(QStringLiteral("A")));
+    job.SaveJob(Currency());
+    job.SaveJob(Currency());
+    job.SaveJob(Currency());
+    gDatabase.reset();
+    RawDb(path).exec(QStringLiteral(
+        "CREATE TRIGGER Wipe AFTER INSERT ON Jobs BEGIN DELETE FROM Jobs WHERE ID < NEW.ID; END;"
+        "CREATE VIEW Nice AS SELECT * FROM Jobs;"));
+    replaceQuery(QStringLiteral("qryGetJobID"), QStringLiteral("SELECT 1 AS ID"));
+
+    const QString problems = CheckJobDatabase(path).join(QLatin1Char('\n'));
+    for (const char* part :
+         {"The stored query qryGetJobID is not the program's own: it holds \"SELECT 1 AS ID\" "
+          "where the program writes \"SELECT last_insert_rowid() AS ID\".",
+          "a trigger \"Wipe\" on the table Jobs", "a view \"Nice\""})
+        EXPECT_TRUE(problems.contains(QLatin1String(part))) << part << "\n" << problems.toStdString();
+
+    gDatabase = std::make_unique<CDatabase>();
+    gDatabase->setdbName(path);
+    const QString warnings = gDatabase->OpenWarnings().join(QLatin1Char('\n'));
+    EXPECT_TRUE(warnings.contains(QStringLiteral("not the program's own: qryGetJobID.")))
+        << warnings.toStdString();
+    EXPECT_TRUE(warnings.contains(QStringLiteral("triggers (\"Wipe\")")));
+    const auto stored = [this] {
+        RawDb raw(path);
+        return raw.scalar(QStringLiteral("SELECT (SELECT count(*) FROM Jobs) || ' ' || (SELECT "
+                                         "count(*) FROM Tasks) || ' ' || (SELECT count(*) FROM "
+                                         "JobTasks)"));
+    };
+    EXPECT_EQ(stored(), QStringLiteral("3 3 3"));
+    const BrennockError e = expectFailure([&] { job.SaveJob(Currency()); },
+                                          QStringLiteral("holds triggers (Wipe on the table Jobs)"));
+    EXPECT_TRUE(e.description().startsWith(QStringLiteral("The job was not saved")));
+    EXPECT_EQ(stored(), QStringLiteral("3 3 3"));
+
+    // Without the trigger, an ID query that gives another record stops the
+    // save before a task is linked to the wrong job.
+    RawDb(path).exec(QStringLiteral("DROP TRIGGER Wipe"));
+    expectFailure([&] { job.SaveJob(Currency()); },
+                  QStringLiteral("The stored query qryGetJobID gave the ID 1, but the job was "
+                                 "stored under the ID 4"));
+    replaceQuery(QStringLiteral("qryGetJobID"), JobDatabaseCatalogue()[1].sql);
+    replaceQuery(QStringLiteral("qryGetTaskID"), QStringLiteral("SELECT 1 AS ID"));
+    expectFailure([&] { job.SaveJob(Currency()); },
+                  QStringLiteral("The stored query qryGetTaskID gave the ID 1, but the task was "
+                                 "stored under the ID 4"));
+    EXPECT_EQ(stored(), QStringLiteral("3 3 3"));
+}
+
+// ------------------------------------------------------------ damaged records
+
+// One value that cannot be read leaves its job or task out of every listing,
+// named once with the reason; all the others are listed, and db check lists
+// each damaged record.
+TEST_F(JobDbTest, ADamagedRecordIsLeftOutAloneAndNamed)
+{
+    for (const char* title : {"First", "Second", "Third"}) {
+        CJob job;
+        job.setJobTitle(QLatin1String(title));
+        job.setAnalysisDate(DateToOle(QDate(2026, 1, 2)));
+        addTask(job, *sampleTask(QStringLiteral("%1 lift").arg(QLatin1String(title))));
+        job.SaveJob(Currency::fromCount(15000));
+    }
+    const struct {
+        const char* what;
+        QString damage;       // on job 2 or its task 2
+        QString record;       // how the message names it
+        QString why;
+        bool jobStaysListed;  // a damaged task leaves its job in the tree
+    } cases[] = {
+        {"CLI text", QStringLiteral("UPDATE Jobs SET CLI = 'abc' WHERE ID = 2"),
+         QStringLiteral("job 2"), QStringLiteral("holds \"abc\", which is not a number"), false},
+        {"CLI 1e300", QStringLiteral("UPDATE Jobs SET CLI = 1e300 WHERE ID = 2"),
+         QStringLiteral("job 2"), QStringLiteral("beyond the range of a Currency value"), false},
+        {"title blob", QStringLiteral("UPDATE Jobs SET JobTitle = x'00ff' WHERE ID = 2"),
+         QStringLiteral("job 2"), QStringLiteral("holds binary data"), false},
+        {"date 1e300", QStringLiteral("UPDATE Jobs SET AnalysisDate = 1e300 WHERE ID = 2"),
+         QStringLiteral("job 2"), QStringLiteral("which is not a date from the year 100 to 9999"),
+         false},
+        {"ID above 2^31",
+         QStringLiteral("PRAGMA foreign_keys = OFF; UPDATE Jobs SET ID = 3000000000 WHERE ID = 2"),
+         QStringLiteral("job in place 2 of the list"),
+         QStringLiteral("beyond the range of a 32-bit integer"), false},
+        {"task LC text", QStringLiteral("UPDATE Tasks SET LC = 'fifty' WHERE ID = 2"),
+         QStringLiteral("task 2 of job 2"), QStringLiteral("holds \"fifty\", which is not a number"),
+         true},
+        {"task name blob", QStringLiteral("UPDATE Tasks SET Taskname = x'01' WHERE ID = 2"),
+         QStringLiteral("task 2 of job 2"), QStringLiteral("holds binary data"), true},
+    };
+    const QString original = fileBytes(path).toBase64();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gDatabase.reset();
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray::fromBase64(original.toLatin1()));
+        }
+        RawDb(path).exec(c.damage);
+        gDatabase = std::make_unique<CDatabase>();
+        gDatabase->setdbName(path);
+
+        RecordingMessageSink sink;
+        ScopedMessageSink scope(&sink);
+        CJob job;
+        RecordingTreeTarget tree;
+        job.RetrieveJobs(tree);
+        QStringList jobNodes;
+        for (const auto& n : tree.nodes)
+            if (n.parentKey == QLatin1String("JOBS"))
+                jobNodes << n.text.section(QLatin1Char(' '), 0, 0);
+        EXPECT_EQ(jobNodes, c.jobStaysListed ? QStringList({"First", "Second", "Third"})
+                                             : QStringList({"First", "Third"}));
+        EXPECT_EQ(tree.nodes.size(), c.jobStaysListed ? 6u : 5u);
+        ASSERT_EQ(sink.messages.size(), 1u);
+        EXPECT_EQ(sink.messages[0].title, QStringLiteral("Brennock II"));
+        EXPECT_TRUE(sink.messages[0].prompt.startsWith(
+            QStringLiteral("A stored record could not be read and is left out of the All Jobs "
+                           "view:\n\n")
+            + c.record + QStringLiteral(": ")))
+            << sink.messages[0].prompt.toStdString();
+        EXPECT_TRUE(sink.messages[0].prompt.contains(c.why)) << sink.messages[0].prompt.toStdString();
+
+        if (c.jobStaysListed) {
+            sink.messages.clear();
+            RecordingListTarget list;
+            job.RetrieveAllTasks(list);
+            ASSERT_EQ(list.items.size(), 2u);
+            EXPECT_EQ(list.items[0].first, QStringLiteral("First lift"));
+            EXPECT_EQ(list.items[1].first, QStringLiteral("Third lift"));
+            ASSERT_EQ(sink.messages.size(), 1u);
+            EXPECT_TRUE(sink.messages[0].prompt.contains(QStringLiteral("task 2: "))) << sink.messages[0].prompt.toStdString();
+            // The job's own list leaves the task out and keeps the current
+            // task as it was.
+            sink.messages.clear();
+            list.items.clear();
+            job.Task().setName(QStringLiteral("current"));
+            job.RetrieveOneJob(2, list);
+            EXPECT_TRUE(list.items.empty());
+            EXPECT_EQ(job.Task().Name(), QStringLiteral("current"));
+            EXPECT_EQ(sink.messages.size(), 1u);
+        }
+
+        // db check names the damaged task itself, and the job it leaves out.
+        const QString problems = CheckJobDatabase(path).join(QLatin1Char('\n'));
+        EXPECT_TRUE(problems.contains(QStringLiteral("The stored ")
+                                      + (c.jobStaysListed ? QStringLiteral("task 2 cannot") : c.record)))
+            << problems.toStdString();
+        EXPECT_TRUE(problems.contains(c.why)) << problems.toStdString();
+    }
+}
+
+// ------------------------------------------------------------ file size limit
+
+// Beyond the file size limit (ulimit -f) a save fails with a message and the
+// program goes on: the signal that would end it is ignored, as the programs do.
+TEST_F(JobDbTest, ASaveBeyondTheFileSizeLimitFailsWithAMessage)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        // The parent's connection is not carried across the fork.
+        gDatabase.release();
+        gDatabase = std::make_unique<CDatabase>();
+        gDatabase->setdbName(path);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{rlim_t(QFileInfo(path).size()), rlim_t(QFileInfo(path).size())};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        QByteArray report = "saved";
+        try {
+            CJob job;
+            job.setJobDescription(QString(200000, QLatin1Char('x')));
+            for (int i = 0; i < 24; ++i)
+                addTask(job, *sampleTask(QStringLiteral("T%1").arg(i)));
+            job.SaveJob(Currency());
+        } catch (const BrennockError& e) {
+            report = e.description().toUtf8();
+        }
+        if (write(fds[1], report.constData(), size_t(report.size())) != report.size())
+            _exit(2);
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray report;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        report.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_TRUE(report.startsWith("The job was not saved")) << report.toStdString();
+    EXPECT_TRUE(report.contains("largest size this system allows")) << report.toStdString();
+    EXPECT_EQ(RawDb(path).count(QStringLiteral("SELECT count(*) FROM Jobs")), 0);
+}
