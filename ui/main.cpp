@@ -3,10 +3,13 @@
 #include "message_box_sink.h"
 #include "mmain.h"
 #include "program_settings.h"
+#include "query_progress_dialog.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+
+#include <csignal>
 
 int main(int argc, char** argv)
 {
@@ -27,8 +30,14 @@ int main(int argc, char** argv)
                                  QStringLiteral("[file]"));
     parser.process(app);
 
+    // A save beyond the file size limit (ulimit -f) fails with a message
+    // instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     MessageBoxSink boxes;
     ScopedMessageSink installed(&boxes);
+    QueryProgressDialog progress;
+    ScopedQueryProgress progressInstalled(&progress);
 
     ProgramSettings settings;
     StartOptions options;
@@ -40,6 +49,7 @@ int main(int argc, char** argv)
     if (!window)
         return 1;
     boxes.setParentWidget(window.get());
+    progress.setParentWidget(window.get());
 
     const int status = app.exec();
     // The window goes before the database it works on.

@@ -1,0 +1,48 @@
+#include "query_progress_dialog.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QProgressDialog>
+
+QueryProgressDialog::QueryProgressDialog(QWidget* parent) : m_parent(parent) {}
+
+QueryProgressDialog::~QueryProgressDialog() = default;
+
+bool QueryProgressDialog::queryRunning(const QString& queryName, int elapsedMs, int limitMs)
+{
+    if (!m_dialog) {
+        QWidget* parent = m_parent ? m_parent.data() : QApplication::activeWindow();
+        m_dialog = std::make_unique<QProgressDialog>(parent);
+        m_dialog->setObjectName(QStringLiteral("dlgQueryProgress"));
+        m_dialog->setWindowTitle(QStringLiteral("Brennock II"));
+        // Modal for the whole program: while the query runs nothing else may
+        // reach the job database.
+        m_dialog->setWindowModality(Qt::ApplicationModal);
+        m_dialog->setAutoClose(false);
+        m_dialog->setAutoReset(false);
+        m_dialog->setMinimumDuration(0);
+        m_dialog->setCancelButtonText(QStringLiteral("Cancel"));
+        m_dialog->setLabelText(
+            QStringLiteral("Reading the job database (stored query %1)...\n"
+                           "It is stopped if it takes more than %2 seconds.")
+                .arg(queryName)
+                .arg(limitMs / 1000.0));
+        // The bar runs up to the time limit; a percentage of it would read as
+        // the share of the work done.
+        auto* bar = new QProgressBar(m_dialog.get());
+        bar->setTextVisible(false);
+        m_dialog->setBar(bar);
+        m_dialog->setRange(0, limitMs);
+        m_dialog->show();
+    }
+    m_dialog->setValue(qMin(elapsedMs, limitMs));
+    // Paints the dialog and takes the click on Cancel.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !m_dialog->wasCanceled();
+}
+
+void QueryProgressDialog::queryEnded()
+{
+    m_dialog.reset();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "stored_query.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QProgressDialog;
+
+// Shows a stored query that takes more than half a second: a modal dialog
+// naming the query, with a bar that runs up to the query's time limit and a
+// Cancel button that stops it. The program's main() installs one for the
+// whole run (SetQueryProgress); window tests install their own.
+class QueryProgressDialog : public QueryProgress {
+public:
+    explicit QueryProgressDialog(QWidget* parent = nullptr);
+    ~QueryProgressDialog() override;
+
+    void setParentWidget(QWidget* parent) { m_parent = parent; }
+
+    bool queryRunning(const QString& queryName, int elapsedMs, int limitMs) override;
+    void queryEnded() override;
+
+    // The dialog while a slow query runs; null otherwise. For tests.
+    QProgressDialog* dialog() const { return m_dialog.get(); }
+
+private:
+    QPointer<QWidget> m_parent;
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
+
+// Installs a progress display for the lifetime of the guard.
+class ScopedQueryProgress {
+public:
+    explicit ScopedQueryProgress(QueryProgress* progress) : m_previous(SetQueryProgress(progress)) {}
+    ~ScopedQueryProgress() { SetQueryProgress(m_previous); }
+    ScopedQueryProgress(const ScopedQueryProgress&) = delete;
+    ScopedQueryProgress& operator=(const ScopedQueryProgress&) = delete;
+
+private:
+    QueryProgress* m_previous;
+};
