@@ -281,6 +281,53 @@ void CreateJobDatabase(const QString& path)
     }
 }
 
+long long BackupJobDatabase(const QString& path, const QString& copy)
+{
+    const QString failed = QStringLiteral("No backup was made. ");
+    std::shared_ptr<Connection> source;
+    try {
+        source = Connection::open(path, Connection::Mode::ReadOnly);
+    } catch (const BrennockError& e) {
+        throw BrennockError(e.number(), QStringLiteral("BackupJobDatabase"), failed + e.description());
+    }
+    QFile file(copy);
+    // NewOnly creates the file or fails if it exists, in one step: an
+    // existing file is never overwritten.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        throw BrennockError(ErrorNumber::Database, QStringLiteral("BackupJobDatabase"),
+                            failed
+                                + (QFile::exists(copy)
+                                       ? QStringLiteral("The file %1 exists already; a backup never "
+                                                        "overwrites a file.")
+                                             .arg(copy)
+                                       : QStringLiteral("The file %1 cannot be created: %2")
+                                             .arg(copy, file.errorString())));
+    }
+    file.close();
+    try {
+        source->backupTo(copy);
+        source.reset();
+        // The copy must be a sound job database in its own right.
+        std::shared_ptr<Connection> made = Connection::open(copy, Connection::Mode::ReadOnly);
+        const QStringList check = made->execTrusted(QStringLiteral("PRAGMA quick_check(1)"));
+        if (check != QStringList{QStringLiteral("ok")})
+            throw BrennockError(ErrorNumber::Database, QStringLiteral("BackupJobDatabase"),
+                                QStringLiteral("The copy does not read back soundly: %1")
+                                    .arg(check.value(0)));
+        try {
+            return made->execTrusted(QStringLiteral("SELECT count(*) FROM Jobs")).value(0).toLongLong();
+        } catch (const BrennockError&) {
+            return -1;  // sound, but without the job table of the program
+        }
+    } catch (const BrennockError& e) {
+        QFile::remove(copy);
+        throw BrennockError(e.number(), QStringLiteral("BackupJobDatabase"), failed + e.description());
+    } catch (...) {
+        QFile::remove(copy);
+        throw;
+    }
+}
+
 QStringList CheckJobDatabase(const QString& path)
 {
     QStringList problems;

@@ -34,6 +34,14 @@ const std::vector<StoredQueryDefinition>& JobDatabaseCatalogue();
 // exists already or cannot be created; a half-made file is removed.
 void CreateJobDatabase(const QString& path);
 
+// Makes `copy`, which must not exist yet, a consistent copy of the job
+// database `path` as it stands committed: even while the window has it open
+// or writes to it, and with what a program that ended without closing it
+// left beside it (a -wal or -journal file). The copy is checked before it is
+// kept; on any failure it is removed and BrennockError says why. Gives the
+// number of jobs copied.
+long long BackupJobDatabase(const QString& path, const QString& copy);
+
 // The problems found in a job database file, in words a user can read; empty
 // when it is fine. Checks that the file opens, that the catalogue holds each
 // of the ten queries with exactly its parameters and fields (Currency and date

@@ -397,6 +397,51 @@ int64_t Connection::lastInsertRowId() const
     return sqlite3_last_insert_rowid(m_db);
 }
 
+void Connection::backupTo(const QString& copy)
+{
+    sqlite3* target = nullptr;
+    const QByteArray file = QFile::encodeName(QFileInfo(copy).absoluteFilePath());
+    int rc = sqlite3_open_v2(file.constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        const QString why = problem(rc, target);
+        sqlite3_close(target);
+        fail(QStringLiteral("The copy %1 could not be opened. ").arg(q(copy)) + why);
+    }
+    sqlite3_exec(target, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", m_db, "main");
+    if (!backup) {
+        const QString why = problem(sqlite3_errcode(target), target);
+        sqlite3_close(target);
+        fail(QStringLiteral("The copy could not be started. ") + why);
+    }
+    // A few megabytes at a time; another program that writes meanwhile makes
+    // the copy start again, so that it always shows one committed state.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(BackupWaitMs);
+    do {
+        rc = sqlite3_backup_step(backup, 1024);
+        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+            if (std::chrono::steady_clock::now() > deadline)
+                break;
+            sqlite3_sleep(50);
+            rc = SQLITE_OK;
+        }
+    } while (rc == SQLITE_OK);
+    const int finished = sqlite3_backup_finish(backup);
+    if (rc == SQLITE_DONE)
+        rc = finished;
+    QString why;
+    if (rc != SQLITE_OK)
+        why = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED
+                  ? problem(rc, m_db)
+                  : problem(rc, sqlite3_errcode(target) != SQLITE_OK ? target : m_db);
+    if (sqlite3_close(target) != SQLITE_OK && why.isEmpty())
+        why = QStringLiteral("The copy could not be closed.");
+    if (!why.isEmpty())
+        fail(QStringLiteral("The copy could not be made. ") + why);
+}
+
 QString Connection::storedSql(const QString& name)
 {
     TrustedScope trusted(*this);

@@ -143,6 +143,12 @@ public:
     std::vector<SchemaObject> triggersAndViews();
     // The ID of the record that this connection's last INSERT added.
     int64_t lastInsertRowId() const;
+    // Copies the whole database, as it stands committed, into the empty file
+    // `copy` (SQLite's online backup: a consistent copy even while another
+    // program writes, and with what a crash left in a log). Waits up to
+    // BackupWaitMs for a program that keeps the file locked.
+    void backupTo(const QString& copy);
+    static constexpr int BackupWaitMs = 20000;
 
     // The stored query of that name (letter case ignored), ready to be given
     // its values. Fails when the catalogue has no such query or its SQL

@@ -17,6 +17,7 @@ int RunJob(const QString& path, bool json);
 int RunDbInit(const QString& path);
 int RunDbCheck(const QString& path);
 int RunDbExport(const QString& path, bool json);
+int RunDbBackup(const QString& path, const QString& copy);
 
 // The calculation and the job tell the user things through the message sink;
 // here each message goes to standard error, prefixed with the file and line of

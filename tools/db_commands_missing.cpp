@@ -13,3 +13,4 @@ int unavailable()
 int RunDbInit(const QString&) { return unavailable(); }
 int RunDbCheck(const QString&) { return unavailable(); }
 int RunDbExport(const QString&, bool) { return unavailable(); }
+int RunDbBackup(const QString&, const QString&) { return unavailable(); }

@@ -9,6 +9,12 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <exception>
+#include <new>
+
 namespace {
 
 const char* const Commands =
@@ -18,6 +24,8 @@ const char* const Commands =
     "  db init PATH                  create a new, empty job database file\n"
     "  db check PATH                 check that a file is a sound job database\n"
     "  db export PATH [--json]       every job of a job database with its tasks\n"
+    "  db backup PATH COPY           a consistent copy of a job database, also while\n"
+    "                                it is open in the window or after a crash\n"
     "  report DB.bjd --job ID -o FILE.pdf\n"
     "                                the job report of a stored job as a PDF file\n"
     "  report FILE.csv -o FILE.pdf [--title T] [--department D] [--analyst A]\n"
@@ -29,8 +37,9 @@ const char* const Commands =
     "FILE.csv may be - for standard input.\n"
     "\n"
     "Exit status: 0 done; 1 db check found problems; 2 bad input (the message names\n"
-    "the line and the column), a refused task or a failed calculation; 3 the\n"
-    "frequency multiplier table could not be read.";
+    "the line and the column), a refused task, a failed calculation or a failure\n"
+    "of the program (out of memory, output not written); 3 the frequency\n"
+    "multiplier table could not be read.";
 
 int usageError(const QString& message)
 {
@@ -39,14 +48,42 @@ int usageError(const QString& message)
     return ExitStatus::BadInput;
 }
 
+int run(const QStringList& arguments);
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
+    // Past the file size limit (ulimit -f) a write fails with a message
+    // instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::unique_ptr<QCoreApplication> app = MakeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brennock-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BRENNOCK_VERSION));
 
+    int status = ExitStatus::BadInput;
+    try {
+        status = run(QCoreApplication::arguments());
+    } catch (const std::bad_alloc&) {
+        WriteErr(QStringLiteral("brennock-cli: out of memory; nothing more was done"));
+        return ExitStatus::BadInput;
+    } catch (const std::exception& e) {
+        WriteErr(QStringLiteral("brennock-cli: %1").arg(QString::fromLocal8Bit(e.what())));
+        return ExitStatus::BadInput;
+    }
+    // Results that did not reach their file must not pass for done.
+    if (OutputFailed()) {
+        WriteErr(QStringLiteral("brennock-cli: the output could not be written (%1)")
+                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return ExitStatus::BadInput;
+    }
+    return status;
+}
+
+namespace {
+
+int run(const QStringList& arguments)
+{
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Brennock II on the command line: the Revised NIOSH Lifting Equation for "
@@ -63,7 +100,7 @@ int main(int argc, char* argv[])
                                  QStringLiteral("The file, or the db action and the file."),
                                  QStringLiteral("[arguments...]"));
 
-    if (!parser.parse(QCoreApplication::arguments()))
+    if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(helpOption)) {
         WriteOut(parser.helpText().toUtf8());
@@ -90,8 +127,15 @@ int main(int argc, char* argv[])
     if (command == QLatin1String("db")) {
         const QString action = args.value(1);
         if (action != QLatin1String("init") && action != QLatin1String("check")
-            && action != QLatin1String("export"))
-            return usageError(QStringLiteral("db needs init, check or export"));
+            && action != QLatin1String("export") && action != QLatin1String("backup"))
+            return usageError(QStringLiteral("db needs init, check, export or backup"));
+        if (action == QLatin1String("backup")) {
+            if (args.size() != 4)
+                return usageError(QStringLiteral("db backup takes the database file and the copy to make"));
+            if (json)
+                return usageError(QStringLiteral("--json goes with db export only"));
+            return RunDbBackup(args[2], args[3]);
+        }
         if (args.size() != 3)
             return usageError(QStringLiteral("db %1 takes one database file").arg(action));
         if (json && action != QLatin1String("export"))
@@ -106,3 +150,5 @@ int main(int argc, char* argv[])
         return usageError(QStringLiteral("a command is needed: calc, job, db or report"));
     return usageError(QStringLiteral("unknown command '%1'").arg(command));
 }
+
+}  // namespace

@@ -109,21 +109,32 @@ TextTable::TextTable(QStringList headers, std::vector<bool> numeric)
     m_numeric.resize(size_t(m_headers.size()), false);
 }
 
+QString PlainText(const QString& text, bool keepLineBreaks)
+{
+    QString out = text;
+    for (QChar& ch : out) {
+        if (ch == QLatin1Char('\n') && keepLineBreaks)
+            continue;
+        if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QLatin1Char('\t'))
+            ch = QLatin1Char(' ');
+        else if (ch.category() == QChar::Other_Control)
+            ch = QChar(QChar::ReplacementCharacter);
+    }
+    return out;
+}
+
 void TextTable::addRow(QStringList cells)
 {
-    // A line break inside a cell would tear the table apart.
-    for (QString& cell : cells) {
-        for (QChar& ch : cell) {
-            if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QLatin1Char('\t'))
-                ch = QLatin1Char(' ');
-        }
-    }
+    // A line break inside a cell would tear the table apart, and an escape
+    // sequence from a file would reach the terminal.
+    for (QString& cell : cells)
+        cell = PlainText(cell);
     while (cells.size() < m_headers.size())
         cells << QString();
     m_rows.push_back(std::move(cells));
 }
 
-QByteArray TextTable::toText() const
+std::vector<qsizetype> TextTable::widths() const
 {
     std::vector<qsizetype> widths;
     for (const QString& h : m_headers)
@@ -132,24 +143,85 @@ QByteArray TextTable::toText() const
         for (qsizetype c = 0; c < m_headers.size(); ++c)
             widths[size_t(c)] = std::max(widths[size_t(c)], row[c].size());
     }
-    auto line = [&](const QStringList& cells) {
-        QString text;
-        for (qsizetype c = 0; c < m_headers.size(); ++c) {
-            if (c > 0)
-                text += QStringLiteral("  ");
-            const qsizetype w = widths[size_t(c)];
-            const bool last = c + 1 == m_headers.size();
-            if (m_numeric[size_t(c)])
-                text += cells[c].rightJustified(w);
-            else
-                text += last ? cells[c] : cells[c].leftJustified(w);
-        }
-        return text + QLatin1Char('\n');
-    };
-    QString out = line(m_headers);
+    return widths;
+}
+
+QByteArray TextTable::line(const QStringList& cells, const std::vector<qsizetype>& widths) const
+{
+    QString text;
+    for (qsizetype c = 0; c < m_headers.size(); ++c) {
+        if (c > 0)
+            text += QStringLiteral("  ");
+        const qsizetype w = widths[size_t(c)];
+        const bool last = c + 1 == m_headers.size();
+        if (m_numeric[size_t(c)])
+            text += cells[c].rightJustified(w);
+        else
+            text += last ? cells[c] : cells[c].leftJustified(w);
+    }
+    return (text + QLatin1Char('\n')).toUtf8();
+}
+
+QByteArray TextTable::toText() const
+{
+    const std::vector<qsizetype> w = widths();
+    QByteArray out = line(m_headers, w);
     for (const QStringList& row : m_rows)
-        out += line(row);
-    return out.toUtf8();
+        out += line(row, w);
+    return out;
+}
+
+void JsonArrayWriter::add(const OrderedJson& item)
+{
+    QByteArray out = m_any ? ",\n    " : "[\n    ";
+    item.write(out, 1);
+    m_any = true;
+    WriteOut(out);
+}
+
+void JsonArrayWriter::finish()
+{
+    WriteOut(m_any ? "\n]\n" : "[]\n");
+}
+
+RowWriter::RowWriter(QStringList keys, std::vector<bool> numeric, bool json)
+    : m_keys(keys), m_json(json), m_table(std::move(keys), std::move(numeric))
+{
+}
+
+void RowWriter::add(const QStringList& values)
+{
+    if (m_json) {
+        OrderedJson row = OrderedJson::object();
+        for (qsizetype i = 0; i < m_keys.size(); ++i)
+            row.add(m_keys[i], values.value(i));
+        m_array.add(row);
+        return;
+    }
+    m_table.addRow(values);
+    if (!m_widths.empty() || m_table.rows().size() >= BlockRows)
+        flushBlock();
+}
+
+void RowWriter::flushBlock()
+{
+    QByteArray out;
+    if (m_widths.empty()) {
+        m_widths = m_table.widths();
+        out += m_table.line(m_table.headers(), m_widths);
+    }
+    for (const QStringList& row : m_table.rows())
+        out += m_table.line(row, m_widths);
+    m_table.clearRows();
+    WriteOut(out);
+}
+
+void RowWriter::finish()
+{
+    if (m_json)
+        m_array.finish();
+    else
+        flushBlock();
 }
 
 void WriteOut(const QByteArray& utf8)
@@ -157,8 +229,14 @@ void WriteOut(const QByteArray& utf8)
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
 }
 
+bool OutputFailed()
+{
+    return std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+}
+
 void WriteErr(const QString& line)
 {
-    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    // Messages quote cells and names from the input as they stand.
+    const QByteArray bytes = (PlainText(line, true) + QLatin1Char('\n')).toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }

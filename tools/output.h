@@ -20,10 +20,11 @@ public:
     OrderedJson& append(OrderedJson value);
 
     QByteArray toJson() const;  // UTF-8, ends with a line break
+    // The value as it stands at that depth of indentation (no line break after).
+    void write(QByteArray& out, int indent) const;
 
 private:
     enum class Kind { String, Object, Array };
-    void write(QByteArray& out, int indent) const;
 
     Kind m_kind = Kind::String;
     QString m_string;
@@ -45,12 +46,60 @@ public:
     void addRow(QStringList cells);
     QByteArray toText() const;  // UTF-8
 
+    // The widths of the columns, and one line laid out to them.
+    std::vector<qsizetype> widths() const;
+    QByteArray line(const QStringList& cells, const std::vector<qsizetype>& widths) const;
+    const QStringList& headers() const { return m_headers; }
+    const std::vector<QStringList>& rows() const { return m_rows; }
+    void clearRows() { m_rows.clear(); }
+
 private:
     QStringList m_headers;
     std::vector<bool> m_numeric;
     std::vector<QStringList> m_rows;
 };
 
+// A JSON array written to standard output one item at a time, as it comes:
+// "[", the items, "]" (or "[]" for none) when finished.
+class JsonArrayWriter {
+public:
+    void add(const OrderedJson& item);
+    void finish();  // once, after the last item
+
+private:
+    bool m_any = false;
+};
+
+// Rows written to standard output as they come, as a JSON array of objects
+// (the values under the keys in order) or as a text table. The table's
+// column widths are taken from its first BlockRows rows, so that a file of
+// any length is written without being held: a later, wider cell widens only
+// its own line. Nothing is written before the first row or finish().
+class RowWriter {
+public:
+    static constexpr size_t BlockRows = 1000;
+    RowWriter(QStringList keys, std::vector<bool> numeric, bool json);
+    void add(const QStringList& values);
+    void finish();  // once, after the last row
+
+private:
+    void flushBlock();
+
+    QStringList m_keys;
+    bool m_json;
+    JsonArrayWriter m_array;
+    TextTable m_table;
+    std::vector<qsizetype> m_widths;  // settled once the first block is out
+};
+
+// A text as it may reach a terminal: control characters (escape sequences
+// among them) become U+FFFD; tabs and line breaks a space, unless
+// keepLineBreaks.
+QString PlainText(const QString& text, bool keepLineBreaks = false);
+
 // Writes UTF-8 text to standard output or standard error.
 void WriteOut(const QByteArray& utf8);
 void WriteErr(const QString& line);  // adds the line break
+// Whether anything written to standard output so far was lost (a full disk,
+// a file size limit, a closed pipe); flushes first.
+bool OutputFailed();

@@ -31,16 +31,6 @@ QString calculationFailed(const BrennockError& e)
            + QStringLiteral("); check the figures");
 }
 
-// Reports what reading the file found; returns the status so far.
-int reportInput(const CsvTaskFile& file)
-{
-    for (const QString& p : file.problems)
-        WriteErr(p);
-    for (const QString& w : file.warnings)
-        WriteErr(QStringLiteral("warning: ") + w);
-    return file.problems.isEmpty() ? ExitStatus::Ok : ExitStatus::BadInput;
-}
-
 const QStringList& calcKeys()
 {
     static const QStringList keys = {
@@ -74,22 +64,6 @@ int worse(int a, int b)
     return std::max(a, b);
 }
 
-// Reads the task file and reports what reading found; a usable file's tasks
-// go to body with a sink in place, so that a message from the frequency
-// table is told about the task that met it.
-template <typename Body>
-int withTaskFile(const QString& path, Body body)
-{
-    const CsvTaskFile file = ReadTaskCsvFile(path);
-    const int status = reportInput(file);
-    if (!file.usable)
-        return ExitStatus::BadInput;
-
-    CliMessageSink sink;
-    ScopedMessageSink guard(&sink);
-    return body(file, sink, status);
-}
-
 // The first column, the task name, is text; the others are numbers.
 QByteArray rowsText(const QStringList& keys, const std::vector<QStringList>& rows)
 {
@@ -99,6 +73,24 @@ QByteArray rowsText(const QStringList& keys, const std::vector<QStringList>& row
     for (const QStringList& values : rows)
         table.addRow(values);
     return table.toText();
+}
+
+// Reads the task file row by row: each sound row goes to onRow with a sink
+// in place, so that a message from the frequency table is told about the
+// task that met it; problems and warnings go to standard error as they are
+// found. Gives the outcome of the reading.
+template <typename OnRow>
+TaskCsvOutcome readTasks(const QString& path, CliMessageSink& sink, OnRow onRow)
+{
+    ScopedMessageSink guard(&sink);
+    TaskCsvHandlers handlers;
+    handlers.row = [&](const CsvTaskRow& row) {
+        sink.setContext(taskContext(path, row));
+        onRow(row);
+    };
+    handlers.problem = [](const QString& p) { WriteErr(p); };
+    handlers.warning = [](const QString& w) { WriteErr(QStringLiteral("warning: ") + w); };
+    return ReadTaskCsvFile(path, handlers);
 }
 
 }  // namespace
@@ -116,73 +108,83 @@ MsgAnswer CliMessageSink::showMessage(const QString& prompt, MsgButtons buttons,
 
 int RunCalc(const QString& path, bool json)
 {
-    return withTaskFile(path, [&](const CsvTaskFile& file, CliMessageSink& sink, int status) -> int {
-        std::vector<QStringList> results;
-        for (const CsvTaskRow& row : file.rows) {
-            sink.setContext(taskContext(path, row));
-            try {
-                results.push_back(calcValues(row.task));
-            } catch (const BrennockError& e) {
-                WriteErr(taskContext(path, row) + QStringLiteral(": ") + calculationFailed(e));
-                status = ExitStatus::BadInput;
-            }
+    // Each row is computed and written as it is read: the file is never held.
+    std::vector<bool> numeric(size_t(calcKeys().size()), true);
+    numeric[0] = false;  // the task name
+    RowWriter writer(calcKeys(), numeric, json);
+    CliMessageSink sink;
+    int status = ExitStatus::Ok;
+    const TaskCsvOutcome input = readTasks(path, sink, [&](const CsvTaskRow& row) {
+        try {
+            writer.add(calcValues(row.task));
+        } catch (const BrennockError& e) {
+            WriteErr(taskContext(path, row) + QStringLiteral(": ") + calculationFailed(e));
+            status = ExitStatus::BadInput;
         }
-        if (sink.count() > 0)
-            status = worse(status, ExitStatus::TableUnreadable);
-
-        WriteOut(json ? JsonRows(calcKeys(), results).toJson() : rowsText(calcKeys(), results));
-        return status;
     });
+    if (!input.usable)
+        return ExitStatus::BadInput;
+    writer.finish();
+    if (input.problems)
+        status = ExitStatus::BadInput;
+    if (sink.count() > 0)
+        status = worse(status, ExitStatus::TableUnreadable);
+    return status;
 }
 
 int RunJob(const QString& path, bool json)
 {
-    return withTaskFile(path, [&](const CsvTaskFile& file, CliMessageSink& sink, int status) -> int {
-        CJob job;
-        JobGrid grdJob;
-        grdJob.InitJobGrid();
-        // Tasks go in as "Add Task to Job" puts them in.
-        for (const CsvTaskRow& row : file.rows) {
-            sink.setContext(taskContext(path, row));
-            const AddedToJob outcome = AddTaskToJob(job, grdJob, row.task);
-            if (outcome.added)
-                continue;
-            if (!outcome.why.isEmpty())
-                WriteErr(taskContext(path, row) + QStringLiteral(": left out: ") + outcome.why);
-            status = ExitStatus::BadInput;
-        }
-        const int tableMessages = sink.count();
-
-        sink.setContext(displayName(path));
-        Currency curCLI;
-        QString lblCLI;
-        const int before = sink.count();
-        // On failure CalculateJob has said what went wrong through the sink.
-        if (!CalculateJob(grdJob, job, curCLI, lblCLI))
-            return ExitStatus::BadInput;
-        if (tableMessages > 0 || sink.count() > before)
-            status = worse(status, ExitStatus::TableUnreadable);
-
-        const QStringList keys = {
-            QStringLiteral("TASK NAME"), QStringLiteral("FILI"), QStringLiteral("STLI"),
-            QStringLiteral("Freq"),      QStringLiteral("Dur"),  QStringLiteral("Vert"),
-            QStringLiteral("CumF"),      QStringLiteral("CumFM"), QStringLiteral("SubCLI"),
-        };
-        std::vector<QStringList> rows;
-        for (int r = 1; r <= job.TaskCount(); ++r) {
-            QStringList cells;
-            for (int c = JobGrid::ColName; c <= JobGrid::ColSubCLI; ++c)
-                cells << grdJob.text(r, c);
-            rows.push_back(cells);
-        }
-        if (json) {
-            OrderedJson out = OrderedJson::object();
-            out.add(QStringLiteral("rows"), JsonRows(keys, rows));
-            out.add(QStringLiteral("CLI"), lblCLI);
-            WriteOut(out.toJson());
-        } else {
-            WriteOut(rowsText(keys, rows) + "\nCLI: " + lblCLI.toUtf8() + '\n');
-        }
-        return status;
+    CJob job;
+    JobGrid grdJob;
+    grdJob.InitJobGrid();
+    CliMessageSink sink;
+    int status = ExitStatus::Ok;
+    // Tasks go in as "Add Task to Job" puts them in; the job holds at most its
+    // 24 tasks, and the rows beyond are read and left out.
+    const TaskCsvOutcome input = readTasks(path, sink, [&](const CsvTaskRow& row) {
+        const AddedToJob outcome = AddTaskToJob(job, grdJob, row.task);
+        if (outcome.added)
+            return;
+        if (!outcome.why.isEmpty())
+            WriteErr(taskContext(path, row) + QStringLiteral(": left out: ") + outcome.why);
+        status = ExitStatus::BadInput;
     });
+    if (!input.usable)
+        return ExitStatus::BadInput;
+    if (input.problems)
+        status = ExitStatus::BadInput;
+    const int tableMessages = sink.count();
+
+    ScopedMessageSink guard(&sink);
+    sink.setContext(displayName(path));
+    Currency curCLI;
+    QString lblCLI;
+    const int before = sink.count();
+    // On failure CalculateJob has said what went wrong through the sink.
+    if (!CalculateJob(grdJob, job, curCLI, lblCLI))
+        return ExitStatus::BadInput;
+    if (tableMessages > 0 || sink.count() > before)
+        status = worse(status, ExitStatus::TableUnreadable);
+
+    const QStringList keys = {
+        QStringLiteral("TASK NAME"), QStringLiteral("FILI"), QStringLiteral("STLI"),
+        QStringLiteral("Freq"),      QStringLiteral("Dur"),  QStringLiteral("Vert"),
+        QStringLiteral("CumF"),      QStringLiteral("CumFM"), QStringLiteral("SubCLI"),
+    };
+    std::vector<QStringList> rows;
+    for (int r = 1; r <= job.TaskCount(); ++r) {
+        QStringList cells;
+        for (int c = JobGrid::ColName; c <= JobGrid::ColSubCLI; ++c)
+            cells << grdJob.text(r, c);
+        rows.push_back(cells);
+    }
+    if (json) {
+        OrderedJson out = OrderedJson::object();
+        out.add(QStringLiteral("rows"), JsonRows(keys, rows));
+        out.add(QStringLiteral("CLI"), lblCLI);
+        WriteOut(out.toJson());
+    } else {
+        WriteOut(rowsText(keys, rows) + "\nCLI: " + lblCLI.toUtf8() + '\n');
+    }
+    return status;
 }

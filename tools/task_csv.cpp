@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <deque>
 #include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -30,16 +32,18 @@ struct RawRecord {
 // libcsv hands over fields and record ends through C callbacks; this gathers
 // them into whole records and remembers on which line each record began.
 struct Collector {
-    std::vector<RawRecord> records;
+    std::deque<RawRecord> records;  // complete, not yet read
     RawRecord current;
     bool inRecord = false;
     int line = 0;  // the physical line being fed
+    qsizetype recordBytes = 0;  // bytes fed since the current record began
 
     void startRecordIfNeeded()
     {
         if (!inRecord) {
             inRecord = true;
             current.line = line;
+            recordBytes = 0;
         }
     }
 };
@@ -83,52 +87,136 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes)
     return text;
 }
 
+// Whether a number text has a fractional part other than zeros ("50.5",
+// not "50" or "50.00").
+bool hasFraction(const QString& text)
+{
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return false;
+    for (qsizetype i = point + 1; i < text.size(); ++i)
+        if (text[i] != QLatin1Char('0'))
+            return true;
+    return false;
+}
+
+// The task rows of one input, read as its bytes come: physical lines are
+// cut off (LF, CR LF or a lone CR) and fed to the parser one at a time, so
+// that every record knows its starting line; each record is read as soon as
+// it is complete and then let go.
 class Reader {
 public:
-    explicit Reader(QString displayName) : m_name(std::move(displayName)) {}
-
-    CsvTaskFile read(const QByteArray& content)
+    Reader(QString displayName, const TaskCsvHandlers& handlers)
+        : m_name(std::move(displayName)), m_handlers(handlers)
     {
-        CsvTaskFile out;
-        std::vector<RawRecord> records = parse(content);
-        if (records.empty()) {
-            for (const Malformed& m : m_malformed) {
-                out.problems << QStringLiteral("%1:%2: column %3: %4")
-                                    .arg(m_name).arg(m.line).arg(columnName(m.cellIndex), m.what);
-            }
-            out.problems << QStringLiteral("%1:1: the file has no header row; the first line must name "
-                                           "the columns %2")
-                                .arg(m_name, TaskCsvColumns().join(QStringLiteral(", ")));
-            return out;
-        }
+        csv_init(&m_parser, ParserOptions);
+    }
+    ~Reader() { csv_free(&m_parser); }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
 
-        if (!readHeader(records.front())) {
-            out.problems = m_problems;
-            return out;
+    // False once reading has ended early; nothing more is taken then.
+    bool feed(const char* data, qsizetype size)
+    {
+        for (qsizetype i = 0; i < size && !m_stopped; ++i) {
+            const char ch = data[i];
+            if (m_pendingCR) {
+                m_pendingCR = false;
+                if (ch == '\n') {
+                    m_line += ch;
+                    endLine();
+                    continue;
+                }
+                endLine();
+            }
+            if (ch == '\n') {
+                m_line += ch;
+                endLine();
+            } else if (ch == '\r') {
+                m_line += ch;
+                m_pendingCR = true;
+            } else {
+                // Plain bytes up to the next line end go in one piece.
+                qsizetype j = i;
+                while (j < size && data[j] != '\n' && data[j] != '\r')
+                    ++j;
+                m_line.append(data + i, j - i);
+                i = j - 1;
+                if (m_line.size() > MaxRowBytes)
+                    stop(m_collector.line + 1,
+                         QStringLiteral("the line is longer than %1 bytes; a task file has short "
+                                        "lines (is this a CSV file of tasks?)")
+                             .arg(MaxRowBytes));
+            }
         }
-        out.usable = true;
-        for (size_t i = 1; i < records.size(); ++i) {
-            CsvTaskRow row;
-            row.line = records[i].line;
-            if (readRow(records[i], row.task))
-                out.rows.push_back(std::move(row));
+        return !m_stopped;
+    }
+
+    TaskCsvOutcome finish()
+    {
+        if (!m_stopped) {
+            if (m_pendingCR || !m_line.isEmpty())
+                endLine();
         }
-        // Problems found while parsing come with the rows they belong to.
-        std::stable_sort(m_problemsByLine.begin(), m_problemsByLine.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [line, message] : m_problemsByLine)
-            out.problems << message;
-        out.warnings = m_warnings;
-        return out;
+        if (!m_stopped) {
+            if (csv_fini(&m_parser, onField, onRecordEnd, &m_collector) != 0)
+                malformed(QStringLiteral("malformed CSV: a quoted cell is not closed before the "
+                                         "end of the file"));
+            readRecords();
+        }
+        if (!m_stopped && !m_headerRead) {
+            for (const Malformed& m : m_malformed)
+                tell(QStringLiteral("%1:%2: column %3: %4")
+                         .arg(m_name).arg(m.line).arg(m.cellIndex + 1).arg(m.what));
+            tell(QStringLiteral("%1:1: the file has no header row; the first line must name the "
+                                "columns %2")
+                     .arg(m_name, TaskCsvColumns().join(QStringLiteral(", "))));
+        }
+        return {m_usable, m_problems};
+    }
+
+    // A failure of the input itself (it cannot be read): reading ends.
+    void fail(const QString& message)
+    {
+        tell(message);
+        m_stopped = true;
     }
 
 private:
+    struct Malformed {
+        int line;
+        size_t cellIndex;
+        QString what;
+    };
+
     QString m_name;
-    QStringList m_problems;
-    QStringList m_warnings;
-    std::vector<std::pair<int, QString>> m_problemsByLine;
+    const TaskCsvHandlers& m_handlers;
+    csv_parser m_parser{};
+    Collector m_collector;
+    QByteArray m_line;
+    bool m_pendingCR = false;
+    bool m_firstLine = true;
+    bool m_headerRead = false;
+    bool m_usable = false;
+    bool m_problems = false;
+    bool m_stopped = false;
+    std::vector<Malformed> m_malformed;  // before the header is known
     std::array<int, FieldCount> m_columnOf{};  // field -> cell index
     QStringList m_header;
+
+    void tell(const QString& message)
+    {
+        m_problems = true;
+        if (m_handlers.problem)
+            m_handlers.problem(message);
+    }
+
+    void stop(int line, const QString& what)
+    {
+        tell(QStringLiteral("%1:%2: %3").arg(m_name).arg(line).arg(what));
+        m_stopped = true;
+        m_line.clear();
+    }
 
     QString columnName(size_t index) const
     {
@@ -139,76 +227,89 @@ private:
 
     void problem(int line, const QString& text)
     {
-        m_problemsByLine.emplace_back(line, QStringLiteral("%1:%2: %3").arg(m_name).arg(line).arg(text));
+        tell(QStringLiteral("%1:%2: %3").arg(m_name).arg(line).arg(text));
     }
 
-    // Feeds the parser one physical line at a time so that every record knows
-    // its starting line. After a malformed line the parser starts afresh on
-    // the next line, so one stray quote costs one row, not the rest of the file.
-    std::vector<RawRecord> parse(const QByteArray& content)
+    // One physical line, its line end included. After a malformed line the
+    // parser starts afresh on the next line, so one stray quote costs one
+    // row, not the rest of the file.
+    void endLine()
     {
-        Collector c;
-        csv_parser p;
-        csv_init(&p, ParserOptions);
-
-        qsizetype pos = 0;
+        Collector& c = m_collector;
+        ++c.line;
+        qsizetype start = 0;
         // A byte-order mark written by some spreadsheets is not part of the first name.
-        if (content.startsWith("\xEF\xBB\xBF"))
-            pos = 3;
-        while (pos < content.size()) {
-            ++c.line;
-            qsizetype end = content.indexOf('\n', pos);
-            end = end < 0 ? content.size() : end + 1;
-            const char* data = content.constData() + pos;
-            const size_t len = size_t(end - pos);
-            if (!isBlankLine(data, qsizetype(len)))
-                c.startRecordIfNeeded();
-            if (csv_parse(&p, data, len, onField, onRecordEnd, &c) != len) {
-                malformed(c, csv_error(&p) == CSV_EPARSE
-                                 ? QStringLiteral("malformed CSV: a quote inside an unquoted cell, "
-                                                  "or text after a closing quote")
-                                 : QString::fromUtf8(csv_strerror(csv_error(&p))));
-                csv_free(&p);
-                csv_init(&p, ParserOptions);
+        if (m_firstLine && m_line.startsWith("\xEF\xBB\xBF"))
+            start = 3;
+        m_firstLine = false;
+        const char* data = m_line.constData() + start;
+        const size_t len = size_t(m_line.size() - start);
+        if (!isBlankLine(data, qsizetype(len)))
+            c.startRecordIfNeeded();
+        if (c.inRecord) {
+            c.recordBytes += qsizetype(len);
+            if (c.recordBytes > MaxRowBytes) {
+                stop(c.current.line,
+                     QStringLiteral("the row that starts here is longer than %1 bytes (a quoted "
+                                    "cell that is never closed?)")
+                         .arg(MaxRowBytes));
+                return;
             }
-            pos = end;
         }
-        if (csv_fini(&p, onField, onRecordEnd, &c) != 0) {
-            malformed(c, QStringLiteral("malformed CSV: a quoted cell is not closed before the end "
-                                        "of the file"));
+        if (csv_parse(&m_parser, data, len, onField, onRecordEnd, &c) != len) {
+            malformed(csv_error(&m_parser) == CSV_EPARSE
+                          ? QStringLiteral("malformed CSV: a quote inside an unquoted cell, or text "
+                                           "after a closing quote")
+                          : QString::fromUtf8(csv_strerror(csv_error(&m_parser))));
+            csv_free(&m_parser);
+            csv_init(&m_parser, ParserOptions);
         }
-        csv_free(&p);
-        return std::move(c.records);
+        m_line.clear();
+        readRecords();
     }
 
-    void malformed(Collector& c, const QString& what)
+    void malformed(const QString& what)
     {
+        Collector& c = m_collector;
         const int line = c.inRecord ? c.current.line : c.line;
         const size_t index = c.current.cells.size();
-        // The header is not known yet while parsing: name the column by
-        // position now, and by name once the header has been read.
-        m_malformed.push_back({line, index, what});
         c.current = RawRecord{};
         c.inRecord = false;
+        // The header is not known yet while it is being parsed: name the
+        // column by position then, and by name once the header has been read.
+        if (!m_headerRead)
+            m_malformed.push_back({line, index, what});
+        else
+            problem(line, QStringLiteral("column %1: %2").arg(columnName(index), what));
     }
 
-    struct Malformed {
-        int line;
-        size_t cellIndex;
-        QString what;
-    };
-    std::vector<Malformed> m_malformed;
+    void readRecords()
+    {
+        while (!m_collector.records.empty() && !m_stopped) {
+            const RawRecord rec = std::move(m_collector.records.front());
+            m_collector.records.pop_front();
+            if (!m_headerRead) {
+                m_headerRead = true;
+                m_usable = readHeader(rec);
+                if (!m_usable)
+                    m_stopped = true;
+                continue;
+            }
+            CsvTaskRow row;
+            row.line = rec.line;
+            if (readRow(rec, row.task) && m_handlers.row)
+                m_handlers.row(row);
+        }
+    }
 
     bool readHeader(const RawRecord& rec)
     {
         m_columnOf.fill(-1);
         bool ok = true;
         for (const Malformed& m : m_malformed) {
-            if (m.line <= rec.line) {
-                m_problems << QStringLiteral("%1:%2: column %3: %4")
-                                  .arg(m_name).arg(m.line).arg(QString::number(m.cellIndex + 1), m.what);
-                ok = false;
-            }
+            tell(QStringLiteral("%1:%2: column %3: %4")
+                     .arg(m_name).arg(m.line).arg(QString::number(m.cellIndex + 1), m.what));
+            ok = false;
         }
         const QStringList& names = TaskCsvColumns();
         for (size_t i = 0; i < rec.cells.size(); ++i) {
@@ -219,30 +320,26 @@ private:
                 if (name.compare(names[f], Qt::CaseInsensitive) != 0)
                     continue;
                 if (m_columnOf[f] >= 0) {
-                    m_problems << QStringLiteral("%1:%2: column %3: the header names this column twice")
-                                      .arg(m_name).arg(rec.line).arg(names[f]);
+                    tell(QStringLiteral("%1:%2: column %3: the header names this column twice")
+                             .arg(m_name).arg(rec.line).arg(names[f]));
                     ok = false;
                 }
                 m_columnOf[f] = int(i);
             }
         }
         if (std::all_of(m_columnOf.begin(), m_columnOf.end(), [](int c) { return c < 0; })) {
-            m_problems << QStringLiteral("%1:%2: the first line names none of the columns; a header "
-                                         "row is needed: %3")
-                              .arg(m_name).arg(rec.line)
-                              .arg(TaskCsvColumns().join(QStringLiteral(",")));
+            tell(QStringLiteral("%1:%2: the first line names none of the columns; a header row is "
+                                "needed: %3")
+                     .arg(m_name).arg(rec.line)
+                     .arg(TaskCsvColumns().join(QStringLiteral(","))));
             return false;
         }
         for (int f = 0; f < FieldCount; ++f) {
             if (m_columnOf[f] < 0) {
-                m_problems << QStringLiteral("%1:%2: column %3: missing from the header row")
-                                  .arg(m_name).arg(rec.line).arg(names[f]);
+                tell(QStringLiteral("%1:%2: column %3: missing from the header row")
+                         .arg(m_name).arg(rec.line).arg(names[f]));
                 ok = false;
             }
-        }
-        for (const Malformed& m : m_malformed) {
-            if (m.line > rec.line)
-                problem(m.line, QStringLiteral("column %1: %2").arg(columnName(m.cellIndex), m.what));
         }
         return ok;
     }
@@ -286,10 +383,14 @@ private:
 
         // A number cell may carry blanks around it in a hand-edited file;
         // anything else that is not a plain decimal number is refused.
+        // Values the equation has no meaning for are refused like any other
+        // bad cell: a negative one, or a fraction where a whole number goes.
         auto number = [&](int f, auto convert, const QString& range) {
             const QString text = cells[f].trimmed();
+            using Value = decltype(convert(text));
+            Value value{};
             try {
-                return convert(text);
+                value = convert(text);
             } catch (const BrennockError& e) {
                 if (text.isEmpty())
                     fail(names[f], QStringLiteral("the cell is empty; a number is needed"));
@@ -297,13 +398,25 @@ private:
                     fail(names[f], QStringLiteral("%1 is out of range (%2)").arg(quoted(text), range));
                 else
                     fail(names[f], QStringLiteral("%1 is not a number").arg(quoted(text)));
-                return decltype(convert(text)){};
+                return Value{};
             }
+            if (value < Value{}) {
+                fail(names[f], QStringLiteral("%1 is negative; the lifting equation has no meaning "
+                                              "for it")
+                                   .arg(quoted(text)));
+            } else if (std::is_same_v<Value, int16_t> && hasFraction(text)) {
+                fail(names[f], QStringLiteral("%1 is not a whole number").arg(quoted(text)));
+            }
+            return value;
         };
         const QString intRange = QStringLiteral("a whole number from -32768 to 32767");
         const QString singleRange = QStringLiteral("beyond a single-precision number");
         const QString currencyRange = QStringLiteral("at most 922337203685477.5807 in size");
         task.setLC(number(FLC, TextToInteger, intRange));
+        if (ok && task.LC() != 51 && task.LC() != 23)
+            fail(names[FLC], QStringLiteral("%1 is not a load constant: 51 for pounds or 23 for "
+                                            "kilograms")
+                                 .arg(quoted(cells[FLC].trimmed())));
         task.setMaxWgt(number(FMaxWgt, TextToSingle, singleRange));
         task.setAvgWgt(number(FAvgWgt, TextToSingle, singleRange));
         task.setHorizonOrigin(number(FHorizOrigin, TextToInteger, intRange));
@@ -327,9 +440,11 @@ private:
             const QString coupling = cells[FCoupling];
             if (coupling != QLatin1String("Good") && coupling != QLatin1String("Fair")
                 && coupling != QLatin1String("Poor")) {
-                m_warnings << QStringLiteral("%1:%2: column Coupling: %3 is not Good, Fair or Poor "
-                                             "(letter case counts); the coupling multiplier is 1")
-                                  .arg(m_name).arg(rec.line).arg(quoted(coupling));
+                if (m_handlers.warning)
+                    m_handlers.warning(QStringLiteral("%1:%2: column Coupling: %3 is not Good, Fair "
+                                                      "or Poor (letter case counts); the coupling "
+                                                      "multiplier is 1")
+                                           .arg(m_name).arg(rec.line).arg(quoted(coupling)));
             }
         }
         return ok;
@@ -350,28 +465,35 @@ const QStringList& TaskCsvColumns()
     return names;
 }
 
-CsvTaskFile ReadTaskCsv(const QByteArray& content, const QString& displayName)
+TaskCsvOutcome ReadTaskCsv(const QByteArray& content, const QString& displayName,
+                           const TaskCsvHandlers& handlers)
 {
-    return Reader(displayName).read(content);
+    Reader reader(displayName, handlers);
+    reader.feed(content.constData(), content.size());
+    return reader.finish();
 }
 
-CsvTaskFile ReadTaskCsvFile(const QString& path)
+TaskCsvOutcome ReadTaskCsvFile(const QString& path, const TaskCsvHandlers& handlers)
 {
-    QByteArray content;
-    QString name = path;
-    if (path == QLatin1String("-")) {
-        name = QStringLiteral("<stdin>");
-        QFile in;
-        if (in.open(stdin, QIODevice::ReadOnly))
-            content = in.readAll();
-    } else {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            CsvTaskFile out;
-            out.problems << QStringLiteral("%1: cannot read the file: %2").arg(path, file.errorString());
-            return out;
-        }
-        content = file.readAll();
+    const bool standardInput = path == QLatin1String("-");
+    Reader reader(standardInput ? QStringLiteral("<stdin>") : path, handlers);
+    QFile file(standardInput ? QString() : path);
+    const bool opened = standardInput ? file.open(stdin, QIODevice::ReadOnly)
+                                      : file.open(QIODevice::ReadOnly);
+    if (!opened) {
+        reader.fail(QStringLiteral("%1: cannot read the file: %2").arg(path, file.errorString()));
+        return reader.finish();
     }
-    return ReadTaskCsv(content, name);
+    // A block at a time: the file is never held whole.
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(block.data(), block.size());
+        if (n < 0) {
+            reader.fail(QStringLiteral("%1: cannot read the file: %2").arg(path, file.errorString()));
+            break;
+        }
+        if (n == 0 || !reader.feed(block.constData(), qsizetype(n)))
+            break;
+    }
+    return reader.finish();
 }

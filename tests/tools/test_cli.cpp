@@ -403,7 +403,8 @@ TEST_F(CliTest, UsageErrors)
         {{QStringLiteral("calc")}, "calc takes one CSV file"},
         {{QStringLiteral("job"), csv, csv}, "job takes one CSV file"},
         {{QStringLiteral("calc"), QStringLiteral("--jsno"), csv}, "Unknown option 'jsno'"},
-        {{QStringLiteral("db")}, "db needs init, check or export"},
+        {{QStringLiteral("db")}, "db needs init, check, export or backup"},
+        {{QStringLiteral("db"), QStringLiteral("backup"), csv}, "db backup takes the database file and the copy to make"},
         {{QStringLiteral("db"), QStringLiteral("check")}, "db check takes one database file"},
         {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--json"), QStringLiteral("x.bjd")},
          "--json goes with db export only"},
@@ -421,7 +422,7 @@ TEST_F(CliTest, HelpListsTheCommands)
     const Result r = runCli({QStringLiteral("--help")});
     EXPECT_EQ(r.exitCode, 0);
     for (const char* text : {"calc FILE.csv [--json]", "job FILE.csv [--json]", "db init PATH",
-                             "db check PATH", "db export PATH [--json]"})
+                             "db check PATH", "db export PATH [--json]", "db backup PATH COPY"})
         EXPECT_TRUE(r.out.contains(text)) << text;
 }
 

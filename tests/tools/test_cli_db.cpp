@@ -307,7 +307,8 @@ TEST_F(CliDbTest, ExportLeavesOutADamagedJobAndSaysSo)
     execSql(path, "INSERT INTO JobTasks (JobID, TaskID) VALUES (2, 999);");
     const Result r = runCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--json"), path});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(r.err.contains("job 2 left out")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("jobs.bjd: job 2 \"Archive boxes\" left out: Its task 999 is not stored."))
+        << r.err.toStdString();
     const QJsonArray jobs = QJsonDocument::fromJson(r.out).array();
     ASSERT_EQ(jobs.size(), 1);
     EXPECT_EQ(jobs.at(0).toObject().value(QStringLiteral("JobTitle")).toString(), QStringLiteral("Palletising"));
