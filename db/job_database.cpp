@@ -338,6 +338,10 @@ QStringList CheckJobDatabase(const QString& path)
         return {e.description()};
     }
 
+    // The layout of a newer version may differ from what is checked here.
+    if (!connection->readOnlyReason().isEmpty())
+        problems << connection->readOnlyReason();
+
     for (const StoredQueryDefinition& d : JobDatabaseCatalogue()) {
         try {
             QueryDef query = connection->QueryDefs(d.name);

@@ -353,7 +353,10 @@ std::shared_ptr<Connection> Connection::open(const QString& path, Mode mode)
     } catch (const BrennockError& e) {
         fail(opening + e.description());
     }
-    if (walLeftOver)
+    // A file of ours that a crash left with a log is made whole again when a
+    // program that may write to it closes it; reading alone leaves it as it
+    // was found.
+    if (walLeftOver && mode != Mode::ReadOnly)
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return c;
 }
@@ -786,6 +789,14 @@ QStringList Connection::QueryNames()
 QStringList Connection::execTrusted(const QString& sqlText)
 {
     TrustedScope trusted(*this);
+    // The program's own checks read every record, long values included: the
+    // bound on value length is for what stored queries give.
+    struct LengthScope {
+        sqlite3* db;
+        int before;
+        explicit LengthScope(sqlite3* d) : db(d), before(sqlite3_limit(d, SQLITE_LIMIT_LENGTH, INT32_MAX)) {}
+        ~LengthScope() { sqlite3_limit(db, SQLITE_LIMIT_LENGTH, before); }
+    } length(m_db);
     const QByteArray sql = sqlText.toUtf8();
     const char* next = sql.constData();
     const char* end = next + sql.size();

@@ -16,6 +16,7 @@ packages=(
   xvfb xauth imagemagick
   desktop-file-utils
   shared-mime-info xdg-utils libfile-mimeinfo-perl
+  time
 )
 
 missing=()

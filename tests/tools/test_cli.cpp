@@ -197,6 +197,27 @@ TEST_F(CliTest, CalcTableIsAlignedForPeople)
     EXPECT_TRUE(lines[2].endsWith("  11.2349   9.8867     2.6703     2.0229")) << lines[2].toStdString();
 }
 
+// The table is written as the rows come: its column widths are those of its
+// first thousand rows, and a later, longer name widens only its own line.
+TEST_F(CliTest, CalcTableOfManyRowsKeepsTheWidthsOfItsFirstRows)
+{
+    QByteArray csv = Header;
+    for (int i = 0; i < 1200; ++i)
+        csv += row(i == 1100 ? QByteArray("A much longer name than the others") : "T" + QByteArray::number(i));
+    const Result r = runCli({QStringLiteral("calc"), write(csv)});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QList<QByteArray> lines = r.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1201);
+    for (int i = 0; i <= 1200; ++i) {
+        if (i != 1101) {
+            EXPECT_EQ(lines[i].size(), lines[0].size()) << i;
+        }
+    }
+    EXPECT_TRUE(lines[1101].startsWith("A much longer name than the others  ")) << lines[1101].toStdString();
+    EXPECT_TRUE(lines[1101].endsWith(lines[1100].mid(lines[1100].indexOf("  ")).trimmed()))
+        << lines[1101].toStdString();
+}
+
 // A bad row is reported with its line and column and left out; the rows
 // around it are still computed and printed.
 TEST_F(CliTest, CalcReportsBadRowsAndPrintsTheOthers)

@@ -17,6 +17,9 @@
 
 #include <sqlite3.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 const QString Cli = QStringLiteral(BRENNOCK_CLI);
@@ -328,6 +331,94 @@ TEST_F(CliDbTest, ExportRefusesWhatIsNotAJobDatabase)
         EXPECT_FALSE(r.err.isEmpty());
         EXPECT_EQ(r.out, QByteArray());
     }
+}
+
+}  // namespace
+
+namespace {
+
+long long countRows(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    sqlite3_stmt* st = nullptr;
+    long long n = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+// A backup is one complete job database file, made while the window holds
+// the source open and while another program is in the middle of writing to
+// it; it never overwrites a file.
+TEST_F(CliDbTest, BackupCopiesAFileInUseAndNeverOverwrites)
+{
+    const QString path = makeDatabase();
+    gDatabase = std::make_unique<CDatabase>();
+    gDatabase->setdbName(path);
+    CJob job;
+    job.setJobTitle(QStringLiteral("Saved in the window"));
+    job.SaveJob(Currency());
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO Jobs (JobTitle) VALUES ('not yet');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const QString copy = dir.filePath(QStringLiteral("copy.bjd"));
+    Result r = runCli({QStringLiteral("db"), QStringLiteral("backup"), path, copy});
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, (copy + QStringLiteral(": backup of ") + path + QStringLiteral(" written (3 jobs)\n")).toUtf8());
+    EXPECT_EQ(countRows(copy, "SELECT count(*) FROM Jobs"), 3);
+    EXPECT_EQ(countRows(copy, "SELECT count(*) FROM Jobs WHERE JobTitle = 'Saved in the window'"), 1);
+    EXPECT_TRUE(CheckJobDatabase(copy).isEmpty()) << CheckJobDatabase(copy).join('\n').toStdString();
+    for (const char* side : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(QFileInfo::exists(copy + QLatin1String(side))) << side;
+
+    const QByteArray before = [&] { QFile f(copy); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    r = runCli({QStringLiteral("db"), QStringLiteral("backup"), path, copy});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("exists already; a backup never overwrites a file")) << r.err.toStdString();
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+// A program killed in the middle of a save leaves a journal beside the file:
+// the backup holds the jobs saved before, not the half-made one.
+TEST_F(CliDbTest, BackupAfterACrashMidSaveHoldsTheCommittedJobs)
+{
+    const QString path = makeDatabase();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        // A cache too small for the transaction makes it write to the file
+        // before its commit.
+        sqlite3_exec(db,
+                     "PRAGMA cache_size = 1; BEGIN; "
+                     "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000) "
+                     "INSERT INTO Jobs (JobTitle) SELECT printf('half %d', x) FROM n;",
+                     nullptr, nullptr, nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(QFileInfo(path + QStringLiteral("-journal")).size() > 0);
+
+    const QString copy = dir.filePath(QStringLiteral("copy.bjd"));
+    const Result r = runCli({QStringLiteral("db"), QStringLiteral("backup"), path, copy});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(countRows(copy, "SELECT count(*) FROM Jobs"), 2);
+    EXPECT_TRUE(CheckJobDatabase(copy).isEmpty());
 }
 
 }  // namespace
