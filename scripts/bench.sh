@@ -15,3 +15,6 @@ for b in build-bench/bin/bench_*; do
   echo "== $(basename "$b")"
   "$b" --benchmark_repetitions=10 --benchmark_report_aggregates_only=true "$@"
 done
+
+echo "== brennock-cli calc on large files"
+bash bench/bench_cli_calc.sh build-bench/bin/brennock-cli

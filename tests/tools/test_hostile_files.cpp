@@ -351,3 +351,51 @@ TEST(HugeInput, AnAllocationFailureIsAMessage)
 }
 
 }  // namespace
+
+namespace {
+
+// Past the file size limit (ulimit -f) the program is not killed: results
+// that could not be written, and a backup that could not be made, end with a
+// message and exit 2; the half-made copy is removed.
+TEST(FileSizeLimit, OutputAndBackupBeyondItEndWithAMessage)
+{
+    QTemporaryDir dir;
+    const QString tasks = dir.filePath(QStringLiteral("tasks.csv"));
+    writeTasks(tasks, 600);
+    const QString jobs = dir.filePath(QStringLiteral("jobs.bjd"));
+    ASSERT_EQ(run(Cli, {QStringLiteral("db"), QStringLiteral("init"), jobs}, dir.path()).exitCode, 0);
+    {
+        // A job database larger than the limit below.
+        QProcess p;
+        p.start(QStringLiteral("sqlite3"),
+                {jobs, QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                                      "WHERE x < 2000) INSERT INTO Jobs (JobTitle, AnalysisDate, CLI) "
+                                      "SELECT printf('Job %d', x), '2026-12-15', 0 FROM n;")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    const struct {
+        const char* what;
+        QString command;
+        QString message;
+    } cases[] = {
+        {"calc", QStringLiteral("exec \"$0\" calc tasks.csv > out.txt"),
+         QStringLiteral("brennock-cli: the output could not be written (File too large)")},
+        {"backup", QStringLiteral("exec \"$0\" db backup jobs.bjd copy.bjd"),
+         QStringLiteral("copy.bjd: No backup was made. The copy could not be made. The job database "
+                        "file could not be written: it has reached the largest size this system "
+                        "allows a file of yours (see ulimit -f).")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // 64 blocks of 512 bytes.
+        const Result r = run(QStringLiteral("bash"),
+                             {QStringLiteral("-c"), QStringLiteral("ulimit -f 64; ") + c.command, Cli},
+                             dir.path());
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(c.message)) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("copy.bjd"))));
+}
+
+}  // namespace
