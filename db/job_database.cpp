@@ -265,6 +265,11 @@ void CreateJobDatabase(const QString& path)
     file.close();
     try {
         std::shared_ptr<Connection> connection = Connection::open(path, Connection::Mode::NewFile);
+        // A write-ahead log, set once here and kept by the file: a save then
+        // costs one sync of the log instead of syncing a journal and the file
+        // several times, and reading goes on while another program writes.
+        // Nothing changes the journal mode of a file later on.
+        connection->execTrusted(QStringLiteral("PRAGMA journal_mode = WAL"));
         connection->execTrusted(QStringLiteral("BEGIN IMMEDIATE"));
         connection->execTrusted(QString::fromLatin1(kSchema));
         insertCatalogue(*connection);

@@ -229,6 +229,7 @@ namespace {
 // as it was. Gives the reason for refusing the file, or nothing.
 struct FileHeader {
     QString refusal;
+    bool wal = false;          // the file is in WAL mode
     bool walLeftOver = false;  // a -wal file lies beside it
 };
 
@@ -284,6 +285,7 @@ FileHeader readHeader(const QByteArray& file)
                         .arg(applicationId, 8, 16, QLatin1Char('0'));
         return h;
     }
+    h.wal = header[18] == 2 && header[19] == 2;
     h.walLeftOver = ::access((file + "-wal").constData(), F_OK) == 0;
     return h;
 }
@@ -300,13 +302,13 @@ std::shared_ptr<Connection> Connection::open(const QString& path, Mode mode)
         fail(opening + QStringLiteral("No file was named."));
     // An absolute path is never read as a "file:" URI, whatever SQLite was built with.
     const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    bool walLeftOver = false;
+    FileHeader header;
     if (mode != Mode::NewFile) {
-        const FileHeader header = readHeader(file);
+        header = readHeader(file);
         if (!header.refusal.isEmpty())
             fail(opening + header.refusal);
-        walLeftOver = header.walLeftOver;
     }
+    const bool walLeftOver = header.walLeftOver;
 
     // The working memory of every connection together is bounded; SQLite
     // keeps no temporary files (below), so this bounds them too.
@@ -316,8 +318,26 @@ std::shared_ptr<Connection> Connection::open(const QString& path, Mode mode)
     // Read-write even for reading only (query_only below): SQLite opens a
     // file it may not write for reading anyway, and a read-only connection
     // would leave a -wal and a -shm file behind beside a file in WAL mode.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE;
-    int rc = sqlite3_open_v2(file.constData(), &c->m_db, flags, nullptr);
+    int rc = sqlite3_open_v2(file.constData(), &c->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE,
+                             nullptr);
+    if (rc == SQLITE_OK && header.wal) {
+        // A file in WAL mode in a folder the program may not write (read-only
+        // media) cannot share its log index: it is read as it stands in its
+        // file, and never written.
+        rc = sqlite3_exec(c->m_db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        const int code = sqlite3_extended_errcode(c->m_db);
+        if (rc != SQLITE_OK
+            && (code == SQLITE_READONLY_DIRECTORY || code == SQLITE_READONLY_CANTINIT
+                || (code & 0xff) == SQLITE_CANTOPEN)) {
+            sqlite3_close_v2(c->m_db);
+            c->m_db = nullptr;
+            const QByteArray uri = "file:" + file.toPercentEncoding("/") + "?immutable=1";
+            rc = sqlite3_open_v2(uri.constData(), &c->m_db,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE, nullptr);
+        } else {
+            rc = SQLITE_OK;  // any other failure shows when the schema is read below
+        }
+    }
     if (rc != SQLITE_OK) {
         if (!c->m_db)
             throw std::bad_alloc();

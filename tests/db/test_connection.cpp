@@ -176,28 +176,34 @@ TEST(CDatabaseOpen, AFileLockedByAnotherProgramFailsAfterTheBusyTimeout)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("locked.bjd"));
     CreateJobDatabase(path);
-    RawDb other(path);
-    other.exec(QStringLiteral("BEGIN EXCLUSIVE; INSERT INTO Jobs (JobTitle) VALUES ('other');"));
+    // A writer that keeps the file to itself (with its write-ahead log, only
+    // exclusive locking shuts readers out).
+    auto other = std::make_unique<RawDb>(path);
+    other->exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
+                               "INSERT INTO Jobs (JobTitle) VALUES ('other');"));
     QElapsedTimer timer;
     timer.start();
     CDatabase database;
     expectOpenFailure(database, path);
     EXPECT_GE(timer.elapsed(), Connection::BusyTimeoutMs - 100);
     EXPECT_EQ(database.db(), nullptr);
-    other.exec(QStringLiteral("COMMIT"));
+    EXPECT_TRUE(database.OpenFailure().contains(QStringLiteral("in use by another program")))
+        << database.OpenFailure().toStdString();
+    other->exec(QStringLiteral("COMMIT"));
+    other.reset();
     EXPECT_NO_THROW(database.setdbName(path));
 }
 
-// Neither opening, saving nor closing changes how the file keeps its journal:
-// a file of the program's stays one file with a rollback journal, complete
-// without side files once closed; a file in WAL mode stays in WAL mode.
+// A new job database keeps a write-ahead log; neither opening, saving nor
+// closing changes how a file keeps its journal. Once closed, a file is one
+// complete file without side files.
 TEST_F(JobDbTest, TheJournalModeOfAFileIsLeftAsItIs)
 {
     CJob job;
     job.setJobTitle(QStringLiteral("Kept"));
     addTask(job, *sampleTask(QStringLiteral("A")));
     job.SaveJob(Currency());
-    EXPECT_EQ(RawDb(path).scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+    EXPECT_EQ(RawDb(path).scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
     gDatabase.reset();
     for (const char* side : {"-wal", "-shm", "-journal"})
         EXPECT_FALSE(QFileInfo::exists(path + QLatin1String(side))) << side;
@@ -205,13 +211,17 @@ TEST_F(JobDbTest, TheJournalModeOfAFileIsLeftAsItIs)
     ASSERT_TRUE(QFile::copy(path, copy));
     EXPECT_EQ(RawDb(copy).count(QStringLiteral("SELECT count(*) FROM JobTasks")), 1);
 
-    RawDb(path).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    // A file with a rollback journal (made by an earlier version) keeps it.
+    RawDb(path).exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
     gDatabase = std::make_unique<CDatabase>();
     gDatabase->setdbName(path);
     job.SaveJob(Currency());
+    EXPECT_EQ(RawDb(path).scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
     gDatabase.reset();
-    EXPECT_EQ(RawDb(path).scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+    EXPECT_EQ(RawDb(path).scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
     EXPECT_EQ(RawDb(path).count(QStringLiteral("SELECT count(*) FROM JobTasks")), 2);
+    for (const char* side : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(QFileInfo::exists(path + QLatin1String(side))) << side;
 }
 
 // A read-only file opens for reading, and a save fails clearly with the file

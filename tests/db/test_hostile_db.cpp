@@ -399,6 +399,7 @@ TEST_F(JobDbTest, ADamagedRecordIsLeftOutAloneAndNamed)
         {"task name blob", QStringLiteral("UPDATE Tasks SET Taskname = x'01' WHERE ID = 2"),
          QStringLiteral("task 2 of job 2"), QStringLiteral("holds binary data"), true},
     };
+    gDatabase.reset();  // the file whole, without its log
     const QString original = fileBytes(path).toBase64();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

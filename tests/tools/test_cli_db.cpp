@@ -340,7 +340,9 @@ namespace {
 long long countRows(const QString& path, const char* sql)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    // Read-write: a read-only connection would leave a log index beside a
+    // file in WAL mode.
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return -1;
     }
@@ -391,11 +393,14 @@ TEST_F(CliDbTest, BackupCopiesAFileInUseAndNeverOverwrites)
     EXPECT_EQ(f.readAll(), before);
 }
 
-// A program killed in the middle of a save leaves a journal beside the file:
-// the backup holds the jobs saved before, not the half-made one.
+// A program killed in the middle of a save leaves a journal beside a file
+// with a rollback journal (as earlier versions made them): the backup holds
+// the jobs saved before, not the half-made one. (A log left by a crash is in
+// the table of hostile files.)
 TEST_F(CliDbTest, BackupAfterACrashMidSaveHoldsTheCommittedJobs)
 {
     const QString path = makeDatabase();
+    execSql(path, "PRAGMA journal_mode = DELETE;");
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {

@@ -103,7 +103,9 @@ TEST_F(Startup, FailuresGiveOneMessageAndNoWindow)
     CreateJobDatabase(locked);
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(locked).constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; INSERT INTO Jobs (JobTitle) VALUES ('x');",
+    ASSERT_EQ(sqlite3_exec(other,
+                           "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
+                           "INSERT INTO Jobs (JobTitle) VALUES ('x');",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     const struct {
