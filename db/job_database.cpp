@@ -240,7 +240,7 @@ QStringList JobDatabaseWarnings(Connection& connection)
         lines << e.description();
     }
     if (details)
-        lines << QStringLiteral("`brennock-cli db check %1` gives the details.").arg(connection.path());
+        lines << QStringLiteral("The command brennock-cli db check \"%1\" gives the details.").arg(connection.path());
     return lines;
 }
 

@@ -82,7 +82,7 @@ void CJob::SaveJob(Currency CLI)
                                 QStringLiteral("The job database holds triggers (%1), which the "
                                                "program never makes; they could change or delete "
                                                "stored jobs, so nothing is saved into this file. "
-                                               "`brennock-cli db check` lists them.")
+                                               "The command brennock-cli db check lists them.")
                                     .arg(triggers.join(QStringLiteral(", "))));
         SaveJobRecord(CLI);
         const int64_t stored = db.lastInsertRowId();

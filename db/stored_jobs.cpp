@@ -170,7 +170,7 @@ void ReportLeftOut(const QString& listing, const std::vector<LeftOutRecord>& lef
         text += QStringLiteral("\n\n%1: %2").arg(leftOut[i].record, leftOut[i].why);
     if (leftOut.size() > shown)
         text += QStringLiteral("\n\n... and %1 more.").arg(leftOut.size() - shown);
-    text += QStringLiteral("\n\nThe others are all shown. `brennock-cli db check` lists every "
-                           "damaged record of the file.");
+    text += QStringLiteral("\n\nThe others are all shown. The command brennock-cli db check "
+                           "lists every damaged record of the file.");
     MsgBox(text, MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Brennock II"));
 }

@@ -564,8 +564,8 @@ bool Connection::keepRunning()
                 own -= now - inner.start;
         if (own > limit) {
             m_stop = QStringLiteral("The stored query %1 ran for more than %2 seconds and was "
-                                    "stopped; it may never end. `brennock-cli db check` compares "
-                                    "the stored queries with the program's own.")
+                                    "stopped; it may never end. The command brennock-cli db check "
+                                    "compares the stored queries with the program's own.")
                          .arg(it->name)
                          .arg(m_timeLimitMs / 1000.0);
             return false;

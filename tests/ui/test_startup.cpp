@@ -5,6 +5,7 @@
 #include "job_header_pane.h"
 #include "main_menu.h"
 #include "main_window.h"
+#include "message_box_sink.h"
 #include "message_sink.h"
 #include "mmain.h"
 
@@ -16,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 
@@ -182,6 +184,15 @@ TEST_F(Startup, AFileNotAsTheProgramMakesItIsOpenedWithOneWarning)
                              "brennock-cli db check"})
         EXPECT_TRUE(m.prompt.contains(QLatin1String(part))) << part << "\n" << m.prompt.toStdString();
     EXPECT_TRUE(gDatabase->db()->isReadOnly());
+
+    // A picture of the box as the program shows it, for whoever looks at the build.
+    const QString shots = qEnvironmentVariable("BRENNOCK_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        QMessageBox box;
+        PrepareMessageBox(box, m.prompt, m.buttons, m.icon, m.title);
+        box.show();
+        box.grab().save(QDir(shots).filePath(QStringLiteral("open-warnings.png")));
+    }
 }
 
 TEST_F(Startup, ValidDatabaseShowsWorksheetInPounds)
