@@ -35,7 +35,10 @@ StoredJob readJob(Connection& db, int32_t id, const QString& cli)
         job.jobTitle = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("JobTitle")));
         job.analyst = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("Analyst")));
         job.jobDescription = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("JobDescription")));
-        job.analysisDate = rs.asDate(QStringLiteral("AnalysisDate"));
+        // An empty date reads as no date, as the window reads it.
+        const int date = rs.fieldIndex(QStringLiteral("AnalysisDate"));
+        if (!rs.isNull(date))
+            job.analysisDate = rs.asDate(date);
     }
     std::vector<int32_t> taskIDs;
     {

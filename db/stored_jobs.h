@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class Connection;
@@ -20,7 +21,7 @@ struct StoredJob {
     QString jobTitle;
     QString analyst;
     QString jobDescription;
-    double analysisDate = 0;  // an OLE date
+    std::optional<double> analysisDate;  // an OLE date; none when the stored one is empty
     QString cli;              // its text form; empty when none is stored
     std::vector<CTask> tasks;
 };

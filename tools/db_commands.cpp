@@ -42,6 +42,12 @@ QStringList taskTexts(const CTask& t)
             t.DestControl() ? QStringLiteral("true") : QStringLiteral("false")};
 }
 
+// ISO 8601, as the file stores it; empty for a job without a date.
+QString dateText(const StoredJob& job)
+{
+    return job.analysisDate ? OleDateToIso(*job.analysisDate) : QString();
+}
+
 OrderedJson jobJson(const StoredJob& job)
 {
     std::vector<QStringList> tasks;
@@ -53,7 +59,7 @@ OrderedJson jobJson(const StoredJob& job)
         .add(QStringLiteral("JobTitle"), job.jobTitle)
         .add(QStringLiteral("Analyst"), job.analyst)
         .add(QStringLiteral("JobDescription"), job.jobDescription)
-        .add(QStringLiteral("AnalysisDate"), OleDateToIso(job.analysisDate))
+        .add(QStringLiteral("AnalysisDate"), dateText(job))
         .add(QStringLiteral("CLI"), job.cli)
         .add(QStringLiteral("Tasks"), JsonRows(TaskCsvColumns(), tasks));
     return j;
@@ -66,7 +72,7 @@ QByteArray jobText(const StoredJob& job)
         {"Department", job.department},
         {"Analyst", job.analyst},
         {"Job description", job.jobDescription},
-        {"Analysis date", OleDateToIso(job.analysisDate)},
+        {"Analysis date", dateText(job)},
         {"CLI", job.cli},
     };
     for (const auto& [label, value] : lines) {

@@ -317,6 +317,20 @@ TEST_F(CliDbTest, ExportLeavesOutADamagedJobAndSaysSo)
     EXPECT_EQ(jobs.at(0).toObject().value(QStringLiteral("JobTitle")).toString(), QStringLiteral("Palletising"));
 }
 
+// Empty header fields and an empty CLI, as another SQLite tool may leave
+// them, are exported empty: the job is not damaged.
+TEST_F(CliDbTest, ExportGivesEmptyFieldsAsEmpty)
+{
+    const QString path = makeDatabase();
+    execSql(path, "UPDATE Jobs SET AnalysisDate = NULL, CLI = NULL, Analyst = NULL WHERE ID = 2;");
+    const Result r = runCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--json"), path});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject job = QJsonDocument::fromJson(r.out).array().at(0).toObject();
+    EXPECT_EQ(job.value(QStringLiteral("JobTitle")).toString(), QStringLiteral("Archive boxes"));
+    for (const char* field : {"AnalysisDate", "CLI", "Analyst"})
+        EXPECT_EQ(job.value(QLatin1String(field)).toString(), QString()) << field;
+}
+
 TEST_F(CliDbTest, ExportRefusesWhatIsNotAJobDatabase)
 {
     const QString text = dir.filePath(QStringLiteral("notes.txt"));
