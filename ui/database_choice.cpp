@@ -1,18 +1,46 @@
 #include "database_choice.h"
 
 #include "database.h"
+#include "error.h"
 #include "job_database.h"
+#include "message_sink.h"
 #include "program_settings.h"
 
 #include <QFileInfo>
 
+namespace {
+
+// Told once, right after the file is opened: a file made by a newer version,
+// stored queries that are not the program's own, triggers and views.
+void ShowOpenWarnings(const QStringList& warnings)
+{
+    if (warnings.isEmpty())
+        return;
+    MsgBox(QStringLiteral("This job database is not quite as Brennock II makes it.\n\n")
+               + warnings.join(QStringLiteral("\n\n")),
+           MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Brennock II"));
+}
+
+}  // namespace
+
 void OpenJobDatabaseFile(const QString& path, ProgramSettings* settings)
 {
     auto next = std::make_unique<CDatabase>();
-    next->setdbName(path);
+    try {
+        next->setdbName(path);
+    } catch (const BrennockError& e) {
+        // The documented failure says nothing of its cause; the cause tells a
+        // file in use by another program from a damaged one.
+        if (next->OpenFailure().isEmpty())
+            throw;
+        throw BrennockError(e.number(), e.source(),
+                            e.description() + QStringLiteral("\n\n") + next->OpenFailure());
+    }
+    const QStringList warnings = next->OpenWarnings();
     gDatabase = std::move(next);
     if (settings)
         settings->addRecentDatabase(path);
+    ShowOpenWarnings(warnings);
 }
 
 QString WithJobDatabaseExtension(const QString& path)

@@ -11,9 +11,12 @@ class ProgramSettings;
 // Opens the file as a new connection and only then puts it in place of
 // gDatabase's, so that a file that fails to open leaves the database in use
 // open and working: it throws that failure (ErrorNumber::DatabaseOpen, "Error
-// opening the database."). The database given up is closed once nothing
-// reads from it any more. On success the file heads the recent list of
-// settings (when given).
+// opening the database."), with a paragraph on its cause added to the
+// description. The database given up is closed once nothing reads from it
+// any more. On success the file heads the recent list of settings (when
+// given), and what the user should know of the file (a newer version's file
+// open read-only, stored queries not the program's own, triggers or views;
+// see CDatabase::OpenWarnings) is shown once in a message box.
 void OpenJobDatabaseFile(const QString& path, ProgramSettings* settings);
 
 // The name of a new job database file: path with ".bjd" added unless it ends

@@ -134,23 +134,8 @@ QString OfferedDatabase(const QString& defaultDatabase, const ProgramSettings* s
 
 void ShowStartupError(const QString& description)
 {
-    QString text = QStringLiteral("This application has an error: ") + description;
-    // The documented failure of opening says nothing of its cause; the cause
-    // tells a file in use by another program from a damaged one.
-    if (gDatabase && !gDatabase->OpenFailure().isEmpty())
-        text += QStringLiteral("\n\n") + gDatabase->OpenFailure();
-    MsgBox(text, MsgButtons::OK, MsgIcon::None, QStringLiteral("BrennockII"));
-}
-
-// Told once, right after the file is opened: a file made by a newer version,
-// stored queries that are not the program's own, triggers and views.
-void ShowOpenWarnings(const QStringList& warnings)
-{
-    if (warnings.isEmpty())
-        return;
-    MsgBox(QStringLiteral("This job database is not quite as Brennock II makes it.\n\n")
-               + warnings.join(QStringLiteral("\n\n")),
-           MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Brennock II"));
+    MsgBox(QStringLiteral("This application has an error: ") + description, MsgButtons::OK,
+           MsgIcon::None, QStringLiteral("BrennockII"));
 }
 
 }  // namespace
@@ -199,7 +184,6 @@ std::unique_ptr<frmMain> Main(DatabaseFileDialog& dialog, const StartOptions& op
         window->commands->UseFileDialog(&dialog);
         window->commands->UseSettings(options.settings);
         window->show();
-        ShowOpenWarnings(gDatabase->OpenWarnings());
         return window;
     } catch (const BrennockError& e) {
         ShowStartupError(e.description());

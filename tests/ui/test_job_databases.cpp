@@ -345,8 +345,12 @@ TEST_F(StartingUp, NamedBadFileIsReportedThenTheDialogAsks)
     window = start(dialog, bad);
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(messages.messages.size(), 1u);
+    // The documented failure, then its cause.
     EXPECT_EQ(messages.messages[0].prompt,
-              "The job database " + QDir::toNativeSeparators(bad) + " could not be opened.\n\nError opening the database.");
+              "The job database " + QDir::toNativeSeparators(bad)
+                  + " could not be opened.\n\nError opening the database.\n\nThe file \"" + bad
+                  + "\" could not be opened as a job database. The job database file is damaged or "
+                    "is not a job database.");
     EXPECT_EQ(messages.messages[0].title, "Brennock II");
     ASSERT_EQ(dialog.asked.size(), 1u);
     EXPECT_EQ(dialog.asked[0].title, "Brennock II by Quenderby");
