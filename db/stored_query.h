@@ -103,7 +103,8 @@ public:
 
     // Opens an existing job database file (never creates one) with the
     // safety settings for files that come from elsewhere. Nothing is written
-    // to the file, and its journal mode is left as it is. Refused, and left
+    // to the file (SQLite itself only ever undoes a save that a crash left
+    // half-made), and its journal mode is left as it is. Refused, and left
     // exactly as it was: anything but a regular file, an empty file, a file
     // that is not an SQLite database, an SQLite database of another program
     // (a foreign application id) or one without the catalogue of stored
