@@ -125,15 +125,22 @@ int reportCsv(const QCommandLineParser& parser, const QString& path, const QStri
                                         "(brennock-cli db export %1 lists the jobs)")
                              .arg(path));
 
-    const CsvTaskFile file = ReadTaskCsvFile(path);
-    for (const QString& w : file.warnings)
-        WriteErr(QStringLiteral("warning: ") + w);
-    if (!file.problems.isEmpty() || !file.usable) {
-        for (const QString& p : file.problems)
-            WriteErr(p);
+    // A job holds at most 24 tasks: the rows are kept up to one more than
+    // that, so that the job says which task did not fit; the rest are read
+    // for their errors only.
+    const size_t keep = size_t(JobGrid::Rows);
+    std::vector<CsvTaskRow> rows;
+    TaskCsvHandlers handlers;
+    handlers.row = [&](const CsvTaskRow& row) {
+        if (rows.size() < keep)
+            rows.push_back(row);
+    };
+    handlers.problem = [](const QString& p) { WriteErr(p); };
+    handlers.warning = [](const QString& w) { WriteErr(QStringLiteral("warning: ") + w); };
+    const TaskCsvOutcome input = ReadTaskCsvFile(path, handlers);
+    if (input.problems || !input.usable)
         return failNoPdf(QStringLiteral("%1 has errors").arg(name));
-    }
-    if (file.rows.empty())
+    if (rows.empty())
         return failNoPdf(QStringLiteral("%1 holds no task: there is nothing to report").arg(name));
 
     CliMessageSink sink;
@@ -141,7 +148,7 @@ int reportCsv(const QCommandLineParser& parser, const QString& path, const QStri
     BuiltJob built;
     built.job.setJobTitle(header.jobTitle);
     std::vector<std::pair<QString, CTask>> tasks;
-    for (const CsvTaskRow& row : file.rows)
+    for (const CsvTaskRow& row : rows)
         tasks.emplace_back(QStringLiteral("%1:%2: task %3").arg(name).arg(row.line).arg(quoted(row.task.Name())),
                            row.task);
     if (!addTasks(built, tasks))
