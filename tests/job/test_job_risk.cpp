@@ -1,0 +1,152 @@
+// The bands of the job grid's index cells and of the job's CLI: read from the
+// grid's texts, with the job's tasks telling an index from a zero weight
+// limit apart. Reads the real FMMult.dat beside the test program.
+
+#include "job_risk.h"
+#include "job_test_support.h"
+#include "message_sink.h"
+#include "number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using G = JobGrid;
+
+// Hands 10 in out at knuckle height, no travel, no turn, Good coupling: the
+// weight limit is the load constant, 51 lb.
+CTask IdealTask(const QString& name, float weight, Currency frequency)
+{
+    CTask t;
+    t.setName(name);
+    t.setLC(51);
+    t.setAvgWgt(weight);
+    t.setMaxWgt(weight);
+    t.setHorizonOrigin(10);
+    t.setHorizonDest(10);
+    t.setVertOrigin(30);
+    t.setVertDest(30);
+    t.setFrequency(frequency);
+    t.setDuration(1);
+    t.setCoupling(QStringLiteral("Good"));
+    return t;
+}
+
+// As "Add Task to Job" does it.
+void AddToJob(CJob& job, JobGrid& grid, const CTask& task)
+{
+    job.Task() = task;
+    job.AddTask();
+    ASSERT_FALSE(job.bIsError);
+    grid.AddToGrid(job);
+    job.Reset();
+}
+
+class JobRisk : public ::testing::Test {
+protected:
+    RecordingMessageSink sink;
+    ScopedMessageSink guard{&sink};
+    CJob job;
+    JobGrid grid;
+};
+
+TEST_F(JobRisk, AnIndexCellTakesTheBandOfItsText)
+{
+    struct Case {
+        std::string what;
+        QString text;
+        std::optional<RiskLevel> band;
+    };
+    const std::vector<Case> cases = {
+        {"zero", QStringLiteral("0"), RiskLevel::Low},
+        {"1.0", QStringLiteral("1"), RiskLevel::Low},
+        {"just above 1.0", QStringLiteral("1.0001"), RiskLevel::Increased},
+        {"3.0", QStringLiteral("3"), RiskLevel::Increased},
+        {"just above 3.0", QStringLiteral("3.0001"), RiskLevel::High},
+        {"a 30 lb weight over a zero limit", QStringLiteral("300000000"), RiskLevel::OutsideRange},
+        {"empty", QString(), std::nullopt},
+        {"not a number", QStringLiteral("1.2x"), std::nullopt},
+    };
+    // No task of the job is named "Row": only its text speaks.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int col : {G::ColFILI, G::ColSTLI}) {
+            WriteRow(grid, 1, {QStringLiteral("Row"), c.text, c.text, QStringLiteral("1"),
+                               QStringLiteral("1"), QStringLiteral("30")});
+            const std::optional<RiskBand> band = GridCellBand(grid, job, 1, col);
+            ASSERT_EQ(band.has_value(), c.band.has_value()) << "column " << col;
+            if (band) {
+                EXPECT_EQ(band->level(), *c.band) << "column " << col;
+            }
+        }
+    }
+    // Only the two index columns of a task row have a band.
+    EXPECT_EQ(GridCellBand(grid, job, 1, G::ColName), std::nullopt);
+    EXPECT_EQ(GridCellBand(grid, job, 1, G::ColFreq), std::nullopt);
+    EXPECT_EQ(GridCellBand(grid, job, 0, G::ColSTLI), std::nullopt);
+    EXPECT_EQ(GridCellBand(grid, job, 2, G::ColSTLI), std::nullopt);
+    WriteRow(grid, 2, {QString(), QStringLiteral("5"), QStringLiteral("5"), {}, {}, {}});
+    EXPECT_EQ(GridCellBand(grid, job, 2, G::ColSTLI), std::nullopt) << "a row without a task";
+}
+
+// A weight below 0.01 over a zero limit gives an index that the text alone
+// would call High; the row's task shows it is outside the equation's range.
+TEST_F(JobRisk, TheRowsTaskTellsAZeroLimitThatTheTextCannot)
+{
+    CTask tiny = IdealTask(QStringLiteral("Out of reach"), 0.001f, Currency::fromInteger(1));
+    tiny.setHorizonOrigin(26);
+    AddToJob(job, grid, tiny);
+    ASSERT_EQ(grid.text(1, G::ColSTLI), QStringLiteral("10000.0005"));
+    EXPECT_EQ(RiskBand::forIndex(TextToCurrency(grid.text(1, G::ColSTLI))).level(), RiskLevel::High);
+    for (int col : {G::ColFILI, G::ColSTLI})
+        EXPECT_EQ(GridCellBand(grid, job, 1, col)->level(), RiskLevel::OutsideRange) << col;
+
+    // A row that no longer shows its task's index is judged by its text.
+    grid.setText(1, G::ColSTLI, QStringLiteral("2"));
+    EXPECT_EQ(GridCellBand(grid, job, 1, G::ColSTLI)->level(), RiskLevel::Increased);
+}
+
+TEST_F(JobRisk, TheCLIIsOutsideTheRangeWhenATaskOrTheSummedFrequencyIs)
+{
+    struct Case {
+        std::string what;
+        std::vector<CTask> tasks;
+        RiskLevel band;
+        bool zeroLimitTask;
+        bool beyondFrequencyTable;
+    };
+    const Currency one = Currency::fromInteger(1);
+    const Currency ten = Currency::fromInteger(10);
+    const std::vector<Case> cases = {
+        {"one light task", {IdealTask(QStringLiteral("A"), 20, one)}, RiskLevel::Low, false, false},
+        {"one heavier task", {IdealTask(QStringLiteral("A"), 60, one)}, RiskLevel::Increased, false,
+         false},
+        {"a task beyond the frequency table",
+         {IdealTask(QStringLiteral("A"), 20, one),
+          IdealTask(QStringLiteral("B"), 20, Currency::fromInteger(16))},
+         RiskLevel::OutsideRange, true, true},
+        {"two tasks whose frequencies add up beyond the table",
+         {IdealTask(QStringLiteral("A"), 10, ten), IdealTask(QStringLiteral("B"), 10, ten)},
+         RiskLevel::OutsideRange, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CJob caseJob;
+        JobGrid caseGrid;
+        for (const CTask& t : c.tasks)
+            AddToJob(caseJob, caseGrid, t);
+        Currency cli;
+        QString caption;
+        ASSERT_TRUE(CalculateJob(caseGrid, caseJob, cli, caption));
+        const CLIRisk risk = JobCLIRisk(caseGrid, caseJob, cli);
+        EXPECT_EQ(risk.band.level(), c.band);
+        EXPECT_EQ(risk.zeroLimitTask, c.zeroLimitTask);
+        EXPECT_EQ(risk.beyondFrequencyTable, c.beyondFrequencyTable);
+    }
+}
+
+}  // namespace
