@@ -1,6 +1,8 @@
 #include "all_jobs_pane.h"
 
+#include "band_look.h"
 #include "error.h"
+#include "job_node_band.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -8,8 +10,23 @@
 #include <QVBoxLayout>
 
 namespace {
+
 constexpr int TagRole = Qt::UserRole;
+
+// A job node's risk band as a marker before its text, which stays as it is;
+// the band's word is in the tooltip and the accessible description.
+void MarkJobNode(QTreeWidgetItem* item)
+{
+    const std::optional<JobNodeRisk> risk = JobNodeBand(item->text(0));
+    if (!risk)
+        return;
+    item->setIcon(0, BandMarker(risk->band));
+    const QString sentence = BandSentence(QStringLiteral("CLI"), risk->cli, risk->band);
+    item->setToolTip(0, QStringLiteral("<p>%1</p>").arg(sentence.toHtmlEscaped()));
+    item->setData(0, Qt::AccessibleDescriptionRole, sentence);
 }
+
+}  // namespace
 
 AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
 {
@@ -63,8 +80,10 @@ void AllJobsPane::addNode(const QString& parentKey, const QString& key, const QS
                             QStringLiteral("The All Jobs tree already has a node \"%1\".").arg(key));
 
     auto* item = new QTreeWidgetItem(QStringList{text});
-    if (tag)
+    if (tag) {
         item->setData(0, TagRole, QVariant::fromValue<qint32>(*tag));
+        MarkJobNode(item);
+    }
     if (parentItem) {
         parentItem->addChild(item);
     } else {

@@ -1,9 +1,13 @@
 #include "job_grid_pane.h"
 
+#include "band_look.h"
+#include "banded_grid_model.h"
+#include "heading_help.h"
 #include "job_grid.h"
 #include "whole_text.h"
 #include "worksheet_twips.h"
 
+#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,7 +22,8 @@ JobGridPane::JobGridPane(JobGrid* grid, QWidget* parent) : QWidget(parent), m_gr
 {
     grdJob = new QTableView(this);
     grdJob->setObjectName(QStringLiteral("grdJob"));
-    grdJob->setModel(grid);
+    bandedGrid = new BandedGridModel(grid, this);
+    grdJob->setModel(bandedGrid);
     grdJob->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // A click takes the task out of the grid at once, so a selection would
     // only ever mark the row that moved up into its place.
@@ -56,12 +61,24 @@ JobGridPane::JobGridPane(JobGrid* grid, QWidget* parent) : QWidget(parent), m_gr
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(TwipsToPixelsX(this, 555));
     row->addWidget(grdJob, 1);
-    row->addWidget(buildCliBox(), 0, Qt::AlignTop);
+    row->addWidget(buildCliColumn(), 0);
 }
 
-QWidget* JobGridPane::buildCliBox()
+void JobGridPane::releaseGrid()
 {
-    auto* box = new QFrame(this);
+    grdJob->setModel(nullptr);
+    bandedGrid->setSourceModel(nullptr);
+}
+
+QWidget* JobGridPane::buildCliColumn()
+{
+    auto* cliColumn = new QWidget(this);
+    auto* stack = new QVBoxLayout(cliColumn);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(6);
+
+    auto* box = new QFrame(cliColumn);
+    m_cliBox = box;
     box->setObjectName(QStringLiteral("cliBox"));
     box->setFrameShape(QFrame::Box);
     box->setFrameShadow(QFrame::Plain);
@@ -75,6 +92,7 @@ QWidget* JobGridPane::buildCliBox()
     bold.setBold(true);
     heading->setFont(bold);
     heading->setAlignment(Qt::AlignCenter);
+    heading->setToolTip(HelpFor(QStringLiteral("CLI")).toolTip());
     column->addWidget(heading);
 
     auto* rule = new QFrame(box);
@@ -88,9 +106,56 @@ QWidget* JobGridPane::buildCliBox()
     lblCLI->setAlignment(Qt::AlignCenter);
     lblCLI->setMinimumHeight(fontMetrics().height());
     column->addWidget(lblCLI);
+
+    // The band's word under the number; a long word takes two lines rather
+    // than ever being cut.
+    lblCLIBand = new QLabel(box);
+    lblCLIBand->setObjectName(QStringLiteral("lblCLIBand"));
+    lblCLIBand->setAlignment(Qt::AlignCenter);
+    lblCLIBand->setFont(bold);
+    column->addWidget(lblCLIBand);
     column->addStretch(1);
     box->setMinimumHeight(TwipsToPixelsY(this, 1095));
-    return box;
+    stack->addWidget(box);
+
+    chkShowWorking = new QCheckBox(QStringLiteral("Show CLI &working"), cliColumn);
+    chkShowWorking->setObjectName(QStringLiteral("chkShowWorking"));
+    chkShowWorking->setToolTip(
+        QStringLiteral("<p>Shows the grid's working columns after Calculate Job: the cumulative "
+                       "frequency (CumF), its frequency multiplier (CumFM) and each row's share "
+                       "of the CLI (SubCLI).</p>"));
+    connect(chkShowWorking, &QCheckBox::toggled, this, &JobGridPane::syncColumns);
+    stack->addWidget(chkShowWorking);
+    stack->addStretch(1);
+    return cliColumn;
+}
+
+void JobGridPane::showCLIBand(std::optional<RiskBand> band, const QString& tip)
+{
+    m_cliBand = band;
+    if (!band) {
+        m_cliBox->setAutoFillBackground(false);
+        m_cliBox->setPalette(QPalette());
+        lblCLIBand->clear();
+        m_cliBox->setToolTip(QString());
+        return;
+    }
+    QPalette colours = m_cliBox->palette();
+    colours.setColor(QPalette::Window, ToQColor(band->background()));
+    colours.setColor(QPalette::WindowText, ToQColor(band->text()));
+    m_cliBox->setPalette(colours);
+    m_cliBox->setAutoFillBackground(true);
+    lblCLIBand->setText(BandWordLines(*band));
+    m_cliBox->setToolTip(tip.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(tip.toHtmlEscaped()));
+}
+
+int JobGridPane::shownWidth(int col) const
+{
+    const int width = m_grid->columnWidth(col);
+    if (width == 0 && chkShowWorking && chkShowWorking->isChecked()
+        && (col == JobGrid::ColCumF || col == JobGrid::ColCumFM || col == JobGrid::ColSubCLI))
+        return 1100;
+    return width;
 }
 
 void JobGridPane::syncColumns()
@@ -99,7 +164,7 @@ void JobGridPane::syncColumns()
     int widest = -1;
     int widestWidth = 0;
     for (int col = 0; col < JobGrid::Cols; ++col) {
-        const int width = m_grid->columnWidth(col);
+        const int width = shownWidth(col);
         grdJob->setColumnHidden(col, width == 0);
         if (width == 0)
             continue;
@@ -122,7 +187,7 @@ void JobGridPane::fitFigureColumns()
 {
     // A figure column is as wide as drawn, or wider where a figure needs it.
     for (int col = 0; col < JobGrid::Cols; ++col) {
-        const int width = m_grid->columnWidth(col);
+        const int width = shownWidth(col);
         if (width == 0 || col == m_stretched)
             continue;
         // (QTableView hides sizeHintForColumn; the view's base offers it.)

@@ -82,8 +82,8 @@ bool frmMain::RestorePlacement(const QByteArray& geometry)
 frmMain::~frmMain()
 {
     // The grid model is a member and goes before the child widgets; the view
-    // must not outlive its model.
-    grdJobView->setModel(nullptr);
+    // and its banded model must not outlive it.
+    jobGridPane->releaseGrid();
 }
 
 void frmMain::setJob(std::unique_ptr<CJob> job)
@@ -163,6 +163,7 @@ void frmMain::buildWindow()
                 [this, index] { cmdTasks_Click(index); });
     connect(jobGridPane, &JobGridPane::rowClicked, this, &frmMain::grdJob_Click);
     jobGridPane->setCellNote([this](int row, int col) { return IndexNote(row, col); });
+    ConnectRiskViews();
 }
 
 void frmMain::Form_Load()

@@ -3,6 +3,7 @@
 #include "currency.h"
 #include "job.h"
 #include "job_grid.h"
+#include "risk_band.h"
 #include "task.h"
 
 #include <QMainWindow>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+struct GuideLine;
 class JobChartPane;
 class JobGridPane;
 class MainMenuCommands;
@@ -139,6 +141,10 @@ public:
     // the buttons, the grid and the CLI follow the job as it now is.
     void JobReplaced();
 
+    // Puts a line's value of the redesign guide into its entry box (or the
+    // coupling list), as an edit of the entry row.
+    void UseGuideValue(const GuideLine& line);
+
 signals:
     // A task went into the job or came out of it (Add Task to Job, a click on
     // its grid row).
@@ -164,6 +170,14 @@ private:
     void EntryEdited();
     void ShowCoupling(const QString& coupling);
     QString IndexNote(int gridRow, int col) const;
+    // Risk at a glance (worksheet_risk.cpp): the bands, limiting factors and
+    // redesign guide of the current task follow the results row, the CLI
+    // box's band follows the CLI; each is shown and cleared with them.
+    void ConnectRiskViews();
+    void ShowTaskRisk(RiskBand filiBand, RiskBand stliBand);
+    void ClearTaskRisk();
+    void ShowCLIRisk();
+    void ClearCLIRisk();
 
     std::unique_ptr<CJob> m_job;
     bool m_shownOnce = false;

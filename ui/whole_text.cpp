@@ -185,6 +185,10 @@ QString WholeTextDelegate::toolTipText(const QStyleOptionViewItem& option, const
     QStringList parts;
     if (!opt.text.isEmpty() && QFontMetrics(opt.font).horizontalAdvance(opt.text) > textWidth(opt))
         parts << opt.text;
+    // What the model says of the cell (its risk band, for instance).
+    const QString own = index.data(Qt::ToolTipRole).toString();
+    if (!own.isEmpty())
+        parts << own;
     if (m_note) {
         const QString note = m_note(index);
         if (!note.isEmpty())

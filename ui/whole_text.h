@@ -64,7 +64,8 @@ private:
 // before it elides, and its size hint asks for the room at the view's font
 // (so that a view that sizes its columns by their hints shows figures at
 // full size); any cell not shown whole, names included, has the whole text
-// in its tooltip, followed by the note for the cell, if any.
+// in its tooltip, followed by the model's own tooltip for the cell and the
+// note for the cell, if any.
 class WholeTextDelegate : public QStyledItemDelegate {
 public:
     using NoteFor = std::function<QString(const QModelIndex&)>;

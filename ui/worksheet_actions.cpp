@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 
+#include "band_look.h"
 #include "error.h"
 #include "message_sink.h"
 #include "number_text.h"
@@ -123,6 +124,7 @@ void frmMain::ClearTaskResults()
     for (QLabel* label : lblTask)
         label->clear();
     resultsTask.reset();
+    ClearTaskRisk();
     cmdTasks[AddTaskToJob]->setEnabled(false);
 }
 
@@ -294,15 +296,28 @@ bool frmMain::ShowTaskResults()
         for (QLabel* label : lblTask)
             label->clear();
         resultsTask.reset();
+        ClearTaskRisk();
         return false;
     }
     for (int i = 0; i < 13; ++i)
         lblTask[i]->setText(CurrencyToText(values[i]));
     resultsTask = task;
+    const RiskBand filiBand = RiskBand::forIndex(values[11], values[9]);
+    const RiskBand stliBand = RiskBand::forIndex(values[12], values[10]);
+    // The band and its guidance, and why an index from a zero limit is none.
+    auto note = [](const QString& index, const QString& text, RiskBand band, const QString& outside) {
+        const QString sentence = BandSentence(index, text, band);
+        return outside.isEmpty() ? sentence : sentence + QLatin1Char('\n') + outside;
+    };
     if (auto* fili = dynamic_cast<WholeTextLabel*>(lblTask[11]))
-        fili->setNote(lblTask[11]->text(), outsideFIRWL ? OutOfRangeNote("FIRWL", "maximum") : QString());
+        fili->setNote(lblTask[11]->text(),
+                      note(QStringLiteral("FILI"), lblTask[11]->text(), filiBand,
+                           outsideFIRWL ? OutOfRangeNote("FIRWL", "maximum") : QString()));
     if (auto* stli = dynamic_cast<WholeTextLabel*>(lblTask[12]))
-        stli->setNote(lblTask[12]->text(), outsideSTRWL ? OutOfRangeNote("STRWL", "average") : QString());
+        stli->setNote(lblTask[12]->text(),
+                      note(QStringLiteral("STLI"), lblTask[12]->text(), stliBand,
+                           outsideSTRWL ? OutOfRangeNote("STRWL", "average") : QString()));
+    ShowTaskRisk(filiBand, stliBand);
     return true;
 }
 
@@ -334,6 +349,7 @@ void frmMain::ClearTaskEntry()
     ShowCoupling(QString());
     chkDestControl->setCheckState(Qt::Unchecked);
     lblCLI->clear();
+    ClearCLIRisk();
 }
 
 void frmMain::UpdateTaskCounter()
@@ -406,14 +422,17 @@ void frmMain::ForgetCLI()
     curCLI = Currency();
     m_cliCurrent = false;
     lblCLI->clear();
+    ClearCLIRisk();
 }
 
 bool frmMain::RunCalculateJob()
 {
     QString caption;
     m_cliCurrent = CalculateJob(grdJob, *m_job, curCLI, caption);
-    if (m_cliCurrent)
+    if (m_cliCurrent) {
         lblCLI->setText(caption);
+        ShowCLIRisk();
+    }
     return m_cliCurrent;
 }
 
@@ -432,6 +451,7 @@ bool frmMain::MakeCLICurrent()
     if (!m_cliCurrent)
         return RunCalculateJob();
     lblCLI->setText(CurrencyToText(curCLI));
+    ShowCLIRisk();
     return true;
 }
 

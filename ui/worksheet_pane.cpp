@@ -1,6 +1,9 @@
 #include "worksheet_pane.h"
 
+#include "band_look.h"
+#include "heading_help.h"
 #include "number_box.h"
+#include "risk_guide_pane.h"
 #include "whole_text.h"
 #include "worksheet_key_filter.h"
 #include "worksheet_ruled_grid.h"
@@ -11,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,11 +29,26 @@ QLabel* SectionTitle(const QString& text, QWidget* parent)
     return label;
 }
 
-QLabel* Heading(const QString& text, QWidget* parent)
+// A heading, with what it stands for in its tooltip (helpKey: see HelpFor).
+QLabel* Heading(const QString& text, QWidget* parent, const QString& helpKey = {})
 {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
+    label->setToolTip(HelpFor(helpKey.isEmpty() ? text : helpKey).toolTip());
     return label;
+}
+
+// What each number box holds, for its heading's tooltip and for assistive
+// technology; box 8 does not exist.
+const char* const BoxHelpKeys[] = {"Avg",         "Max",       "HOrigin", "VOrigin",
+                                   "HDest",       "VDest",     "AngleOrigin", "AngleDest",
+                                   "",            "Frequency", "Duration"};
+
+void Describe(QWidget* widget, const QString& helpKey)
+{
+    const HeadingHelp help = HelpFor(helpKey);
+    widget->setAccessibleName(help.name);
+    widget->setAccessibleDescription(help.plain());
 }
 
 }  // namespace
@@ -36,9 +56,15 @@ QLabel* Heading(const QString& text, QWidget* parent)
 WorksheetPane::WorksheetPane(QWidget* jobArea, QWidget* buttons, QWidget* parent)
     : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* sides = new QHBoxLayout(this);
+    sides->setContentsMargins(0, 0, 0, 0);
+    sides->setSpacing(10);
+    auto* layout = new QVBoxLayout;
     layout->setSpacing(6);
+    sides->addLayout(layout, 1);
+    guidePane = new RiskGuidePane(this);
+    sides->addWidget(guidePane, 0);
+    connect(guidePane, &RiskGuidePane::foldRequested, this, [this] { setGuideShown(false); });
     layout->addWidget(buildTitleLine());
     layout->addWidget(buildEntryTable());
 
@@ -47,7 +73,7 @@ WorksheetPane::WorksheetPane(QWidget* jobArea, QWidget* buttons, QWidget* parent
     lower->setSpacing(10);
     auto* left = new QVBoxLayout;
     left->setSpacing(6);
-    left->addWidget(SectionTitle(QStringLiteral("Calculated Data For Each Task"), this));
+    left->addWidget(buildResultTitle());
     left->addWidget(buildResultTable());
     if (jobArea)
         left->addWidget(jobArea, 1);
@@ -55,6 +81,16 @@ WorksheetPane::WorksheetPane(QWidget* jobArea, QWidget* buttons, QWidget* parent
     if (buttons)
         lower->addWidget(buttons, 0, Qt::AlignTop);
     layout->addLayout(lower, 1);
+
+    // On a screen too narrow for the worksheet and the guide side by side,
+    // the guide starts folded away (decided before any layout of the window
+    // has counted it in). The margins of the window around the worksheet
+    // come to a few dozen pixels.
+    if (const QScreen* shownOn = screen()) {
+        const int together = layout->sizeHint().width() + sides->spacing() + guidePane->sizeHint().width() + 40;
+        if (together > shownOn->availableGeometry().width())
+            setGuideShown(false);
+    }
 }
 
 QWidget* WorksheetPane::buildTitleLine()
@@ -65,10 +101,12 @@ QWidget* WorksheetPane::buildTitleLine()
     row->addWidget(SectionTitle(QStringLiteral("Enter Task Variable Data"), line));
     row->addSpacing(24);
     auto* nameLabel = new QLabel(QStringLiteral("Task name:"), line);
+    nameLabel->setToolTip(HelpFor(QStringLiteral("TaskName")).toolTip());
     row->addWidget(nameLabel);
 
     auto* name = new QLineEdit(line);
     name->setObjectName(QStringLiteral("txtTask_11"));
+    Describe(name, QStringLiteral("TaskName"));
     name->setMinimumWidth(name->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 16);
     nameLabel->setBuddy(name);
     txtTask[NameBox] = name;
@@ -77,6 +115,7 @@ QWidget* WorksheetPane::buildTitleLine()
 
     chkDestControl = new QCheckBox(QStringLiteral("Control required at destination of lift"), line);
     chkDestControl->setObjectName(QStringLiteral("chkDestControl"));
+    chkDestControl->setToolTip(HelpFor(QStringLiteral("DestControl")).toolTip());
     row->addWidget(chkDestControl);
     row->addStretch(1);
     return line;
@@ -92,31 +131,36 @@ QWidget* WorksheetPane::buildEntryTable()
     auto* weightRow = new QHBoxLayout(weight);
     weightRow->setContentsMargins(0, 0, 0, 0);
     weightRow->addStretch(1);
-    weightRow->addWidget(new QLabel(QStringLiteral("Weight"), weight));
+    auto* weightHeading = new QLabel(QStringLiteral("Weight"), weight);
+    weightRow->addWidget(weightHeading);
     lblWeight = new QLabel(QStringLiteral("(Lbs.)"), weight);
     lblWeight->setObjectName(QStringLiteral("lblWeight"));
+    for (QLabel* label : {weightHeading, lblWeight})
+        label->setToolTip(HelpFor(QStringLiteral("Weight")).toolTip());
     weightRow->addWidget(lblWeight);
     weightRow->addStretch(1);
     grid->addWidget(weight, 0, 0, 1, 2);
-    grid->addWidget(Heading(QStringLiteral("Hand Location (in)"), table), 0, 2, 1, 4);
-    grid->addWidget(Heading(QStringLiteral("Asymmetry Angle (degs)"), table), 0, 6, 1, 2);
-    grid->addWidget(Heading(QStringLiteral("Frequency "), table), 0, 8);
+    const QString hand = QStringLiteral("Hand Location");
+    grid->addWidget(Heading(QStringLiteral("Hand Location (in)"), table, hand), 0, 2, 1, 4);
+    grid->addWidget(Heading(QStringLiteral("Asymmetry Angle (degs)"), table, QStringLiteral("Asymmetry")),
+                    0, 6, 1, 2);
+    grid->addWidget(Heading(QStringLiteral("Frequency "), table, QStringLiteral("Frequency")), 0, 8);
     grid->addWidget(Heading(QStringLiteral("Duration"), table), 0, 9);
     grid->addWidget(Heading(QStringLiteral("Coupling"), table), 0, 10);
 
     // Column headings.
     grid->addWidget(Heading(QStringLiteral("Avg"), table), 1, 0);
     grid->addWidget(Heading(QStringLiteral("Max"), table), 1, 1);
-    grid->addWidget(Heading(QStringLiteral("Origin"), table), 1, 2, 1, 2);
-    grid->addWidget(Heading(QStringLiteral("Destination"), table), 1, 4, 1, 2);
-    grid->addWidget(Heading(QStringLiteral("Origin"), table), 1, 6);
-    grid->addWidget(Heading(QStringLiteral("Destination"), table), 1, 7);
-    grid->addWidget(Heading(QStringLiteral("Lifts/min"), table), 1, 8);
-    grid->addWidget(Heading(QStringLiteral("Hours"), table), 1, 9);
-    grid->addWidget(Heading(QStringLiteral("H"), table), 2, 2);
-    grid->addWidget(Heading(QStringLiteral("V"), table), 2, 3);
-    grid->addWidget(Heading(QStringLiteral("H"), table), 2, 4);
-    grid->addWidget(Heading(QStringLiteral("V"), table), 2, 5);
+    grid->addWidget(Heading(QStringLiteral("Origin"), table, hand), 1, 2, 1, 2);
+    grid->addWidget(Heading(QStringLiteral("Destination"), table, hand), 1, 4, 1, 2);
+    grid->addWidget(Heading(QStringLiteral("Origin"), table, QStringLiteral("AngleOrigin")), 1, 6);
+    grid->addWidget(Heading(QStringLiteral("Destination"), table, QStringLiteral("AngleDest")), 1, 7);
+    grid->addWidget(Heading(QStringLiteral("Lifts/min"), table, QStringLiteral("Frequency")), 1, 8);
+    grid->addWidget(Heading(QStringLiteral("Hours"), table, QStringLiteral("Duration")), 1, 9);
+    grid->addWidget(Heading(QStringLiteral("H"), table, QStringLiteral("HOrigin")), 2, 2);
+    grid->addWidget(Heading(QStringLiteral("V"), table, QStringLiteral("VOrigin")), 2, 3);
+    grid->addWidget(Heading(QStringLiteral("H"), table, QStringLiteral("HDest")), 2, 4);
+    grid->addWidget(Heading(QStringLiteral("V"), table, QStringLiteral("VDest")), 2, 5);
 
     // The entry row: box 8 does not exist, so the frequency box (9) stands in
     // column 8 and the duration box (10) in column 9.
@@ -134,12 +178,14 @@ QWidget* WorksheetPane::buildEntryTable()
         box->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         box->installEventFilter(numeric);
         guard->install(box);
+        Describe(box, QString::fromLatin1(BoxHelpKeys[index]));
         txtTask[index] = box;
         grid->addWidget(box, 3, index < 8 ? index : index - 1);
     }
 
     cboTask = new QComboBox(table);
     cboTask->setObjectName(QStringLiteral("cboTask"));
+    Describe(cboTask, QStringLiteral("Coupling"));
     cboTask->setEditable(false);
     // G, F and P choose Good, Fair and Poor; nothing can be typed.
     cboTask->installEventFilter(new TypedCharacterFilter(
@@ -163,14 +209,49 @@ QWidget* WorksheetPane::buildEntryTable()
     return table;
 }
 
+QWidget* WorksheetPane::buildResultTitle()
+{
+    auto* line = new QWidget(this);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(SectionTitle(QStringLiteral("Calculated Data For Each Task"), line));
+    row->addStretch(1);
+    cmdShowGuide = new QToolButton(line);
+    cmdShowGuide->setObjectName(QStringLiteral("cmdShowGuide"));
+    cmdShowGuide->setText(QStringLiteral("What to &change"));
+    cmdShowGuide->setCheckable(true);
+    cmdShowGuide->setChecked(true);
+    cmdShowGuide->setToolTip(QStringLiteral("<p>Shows or folds away the guide beside the worksheet: "
+                                            "the risk of the task just calculated and the changes "
+                                            "that would each on their own bring its lifting "
+                                            "indices to 1.0 or below.</p>"));
+    connect(cmdShowGuide, &QToolButton::toggled, this, &WorksheetPane::setGuideShown);
+    row->addWidget(cmdShowGuide);
+    return line;
+}
+
+bool WorksheetPane::guideShown() const
+{
+    return !guidePane->isHidden();
+}
+
+void WorksheetPane::setGuideShown(bool shown)
+{
+    guidePane->setVisible(shown);
+    cmdShowGuide->setChecked(shown);
+}
+
 QWidget* WorksheetPane::buildResultTable()
 {
     static const char* const headings[] = {"HMO", "VMO", "HMD", "VMD", "AMO", "AMD", "FM",
                                            "DM", "CM", "FIRWL", "STRWL", "FILI", "STLI"};
     auto* table = new RuledGrid(this);
+    m_results = table;
     QGridLayout* grid = table->grid();
-    grid->setVerticalSpacing(8);
+    grid->setVerticalSpacing(4);
     grid->setHorizontalSpacing(6);
+    QFont noteFont = font();
+    noteFont.setPointSizeF(noteFont.pointSizeF() * 0.9);
     // Room for a multiplier or index such as 0.8125; the weight limits get
     // two integer digits. A longer value is drawn smaller, and widens its
     // column when it must.
@@ -181,13 +262,69 @@ QWidget* WorksheetPane::buildResultTable()
         value->setObjectName(QStringLiteral("lblTask_%1").arg(index));
         value->setAlignment(Qt::AlignCenter);
         value->setMinimumHeight(fontMetrics().height());
+        value->setAccessibleName(QString::fromLatin1(headings[index]));
         lblTask[index] = value;
         grid->addWidget(value, 1, index);
+
+        // Its word is always shown whole: a long one takes a second line.
+        auto* note = new QLabel(table);
+        note->setObjectName(QStringLiteral("lblTaskNote_%1").arg(index));
+        note->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        note->setFont(noteFont);
+        note->setMinimumHeight(QFontMetrics(noteFont).height());
+        lblTaskNote[index] = note;
+        grid->addWidget(note, 2, index);
         // No stretch: the columns share the width by what their values
         // need, so a long index gets the room it takes where there is any.
         if (index > 0)
             table->addVerticalRule(index);
     }
+    grid->setRowMinimumHeight(1, fontMetrics().height() + 6);
     table->addHorizontalRule(1);
     return table;
+}
+
+void WorksheetPane::showResultBand(int index, std::optional<RiskBand> band)
+{
+    if (index != FILIResult && index != STLIResult)
+        return;
+    QLabel* value = lblTask[index];
+    QLabel* note = lblTaskNote[index];
+    if (!band) {
+        m_results->setColumnFill(index, 1, 2, QColor());
+        value->setPalette(QPalette());
+        note->setPalette(QPalette());
+        note->clear();
+        return;
+    }
+    m_results->setColumnFill(index, 1, 2, ToQColor(band->background()));
+    QPalette colours = value->palette();
+    colours.setColor(QPalette::WindowText, ToQColor(band->text()));
+    value->setPalette(colours);
+    note->setPalette(colours);
+    QFont bold = note->font();
+    bold.setBold(true);
+    note->setFont(bold);
+    note->setText(BandWordLines(*band));
+}
+
+void WorksheetPane::markLimiting(int index, bool limiting)
+{
+    if (index < 0 || index > 8)
+        return;
+    QFont font = lblTask[index]->font();
+    font.setBold(limiting);
+    lblTask[index]->setFont(font);
+    QFont small = lblTaskNote[index]->font();
+    small.setItalic(limiting);
+    lblTaskNote[index]->setFont(small);
+    lblTaskNote[index]->setText(limiting ? QStringLiteral("limiting") : QString());
+}
+
+void WorksheetPane::clearResultMarks()
+{
+    for (int index = 0; index <= 8; ++index)
+        markLimiting(index, false);
+    showResultBand(FILIResult, std::nullopt);
+    showResultBand(STLIResult, std::nullopt);
 }

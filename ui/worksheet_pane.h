@@ -1,18 +1,26 @@
 #pragma once
 
+#include "risk_band.h"
+
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QToolButton;
+class RiskGuidePane;
+class RuledGrid;
 
 // The worksheet's controls: the task name and destination-control line, the
 // ruled entry table (number boxes, coupling list, headings, weight unit), the
 // framed result table, and beside and below them the places of the job area
 // (grid and CLI box) and of the command buttons, which other panes supply.
+// Beside it all stands the guide "What to change" (RiskGuidePane), which the
+// button of the same name over the results folds away and back.
 // It only builds and arranges widgets; the window gives them their meaning.
 class WorksheetPane : public QWidget {
 public:
@@ -28,9 +36,31 @@ public:
     QCheckBox* chkDestControl = nullptr;
     QLabel* lblWeight = nullptr;
     std::array<QLabel*, 13> lblTask{};
+    // The line under the results: "limiting" under the multipliers that hold
+    // the weight limit down, the band's word under FILI and STLI.
+    std::array<QLabel*, 13> lblTaskNote{};
+    RiskGuidePane* guidePane = nullptr;
+    QToolButton* cmdShowGuide = nullptr;
+
+    static constexpr int FILIResult = 11;
+    static constexpr int STLIResult = 12;
+
+    // FILI or STLI in the colours of its band, with the band's word under
+    // it; nullopt shows it plain.
+    void showResultBand(int index, std::optional<RiskBand> band);
+    // Multiplier 0..8 in bold with "limiting" under it, or plain.
+    void markLimiting(int index, bool limiting);
+    // Every band and mark off.
+    void clearResultMarks();
+
+    bool guideShown() const;
+    void setGuideShown(bool shown);
 
 private:
     QWidget* buildTitleLine();
     QWidget* buildEntryTable();
     QWidget* buildResultTable();
+    QWidget* buildResultTitle();
+
+    RuledGrid* m_results = nullptr;
 };

@@ -23,10 +23,24 @@ void RuledGrid::addHorizontalRule(int row)
     update();
 }
 
+void RuledGrid::setColumnFill(int column, int firstRow, int lastRow, const QColor& fill)
+{
+    std::erase_if(m_fills, [&](const Fill& f) {
+        return f.column == column && f.firstRow == firstRow && f.lastRow == lastRow;
+    });
+    if (fill.isValid())
+        m_fills.push_back({column, firstRow, lastRow, fill});
+    update();
+}
+
 // Midway through the spacing between the two columns (or rows), so a rule
-// never touches a widget.
+// never touches a widget; the frame at either end.
 int RuledGrid::columnBoundary(int column) const
 {
+    if (column <= 0)
+        return 0;
+    if (column >= m_grid->columnCount())
+        return width() - 1;
     const QRect left = m_grid->cellRect(0, column - 1);
     const QRect right = m_grid->cellRect(0, column);
     return (left.right() + right.left() + 1) / 2;
@@ -56,6 +70,11 @@ bool RuledGrid::event(QEvent* event)
 void RuledGrid::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    for (const Fill& fill : m_fills) {
+        const QRect cells(QPoint(columnBoundary(fill.column), rowBoundary(fill.firstRow)),
+                          QPoint(columnBoundary(fill.column + 1), rowBoundary(fill.lastRow + 1)));
+        painter.fillRect(cells, fill.colour);
+    }
     painter.setPen(QPen(palette().color(QPalette::Mid), 1));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     for (const VerticalRule& rule : m_verticalRules) {

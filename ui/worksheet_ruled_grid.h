@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 #include <vector>
@@ -21,6 +22,9 @@ public:
     void addVerticalRule(int column, int firstRow = 0, int lastRow = -1);
     // A rule between row - 1 and row, over every column.
     void addHorizontalRule(int row);
+    // Fills the cells of `column`, rows firstRow..lastRow, from rule to rule
+    // with `fill` (an invalid colour takes the fill away).
+    void setColumnFill(int column, int firstRow, int lastRow, const QColor& fill);
 
 protected:
     bool event(QEvent* event) override;
@@ -32,6 +36,12 @@ private:
         int firstRow;
         int lastRow;
     };
+    struct Fill {
+        int column;
+        int firstRow;
+        int lastRow;
+        QColor colour;
+    };
 
     int columnBoundary(int column) const;
     int rowBoundary(int row) const;
@@ -39,4 +49,5 @@ private:
     QGridLayout* m_grid;
     std::vector<VerticalRule> m_verticalRules;
     std::vector<int> m_horizontalRules;
+    std::vector<Fill> m_fills;
 };

@@ -157,15 +157,21 @@ TEST_F(NothingClipped, IndicesOutsideTheEquationAreShownWholeAndSaySo)
     }
 }
 
+// Only the index's band speaks: no note of a zero limit, no figure repeated.
 TEST_F(NothingClipped, AnOrdinaryTaskHasNoNote)
 {
     addTask(SampleTask(QStringLiteral("Ordinary")));
     click(frmMain::CalculateJobCommand);
     QApplication::processEvents();
-    EXPECT_EQ(result(11)->toolTipText(), QString());
-    EXPECT_EQ(result(12)->toolTipText(), QString());
+    const QString fili = QStringLiteral("FILI %1: Increased. ").arg(window.lblTask[11]->text());
+    const QString stli = QStringLiteral("STLI %1: Low. ").arg(window.lblTask[12]->text());
+    EXPECT_TRUE(result(11)->toolTipText().startsWith(fili)) << result(11)->toolTipText().toStdString();
+    EXPECT_TRUE(result(12)->toolTipText().startsWith(stli)) << result(12)->toolTipText().toStdString();
+    EXPECT_FALSE(result(12)->toolTipText().contains(QLatin1Char('\n')));
     EXPECT_FALSE(result(12)->fitted().smaller);
-    EXPECT_EQ(cells()->toolTipText(cell(1, JobGrid::ColSTLI)), QString());
+    EXPECT_TRUE(cells()->toolTipText(cell(1, JobGrid::ColSTLI)).startsWith(stli))
+        << cells()->toolTipText(cell(1, JobGrid::ColSTLI)).toStdString();
+    EXPECT_FALSE(cells()->toolTipText(cell(1, JobGrid::ColSTLI)).contains(QLatin1Char('\n')));
 }
 
 // A name too long for its column is elided in the grid, never cut without a

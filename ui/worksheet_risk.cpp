@@ -1,0 +1,109 @@
+// Risk at a glance on the worksheet: the bands of the results and of the
+// CLI, the limiting factors and the redesign guide, shown and cleared with
+// the figures they belong to.
+
+#include "main_window.h"
+
+#include "band_look.h"
+#include "banded_grid_model.h"
+#include "error.h"
+#include "job_grid_pane.h"
+#include "job_risk.h"
+#include "limiting_factor.h"
+#include "number_text.h"
+#include "redesign_guide.h"
+#include "risk_guide_pane.h"
+#include "whole_text.h"
+#include "worksheet_pane.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+// The entry box of each factor of the guide, in GuideFactor order; -1 for
+// the coupling, which is a list.
+constexpr int GuideBoxes[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, -1};
+
+}  // namespace
+
+void frmMain::ConnectRiskViews()
+{
+    jobGridPane->bandedGrid->setBandFor(
+        [this](int row, int col) { return GridCellBand(grdJob, *m_job, row, col); });
+    connect(worksheetPane->guidePane, &RiskGuidePane::useValue, this, &frmMain::UseGuideValue);
+}
+
+void frmMain::ShowTaskRisk(RiskBand filiBand, RiskBand stliBand)
+{
+    worksheetPane->clearResultMarks();
+    worksheetPane->showResultBand(WorksheetPane::FILIResult, filiBand);
+    worksheetPane->showResultBand(WorksheetPane::STLIResult, stliBand);
+    const CTask& task = m_job->Task();
+    try {
+        const std::vector<MultiplierNote> notes = LimitingFactors(task);
+        for (size_t i = 0; i < notes.size() && i < 9; ++i) {
+            const int index = static_cast<int>(i);
+            worksheetPane->markLimiting(index, notes[i].limiting);
+            if (auto* label = dynamic_cast<WholeTextLabel*>(lblTask[index]))
+                label->setNote(label->text(), notes[i].text);
+        }
+    } catch (const BrennockError&) {
+        // The results row itself was computed; only the marks are left out.
+    }
+    try {
+        worksheetPane->guidePane->showGuide(GuideFor(task), stliBand, filiBand);
+    } catch (const BrennockError&) {
+        worksheetPane->guidePane->clearGuide();
+    }
+}
+
+void frmMain::ClearTaskRisk()
+{
+    worksheetPane->clearResultMarks();
+    for (int index = 0; index < 9; ++index) {
+        if (auto* label = dynamic_cast<WholeTextLabel*>(lblTask[index]))
+            label->setNote(QString(), QString());
+    }
+    worksheetPane->guidePane->clearGuide();
+}
+
+void frmMain::ShowCLIRisk()
+{
+    const CLIRisk risk = JobCLIRisk(grdJob, *m_job, curCLI);
+    QString tip = BandSentence(QStringLiteral("CLI"), lblCLI->text(), risk.band);
+    if (risk.zeroLimitTask)
+        tip += QStringLiteral("\nA task of this job has a weight limit of 0: its STLI, and with it "
+                              "the CLI, is only its average weight times 10,000,000.");
+    if (risk.beyondFrequencyTable)
+        tip += QStringLiteral("\nThe tasks' frequencies add up beyond the frequency table (a CumFM "
+                              "of 0), where the CLI divides by 0.0001 instead.");
+    jobGridPane->showCLIBand(risk.band, tip);
+    if (auto* cli = dynamic_cast<WholeTextLabel*>(lblCLI))
+        cli->setNote(lblCLI->text(), tip);
+}
+
+void frmMain::ClearCLIRisk()
+{
+    jobGridPane->showCLIBand(std::nullopt);
+}
+
+void frmMain::UseGuideValue(const GuideLine& line)
+{
+    if (line.status != GuideStatus::Reached || line.needed.isEmpty())
+        return;
+    const int box = GuideBoxes[static_cast<int>(line.factor)];
+    if (box < 0) {
+        const int index = cboTask->findText(line.needed, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index >= 0)
+            cboTask->setCurrentIndex(index);
+        cboTask->setFocus();
+        return;
+    }
+    // As typed over the whole box, so that Undo brings the old value back.
+    QLineEdit* edit = txtTask[box];
+    edit->setFocus();
+    edit->selectAll();
+    edit->insert(line.needed);
+}
