@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Takes the user guide's screenshots of the window under Xvfb, on a screen of
+# a common laptop's size, and writes them into docs/ (or the folder given).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+out=${1:-docs}
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build-shots -DCMAKE_BUILD_TYPE=Release -DBRENNOCK_BUILD_TESTS=ON -DBRENNOCK_BUILD_BENCH=OFF
+cmake --build build-shots -j "$jobs" --target ui_screenshots
+
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+# The program reads FMMult.dat beside itself, in bin/.
+cd build-shots/bin
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1366x768x24 -dpi 96" ./ui_screenshots "$out"

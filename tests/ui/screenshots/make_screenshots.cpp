@@ -1,0 +1,157 @@
+// Takes the screenshots of the user guide: the worksheet with a job of four
+// tasks in three risk bands and the guide "What to change" beside it, the
+// grid's CLI working, and the All Jobs tree with its markers. Run by
+// scripts/screenshots.sh under Xvfb; writes PNG files into the folder given.
+
+#include "all_jobs_pane.h"
+#include "database.h"
+#include "job_database.h"
+#include "job_grid_pane.h"
+#include "job_header_pane.h"
+#include "main_menu.h"
+#include "main_window.h"
+#include "message_sink.h"
+#include "risk_guide_pane.h"
+#include "worksheet_pane.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct Task {
+    const char* name;
+    // Boxes 0..7, 9, 10 (8 unused).
+    std::array<const char*, 11> boxes;
+    const char* coupling;
+};
+
+// One task of high risk, two of little, and last the one of increased risk
+// that stays in the entry row with its guide.
+const Task Tasks[] = {
+    {"Unload trailer floor", {"40", "48", "20", "6", "14", "40", "45", "30", "", "3", "1.5"}, "Poor"},
+    {"Stack tray", {"15.5", "18", "10", "30", "14", "45", "0", "45", "", "1.5", "1.5"}, "Fair"},
+    {"Lift carton", {"22", "30", "12", "28", "16", "50", "15", "60", "", "2", "1.5"}, "Fair"},
+    {"Load pallet", {"30", "41", "16", "20", "18", "30", "30", "30", "", "1", "1.5"}, "Fair"},
+};
+
+void Enter(frmMain& w, const Task& t)
+{
+    w.txtTask[11]->setText(QString::fromUtf8(t.name));
+    for (int i = 0; i <= 10; ++i) {
+        if (i != 8)
+            w.txtTask[i]->setText(QString::fromUtf8(t.boxes[i]));
+    }
+    w.cboTask->setCurrentIndex(w.cboTask->findText(QString::fromUtf8(t.coupling)));
+}
+
+void Add(frmMain& w, const Task& t)
+{
+    Enter(w, t);
+    w.cmdTasks_Click(frmMain::CalculateTask);
+    w.cmdTasks_Click(frmMain::AddTaskToJob);
+}
+
+bool Shoot(QWidget& widget, const QString& path)
+{
+    QApplication::processEvents();
+    QTest::qWait(200);
+    const bool saved = widget.grab().save(path);
+    std::fprintf(stderr, "%s %s (%dx%d)\n", saved ? "wrote" : "could not write", qPrintable(path),
+                 widget.width(), widget.height());
+    return saved;
+}
+
+void Header(MainMenuCommands& cmd, const char* title, const char* date, const char* description)
+{
+    cmd.header->setTxtInfo(0, QStringLiteral("Shipping"));
+    cmd.header->setTxtInfo(1, QString::fromUtf8(title));
+    cmd.header->setTxtInfo(2, QStringLiteral("R. Quill"));
+    cmd.header->setTxtInfo(3, QString::fromUtf8(date));
+    cmd.header->setTxtInfo(4, QString::fromUtf8(description));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    RecordingMessageSink messages;
+    ScopedMessageSink installed(&messages);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("jobs.bjd"));
+    CreateJobDatabase(path);
+    gDatabase = std::make_unique<CDatabase>();
+    gDatabase->setdbName(path);
+
+    bool ok = true;
+    {
+        auto window = std::make_unique<frmMain>();
+        frmMain& w = *window;
+        MainMenuCommands& cmd = *w.commands;
+
+        // Two earlier jobs, so that the tree shows more than one band.
+        Header(cmd, "Shelf restocking", "12/14/2026", "Cartons onto the low and high shelves.");
+        Add(w, {"Low shelf", {"18", "22", "14", "12", "14", "24", "30", "0", "", "3", "2"}, "Fair"});
+        Add(w, {"High shelf", {"18", "22", "16", "40", "18", "60", "0", "30", "", "3", "2"}, "Fair"});
+        cmd.mnuFileSave_Click();
+        cmd.mnuFileNewCreate_Click();
+        Header(cmd, "Mail sorting", "12/10/2026", "Trays from the trolley to the sorting table.");
+        Add(w, {"Trolley to table", {"6", "9", "10", "32", "10", "36", "0", "0", "", "2", "1"}, "Good"});
+        cmd.mnuFileSave_Click();
+        cmd.mnuFileNewCreate_Click();
+
+        Header(cmd, "Palletiser, line 3", "12/15/2026", "Cartons from the end of line 3 onto pallets.");
+        for (const Task& t : Tasks)
+            Add(w, t);
+        w.cmdTasks_Click(frmMain::CalculateJobCommand);
+        cmd.mnuFileSave_Click();
+        w.worksheetPane->setGuideShown(true);
+        w.show();
+        if (!QTest::qWaitForWindowExposed(&w))
+            std::fprintf(stderr, "the window was not shown\n");
+        // The last task added stays in the entry row with its results and guide.
+        w.worksheetPane->guidePane->setCurrentLine(static_cast<int>(GuideFactor::HorizonOrigin));
+        ok = Shoot(w, out.filePath(QStringLiteral("worksheet.png"))) && ok;
+
+        w.jobGridPane->chkShowWorking->setChecked(true);
+        ok = Shoot(*w.jobGridPane, out.filePath(QStringLiteral("cli-working.png"))) && ok;
+        w.jobGridPane->chkShowWorking->setChecked(false);
+
+        // The window at its smallest with the guide open, and at its former
+        // size with the guide folded away.
+        w.resize(w.minimumSizeHint());
+        ok = Shoot(w, out.filePath(QStringLiteral("worksheet-smallest.png"))) && ok;
+        w.worksheetPane->setGuideShown(false);
+        QTest::qWait(200);
+        w.resize(875, 594);
+        ok = Shoot(w, out.filePath(QStringLiteral("worksheet-folded.png"))) && ok;
+
+        cmd.mnuViewJobs_Click();
+        cmd.allJobs->tvwJobs->expandAll();
+        ok = Shoot(w, out.filePath(QStringLiteral("all-jobs.png"))) && ok;
+    }
+    gDatabase.reset();
+    for (const auto& m : messages.messages)
+        std::fprintf(stderr, "message: %s\n", qPrintable(m.prompt));
+    return ok ? 0 : 1;
+}
