@@ -62,9 +62,6 @@ WorksheetPane::WorksheetPane(QWidget* jobArea, QWidget* buttons, QWidget* parent
     auto* layout = new QVBoxLayout;
     layout->setSpacing(6);
     sides->addLayout(layout, 1);
-    guidePane = new RiskGuidePane(this);
-    sides->addWidget(guidePane, 0);
-    connect(guidePane, &RiskGuidePane::foldRequested, this, [this] { setGuideShown(false); });
     layout->addWidget(buildTitleLine());
     layout->addWidget(buildEntryTable());
 
@@ -81,6 +78,11 @@ WorksheetPane::WorksheetPane(QWidget* jobArea, QWidget* buttons, QWidget* parent
     if (buttons)
         lower->addWidget(buttons, 0, Qt::AlignTop);
     layout->addLayout(lower, 1);
+
+    // Made last, so that the Tab key reaches it after the worksheet.
+    guidePane = new RiskGuidePane(this);
+    sides->addWidget(guidePane, 0);
+    connect(guidePane, &RiskGuidePane::foldRequested, this, [this] { setGuideShown(false); });
 
     // On a screen too narrow for the worksheet and the guide side by side,
     // the guide starts folded away (decided before any layout of the window

@@ -12,6 +12,7 @@
 #include "limiting_factor.h"
 #include "number_text.h"
 #include "redesign_guide.h"
+#include "relayout.h"
 #include "risk_guide_pane.h"
 #include "whole_text.h"
 #include "worksheet_pane.h"
@@ -57,6 +58,7 @@ void frmMain::ShowTaskRisk(RiskBand filiBand, RiskBand stliBand)
     } catch (const BrennockError&) {
         worksheetPane->guidePane->clearGuide();
     }
+    RelayoutUpToWindow(worksheetPane->lblTaskNote[WorksheetPane::STLIResult]);
 }
 
 void frmMain::ClearTaskRisk()
@@ -80,6 +82,7 @@ void frmMain::ShowCLIRisk()
         tip += QStringLiteral("\nThe tasks' frequencies add up beyond the frequency table (a CumFM "
                               "of 0), where the CLI divides by 0.0001 instead.");
     jobGridPane->showCLIBand(risk.band, tip);
+    RelayoutUpToWindow(jobGridPane->lblCLIBand);
     if (auto* cli = dynamic_cast<WholeTextLabel*>(lblCLI))
         cli->setNote(lblCLI->text(), tip);
 }
