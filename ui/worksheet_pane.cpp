@@ -286,7 +286,7 @@ QWidget* WorksheetPane::buildResultTable()
     return table;
 }
 
-void WorksheetPane::showResultBand(int index, std::optional<RiskBand> band)
+void WorksheetPane::showResultBand(int index, std::optional<RiskBand> band, const QString& tip)
 {
     if (index != FILIResult && index != STLIResult)
         return;
@@ -297,6 +297,7 @@ void WorksheetPane::showResultBand(int index, std::optional<RiskBand> band)
         value->setPalette(QPalette());
         note->setPalette(QPalette());
         note->clear();
+        note->setToolTip(QString());
         return;
     }
     m_results->setColumnFill(index, 1, 2, ToQColor(band->background()));
@@ -308,9 +309,10 @@ void WorksheetPane::showResultBand(int index, std::optional<RiskBand> band)
     bold.setBold(true);
     note->setFont(bold);
     note->setText(BandWordLines(*band));
+    note->setToolTip(tip.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(tip.toHtmlEscaped()));
 }
 
-void WorksheetPane::markLimiting(int index, bool limiting)
+void WorksheetPane::markLimiting(int index, bool limiting, const QString& tip)
 {
     if (index < 0 || index > 8)
         return;
@@ -321,6 +323,9 @@ void WorksheetPane::markLimiting(int index, bool limiting)
     small.setItalic(limiting);
     lblTaskNote[index]->setFont(small);
     lblTaskNote[index]->setText(limiting ? QStringLiteral("limiting") : QString());
+    lblTaskNote[index]->setToolTip(limiting && !tip.isEmpty()
+                                       ? QStringLiteral("<p>%1</p>").arg(tip.toHtmlEscaped())
+                                       : QString());
 }
 
 void WorksheetPane::clearResultMarks()

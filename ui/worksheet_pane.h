@@ -46,10 +46,11 @@ public:
     static constexpr int STLIResult = 12;
 
     // FILI or STLI in the colours of its band, with the band's word under
-    // it; nullopt shows it plain.
-    void showResultBand(int index, std::optional<RiskBand> band);
-    // Multiplier 0..8 in bold with "limiting" under it, or plain.
-    void markLimiting(int index, bool limiting);
+    // it and `tip` as the word's tooltip; nullopt shows it plain.
+    void showResultBand(int index, std::optional<RiskBand> band, const QString& tip = {});
+    // Multiplier 0..8 in bold with "limiting" under it (`tip` its tooltip),
+    // or plain.
+    void markLimiting(int index, bool limiting, const QString& tip = {});
     // Every band and mark off.
     void clearResultMarks();
 

@@ -39,14 +39,16 @@ void frmMain::ConnectRiskViews()
 void frmMain::ShowTaskRisk(RiskBand filiBand, RiskBand stliBand)
 {
     worksheetPane->clearResultMarks();
-    worksheetPane->showResultBand(WorksheetPane::FILIResult, filiBand);
-    worksheetPane->showResultBand(WorksheetPane::STLIResult, stliBand);
+    worksheetPane->showResultBand(WorksheetPane::FILIResult, filiBand,
+                                  BandSentence(QStringLiteral("FILI"), lblTask[11]->text(), filiBand));
+    worksheetPane->showResultBand(WorksheetPane::STLIResult, stliBand,
+                                  BandSentence(QStringLiteral("STLI"), lblTask[12]->text(), stliBand));
     const CTask& task = m_job->Task();
     try {
         const std::vector<MultiplierNote> notes = LimitingFactors(task);
         for (size_t i = 0; i < notes.size() && i < 9; ++i) {
             const int index = static_cast<int>(i);
-            worksheetPane->markLimiting(index, notes[i].limiting);
+            worksheetPane->markLimiting(index, notes[i].limiting, notes[i].text);
             if (auto* label = dynamic_cast<WholeTextLabel*>(lblTask[index]))
                 label->setNote(label->text(), notes[i].text);
         }
