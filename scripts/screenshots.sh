@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the user guide's screenshots of the window under Xvfb, on a screen of
-# a common laptop's size, and writes them into docs/ (or the folder given).
+# a common laptop's size, and writes them into docs/ (or the folder given;
+# --checks after it adds the window at its smallest and at its former size).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,4 +16,4 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 # The program reads FMMult.dat beside itself, in bin/.
 cd build-shots/bin
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1366x768x24 -dpi 96" ./ui_screenshots "$out"
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1366x768x24 -dpi 96" ./ui_screenshots "$out" "${@:2}"

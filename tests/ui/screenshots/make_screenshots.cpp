@@ -1,7 +1,8 @@
 // Takes the screenshots of the user guide: the worksheet with a job of four
 // tasks in three risk bands and the guide "What to change" beside it, the
 // grid's CLI working, and the All Jobs tree with its markers. Run by
-// scripts/screenshots.sh under Xvfb; writes PNG files into the folder given.
+// scripts/screenshots.sh under Xvfb; writes PNG files into the folder given
+// (with --checks also the window at its smallest and at its former size).
 
 #include "all_jobs_pane.h"
 #include "database.h"
@@ -89,10 +90,11 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER [--checks]\n", argv[0]);
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
+    const bool checks = argc > 2 && QByteArray(argv[2]) == "--checks";
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     RecordingMessageSink messages;
     ScopedMessageSink installed(&messages);
@@ -129,22 +131,25 @@ int main(int argc, char** argv)
         w.show();
         if (!QTest::qWaitForWindowExposed(&w))
             std::fprintf(stderr, "the window was not shown\n");
-        // The last task added stays in the entry row with its results and guide.
-        w.worksheetPane->guidePane->setCurrentLine(static_cast<int>(GuideFactor::HorizonOrigin));
+        // The last task added stays in the entry row with its results and
+        // its guide, the first change that is enough on its own picked.
         ok = Shoot(w, out.filePath(QStringLiteral("worksheet.png"))) && ok;
 
         w.jobGridPane->chkShowWorking->setChecked(true);
         ok = Shoot(*w.jobGridPane, out.filePath(QStringLiteral("cli-working.png"))) && ok;
         w.jobGridPane->chkShowWorking->setChecked(false);
 
-        // The window at its smallest with the guide open, and at its former
-        // size with the guide folded away.
-        w.resize(w.minimumSizeHint());
-        ok = Shoot(w, out.filePath(QStringLiteral("worksheet-smallest.png"))) && ok;
+        // To check by eye: the window at its smallest with the guide open,
+        // and at its former size with the guide folded away.
+        if (checks) {
+            w.resize(w.minimumSizeHint());
+            ok = Shoot(w, out.filePath(QStringLiteral("check-smallest.png"))) && ok;
+        }
         w.worksheetPane->setGuideShown(false);
         QTest::qWait(200);
         w.resize(875, 594);
-        ok = Shoot(w, out.filePath(QStringLiteral("worksheet-folded.png"))) && ok;
+        if (checks)
+            ok = Shoot(w, out.filePath(QStringLiteral("check-folded.png"))) && ok;
 
         cmd.mnuViewJobs_Click();
         cmd.allJobs->tvwJobs->expandAll();
