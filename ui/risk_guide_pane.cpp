@@ -115,10 +115,14 @@ RiskGuidePane::RiskGuidePane(QWidget* parent) : QFrame(parent)
     header->setToolTip(ColFILI, QStringLiteral("The FILI with that value"));
     for (int col = ColNow; col < Columns; ++col)
         header->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
-    // A light mark for the current line, so that the figures keep the
-    // colours of their bands on it.
+    // A faint mark for the current line (the highlight a quarter over the
+    // list's background), so that its figures keep their colours on it.
     QPalette listColours = lstGuide->palette();
-    listColours.setColor(QPalette::Highlight, QColor(0xD6, 0xE6, 0xF5));
+    const QColor base = listColours.color(QPalette::Base);
+    const QColor mark = listColours.color(QPalette::Highlight);
+    listColours.setColor(QPalette::Highlight,
+                         QColor((3 * base.red() + mark.red()) / 4, (3 * base.green() + mark.green()) / 4,
+                                (3 * base.blue() + mark.blue()) / 4));
     listColours.setColor(QPalette::HighlightedText, listColours.color(QPalette::Text));
     lstGuide->setPalette(listColours);
     lstGuide->setRootIsDecorated(false);
@@ -127,7 +131,6 @@ RiskGuidePane::RiskGuidePane(QWidget* parent) : QFrame(parent)
     lstGuide->setSelectionMode(QAbstractItemView::SingleSelection);
     lstGuide->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstGuide->setWordWrap(false);
-    lstGuide->setTextElideMode(Qt::ElideNone);
     lstGuide->header()->setStretchLastSection(false);
     lstGuide->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     lstGuide->header()->setSectionResizeMode(ColFactor, QHeaderView::Stretch);
@@ -204,6 +207,7 @@ void RiskGuidePane::showGuide(const RedesignGuide& guide, RiskBand stliBand, Ris
     lblTableNote->setVisible(guide.tableFailed);
 
     lstGuide->clear();
+    const bool lightList = lstGuide->palette().color(QPalette::Base).lightness() > 127;
     int first = -1;
     for (const GuideLine& line : guide.lines) {
         auto* item = new QTreeWidgetItem(lstGuide);
@@ -242,9 +246,10 @@ void RiskGuidePane::showGuide(const RedesignGuide& guide, RiskBand stliBand, Ris
                 item->setText(ColSTLI, line.stli.toText());
             if (line.aimsAtFILI)
                 item->setText(ColFILI, line.fili.toText());
+            // The bands' dark shades read on a light list only.
             for (int col : {ColSTLI, ColFILI}) {
                 const Currency index = col == ColSTLI ? line.stli : line.fili;
-                if (!item->text(col).isEmpty())
+                if (lightList && !item->text(col).isEmpty())
                     item->setForeground(col, ToQColor(RiskBand::forIndex(index, false).text()));
             }
         }
