@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTreeWidget>
 
 #include <array>
@@ -128,6 +129,9 @@ int main(int argc, char** argv)
         w.cmdTasks_Click(frmMain::CalculateJobCommand);
         cmd.mnuFileSave_Click();
         w.worksheetPane->setGuideShown(true);
+        // The note of the save is gone after a few seconds anyway.
+        if (w.statusBar())
+            w.statusBar()->clearMessage();
         w.show();
         if (!QTest::qWaitForWindowExposed(&w))
             std::fprintf(stderr, "the window was not shown\n");
