@@ -191,10 +191,17 @@ RowWriter::RowWriter(QStringList keys, std::vector<bool> numeric, bool json)
 
 void RowWriter::add(const QStringList& values)
 {
+    add(values, QString(), OrderedJson());
+}
+
+void RowWriter::add(const QStringList& values, const QString& jsonKey, OrderedJson jsonValue)
+{
     if (m_json) {
         OrderedJson row = OrderedJson::object();
         for (qsizetype i = 0; i < m_keys.size(); ++i)
             row.add(m_keys[i], values.value(i));
+        if (!jsonKey.isEmpty())
+            row.add(jsonKey, std::move(jsonValue));
         m_array.add(row);
         return;
     }

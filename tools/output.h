@@ -80,6 +80,9 @@ public:
     static constexpr size_t BlockRows = 1000;
     RowWriter(QStringList keys, std::vector<bool> numeric, bool json);
     void add(const QStringList& values);
+    // A row with one more member after the keys, in JSON only (a nested list
+    // has no place in the text table).
+    void add(const QStringList& values, const QString& jsonKey, OrderedJson jsonValue);
     void finish();  // once, after the last row
 
 private:

@@ -6,6 +6,7 @@
 #include "job_grid.h"
 #include "number_text.h"
 #include "output.h"
+#include "risk_output.h"
 #include "task_csv.h"
 
 #include <QStringList>
@@ -109,14 +110,22 @@ MsgAnswer CliMessageSink::showMessage(const QString& prompt, MsgButtons buttons,
 int RunCalc(const QString& path, bool json)
 {
     // Each row is computed and written as it is read: the file is never held.
-    std::vector<bool> numeric(size_t(calcKeys().size()), true);
+    const QStringList keys = calcKeys() + TaskBandKeys();
+    std::vector<bool> numeric(size_t(keys.size()), true);
     numeric[0] = false;  // the task name
-    RowWriter writer(calcKeys(), numeric, json);
+    for (qsizetype i = calcKeys().size(); i < keys.size(); ++i)
+        numeric[size_t(i)] = false;  // the bands' words
+    RowWriter writer(keys, numeric, json);
     CliMessageSink sink;
     int status = ExitStatus::Ok;
     const TaskCsvOutcome input = readTasks(path, sink, [&](const CsvTaskRow& row) {
         try {
-            writer.add(calcValues(row.task));
+            QStringList values = calcValues(row.task);
+            values << TaskBandValues(row.task, json);
+            if (json)
+                writer.add(values, QStringLiteral("Guide"), TaskGuideJson(row.task));
+            else
+                writer.add(values);
         } catch (const BrennockError& e) {
             WriteErr(taskContext(path, row) + QStringLiteral(": ") + calculationFailed(e));
             status = ExitStatus::BadInput;
@@ -182,6 +191,7 @@ int RunJob(const QString& path, bool json)
         OrderedJson out = OrderedJson::object();
         out.add(QStringLiteral("rows"), JsonRows(keys, rows));
         out.add(QStringLiteral("CLI"), lblCLI);
+        out.add(QStringLiteral("CLIBand"), CLIBandKey(grdJob, job, curCLI));
         WriteOut(out.toJson());
     } else {
         WriteOut(rowsText(keys, rows) + "\nCLI: " + lblCLI.toUtf8() + '\n');

@@ -188,13 +188,22 @@ TEST_F(CliTest, CalcTableIsAlignedForPeople)
     EXPECT_TRUE(lines[0].startsWith("Taskname ")) << lines[0].toStdString();
     const QStringList headers = QString::fromUtf8(lines[0]).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     EXPECT_EQ(headers, QString::fromLatin1("Taskname HMO HMD VMO VMD DM AMO AMD CMO CMD CM FM FIRWL "
-                                           "STRWL FILI STLI").split(QLatin1Char(' ')));
-    // Numbers are right-aligned under their headers, so every line ends at
-    // the same column.
-    for (const QByteArray& line : lines)
-        EXPECT_EQ(line.size(), lines[0].size()) << line.toStdString();
+                                           "STRWL FILI STLI STLIBand FILIBand").split(QLatin1Char(' ')));
+    // Numbers are right-aligned under their headers, so every line's figures
+    // end at the same column; the bands' words follow, left-aligned.
+    const qsizetype figuresEnd = lines[0].indexOf("STLI") + 4;
+    const qsizetype wordsStart = lines[0].indexOf("STLIBand");
+    const QList<QByteArray> bands = {"Low", "Increased", "Outside the equation's range"};
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        EXPECT_NE(line.at(figuresEnd - 1), ' ') << line.toStdString();
+        EXPECT_EQ(line.at(figuresEnd), ' ') << line.toStdString();
+        EXPECT_EQ(line.mid(wordsStart, bands[i - 1].size()), bands[i - 1]) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(bands[i - 1])) << line.toStdString();
+    }
     EXPECT_TRUE(lines[2].startsWith("With control ")) << lines[2].toStdString();
-    EXPECT_TRUE(lines[2].endsWith("  11.2349   9.8867     2.6703     2.0229")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].left(figuresEnd).endsWith("  11.2349   9.8867     2.6703     2.0229"))
+        << lines[2].toStdString();
 }
 
 // The table is written as the rows come: its column widths are those of its
@@ -343,11 +352,21 @@ TEST_F(CliTest, JobTableShowsTheGridAndTheCli)
     EXPECT_EQ(lines[4], QByteArray("CLI: 2.0579"));
 }
 
+// A task from a zero weight limit makes the job's CLI no measure.
+TEST_F(CliTest, JobNamesTheBandOfItsCli)
+{
+    const Result r = runCli({QStringLiteral("job"), QStringLiteral("--json"), data("dest_control.csv")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject job = QJsonDocument::fromJson(r.out).object();
+    EXPECT_EQ(job.value(QStringLiteral("CLIBand")).toString(), QStringLiteral("OutsideRange"));
+    EXPECT_EQ(job.keys().size(), 3);
+}
+
 TEST_F(CliTest, JobWithoutTasksHasCliZero)
 {
     const Result r = runCli({QStringLiteral("job"), QStringLiteral("--json"), write(Header)});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, QByteArray("{\n    \"rows\": [],\n    \"CLI\": \"0\"\n}\n"));
+    EXPECT_EQ(r.out, QByteArray("{\n    \"rows\": [],\n    \"CLI\": \"0\",\n    \"CLIBand\": \"Low\"\n}\n"));
 }
 
 TEST_F(CliTest, JobRefusesDuplicateNameAsTheWorksheetDoes)

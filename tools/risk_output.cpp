@@ -1,0 +1,43 @@
+#include "risk_output.h"
+
+#include "job_risk.h"
+#include "redesign_guide.h"
+#include "risk_band.h"
+#include "task.h"
+
+QStringList TaskBandKeys()
+{
+    return {QStringLiteral("STLIBand"), QStringLiteral("FILIBand")};
+}
+
+QStringList TaskBandValues(const CTask& task, bool json)
+{
+    const RiskBand stli = RiskBand::forSTLI(task);
+    const RiskBand fili = RiskBand::forFILI(task);
+    if (json)
+        return {stli.key(), fili.key()};
+    return {stli.name(), fili.name()};
+}
+
+OrderedJson TaskGuideJson(const CTask& task)
+{
+    OrderedJson lines = OrderedJson::array();
+    for (const GuideLine& line : GuideFor(task).lines) {
+        OrderedJson item = OrderedJson::object();
+        item.add(QStringLiteral("Factor"), line.key)
+            .add(QStringLiteral("Status"), GuideStatusKey(line.status))
+            .add(QStringLiteral("Unit"), line.unit)
+            .add(QStringLiteral("Now"), line.now)
+            .add(QStringLiteral("Needed"), line.needed)
+            .add(QStringLiteral("STLI"), line.stli.toText())
+            .add(QStringLiteral("FILI"), line.fili.toText())
+            .add(QStringLiteral("Sentence"), line.sentence);
+        lines.append(std::move(item));
+    }
+    return lines;
+}
+
+QString CLIBandKey(const JobGrid& grid, const CJob& job, Currency cli)
+{
+    return JobCLIRisk(grid, job, cli).band.key();
+}
