@@ -217,9 +217,11 @@ TEST_F(CliTest, CalcTableOfManyRowsKeepsTheWidthsOfItsFirstRows)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QList<QByteArray> lines = r.out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 1201);
-    for (int i = 0; i <= 1200; ++i) {
+    // The last column, a band's word, is not padded: the rows (all of one
+    // band) line up with the first row rather than with the heading.
+    for (int i = 1; i <= 1200; ++i) {
         if (i != 1101) {
-            EXPECT_EQ(lines[i].size(), lines[0].size()) << i;
+            EXPECT_EQ(lines[i].size(), lines[1].size()) << i;
         }
     }
     EXPECT_TRUE(lines[1101].startsWith("A much longer name than the others  ")) << lines[1101].toStdString();
