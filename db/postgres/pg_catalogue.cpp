@@ -1,0 +1,303 @@
+#include "pg_catalogue.h"
+
+#include "error.h"
+#include "pg_connection.h"
+#include "server_name.h"
+#include "task_fields.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kCreateSource = QStringLiteral("CreateJobDatabase");
+
+QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QStringList quotedAll(const QStringList& names, const QString& prefix = QString())
+{
+    QStringList out;
+    for (const QString& n : names)
+        out << prefix + quoted(n);
+    return out;
+}
+
+// The order of a file's NOCASE collation: ASCII letters folded, then byte by
+// byte; Nulls first. The same jobs so come out in the same order from either
+// engine, and a copied database lists them as its source did.
+QString folded(const QString& column)
+{
+    return QStringLiteral("translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', "
+                          "'abcdefghijklmnopqrstuvwxyz')")
+        .arg(column);
+}
+
+QString nocase(const QString& column)
+{
+    return folded(column) + QStringLiteral(" COLLATE \"C\"");
+}
+
+QString numbered(int count)
+{
+    QStringList p;
+    for (int i = 1; i <= count; ++i)
+        p << QLatin1Char('$') + QString::number(i);
+    return p.join(QStringLiteral(", "));
+}
+
+std::vector<StoredQueryDefinition> makeCatalogue()
+{
+    const QStringList& taskFields = TaskFieldNames();
+    const QString taskColumns = quotedAll(taskFields).join(QStringLiteral(", "));
+    const QStringList jobParameters = {
+        QStringLiteral("JobTitle"),     QStringLiteral("JobDescription"),
+        QStringLiteral("Analyst"),      QStringLiteral("AnalysisDate"),
+        QStringLiteral("Department"),   QStringLiteral("CLI")};
+    const QStringList treeFields = {
+        QStringLiteral("ID"),       QStringLiteral("JobTitle"), QStringLiteral("CLI"),
+        QStringLiteral("AnalysisDate"), QStringLiteral("TaskID"), QStringLiteral("Taskname"),
+        QStringLiteral("LC"),       QStringLiteral("AvgWgt"),   QStringLiteral("MaxWgt"),
+        QStringLiteral("Freq")};
+    const QString id = QStringLiteral("ID");
+    const QString jid = QStringLiteral("JID");
+    const QString taskId = QStringLiteral("TaskID");
+
+    return {
+        {QStringLiteral("qrySaveJob"),
+         QStringLiteral("INSERT INTO \"Jobs\" (%1)\nVALUES (%2)")
+             .arg(quotedAll(jobParameters).join(QStringLiteral(", ")), numbered(6)),
+         jobParameters, {}},
+        // currval is this session's own: another analyst's save in between
+        // does not move it.
+        {QStringLiteral("qryGetJobID"),
+         QStringLiteral("SELECT currval(pg_get_serial_sequence('\"Jobs\"', 'ID'))::integer AS \"ID\""),
+         {}, {id}},
+        {QStringLiteral("qrySaveTask"),
+         QStringLiteral("INSERT INTO \"Tasks\" (%1)\nVALUES (%2)").arg(taskColumns, numbered(14)),
+         TaskParameterNames(), {}},
+        {QStringLiteral("qryGetTaskID"),
+         QStringLiteral("SELECT currval(pg_get_serial_sequence('\"Tasks\"', 'ID'))::integer AS \"ID\""),
+         {}, {id}},
+        {QStringLiteral("qrySaveJobTask"),
+         QStringLiteral("INSERT INTO \"JobTasks\" (\"TaskID\", \"JobID\") VALUES ($1, $2)"),
+         {taskId, QStringLiteral("JobID")}, {}},
+        {QStringLiteral("qryGetJobs"),
+         QStringLiteral("SELECT \"JobTitle\", \"CLI\", \"AnalysisDate\", \"ID\" FROM \"Jobs\"\n"
+                        "ORDER BY %1 NULLS FIRST, \"ID\"")
+             .arg(nocase(QStringLiteral("\"JobTitle\""))),
+         {},
+         {QStringLiteral("JobTitle"), QStringLiteral("CLI"), QStringLiteral("AnalysisDate"), id}},
+        {QStringLiteral("qryGetJobTask"),
+         QStringLiteral("SELECT \"TaskID\" FROM \"JobTasks\" WHERE \"JobID\" = $1 ORDER BY \"ID\""),
+         {jid}, {taskId}},
+        {QStringLiteral("qryGetTasks"),
+         QStringLiteral("SELECT %1\nFROM \"Tasks\" WHERE \"ID\" = $1").arg(taskColumns), {taskId},
+         taskFields},
+        {QStringLiteral("qryGetOneJob"),
+         QStringLiteral("SELECT \"Department\", \"JobTitle\", \"Analyst\", \"JobDescription\", "
+                        "\"AnalysisDate\"\nFROM \"Jobs\" WHERE \"ID\" = $1"),
+         {jid},
+         {QStringLiteral("Department"), QStringLiteral("JobTitle"), QStringLiteral("Analyst"),
+          QStringLiteral("JobDescription"), QStringLiteral("AnalysisDate")}},
+        {QStringLiteral("qryGetAllTasks"),
+         QStringLiteral("SELECT \"ID\", %1\nFROM \"Tasks\" ORDER BY %2 NULLS FIRST, \"ID\"")
+             .arg(taskColumns, nocase(QStringLiteral("\"Taskname\""))),
+         {}, QStringList{id} + taskFields},
+        // The All Jobs tree in one result: every job in the order of
+        // qryGetJobs, with its tasks in the order of qryGetJobTask. A job
+        // without tasks, and a link whose task is gone, give a row with a
+        // Null TaskID.
+        {QStringLiteral("qryGetJobTree"),
+         QStringLiteral("SELECT j.\"ID\", j.\"JobTitle\", j.\"CLI\", j.\"AnalysisDate\", "
+                        "t.\"ID\" AS \"TaskID\",\n       t.\"Taskname\", t.\"LC\", t.\"AvgWgt\", "
+                        "t.\"MaxWgt\", t.\"Freq\"\n"
+                        "FROM \"Jobs\" AS j\n"
+                        "LEFT JOIN \"JobTasks\" AS l ON l.\"JobID\" = j.\"ID\"\n"
+                        "LEFT JOIN \"Tasks\" AS t ON t.\"ID\" = l.\"TaskID\"\n"
+                        "ORDER BY %1 NULLS FIRST, j.\"ID\", l.\"ID\"")
+             .arg(nocase(QStringLiteral("j.\"JobTitle\""))),
+         {}, treeFields},
+        // One job, its links, and those of its tasks that no other job uses.
+        {QStringLiteral("qryDeleteJob"),
+         QStringLiteral("WITH links AS (DELETE FROM \"JobTasks\" WHERE \"JobID\" = $1 RETURNING "
+                        "\"TaskID\"),\n"
+                        "     job AS (DELETE FROM \"Jobs\" WHERE \"ID\" = $1)\n"
+                        "DELETE FROM \"Tasks\" AS t\n"
+                        "WHERE t.\"ID\" IN (SELECT \"TaskID\" FROM links)\n"
+                        "  AND NOT EXISTS (SELECT 1 FROM \"JobTasks\" AS o "
+                        "WHERE o.\"TaskID\" = t.\"ID\" AND o.\"JobID\" <> $1)"),
+         {jid}, {}},
+    };
+}
+
+// The tables behind the catalogue, in the schema of the job database.
+// Currency values are the bigint count of ten-thousandths in a column of the
+// domain currency; dates are timestamps.
+QString schemaSql()
+{
+    const QString s = QString::fromLatin1(ServerJobSchema);
+    QString sql = QStringLiteral(R"(
+CREATE SCHEMA %1;
+COMMENT ON SCHEMA %1 IS 'Brennock II job database, layout %2';
+CREATE DOMAIN %1.currency AS bigint;
+COMMENT ON DOMAIN %1.currency IS 'A Currency value: the count of ten-thousandths (2.35 is 23500)';
+CREATE TABLE %1."Jobs" (
+    "ID" integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    "Department" text,
+    "JobTitle" text,
+    "Analyst" text,
+    "JobDescription" text,
+    "AnalysisDate" timestamp,
+    "CLI" %1.currency
+);
+CREATE TABLE %1."Tasks" (
+    "ID" integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    "Taskname" text,
+    "AngleDest" smallint,
+    "AngleOrigin" smallint,
+    "AvgWgt" real,
+    "Coupling" text,
+    "DestControl" smallint,
+    "Duration" real,
+    "Freq" %1.currency,
+    "HorizDest" smallint,
+    "HorizOrigin" smallint,
+    "LC" smallint,
+    "MaxWgt" real,
+    "VertDest" smallint,
+    "VertOrigin" smallint
+);
+CREATE TABLE %1."JobTasks" (
+    "ID" integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+    "JobID" integer NOT NULL REFERENCES %1."Jobs" ("ID"),
+    "TaskID" integer NOT NULL REFERENCES %1."Tasks" ("ID")
+);
+CREATE INDEX "JobTasksByJob" ON %1."JobTasks" ("JobID", "ID", "TaskID");
+CREATE INDEX "JobTasksByTask" ON %1."JobTasks" ("TaskID");
+CREATE INDEX "JobsByTitle" ON %1."Jobs" ((%3) COLLATE "C" NULLS FIRST, "ID");
+CREATE INDEX "TasksByName" ON %1."Tasks" ((%4) COLLATE "C" NULLS FIRST, "ID");
+CREATE TABLE %1."StoredQueries" (
+    "Name" text PRIMARY KEY,
+    "Sql" text NOT NULL,
+    "Parameters" text[] NOT NULL DEFAULT '{}'
+);
+COMMENT ON COLUMN %1."StoredQueries"."Parameters" IS 'The names of the parameters $1, $2, ... of Sql, in that order';
+CREATE FUNCTION %1.catalogue_changed() RETURNS trigger LANGUAGE plpgsql
+    SET search_path = pg_catalog
+    AS $$BEGIN PERFORM pg_notify('%5', ''); RETURN NULL; END$$;
+CREATE TRIGGER "CatalogueChanged" AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE
+    ON %1."StoredQueries" FOR EACH STATEMENT EXECUTE FUNCTION %1.catalogue_changed();
+)");
+    // The index expressions are the very ones the queries sort by.
+    return sql.arg(s)
+        .arg(ServerJobDatabaseVersion)
+        .arg(folded(QStringLiteral("\"JobTitle\"")), folded(QStringLiteral("\"Taskname\"")),
+             QLatin1String(ServerCatalogueChannel));
+}
+
+QString arrayLiteral(const QStringList& names)
+{
+    QStringList items;
+    for (QString n : names) {
+        n.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        items << QLatin1Char('"') + n + QLatin1Char('"');
+    }
+    return QLatin1Char('{') + items.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+// What the database holds besides the system's own: schemas other than
+// public, and tables, views, sequences and functions in public.
+QStringList foreignObjects(PgConnection& c)
+{
+    return c.execTrusted(QStringLiteral(
+        "SELECT what FROM ("
+        " SELECT 'the schema ' || quote_ident(nspname) AS what FROM pg_namespace"
+        "  WHERE nspname NOT IN ('public', 'information_schema') AND nspname NOT LIKE 'pg\\_%'"
+        " UNION ALL"
+        " SELECT 'the table ' || quote_ident(c.relname) FROM pg_class AS c"
+        "  JOIN pg_namespace AS n ON n.oid = c.relnamespace WHERE n.nspname = 'public'"
+        "  AND c.relkind IN ('r', 'p', 'v', 'm', 'S', 'f')"
+        " UNION ALL"
+        " SELECT 'the function ' || quote_ident(p.proname) FROM pg_proc AS p"
+        "  JOIN pg_namespace AS n ON n.oid = p.pronamespace WHERE n.nspname = 'public'"
+        ") AS found ORDER BY 1 LIMIT 3"));
+}
+
+}  // namespace
+
+const std::vector<StoredQueryDefinition>& ServerJobDatabaseCatalogue()
+{
+    static const std::vector<StoredQueryDefinition> catalogue = makeCatalogue();
+    return catalogue;
+}
+
+void CreateServerJobDatabase(const QString& uri, PasswordSource* passwords)
+{
+    std::shared_ptr<PgConnection> c;
+    const QString name = ServerNameWithoutPassword(uri);
+    try {
+        c = PgConnection::open(uri, PgConnection::Mode::ReadWrite, passwords, false);
+        c->beginTransaction();
+        const QStringList schema = c->execTrusted(
+            QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = '%1'")
+                .arg(QLatin1String(ServerJobSchema)));
+        if (!schema.isEmpty())
+            throw BrennockError(ErrorNumber::Database, kCreateSource,
+                                QStringLiteral("It already holds a job database (schema %1).")
+                                    .arg(QLatin1String(ServerJobSchema)));
+        const QStringList found = foreignObjects(*c);
+        if (!found.isEmpty())
+            throw BrennockError(
+                ErrorNumber::Database, kCreateSource,
+                QStringLiteral("It is not empty: it holds %1. A job database is only created in "
+                               "an empty database (make one with createdb), so that nothing "
+                               "else in it is touched.")
+                    .arg(found.join(QStringLiteral(", "))));
+        c->execTrusted(schemaSql());
+        for (const StoredQueryDefinition& d : ServerJobDatabaseCatalogue())
+            c->execParams(QStringLiteral("INSERT INTO %1.\"StoredQueries\" (\"Name\", \"Sql\", "
+                                         "\"Parameters\") VALUES ($1, $2, $3::text[])")
+                              .arg(QLatin1String(ServerJobSchema)),
+                          {d.name, d.sql, arrayLiteral(d.parameters)}, PGRES_COMMAND_OK);
+        c->commitTransaction();
+    } catch (const BrennockError& e) {
+        if (c)
+            c->rollbackTransaction();
+        throw BrennockError(ErrorNumber::Database, kCreateSource,
+                            QStringLiteral("The job database %1 could not be created. %2")
+                                .arg(name, e.description()));
+    }
+}
+
+QStringList CheckServerJobDatabase(const QString& uri, PasswordSource* passwords)
+{
+    QStringList problems;
+    std::shared_ptr<PgConnection> c;
+    try {
+        c = PgConnection::open(uri, PgConnection::Mode::ReadOnly, passwords);
+    } catch (const BrennockError& e) {
+        return {e.description()};
+    }
+    try {
+        const QString comment = c->execTrusted(
+            QStringLiteral("SELECT coalesce(obj_description(oid, 'pg_namespace'), '') "
+                           "FROM pg_namespace WHERE nspname = '%1'")
+                .arg(QLatin1String(ServerJobSchema))).value(0);
+        static const QRegularExpression layout(QStringLiteral("^Brennock II job database, layout (\\d+)$"));
+        const QRegularExpressionMatch m = layout.match(comment);
+        if (!m.hasMatch())
+            problems << QStringLiteral("The schema %1 does not say that it holds a Brennock II job "
+                                       "database (its comment is \"%2\").")
+                            .arg(QLatin1String(ServerJobSchema), comment);
+        else if (m.captured(1).toInt() > ServerJobDatabaseVersion)
+            problems << QStringLiteral("The job database has layout %1, newer than this program "
+                                       "knows (%2).")
+                            .arg(m.captured(1))
+                            .arg(ServerJobDatabaseVersion);
+    } catch (const BrennockError& e) {
+        problems << e.description();
+    }
+    return problems;
+}

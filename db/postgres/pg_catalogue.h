@@ -1,0 +1,31 @@
+#pragma once
+
+#include "job_database.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class PasswordSource;
+class PgConnection;
+
+// The layout of a job database on a PostgreSQL server; written into the
+// comment of its schema.
+inline constexpr int ServerJobDatabaseVersion = 1;
+
+// The stored queries a new server job database holds: the file's queries,
+// with the same names, parameters and fields, in PostgreSQL's SQL, plus
+// qryGetJobTree and qryDeleteJob. `parameters` is also the order of the SQL's
+// $1, $2, ...
+const std::vector<StoredQueryDefinition>& ServerJobDatabaseCatalogue();
+
+// Creates the schema, its tables, indexes and catalogue in the database that
+// the URI names, in one transaction. Refuses (BrennockError) a database that
+// already holds a job database or anything else of its own: a schema other
+// than public, or a table, view, sequence or function in public.
+void CreateServerJobDatabase(const QString& uri, PasswordSource* passwords = nullptr);
+
+// The problems of a server job database, in words a user can read; empty
+// when it is fine. Opens it read-only.
+QStringList CheckServerJobDatabase(const QString& uri, PasswordSource* passwords = nullptr);

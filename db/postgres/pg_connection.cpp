@@ -1,0 +1,690 @@
+#include "pg_connection.h"
+
+#include "error.h"
+#include "password_source.h"
+#include "server_name.h"
+#include "sql_words.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+enum class ColumnClass : uint8_t { Integer, Boolean, Single, Double, Text, Blob };
+
+ColumnClass classOf(Oid type)
+{
+    switch (type) {
+    case PgType::Int2:
+    case PgType::Int4:
+    case PgType::Int8:
+    case PgType::Oid_:
+        return ColumnClass::Integer;
+    case PgType::Bool:
+        return ColumnClass::Boolean;
+    case PgType::Float4:
+        return ColumnClass::Single;
+    case PgType::Float8:
+        return ColumnClass::Double;
+    case PgType::Bytea:
+        return ColumnClass::Blob;
+    default:
+        return ColumnClass::Text;
+    }
+}
+
+}  // namespace
+
+struct PgPrepared {
+    QByteArray statementName;
+    uint64_t session = 0;
+    std::shared_ptr<const StatementShape> shape;
+    std::vector<ColumnClass> classes;
+};
+
+namespace {
+
+const QString kSource = QStringLiteral("Job database");
+
+[[noreturn]] void fail(const QString& description)
+{
+    throw BrennockError(ErrorNumber::Database, kSource, description);
+}
+
+QString withStop(QString text)
+{
+    text = text.trimmed();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text;
+}
+
+// libpq's messages come over several lines ("connection to server ... failed:
+// FATAL:  ..."); a message box or a line of standard error wants one.
+QString oneLine(const char* message)
+{
+    QString text = QString::fromUtf8(message).simplified();
+    return withStop(text);
+}
+
+// The server's words, put as the user can act on them. The server's own
+// message is kept in brackets: it names the table, column or right at issue.
+QString serverProblem(const PGresult* result, PGconn* conn)
+{
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const QString detail = primary ? QString::fromUtf8(primary).trimmed()
+                                   : QString::fromUtf8(PQerrorMessage(conn)).simplified();
+    const QByteArray s = state ? QByteArray(state) : QByteArray();
+    if (s == "42501")
+        return QStringLiteral("The database server refused it: your user has no right to do this "
+                              "(%1). The owner of the team database can grant it.")
+            .arg(detail);
+    if (s.startsWith("23"))
+        return QStringLiteral("The job database refused the record (%1).").arg(detail);
+    if (s == "57014")
+        return QStringLiteral("It took too long and was stopped (%1).").arg(detail);
+    if (s == "40001" || s == "40P01")
+        return QStringLiteral("It ran into the work of another user of the job database (%1); "
+                              "try again.")
+            .arg(detail);
+    if (s == "25006")
+        return QStringLiteral("The job database cannot be changed: it was opened for reading "
+                              "only.");
+    if (s == "53100")
+        return QStringLiteral("The disk of the database server is full (%1).").arg(detail);
+    if (s.startsWith("53"))
+        return QStringLiteral("The database server is short of resources (%1).").arg(detail);
+    return withStop(detail);
+}
+
+bool parseInteger(const char* text, int size, int64_t& value)
+{
+    const auto [end, ec] = std::from_chars(text, text + size, value);
+    return ec == std::errc() && end == text + size;
+}
+
+// The server writes the special values of its float types as words.
+template <typename F>
+bool parseFloat(const char* text, int size, F& value)
+{
+    const std::string_view v(text, size_t(size));
+    if (v == "Infinity") {
+        value = std::numeric_limits<F>::infinity();
+        return true;
+    }
+    if (v == "-Infinity") {
+        value = -std::numeric_limits<F>::infinity();
+        return true;
+    }
+    if (v == "NaN") {
+        value = std::numeric_limits<F>::quiet_NaN();
+        return true;
+    }
+    const auto [end, ec] = std::from_chars(text, text + size, value);
+    return ec == std::errc() && end == text + size;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ PgRows
+
+class PgRows final : public EngineRows {
+public:
+    PgRows(PgResultHandle result, std::shared_ptr<PgPrepared> prepared)
+        : m_result(std::move(result)), m_prepared(std::move(prepared)),
+          m_rows(PQntuples(m_result.get()))
+    {
+    }
+
+    bool next() override
+    {
+        if (m_row < m_rows)
+            ++m_row;
+        return m_row < m_rows;
+    }
+
+    FieldValue value(int column) const override
+    {
+        FieldValue v;
+        const PGresult* r = m_result.get();
+        if (m_row < 0 || m_row >= m_rows || PQgetisnull(r, m_row, column))
+            return v;
+        const char* text = PQgetvalue(r, m_row, column);
+        const int size = PQgetlength(r, m_row, column);
+        switch (m_prepared->classes[size_t(column)]) {
+        case ColumnClass::Integer:
+            if (parseInteger(text, size, v.integer)) {
+                v.type = FieldValue::Type::Integer;
+                return v;
+            }
+            break;
+        case ColumnClass::Boolean:
+            v.type = FieldValue::Type::Integer;
+            v.integer = (size == 1 && text[0] == 't') ? -1 : 0;
+            return v;
+        case ColumnClass::Single: {
+            // A real column reads back as the very float that was stored,
+            // widened, as a file's REAL column gives it.
+            float f = 0;
+            if (parseFloat(text, size, f)) {
+                v.type = FieldValue::Type::Real;
+                v.real = static_cast<double>(f);
+                return v;
+            }
+            break;
+        }
+        case ColumnClass::Double:
+            if (parseFloat(text, size, v.real)) {
+                v.type = FieldValue::Type::Real;
+                return v;
+            }
+            break;
+        case ColumnClass::Blob:
+            v.type = FieldValue::Type::Blob;
+            v.bytes = text;
+            v.size = size;
+            return v;
+        case ColumnClass::Text:
+            break;
+        }
+        v.type = FieldValue::Type::Text;
+        v.bytes = text;
+        v.size = size;
+        return v;
+    }
+
+    // The whole result is already in the program's memory: nothing of the
+    // server is held.
+    void detach() override {}
+
+private:
+    PgResultHandle m_result;
+    std::shared_ptr<PgPrepared> m_prepared;
+    int m_rows = 0;
+    int m_row = -1;
+};
+
+// ------------------------------------------------------------- PgStatement
+
+class PgStatement final : public EngineStatement {
+public:
+    PgStatement(std::shared_ptr<PgConnection> connection, std::shared_ptr<PgPrepared> prepared)
+        : m_connection(std::move(connection)), m_prepared(std::move(prepared))
+    {
+        const size_t n = m_prepared->shape->parameters.size();
+        m_values.resize(n);
+        m_null.assign(n, true);
+    }
+
+    const std::shared_ptr<const StatementShape>& shape() const override
+    {
+        return m_prepared->shape;
+    }
+
+    void bindNull(int index) override { m_null[size_t(index)] = true; }
+
+    void bindInteger(int index, int64_t value) override
+    {
+        set(index, QByteArray::number(static_cast<qlonglong>(value)));
+    }
+
+    void bindSingle(int index, float value) override
+    {
+        if (std::isinf(value)) {
+            set(index, value > 0 ? QByteArrayLiteral("Infinity") : QByteArrayLiteral("-Infinity"));
+            return;
+        }
+        if (std::isnan(value)) {
+            set(index, QByteArrayLiteral("NaN"));
+            return;
+        }
+        // The shortest text that reads back as this very float.
+        char buffer[32];
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+        set(index, QByteArray(buffer, int(end - buffer)));
+    }
+
+    void bindText(int index, const QString& value) override { set(index, value.toUtf8()); }
+
+    void execute() override { run(PGRES_COMMAND_OK); }
+
+    std::unique_ptr<EngineRows> open() override
+    {
+        return std::make_unique<PgRows>(run(PGRES_TUPLES_OK), m_prepared);
+    }
+
+private:
+    void set(int index, QByteArray value)
+    {
+        m_values[size_t(index)] = std::move(value);
+        m_null[size_t(index)] = false;
+    }
+
+    PgResultHandle run(ExecStatusType expected)
+    {
+        PgConnection& c = *m_connection;
+        const QString context = QStringLiteral("The stored query %1 failed. ").arg(m_prepared->shape->name);
+        if (c.m_broken || m_prepared->session != c.m_session)
+            fail(context + QStringLiteral("The connection to the database server was made "
+                                          "again since the query was prepared; run the "
+                                          "command again."));
+        std::vector<const char*> values(m_values.size());
+        for (size_t i = 0; i < m_values.size(); ++i)
+            values[i] = m_null[i] ? nullptr : m_values[i].constData();
+        return c.checked(PQexecPrepared(c.handle(), m_prepared->statementName.constData(),
+                                        int(values.size()), values.data(), nullptr, nullptr, 0),
+                         expected, context);
+    }
+
+    std::shared_ptr<PgConnection> m_connection;
+    std::shared_ptr<PgPrepared> m_prepared;
+    std::vector<QByteArray> m_values;
+    std::vector<bool> m_null;
+};
+
+// ------------------------------------------------------------ PgConnection
+
+namespace {
+
+// Notices (a table that already exists, an implicit index) would otherwise go
+// to standard error, into the middle of the companion's output.
+void ignoreNotice(void*, const char*) {}
+
+}  // namespace
+
+std::shared_ptr<PgConnection> PgConnection::open(const QString& uri, Mode mode,
+                                                 PasswordSource* passwords,
+                                                 bool requireJobDatabase)
+{
+    std::shared_ptr<PgConnection> c(new PgConnection);
+    c->m_uri = uri;
+    c->m_name = ServerNameWithoutPassword(uri);
+    c->m_mode = mode;
+    c->connect(passwords);
+    c->setUpSession();
+    if (requireJobDatabase)
+        c->requireJobDatabase();
+    return c;
+}
+
+PgConnection::~PgConnection() = default;
+
+void PgConnection::connect(PasswordSource* passwords)
+{
+    const QString opening =
+        QStringLiteral("The job database %1 could not be opened. ").arg(m_name);
+    const QByteArray uri = m_uri.toUtf8();
+    const QByteArray timeout = QByteArrayLiteral("10");
+    auto attempt = [&](const QByteArray* password) {
+        // Later keywords win: the URI may set its own timeout, but never the
+        // encoding the program reads its texts in.
+        std::vector<const char*> keys{"fallback_application_name"};
+        std::vector<const char*> values{"brennock"};
+        if (!qEnvironmentVariableIsSet("PGCONNECT_TIMEOUT")) {
+            keys.push_back("connect_timeout");
+            values.push_back(timeout.constData());
+        }
+        keys.push_back("dbname");
+        values.push_back(uri.constData());
+        keys.push_back("client_encoding");
+        values.push_back("UTF8");
+        if (password) {
+            keys.push_back("password");
+            values.push_back(password->constData());
+        }
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        ++m_roundTrips;
+        PgConnHandle conn(PQconnectdbParams(keys.data(), values.data(), 1));
+        if (!conn)
+            throw std::bad_alloc();
+        return conn;
+    };
+
+    m_conn = attempt(nullptr);
+    if (PQstatus(m_conn.get()) != CONNECTION_OK && PQconnectionNeedsPassword(m_conn.get())) {
+        if (!passwords)
+            fail(opening + QStringLiteral("The server wants a password: give it in ~/.pgpass or "
+                                          "in the PGPASSWORD environment variable."));
+        const QString user = QString::fromUtf8(PQuser(m_conn.get()));
+        std::optional<QString> answer = passwords->askPassword(m_name, user);
+        if (!answer)
+            fail(opening + QStringLiteral("The server wants a password, and none was given."));
+        QByteArray password = answer->toUtf8();
+        answer.reset();
+        m_conn = attempt(&password);
+        password.fill('\0');
+    }
+    if (PQstatus(m_conn.get()) != CONNECTION_OK)
+        fail(opening + oneLine(PQerrorMessage(m_conn.get())));
+    PQsetNoticeProcessor(m_conn.get(), ignoreNotice, nullptr);
+    ++m_session;
+}
+
+void PgConnection::setUpSession()
+{
+    // The texts the field readers expect whatever the user's own settings:
+    // ISO dates, floats written to their last digit; the job tables first.
+    QString sql = QStringLiteral("SET search_path = %1; SET datestyle = 'ISO, YMD'; "
+                                 "SET extra_float_digits = 3; LISTEN %2;")
+                      .arg(QLatin1String(ServerJobSchema), QLatin1String(ServerCatalogueChannel));
+    if (m_mode == Mode::ReadOnly)
+        sql += QStringLiteral(" SET default_transaction_read_only = on;");
+    execTrusted(sql);
+}
+
+void PgConnection::requireJobDatabase()
+{
+    const PgResultHandle r = execParams(
+        QStringLiteral("SELECT to_regclass($1 || '.\"StoredQueries\"') IS NOT NULL "
+                       "FROM pg_namespace WHERE nspname = $1"),
+        {QString::fromLatin1(ServerJobSchema)});
+    if (PQntuples(r.get()) == 0)
+        fail(QStringLiteral("The database %1 holds no job database (it has no schema %2). "
+                            "brennock-cli db init creates one in an empty database.")
+                 .arg(m_name, QLatin1String(ServerJobSchema)));
+    if (QByteArray(PQgetvalue(r.get(), 0, 0)) != "t")
+        fail(QStringLiteral("The job database %1 holds no catalogue of stored queries (table "
+                            "StoredQueries).")
+                 .arg(m_name));
+}
+
+PgResultHandle PgConnection::checked(PGresult* result, ExecStatusType expected,
+                                     const QString& context)
+{
+    ++m_roundTrips;
+    PgResultHandle r(result);
+    if (r && PQresultStatus(r.get()) == expected)
+        return r;
+    if (PQstatus(m_conn.get()) == CONNECTION_BAD)
+        failConnection(context);
+    if (r && PQresultStatus(r.get()) == PGRES_TUPLES_OK && expected == PGRES_COMMAND_OK)
+        fail(context + QStringLiteral("It gives records where none were expected."));
+    if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK && expected == PGRES_TUPLES_OK)
+        fail(context + QStringLiteral("It gives no records."));
+    fail(context + serverProblem(r.get(), m_conn.get()));
+}
+
+void PgConnection::failConnection(const QString& context)
+{
+    m_broken = true;
+    m_inTransaction = false;
+    fail(context
+         + QStringLiteral("The connection to the job database server %1 was lost (%2) The "
+                          "next command connects again.")
+               .arg(m_name, oneLine(PQerrorMessage(m_conn.get()))));
+}
+
+void PgConnection::ensureConnected()
+{
+    if (!m_broken)
+        return;
+    ++m_roundTrips;
+    PQreset(m_conn.get());
+    if (PQstatus(m_conn.get()) != CONNECTION_OK)
+        fail(QStringLiteral("The job database server %1 cannot be reached (%2) Try again when it "
+                            "is back.")
+                 .arg(m_name, oneLine(PQerrorMessage(m_conn.get()))));
+    PQsetNoticeProcessor(m_conn.get(), ignoreNotice, nullptr);
+    m_broken = false;
+    m_inTransaction = false;
+    // A new session: none of the old prepared statements exists in it.
+    m_prepared.clear();
+    m_deallocatePending = false;
+    ++m_session;
+    setUpSession();
+}
+
+void PgConnection::pollNotifications()
+{
+    if (!PQconsumeInput(m_conn.get()))
+        failConnection(QString());
+    bool changed = false;
+    while (PGnotify* n = PQnotifies(m_conn.get())) {
+        if (std::strcmp(n->relname, ServerCatalogueChannel) == 0)
+            changed = true;
+        PQfreemem(n);
+    }
+    if (changed)
+        forgetStatements();
+}
+
+void PgConnection::forgetStatements()
+{
+    if (!m_prepared.isEmpty())
+        m_deallocatePending = true;
+    m_prepared.clear();
+}
+
+std::unique_ptr<EngineStatement> PgConnection::prepare(const QString& queryName)
+{
+    ensureConnected();
+    if (!m_inTransaction)
+        pollNotifications();
+    std::shared_ptr<PgPrepared> p = m_prepared.value(queryName.toLower());
+    if (!p) {
+        p = prepareNew(queryName);
+        if (!p)
+            return nullptr;
+        m_prepared.insert(queryName.toLower(), p);
+    }
+    return std::make_unique<PgStatement>(shared_from_this(), std::move(p));
+}
+
+std::shared_ptr<PgPrepared> PgConnection::prepareNew(const QString& queryName)
+{
+    if (m_deallocatePending) {
+        checked(PQexec(m_conn.get(), "DEALLOCATE ALL"), PGRES_COMMAND_OK, QString());
+        m_deallocatePending = false;
+    }
+
+    const QByteArray nameBytes = queryName.toUtf8();
+    const char* lookupValues[] = {nameBytes.constData()};
+    ++m_roundTrips;
+    PgResultHandle found(PQexecParams(
+        m_conn.get(),
+        "SELECT \"Name\", \"Sql\", array_to_json(\"Parameters\") FROM \"StoredQueries\" "
+        "WHERE lower(\"Name\") = lower($1) ORDER BY \"Name\" = $1 DESC LIMIT 1",
+        1, nullptr, lookupValues, nullptr, nullptr, 0));
+    if (!found || PQresultStatus(found.get()) != PGRES_TUPLES_OK) {
+        if (PQstatus(m_conn.get()) == CONNECTION_BAD)
+            failConnection(QStringLiteral("The stored query %1 cannot be looked up. ").arg(queryName));
+        const char* state = found ? PQresultErrorField(found.get(), PG_DIAG_SQLSTATE) : nullptr;
+        if (state && std::strcmp(state, "42P01") == 0)
+            fail(QStringLiteral("The job database holds no catalogue of stored queries (table "
+                                "StoredQueries), so the stored query %1 cannot be run.")
+                     .arg(queryName));
+        fail(QStringLiteral("The stored query %1 cannot be looked up. ").arg(queryName)
+             + serverProblem(found.get(), m_conn.get()));
+    }
+    if (PQntuples(found.get()) == 0)
+        return nullptr;
+
+    const QString catalogueName = QString::fromUtf8(PQgetvalue(found.get(), 0, 0));
+    const QString cannot = QStringLiteral("The stored query %1 cannot be prepared. ").arg(catalogueName);
+    if (PQgetisnull(found.get(), 0, 1))
+        fail(QStringLiteral("The stored query %1 holds no SQL statement.").arg(catalogueName));
+    const QByteArray sql(PQgetvalue(found.get(), 0, 1), PQgetlength(found.get(), 0, 1));
+
+    std::vector<QString> parameters;
+    if (!PQgetisnull(found.get(), 0, 2)) {
+        const QJsonDocument list = QJsonDocument::fromJson(
+            QByteArray(PQgetvalue(found.get(), 0, 2), PQgetlength(found.get(), 0, 2)));
+        for (const QJsonValue& v : list.array()) {
+            if (!v.isString() || v.toString().trimmed().isEmpty())
+                fail(cannot + QStringLiteral("Its list of parameter names holds an empty name."));
+            for (const QString& seen : parameters)
+                if (seen.compare(v.toString(), Qt::CaseInsensitive) == 0)
+                    fail(cannot + QStringLiteral("Its list of parameter names holds %1 twice.")
+                                      .arg(seen));
+            parameters.push_back(v.toString());
+        }
+    }
+
+    const SqlStatementKind kind = ClassifySqlStatement(sql);
+    if (kind == SqlStatementKind::Other)
+        fail(cannot + QStringLiteral("It does something a stored query may not do: change the "
+                                     "tables, run a transaction or change the session. A stored "
+                                     "query selects, inserts, updates or deletes rows."));
+
+    auto p = std::make_shared<PgPrepared>();
+    p->session = m_session;
+    p->statementName = "brennock_" + QByteArray::number(qulonglong(++m_statementCounter));
+    checked(PQprepare(m_conn.get(), p->statementName.constData(), sql.constData(), 0, nullptr),
+            PGRES_COMMAND_OK, cannot);
+    const PgResultHandle description =
+        checked(PQdescribePrepared(m_conn.get(), p->statementName.constData()), PGRES_COMMAND_OK,
+                cannot);
+    const int parameterCount = PQnparams(description.get());
+    if (parameterCount != int(parameters.size()))
+        fail(cannot + QStringLiteral("Its SQL takes %1 parameters, but its list of parameter "
+                                     "names (column Parameters) holds %2.")
+                          .arg(parameterCount)
+                          .arg(parameters.size()));
+
+    auto shape = std::make_shared<StatementShape>();
+    shape->name = catalogueName;
+    shape->parameters = std::move(parameters);
+    shape->readOnly = kind == SqlStatementKind::Read;
+    const int fields = PQnfields(description.get());
+    for (int i = 0; i < fields; ++i) {
+        shape->columns.push_back(QString::fromUtf8(PQfname(description.get(), i)));
+        const Oid type = PQftype(description.get(), i);
+        p->classes.push_back(classOf(type));
+        shape->kinds.push_back(type == PgType::Timestamp || type == PgType::Date
+                                   ? FieldKind::Date
+                                   : FieldKind::Plain);
+    }
+    p->shape = shape;
+    describeKinds(*p, description.get());
+    return p;
+}
+
+// A Currency field is one that comes straight from a column of the domain
+// currency, as a file's comes from a column declared CURRENCY. The server
+// describes a domain's values by their base type (bigint), so the column's
+// declared type is looked up, once per column for the session.
+void PgConnection::describeKinds(PgPrepared& prepared, const PGresult* description)
+{
+    auto& shape = const_cast<StatementShape&>(*prepared.shape);
+    const int fields = PQnfields(description);
+    QStringList tables, columns;
+    for (int i = 0; i < fields; ++i) {
+        const Oid table = PQftable(description, i);
+        const int column = PQftablecol(description, i);
+        if (table == InvalidOid || column <= 0 || m_columnTypes.count({table, column}))
+            continue;
+        tables << QString::number(table);
+        columns << QString::number(column);
+    }
+    if (!tables.isEmpty()) {
+        const PgResultHandle r = execParams(
+            QStringLiteral("SELECT c.rel, c.num, coalesce(t.typname::text, '') "
+                           "FROM unnest($1::oid[], $2::int2[]) AS c(rel, num) "
+                           "LEFT JOIN pg_attribute a ON a.attrelid = c.rel AND a.attnum = c.num "
+                           "LEFT JOIN pg_type t ON t.oid = a.atttypid"),
+            {QLatin1Char('{') + tables.join(QLatin1Char(',')) + QLatin1Char('}'),
+             QLatin1Char('{') + columns.join(QLatin1Char(',')) + QLatin1Char('}')});
+        for (int row = 0; row < PQntuples(r.get()); ++row)
+            m_columnTypes[{Oid(std::strtoul(PQgetvalue(r.get(), row, 0), nullptr, 10)),
+                           std::atoi(PQgetvalue(r.get(), row, 1))}] =
+                QString::fromUtf8(PQgetvalue(r.get(), row, 2));
+    }
+    for (int i = 0; i < fields; ++i) {
+        const auto it = m_columnTypes.find({PQftable(description, i), PQftablecol(description, i)});
+        if (it != m_columnTypes.end()
+            && it->second.compare(QLatin1String("currency"), Qt::CaseInsensitive) == 0
+            && prepared.classes[size_t(i)] == ColumnClass::Integer)
+            shape.kinds[size_t(i)] = FieldKind::Currency;
+    }
+}
+
+QStringList PgConnection::queryNames()
+{
+    return execTrusted(QStringLiteral("SELECT \"Name\" FROM \"StoredQueries\" ORDER BY \"Name\""));
+}
+
+void PgConnection::beginTransaction()
+{
+    ensureConnected();
+    pollNotifications();
+    checked(PQexec(m_conn.get(), "BEGIN"), PGRES_COMMAND_OK,
+            QStringLiteral("The job database could not be opened for writing. "));
+    m_inTransaction = true;
+}
+
+void PgConnection::commitTransaction()
+{
+    const QString context =
+        QStringLiteral("The changes could not be written to the job database. ");
+    ++m_roundTrips;
+    PgResultHandle r(PQexec(m_conn.get(), "COMMIT"));
+    m_inTransaction = false;
+    if (PQstatus(m_conn.get()) == CONNECTION_BAD) {
+        m_broken = true;
+        fail(QStringLiteral("The connection to the job database server %1 was lost (%2) while "
+                            "the changes were being written: whether they were stored is not "
+                            "known. The next command connects again.")
+                 .arg(m_name, oneLine(PQerrorMessage(m_conn.get()))));
+    }
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+        fail(context + serverProblem(r.get(), m_conn.get()));
+    // A transaction that had failed ends in a rollback, which COMMIT reports
+    // as done.
+    if (std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
+        fail(context + QStringLiteral("The server rolled them back after an earlier failure."));
+}
+
+void PgConnection::rollbackTransaction() noexcept
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    if (m_broken)
+        return;
+    ++m_roundTrips;
+    PQclear(PQexec(m_conn.get(), "ROLLBACK"));
+    if (PQstatus(m_conn.get()) == CONNECTION_BAD)
+        m_broken = true;
+}
+
+QStringList PgConnection::execTrusted(const QString& sql)
+{
+    ensureConnected();
+    ++m_roundTrips;
+    PgResultHandle r(PQexec(m_conn.get(), sql.toUtf8().constData()));
+    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        if (PQstatus(m_conn.get()) == CONNECTION_BAD)
+            failConnection(QString());
+        fail(serverProblem(r.get(), m_conn.get()));
+    }
+    QStringList rows;
+    if (status == PGRES_TUPLES_OK && PQnfields(r.get()) > 0)
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            rows << QString::fromUtf8(PQgetvalue(r.get(), i, 0), PQgetlength(r.get(), i, 0));
+    return rows;
+}
+
+PgResultHandle PgConnection::execParams(const QString& sql, const QStringList& values,
+                                        ExecStatusType expected)
+{
+    ensureConnected();
+    std::vector<QByteArray> bytes;
+    std::vector<const char*> pointers;
+    bytes.reserve(size_t(values.size()));
+    for (const QString& v : values) {
+        bytes.push_back(v.toUtf8());
+        pointers.push_back(bytes.back().constData());
+    }
+    return checked(PQexecParams(m_conn.get(), sql.toUtf8().constData(), int(pointers.size()),
+                                nullptr, pointers.data(), nullptr, nullptr, 0),
+                   expected, QString());
+}

@@ -1,0 +1,90 @@
+#include "pg_test_support.h"
+
+#include "pg_catalogue.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+
+#include <atomic>
+
+bool InsideThrowAwayServer()
+{
+    return qEnvironmentVariableIsSet("PG_CLUSTER_CONF_ROOT") && qEnvironmentVariableIsSet("PGHOST");
+}
+
+ServerAdmin::ServerAdmin(const QString& database)
+{
+    const QByteArray db = database.toUtf8();
+    const char* keys[] = {"dbname", "client_encoding", nullptr};
+    const char* values[] = {database.isEmpty() ? nullptr : db.constData(), "UTF8", nullptr};
+    m_conn.reset(PQconnectdbParams(keys, values, 0));
+    if (PQstatus(m_conn.get()) != CONNECTION_OK)
+        ADD_FAILURE() << "cannot reach the test server: " << PQerrorMessage(m_conn.get());
+    PQsetNoticeProcessor(m_conn.get(), [](void*, const char*) {}, nullptr);
+}
+
+QString ServerAdmin::execError(const QString& sql)
+{
+    PgResultHandle r(PQexec(m_conn.get(), sql.toUtf8().constData()));
+    const ExecStatusType s = PQresultStatus(r.get());
+    if (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK)
+        return QString();
+    return QString::fromUtf8(PQresultErrorMessage(r.get())).trimmed();
+}
+
+void ServerAdmin::exec(const QString& sql)
+{
+    const QString error = execError(sql);
+    EXPECT_TRUE(error.isEmpty()) << sql.toStdString() << ": " << error.toStdString();
+}
+
+QStringList ServerAdmin::column(const QString& sql)
+{
+    PgResultHandle r(PQexec(m_conn.get(), sql.toUtf8().constData()));
+    EXPECT_EQ(PQresultStatus(r.get()), PGRES_TUPLES_OK)
+        << sql.toStdString() << ": " << PQresultErrorMessage(r.get());
+    QStringList rows;
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        rows << (PQgetisnull(r.get(), i, 0) ? QStringLiteral("NULL")
+                                            : QString::fromUtf8(PQgetvalue(r.get(), i, 0)));
+    return rows;
+}
+
+QString ServerAdmin::scalar(const QString& sql)
+{
+    return column(sql).value(0);
+}
+
+QString ServerUri(const QString& database, const QString& user, const QString& password)
+{
+    QString uri = QStringLiteral("postgresql://");
+    if (!user.isEmpty()) {
+        uri += QString::fromLatin1(QUrl::toPercentEncoding(user));
+        if (!password.isEmpty())
+            uri += QLatin1Char(':') + QString::fromLatin1(QUrl::toPercentEncoding(password));
+        uri += QLatin1Char('@');
+    }
+    // The host and port of the test cluster, written out, so that the URI
+    // is complete as a user would type it.
+    uri += qEnvironmentVariable("PGHOST") + QLatin1Char(':') + qEnvironmentVariable("PGPORT");
+    return uri + QLatin1Char('/') + database;
+}
+
+void ServerTest::SetUp()
+{
+    ASSERT_TRUE(InsideThrowAwayServer());
+    static std::atomic<int> counter{0};
+    database = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    ServerAdmin().exec(QStringLiteral("CREATE DATABASE %1").arg(database));
+    uri = ServerUri(database);
+}
+
+void ServerTest::TearDown()
+{
+    ServerAdmin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+}
+
+void ServerTest::createJobDatabase()
+{
+    CreateServerJobDatabase(uri);
+}

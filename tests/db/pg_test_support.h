@@ -1,0 +1,57 @@
+#pragma once
+
+#include "pg_handle.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+// Server tests run inside a throw-away cluster made by `pg_virtualenv -t`
+// (tests/db/with_server.sh), which sets PGHOST, PGPORT, PGUSER, PGPASSWORD
+// and PGDATABASE. They talk to nothing else: without that cluster they fail.
+bool InsideThrowAwayServer();
+
+// A plain libpq connection as the cluster's superuser: the administrator, or
+// another program, as far as the program under test can tell.
+class ServerAdmin {
+public:
+    // To the database `database` (the cluster's default when empty).
+    explicit ServerAdmin(const QString& database = QString());
+    // Runs SQL; fails the test on an error.
+    void exec(const QString& sql);
+    // Runs SQL and gives the server's error message ("" when it worked).
+    QString execError(const QString& sql);
+    // First column of the first row as text ("" when none, "NULL" for Null).
+    QString scalar(const QString& sql);
+    // First column of every row.
+    QStringList column(const QString& sql);
+    PGconn* handle() const { return m_conn.get(); }
+
+private:
+    PgConnHandle m_conn;
+};
+
+// A URI naming `database` on the test cluster; host, port, user and password
+// come from libpq's environment variables.
+QString ServerUri(const QString& database, const QString& user = QString(),
+                  const QString& password = QString());
+
+// A fresh, empty database of its own for each test, dropped afterwards.
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The fresh database with a job database made in it.
+    void createJobDatabase();
+
+    QString database;  // its name
+    QString uri;       // ServerUri(database)
+};
