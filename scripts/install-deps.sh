@@ -9,6 +9,7 @@ packages=(
   qt6-charts-dev libqt6opengl6-dev
   poppler-utils
   libsqlite3-dev sqlite3
+  libpq-dev postgresql postgresql-common
   libcsv-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
