@@ -1,5 +1,7 @@
 #pragma once
 
+#include "job_tree_nodes.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -19,6 +21,15 @@ public:
     // (ErrorNumber::InvalidArgument) and adds nothing.
     virtual void addNode(const QString& parentKey, const QString& key, const QString& text,
                          std::optional<int32_t> tag) = 0;
+    // A job node under the root, keyed JobNodeKey(job.id) and tagged with the
+    // ID, and a task node under the job node of jobId. By default these word
+    // the node and add it through addNode; a target may keep the values and
+    // word them when shown.
+    virtual void addJob(const JobNode& job);
+    virtual void addTask(int32_t jobId, const TaskNode& task);
+    // Every node of a rebuild has been added (also after a rebuild that
+    // stopped half-way): a target that gathers nodes shows them now.
+    virtual void nodesComplete() {}
 };
 
 class TaskListTarget {

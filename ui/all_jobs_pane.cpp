@@ -1,41 +1,24 @@
 #include "all_jobs_pane.h"
 
-#include "band_look.h"
-#include "error.h"
-#include "job_node_band.h"
+#include "job_tree_model.h"
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int TagRole = Qt::UserRole;
-
-// A job node's risk band as a marker before its text, which stays as it is;
-// the band's word is in the tooltip and the accessible description.
-void MarkJobNode(QTreeWidgetItem* item)
-{
-    const std::optional<JobNodeRisk> risk = JobNodeBand(item->text(0));
-    if (!risk)
-        return;
-    item->setIcon(0, BandMarker(risk->band));
-    const QString sentence = BandSentence(QStringLiteral("CLI"), risk->cli, risk->band);
-    item->setToolTip(0, QStringLiteral("<p>%1</p>").arg(sentence.toHtmlEscaped()));
-    item->setData(0, Qt::AccessibleDescriptionRole, sentence);
-}
-
-}  // namespace
 
 AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("allJobsPane"));
-    tvwJobs = new QTreeWidget(this);
+    model = new JobTreeModel(this);
+    model->setObjectName(QStringLiteral("tvwJobsModel"));
+    tvwJobs = new QTreeView(this);
     tvwJobs->setObjectName(QStringLiteral("tvwJobs"));
-    tvwJobs->setColumnCount(1);
+    tvwJobs->setModel(model);
     tvwJobs->setHeaderHidden(true);
     tvwJobs->setRootIsDecorated(true);
+    // Every row is one line of text: the view then lays out a hundred
+    // thousand jobs without measuring each.
     tvwJobs->setUniformRowHeights(true);
     tvwJobs->setSelectionMode(QAbstractItemView::SingleSelection);
     tvwJobs->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -48,65 +31,72 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tvwJobs);
 
-    connect(tvwJobs, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item, int) { tvwJobs_NodeClick(item); });
+    connect(tvwJobs, &QTreeView::clicked, this, &AllJobsPane::tvwJobs_NodeClick);
     // Enter on a node opens it as a click does; a double click already
     // produced its click, so activation by the mouse is left alone.
-    connect(tvwJobs, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item, int) {
+    connect(tvwJobs, &QTreeView::activated, this, [this](const QModelIndex& index) {
         if (QApplication::mouseButtons() == Qt::NoButton)
-            tvwJobs_NodeClick(item);
+            tvwJobs_NodeClick(index);
     });
+    connect(model, &QAbstractItemModel::modelReset, this, &AllJobsPane::openRoots);
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (!parent.isValid())
+                    for (int row = first; row <= last; ++row)
+                        tvwJobs->expand(model->index(row, 0));
+            });
+}
+
+// Only the roots are opened, so that the jobs are in sight at once while
+// their tasks stay folded until asked for.
+void AllJobsPane::openRoots()
+{
+    for (int row = 0; row < model->rowCount(); ++row)
+        tvwJobs->expand(model->index(row, 0));
 }
 
 void AllJobsPane::clearNodes()
 {
-    m_nodes.clear();
-    tvwJobs->clear();
+    model->clearNodes();
 }
 
 void AllJobsPane::addNode(const QString& parentKey, const QString& key, const QString& text,
                           std::optional<int32_t> tag)
 {
-    QTreeWidgetItem* parentItem = nullptr;
-    if (!parentKey.isEmpty()) {
-        parentItem = m_nodes.value(parentKey, nullptr);
-        if (!parentItem)
-            throw BrennockError(ErrorNumber::InvalidArgument, QStringLiteral("tvwJobs"),
-                                QStringLiteral("The All Jobs tree has no node \"%1\" to add \"%2\" under.")
-                                    .arg(parentKey, text));
-    }
-    if (!key.isEmpty() && m_nodes.contains(key))
-        throw BrennockError(ErrorNumber::InvalidArgument, QStringLiteral("tvwJobs"),
-                            QStringLiteral("The All Jobs tree already has a node \"%1\".").arg(key));
-
-    auto* item = new QTreeWidgetItem(QStringList{text});
-    if (tag) {
-        item->setData(0, TagRole, QVariant::fromValue<qint32>(*tag));
-        MarkJobNode(item);
-    }
-    if (parentItem) {
-        parentItem->addChild(item);
-    } else {
-        tvwJobs->addTopLevelItem(item);
-        // Only the root is opened, so that the jobs are in sight at once
-        // while their tasks stay folded until asked for.
-        item->setExpanded(true);
-    }
-    if (!key.isEmpty())
-        m_nodes.insert(key, item);
+    model->addNode(parentKey, key, text, tag);
 }
 
-std::optional<int32_t> AllJobsPane::nodeTag(const QTreeWidgetItem* item)
+void AllJobsPane::addJob(const JobNode& job)
 {
-    if (!item)
-        return std::nullopt;
-    const QVariant v = item->data(0, TagRole);
-    if (!v.isValid())
-        return std::nullopt;
-    return v.value<qint32>();
+    model->addJob(job);
 }
 
-void AllJobsPane::tvwJobs_NodeClick(QTreeWidgetItem* Node)
+void AllJobsPane::addTask(int32_t jobId, const TaskNode& task)
+{
+    model->addTask(jobId, task);
+}
+
+void AllJobsPane::nodesComplete()
+{
+    model->nodesComplete();
+}
+
+QModelIndex AllJobsPane::node(const QString& key) const
+{
+    return model->node(key);
+}
+
+std::optional<int32_t> AllJobsPane::nodeTag(const QModelIndex& index)
+{
+    return JobTreeModel::nodeTag(index);
+}
+
+QString AllJobsPane::nodeText(const QModelIndex& index)
+{
+    return index.data(Qt::DisplayRole).toString();
+}
+
+void AllJobsPane::tvwJobs_NodeClick(const QModelIndex& Node)
 {
     if (const auto tag = nodeTag(Node))
         emit jobNodeClicked(*tag);

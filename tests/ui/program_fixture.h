@@ -25,7 +25,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <sqlite3.h>
 
@@ -182,9 +182,12 @@ protected:
 
     frmMain& w() { return *window; }
     JobHeaderPane& header() { return *cmd->header; }
-    QTreeWidget& tree() { return *cmd->allJobs->tvwJobs; }
+    QTreeView& tree() { return *cmd->allJobs->tvwJobs; }
     TaskList& list() { return *cmd->header->lstTasks; }
-    QTreeWidgetItem* root() { return tree().topLevelItem(0); }
+    QModelIndex root() { return cmd->allJobs->node("JOBS"); }
+    static QModelIndex child(const QModelIndex& parent, int row) { return parent.model()->index(row, 0, parent); }
+    static int childCount(const QModelIndex& parent) { return parent.model()->rowCount(parent); }
+    static QString text(const QModelIndex& node) { return AllJobsPane::nodeText(node); }
     QStringList listNames()
     {
         QStringList names;

@@ -28,24 +28,24 @@ TEST_F(Program, JobSavedTwiceListedReopenedAndItsTaskLoaded)
     cmd->menu->mnuFileOpen->trigger();
     EXPECT_EQ(view(), MainMenuCommands::AllJobsView);
     cmd->menu->mnuViewJobs->trigger();
-    ASSERT_EQ(tree().topLevelItemCount(), 1);
-    EXPECT_EQ(root()->text(0), "JOB DATA");
-    ASSERT_EQ(root()->childCount(), 2);
+    EXPECT_EQ(text(root()), "JOB DATA");
+    ASSERT_EQ(tree().model()->rowCount(), 1);
+    ASSERT_EQ(childCount(root()), 2);
     const QString jobText = "Palletiser    CLI =  " + CurrencyToText(w().curCLI) + "    Analysis Date " +
                             OleDateToText(DateToOle(QDate(2026, 12, 15)));
     for (int j = 0; j < 2; ++j) {
-        QTreeWidgetItem* job = root()->child(j);
-        EXPECT_EQ(job->text(0), jobText);
-        ASSERT_EQ(job->childCount(), 3);
+        const QModelIndex job = child(root(), j);
+        EXPECT_EQ(text(job), jobText);
+        ASSERT_EQ(childCount(job), 3);
         // Stored in the order the tasks were added, not the grid's order.
-        EXPECT_EQ(job->child(0)->text(0), TaskNodeText(A, " Lb."));
-        EXPECT_EQ(job->child(1)->text(0), TaskNodeText(B, " Lb."));
-        EXPECT_EQ(job->child(2)->text(0), TaskNodeText(C, " Lb."));
+        EXPECT_EQ(text(child(job, 0)), TaskNodeText(A, " Lb."));
+        EXPECT_EQ(text(child(job, 1)), TaskNodeText(B, " Lb."));
+        EXPECT_EQ(text(child(job, 2)), TaskNodeText(C, " Lb."));
     }
 
     // Open the second job while the window is in kilograms.
     cmd->menu->mnuWeightKg->trigger();
-    cmd->allJobs->tvwJobs_NodeClick(root()->child(1));
+    cmd->allJobs->tvwJobs_NodeClick(child(root(), 1));
     EXPECT_EQ(view(), MainMenuCommands::AllJobsView);
     cmd->menu->mnuViewWorksheet->trigger();
     EXPECT_EQ(view(), MainMenuCommands::WorksheetView);
@@ -91,9 +91,9 @@ TEST_F(Program, RootAndTaskNodesOpenNothing)
     cmd->menu->mnuFileSave->trigger();
     header().setTxtInfo(1, "Typed since");
     cmd->menu->mnuViewJobs->trigger();
-    ASSERT_EQ(root()->childCount(), 1);
+    ASSERT_EQ(childCount(root()), 1);
     cmd->allJobs->tvwJobs_NodeClick(root());
-    cmd->allJobs->tvwJobs_NodeClick(root()->child(0)->child(0));
+    cmd->allJobs->tvwJobs_NodeClick(child(child(root(), 0), 0));
     EXPECT_EQ(header().txtInfo(1), "Typed since");
     EXPECT_EQ(list().count(), 0);
     EXPECT_EQ(w().job().TaskCount(), 1);
@@ -189,9 +189,9 @@ TEST_F(Program, KilogramsChosenTwiceIsStoredAndListedInKg)
     fillHeader("12/15/2026");
     cmd->menu->mnuFileSave->trigger();
     cmd->menu->mnuViewJobs->trigger();
-    ASSERT_EQ(root()->childCount(), 1);
-    ASSERT_EQ(root()->child(0)->childCount(), 1);
-    EXPECT_EQ(root()->child(0)->child(0)->text(0), TaskNodeText(A, " Kg."));
+    ASSERT_EQ(childCount(root()), 1);
+    ASSERT_EQ(childCount(child(root(), 0)), 1);
+    EXPECT_EQ(text(child(child(root(), 0), 0)), TaskNodeText(A, " Kg."));
 
     cmd->menu->mnuWeightLbs->trigger();
     cmd->menu->mnuWeightLbs->trigger();
@@ -300,7 +300,7 @@ TEST_F(Program, FailedSaveWritesNothingAndTheWindowGoesOn)
     EXPECT_EQ(header().txtInfo(1), "Palletiser");
     cmd->menu->mnuViewJobs->trigger();
     EXPECT_EQ(view(), MainMenuCommands::AllJobsView);
-    EXPECT_EQ(root()->childCount(), 0);
+    EXPECT_EQ(childCount(root()), 0);
 }
 
 TEST_F(Program, FailedRetrievalsAreReportedAndTheWindowGoesOn)
@@ -328,9 +328,9 @@ TEST_F(Program, FailedRetrievalsAreReportedAndTheWindowGoesOn)
     ReplaceQuery(path, "qryGetOneJob", "SELECT * FROM NoSuchTable WHERE ID = :JID");
     open();
     cmd->menu->mnuViewJobs->trigger();
-    ASSERT_EQ(root()->childCount(), 1);
+    ASSERT_EQ(childCount(root()), 1);
     messages.messages.clear();
-    cmd->allJobs->tvwJobs_NodeClick(root()->child(0));
+    cmd->allJobs->tvwJobs_NodeClick(child(root(), 0));
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_TRUE(lastPrompt().startsWith("The job could not be opened.")) << lastPrompt().toStdString();
 

@@ -2,6 +2,7 @@
 // Jobs tree, the job header boxes and the task list.
 
 #include "all_jobs_pane.h"
+#include "job_tree_model.h"
 #include "error.h"
 #include "job.h"
 #include "job_header_pane.h"
@@ -17,7 +18,7 @@
 #include <QMenuBar>
 #include <QSet>
 #include <QSignalSpy>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,7 @@ TEST(MainMenu, StandardKeysOnTheCommonCommandsEverythingEnabledLbsMarked)
 
 class AllJobsTree : public ::testing::Test {
 protected:
+    static QModelIndex child(const QModelIndex& parent, int row) { return parent.model()->index(row, 0, parent); }
     void fill()
     {
         tree.clearNodes();
@@ -137,6 +139,7 @@ protected:
         tree.addNode("J1", {}, "Box  Avg. Weight = 20 Lb.", std::nullopt);
         tree.addNode("J1", {}, "Crate  Avg. Weight = 9 Kg.", std::nullopt);
         tree.addNode("JOBS", "J7", "Loading    CLI =  2", 7);
+        tree.nodesComplete();
     }
     AllJobsPane tree;
 };
@@ -144,33 +147,33 @@ protected:
 TEST_F(AllJobsTree, BuildsThreeLevelsWithTagsOnJobNodesOnly)
 {
     fill();
-    QTreeWidget* t = tree.tvwJobs;
-    ASSERT_EQ(t->topLevelItemCount(), 1);
-    QTreeWidgetItem* root = t->topLevelItem(0);
-    EXPECT_EQ(root->text(0), "JOB DATA");
-    EXPECT_TRUE(root->isExpanded());
-    ASSERT_EQ(root->childCount(), 2);
-    EXPECT_EQ(root->child(0)->text(0), "Packing    CLI =  1.5");
-    EXPECT_EQ(root->child(0)->childCount(), 2);
-    EXPECT_EQ(root->child(0)->child(1)->text(0), "Crate  Avg. Weight = 9 Kg.");
+    const QModelIndex root = tree.node("JOBS");
+    ASSERT_EQ(tree.model->rowCount(), 1);
+    EXPECT_EQ(AllJobsPane::nodeText(root), "JOB DATA");
+    EXPECT_TRUE(tree.tvwJobs->isExpanded(root));
+    ASSERT_EQ(tree.model->rowCount(root), 2);
+    EXPECT_EQ(AllJobsPane::nodeText(child(root, 0)), "Packing    CLI =  1.5");
+    EXPECT_FALSE(tree.tvwJobs->isExpanded(child(root, 0)));
+    EXPECT_EQ(tree.model->rowCount(child(root, 0)), 2);
+    EXPECT_EQ(AllJobsPane::nodeText(child(child(root, 0), 1)), "Crate  Avg. Weight = 9 Kg.");
     EXPECT_EQ(AllJobsPane::nodeTag(root), std::nullopt);
-    EXPECT_EQ(AllJobsPane::nodeTag(root->child(1)), 7);
-    EXPECT_EQ(AllJobsPane::nodeTag(root->child(0)->child(0)), std::nullopt);
+    EXPECT_EQ(AllJobsPane::nodeTag(child(root, 1)), 7);
+    EXPECT_EQ(AllJobsPane::nodeTag(child(child(root, 0), 0)), std::nullopt);
 }
 
 TEST_F(AllJobsTree, RebuildLeavesOneCopyOfEachNode)
 {
     fill();
     fill();
-    ASSERT_EQ(tree.tvwJobs->topLevelItemCount(), 1);
-    EXPECT_EQ(tree.tvwJobs->topLevelItem(0)->childCount(), 2);
+    ASSERT_EQ(tree.model->rowCount(), 1);
+    EXPECT_EQ(tree.model->rowCount(tree.node("JOBS")), 2);
 }
 
 TEST_F(AllJobsTree, RefusesDuplicateKeyAndMissingParentAddingNothing)
 {
     fill();
     const auto failsWithoutAdding = [&](const QString& parent, const QString& key) {
-        const int before = tree.tvwJobs->topLevelItem(0)->childCount();
+        const int before = tree.model->rowCount(tree.node("JOBS"));
         try {
             tree.addNode(parent, key, "x", 3);
             ADD_FAILURE() << "no failure for " << key.toStdString();
@@ -178,22 +181,22 @@ TEST_F(AllJobsTree, RefusesDuplicateKeyAndMissingParentAddingNothing)
             EXPECT_EQ(e.number(), ErrorNumber::InvalidArgument);
             EXPECT_FALSE(e.description().isEmpty());
         }
-        EXPECT_EQ(tree.tvwJobs->topLevelItem(0)->childCount(), before);
+        EXPECT_EQ(tree.model->rowCount(tree.node("JOBS")), before);
     };
     failsWithoutAdding("JOBS", "J1");
     failsWithoutAdding("NOPE", "J9");
-    EXPECT_EQ(tree.node("J9"), nullptr);
+    EXPECT_FALSE(tree.node("J9").isValid());
 }
 
 TEST_F(AllJobsTree, OnlyJobNodeClicksAreReported)
 {
     fill();
     QSignalSpy spy(&tree, &AllJobsPane::jobNodeClicked);
-    QTreeWidgetItem* root = tree.tvwJobs->topLevelItem(0);
+    const QModelIndex root = tree.node("JOBS");
     tree.tvwJobs_NodeClick(root);
-    tree.tvwJobs_NodeClick(root->child(0)->child(0));
+    tree.tvwJobs_NodeClick(child(child(root, 0), 0));
     EXPECT_EQ(spy.count(), 0);
-    tree.tvwJobs_NodeClick(root->child(1));
+    tree.tvwJobs_NodeClick(child(root, 1));
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).value<int32_t>(), 7);
 }

@@ -1,0 +1,195 @@
+// The All Jobs tree's model of compact rows: what it shows is what the tree
+// of worded nodes showed, whichever way the nodes came.
+
+#include "all_jobs_pane.h"
+#include "error.h"
+#include "job_tree_model.h"
+#include "ole_date.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+QModelIndex child(const QModelIndex& parent, int row)
+{
+    return parent.model()->index(row, 0, parent);
+}
+
+// Every node's text, depth first, indented by level.
+QStringList outline(QAbstractItemModel& model, const QModelIndex& parent = QModelIndex(), int depth = 0)
+{
+    QStringList lines;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex i = model.index(row, 0, parent);
+        EXPECT_EQ(i.parent(), parent);
+        lines << QString(depth * 2, QLatin1Char(' ')) + i.data().toString();
+        lines += outline(model, i, depth + 1);
+    }
+    return lines;
+}
+
+class JobTreeModelTest : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+
+    static JobNode job(int32_t id, const QString& title, std::optional<int64_t> cli,
+                       std::optional<QDate> date)
+    {
+        JobNode j;
+        j.id = id;
+        j.title = title;
+        if (cli)
+            j.cli = Currency::fromCount(*cli);
+        if (date)
+            j.analysisDate = DateToOle(*date);
+        return j;
+    }
+    static TaskNode task(const QString& name, bool pounds, std::optional<float> avg,
+                         std::optional<float> max, std::optional<int64_t> freq)
+    {
+        return TaskNode{name, pounds, avg, max,
+                        freq ? std::optional<Currency>(Currency::fromCount(*freq)) : std::nullopt};
+    }
+    // The same nodes, to a target of any kind; tasks of job 2 come after
+    // job 3 has had its own, as a catalogue in another order would give them.
+    static void fill(JobTreeTarget& t)
+    {
+        t.clearNodes();
+        t.addNode(QString(), QStringLiteral("JOBS"), QStringLiteral("JOB DATA"), std::nullopt);
+        t.addJob(job(2, QStringLiteral("Packing"), 23500, QDate(2000, 12, 1)));
+        t.addTask(2, task(QStringLiteral("Box"), true, 20, 30, 20000));
+        t.addJob(job(3, QString(), std::nullopt, std::nullopt));
+        t.addTask(3, task(QString(), false, std::nullopt, std::nullopt, std::nullopt));
+        t.addTask(2, task(QStringLiteral("Crate"), false, 9.5f, 1e10f, 12345));
+        t.addJob(job(-7, QStringLiteral("Ünïcode"), -1, QDate(2026, 12, 15)));
+        t.nodesComplete();
+    }
+};
+
+// A plain target: the default addJob/addTask word the nodes as they are added.
+class WordedTree : public JobTreeTarget {
+public:
+    void clearNodes() override { model.clearNodes(); }
+    void addNode(const QString& parentKey, const QString& key, const QString& text,
+                 std::optional<int32_t> tag) override
+    {
+        model.addNode(parentKey, key, text, tag);
+    }
+    void nodesComplete() override { model.nodesComplete(); }
+    JobTreeModel model;
+};
+
+}  // namespace
+
+TEST_F(JobTreeModelTest, CompactRowsShowTheTextsOfWordedNodes)
+{
+    JobTreeModel compact;
+    fill(compact);
+    WordedTree worded;
+    fill(worded);
+    const QStringList expected = {
+        "JOB DATA",
+        "  Packing    CLI =  2.35    Analysis Date 12/1/2000",
+        "    Box  Avg. Weight = 20 Lb.  Maximum Wgt. = 30 Lb.   Frequency = 2 Lifts per minute",
+        "    Crate  Avg. Weight = 9.5 Kg.  Maximum Wgt. = 10000000000 Kg.   Frequency = 1.2345 Lifts per minute",
+        "      CLI =      Analysis Date ",
+        "      Avg. Weight =  Kg.  Maximum Wgt. =  Kg.   Frequency =  Lifts per minute",
+        "  Ünïcode    CLI =  -0.0001    Analysis Date 12/15/2026",
+    };
+    EXPECT_EQ(outline(compact), expected);
+    EXPECT_EQ(outline(worded.model), expected);
+    EXPECT_EQ(compact.jobCount(), 3);
+    EXPECT_EQ(compact.taskCount(), 3);
+
+    // Job nodes carry the job's ID, and are found by the key JobNodeKey gives.
+    EXPECT_EQ(JobTreeModel::nodeTag(compact.node(QStringLiteral("J-7"))), -7);
+    EXPECT_EQ(compact.node(QStringLiteral("J2")).data().toString(), expected[1].trimmed());
+    EXPECT_EQ(JobTreeModel::nodeTag(compact.node(QStringLiteral("JOBS"))), std::nullopt);
+    EXPECT_EQ(JobTreeModel::nodeTag(child(compact.node(QStringLiteral("J2")), 0)), std::nullopt);
+}
+
+TEST_F(JobTreeModelTest, RefusesWhatTheTreeRefusesAndAddsNothing)
+{
+    JobTreeModel m;
+    fill(m);
+    const QStringList before = outline(m);
+    const std::function<void()> refused[] = {
+        [&] { m.addJob(job(2, QStringLiteral("again"), 1, std::nullopt)); },
+        [&] { m.addNode(QStringLiteral("JOBS"), QStringLiteral("J3"), QStringLiteral("x"), 3); },
+        [&] { m.addNode(QStringLiteral("JOBS"), QStringLiteral("JOBS"), QStringLiteral("x"), 3); },
+        [&] { m.addTask(99, task(QStringLiteral("orphan"), true, 1, 1, 1)); },
+        [&] { m.addNode(QStringLiteral("NOPE"), QString(), QStringLiteral("x"), std::nullopt); },
+    };
+    for (const auto& f : refused) {
+        try {
+            f();
+            ADD_FAILURE() << "accepted";
+        } catch (const BrennockError& e) {
+            EXPECT_EQ(e.number(), ErrorNumber::InvalidArgument);
+        }
+    }
+    // A job cannot come before its root, nor anything under a task.
+    JobTreeModel empty;
+    EXPECT_THROW(empty.addJob(job(1, QStringLiteral("x"), 1, std::nullopt)), BrennockError);
+    m.addNode(QStringLiteral("J2"), QStringLiteral("T1"), QStringLiteral("keyed task"), std::nullopt);
+    EXPECT_THROW(m.addNode(QStringLiteral("T1"), QString(), QStringLiteral("x"), std::nullopt), BrennockError);
+    QStringList after = outline(m);
+    after.removeAll(QStringLiteral("    keyed task"));
+    EXPECT_EQ(after, before);
+}
+
+// A rebuild is gathered apart: a view keeps the old tree until the new one is
+// complete, and a rebuild nobody completes is shown at the next turn of the
+// event loop.
+TEST_F(JobTreeModelTest, ARebuildIsShownInOneStep)
+{
+    JobTreeModel m;
+    fill(m);
+    QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&m, &QAbstractItemModel::rowsInserted);
+    m.clearNodes();
+    m.addNode(QString(), QStringLiteral("JOBS"), QStringLiteral("JOB DATA"), std::nullopt);
+    m.addJob(job(5, QStringLiteral("New"), 1, std::nullopt));
+    EXPECT_EQ(m.jobCount(), 3) << "the old tree until the rebuild is complete";
+    EXPECT_EQ(resets.count(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(m.jobCount(), 1);
+    EXPECT_EQ(inserts.count(), 0);
+
+    // Outside a rebuild a node shows at once, announced as one new row.
+    m.addTask(5, task(QStringLiteral("Late"), true, 1, 2, 3));
+    ASSERT_EQ(inserts.count(), 1);
+    EXPECT_EQ(inserts.at(0).at(0).value<QModelIndex>(), m.node(QStringLiteral("J5")));
+    EXPECT_EQ(m.rowCount(m.node(QStringLiteral("J5"))), 1);
+}
+
+// The pane opens the root, not the jobs, and reports a click on a job only.
+TEST_F(JobTreeModelTest, ThePaneOpensTheRootAndReportsJobClicks)
+{
+    AllJobsPane pane;
+    fill(pane);
+    const QModelIndex root = pane.node(QStringLiteral("JOBS"));
+    EXPECT_TRUE(pane.tvwJobs->isExpanded(root));
+    EXPECT_FALSE(pane.tvwJobs->isExpanded(child(root, 0)));
+    QSignalSpy clicks(&pane, &AllJobsPane::jobNodeClicked);
+    pane.tvwJobs_NodeClick(child(child(root, 0), 1));
+    pane.tvwJobs_NodeClick(root);
+    pane.tvwJobs_NodeClick(child(root, 2));
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.at(0).at(0).value<int32_t>(), -7);
+}

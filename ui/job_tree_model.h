@@ -1,0 +1,122 @@
+#pragma once
+
+#include "job_targets.h"
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The All Jobs tree as a model over compact rows: a job or task node keeps
+// the stored values it shows (about 40 bytes beside its title or name) and
+// words them only when a view asks for the text, so that a hundred thousand
+// jobs with half a million tasks fit in tens of megabytes and are shown at
+// once. Three levels: the root nodes, the jobs under a root, the tasks under
+// a job.
+//
+// A rebuild (clearNodes, then the nodes) is gathered apart and shown in one
+// step at nodesComplete(), or at the latest when the event loop next runs;
+// until then a view keeps showing the tree as it was. Nodes added outside a
+// rebuild are shown at once.
+//
+// Like the tree it replaces it refuses a key that is present already and a
+// parent key that is not (BrennockError, ErrorNumber::InvalidArgument), and
+// adds nothing then; it also refuses a node under a task.
+class JobTreeModel : public QAbstractItemModel, public JobTreeTarget {
+    Q_OBJECT
+public:
+    // The node's tag (a job's ID) as qint32; nothing for untagged nodes.
+    static constexpr int TagRole = Qt::UserRole;
+
+    explicit JobTreeModel(QObject* parent = nullptr);
+    ~JobTreeModel() override;
+
+    // JobTreeTarget
+    void clearNodes() override;
+    void addNode(const QString& parentKey, const QString& key, const QString& text,
+                 std::optional<int32_t> tag) override;
+    void addJob(const JobNode& job) override;
+    void addTask(int32_t jobId, const TaskNode& task) override;
+    void nodesComplete() override;
+
+    // Shows a rebuild gathered so far; nothing when there is none.
+    void publish();
+    // The node added under that key (a job added by addJob under
+    // JobNodeKey(id)); invalid when there is none.
+    QModelIndex node(const QString& key);
+    static std::optional<int32_t> nodeTag(const QModelIndex& index);
+
+    // QAbstractItemModel
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // How many job and task nodes the shown tree holds.
+    int jobCount() const { return int(m_tree.jobs.size()); }
+    int taskCount() const;
+
+private:
+    enum Level : uint8_t { TopLevel = 0, JobLevel = 1, TaskLevel = 2 };
+    struct Ref {
+        Level level;
+        uint32_t index;
+    };
+    struct Top {
+        QString key;
+        QString text;
+        std::optional<int32_t> tag;
+        std::vector<uint32_t> jobs;
+    };
+    struct JobRow {
+        QString label;  // the title, or the whole text of a node added worded
+        int64_t cli = 0;
+        double date = 0;
+        int32_t tag = 0;
+        uint32_t top = 0;
+        uint32_t row = 0;
+        uint32_t firstTask = 0;
+        uint32_t taskCount = 0;
+        uint8_t flags = 0;
+    };
+    struct TaskRow {
+        QString label;  // the name, or the whole text of a node added worded
+        int64_t frequency = 0;
+        float avgWgt = 0;
+        float maxWgt = 0;
+        uint32_t job = 0;
+        uint8_t flags = 0;
+    };
+    struct Tree {
+        std::vector<Top> tops;
+        std::vector<JobRow> jobs;
+        std::vector<TaskRow> tasks;
+        QHash<int32_t, uint32_t> jobById;  // jobs added by addJob
+        QHash<QString, Ref> keys;          // nodes added by addNode with a key
+        int keyedTasks = 0;
+    };
+
+    Tree& target() { return m_building ? m_pending : m_tree; }
+    std::optional<Ref> find(const Tree& tree, const QString& key) const;
+    void refuseKnownKey(const Tree& tree, const QString& key) const;
+    uint32_t jobFor(Tree& tree, int32_t jobId, const QString& text) const;
+    // Appends a job to top `top`; tasks to job `job`.
+    void appendJob(uint32_t top, JobRow row, const QString& key);
+    void appendTask(uint32_t job, TaskRow row, const QString& key);
+    QString wordJob(const JobRow& row) const;
+    QString wordTask(const TaskRow& row) const;
+
+    static quintptr id(Level level, uint32_t index) { return (quintptr(index) << 2) | level; }
+    static Level levelOf(const QModelIndex& index) { return Level(index.internalId() & 3); }
+    static uint32_t indexOf(const QModelIndex& index) { return uint32_t(index.internalId() >> 2); }
+
+    Tree m_tree;
+    Tree m_pending;
+    bool m_building = false;
+};
