@@ -1,5 +1,7 @@
 #include "server_name.h"
 
+#include "pg_handle.h"
+
 #include <QByteArray>
 #include <QStringList>
 #include <QUrl>
@@ -88,4 +90,30 @@ QString MakeServerUri(const QString& host, const QString& port, const QString& d
         uri += (database.isEmpty() ? QStringLiteral("/?") : QStringLiteral("?"))
                + options.join(QLatin1Char('&'));
     return uri;
+}
+
+ServerFields SplitServerUri(const QString& uri)
+{
+    ServerFields fields;
+    if (!IsServerName(uri))
+        return fields;
+    const QByteArray bytes = uri.toUtf8();
+    PgConninfoHandle options(PQconninfoParse(bytes.constData(), nullptr));
+    if (!options)
+        return fields;
+    for (const PQconninfoOption* o = options.get(); o->keyword; ++o) {
+        if (!o->val)
+            continue;
+        const QString value = QString::fromUtf8(o->val);
+        const QByteArray key(o->keyword);
+        if (key == "host")
+            fields.host = value;
+        else if (key == "port")
+            fields.port = value;
+        else if (key == "dbname")
+            fields.database = value;
+        else if (key == "user")
+            fields.user = value;
+    }
+    return fields;
 }

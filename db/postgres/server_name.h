@@ -17,3 +17,10 @@ QString ServerNameWithoutPassword(const QString& uri);
 // out, so that libpq takes it from its environment variables or defaults.
 QString MakeServerUri(const QString& host, const QString& port, const QString& database,
                       const QString& user);
+
+// The fields of a URI, as the team database dialog shows them (empty when
+// the URI leaves them to libpq's defaults).
+struct ServerFields {
+    QString host, port, database, user;
+};
+ServerFields SplitServerUri(const QString& uri);

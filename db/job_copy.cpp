@@ -1,0 +1,159 @@
+#include "job_copy.h"
+
+#include "error.h"
+#include "stored_query.h"
+
+#include <QHash>
+
+namespace {
+
+enum class Type { Text, Int16, Int32, Single, Currency, Boolean, Date };
+
+struct Field {
+    const char* field;      // as a select query gives it
+    const char* parameter;  // as the save query takes it
+    Type type;
+};
+
+// The task field map.
+constexpr Field kTaskFields[] = {
+    {"Taskname", "Taskname", Type::Text},        {"AngleDest", "AngleDest", Type::Int16},
+    {"AngleOrigin", "AngleOrigin", Type::Int16}, {"AvgWgt", "AvgWgt", Type::Single},
+    {"Coupling", "Coupling", Type::Text},        {"DestControl", "DestControl", Type::Boolean},
+    {"Duration", "Duration", Type::Single},      {"Freq", "Frequency", Type::Currency},
+    {"HorizDest", "HorizonDest", Type::Int16},   {"HorizOrigin", "HorizonOrigin", Type::Int16},
+    {"LC", "LC", Type::Int16},                   {"MaxWgt", "MaxWgt", Type::Single},
+    {"VertDest", "VertDest", Type::Int16},       {"VertOrigin", "VertOrigin", Type::Int16},
+};
+
+// The job header as qryGetOneJob gives it.
+constexpr Field kJobFields[] = {
+    {"Department", "Department", Type::Text},
+    {"JobTitle", "JobTitle", Type::Text},
+    {"Analyst", "Analyst", Type::Text},
+    {"JobDescription", "JobDescription", Type::Text},
+    {"AnalysisDate", "AnalysisDate", Type::Date},
+};
+
+void copyValue(const RecordSet& from, QueryDef& to, const Field& f)
+{
+    const QString field = QLatin1String(f.field);
+    const QString parameter = QLatin1String(f.parameter);
+    if (from.isNull(field)) {
+        to.setNull(parameter);
+        return;
+    }
+    switch (f.type) {
+    case Type::Text:
+        to.setText(parameter, from.asText(field));
+        break;
+    case Type::Int16:
+        to.setInt16(parameter, from.asInt16(field));
+        break;
+    case Type::Int32:
+        to.setInt32(parameter, from.asInt32(field));
+        break;
+    case Type::Single:
+        to.setSingle(parameter, from.asSingle(field));
+        break;
+    case Type::Currency:
+        to.setCurrency(parameter, from.asCurrency(field));
+        break;
+    case Type::Boolean:
+        to.setBoolean(parameter, from.asBoolean(field));
+        break;
+    case Type::Date:
+        to.setDate(parameter, from.asDate(field));
+        break;
+    }
+}
+
+int32_t newID(Connection& target, const char* query)
+{
+    RecordSet rs = target.QueryDefs(QLatin1String(query)).OpenRecordset();
+    if (rs.Eof())
+        throw BrennockError(ErrorNumber::Database, QStringLiteral("CopyJobDatabase"),
+                            QStringLiteral("The stored query %1 gave no record, so the ID of the "
+                                           "record just stored is not known.")
+                                .arg(QLatin1String(query)));
+    return rs.asInt32(QStringLiteral("ID"));
+}
+
+[[noreturn]] void failAt(const QString& where, const BrennockError& e)
+{
+    throw BrennockError(e.number(), QStringLiteral("CopyJobDatabase"),
+                        where + QStringLiteral(": ") + e.description());
+}
+
+}  // namespace
+
+CopyCounts CopyJobDatabase(Connection& source, Connection& target)
+{
+    CopyCounts counts;
+    Connection::Transaction transaction(target);
+
+    // Every task first, by the ID it has in the source.
+    QHash<int32_t, int32_t> taskIDs;
+    {
+        QueryDef save = target.QueryDefs(QStringLiteral("qrySaveTask"));
+        RecordSet tasks = source.QueryDefs(QStringLiteral("qryGetAllTasks")).OpenRecordset();
+        for (; !tasks.Eof(); tasks.MoveNext()) {
+            int32_t id = 0;
+            try {
+                id = tasks.asInt32(QStringLiteral("ID"));
+                for (const Field& f : kTaskFields)
+                    copyValue(tasks, save, f);
+                save.Execute();
+                taskIDs.insert(id, newID(target, "qryGetTaskID"));
+            } catch (const BrennockError& e) {
+                failAt(QStringLiteral("Task %1").arg(id), e);
+            }
+            ++counts.tasks;
+        }
+    }
+
+    QueryDef saveJob = target.QueryDefs(QStringLiteral("qrySaveJob"));
+    QueryDef saveLink = target.QueryDefs(QStringLiteral("qrySaveJobTask"));
+    RecordSet jobs = source.QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
+    for (; !jobs.Eof(); jobs.MoveNext()) {
+        int32_t id = 0;
+        try {
+            id = jobs.asInt32(QStringLiteral("ID"));
+            {
+                QueryDef getJob = source.QueryDefs(QStringLiteral("qryGetOneJob"));
+                getJob.setInt32(QStringLiteral("JID"), id);
+                RecordSet job = getJob.OpenRecordset();
+                if (job.Eof())
+                    throw BrennockError(ErrorNumber::Database, QStringLiteral("CopyJobDatabase"),
+                                        QStringLiteral("qryGetOneJob gives no record for it."));
+                for (const Field& f : kJobFields)
+                    copyValue(job, saveJob, f);
+            }
+            copyValue(jobs, saveJob, Field{"CLI", "CLI", Type::Currency});
+            saveJob.Execute();
+            const int32_t newJob = newID(target, "qryGetJobID");
+
+            QueryDef getLinks = source.QueryDefs(QStringLiteral("qryGetJobTask"));
+            getLinks.setInt32(QStringLiteral("JID"), id);
+            for (RecordSet links = getLinks.OpenRecordset(); !links.Eof(); links.MoveNext()) {
+                const int32_t task = links.asInt32(QStringLiteral("TaskID"));
+                const auto it = taskIDs.constFind(task);
+                if (it == taskIDs.constEnd())
+                    throw BrennockError(ErrorNumber::Database, QStringLiteral("CopyJobDatabase"),
+                                        QStringLiteral("It links to the task %1, which is not "
+                                                       "stored (brennock-cli db check lists such "
+                                                       "links).")
+                                            .arg(task));
+                saveLink.setInt32(QStringLiteral("TaskID"), *it);
+                saveLink.setInt32(QStringLiteral("JobID"), newJob);
+                saveLink.Execute();
+                ++counts.links;
+            }
+        } catch (const BrennockError& e) {
+            failAt(QStringLiteral("Job %1").arg(id), e);
+        }
+        ++counts.jobs;
+    }
+    transaction.Commit();
+    return counts;
+}
