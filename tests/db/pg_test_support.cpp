@@ -88,3 +88,33 @@ void ServerTest::createJobDatabase()
 {
     CreateServerJobDatabase(uri);
 }
+
+void TeamRoles::setUp(const QString& database)
+{
+    ServerAdmin admin;
+    if (admin.scalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1'")
+                         .arg(QLatin1String(Owner)))
+        == QLatin1String("0")) {
+        admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'")
+                       .arg(QLatin1String(Owner), password(Owner)));
+        admin.exec(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(QLatin1String(Analysts)));
+        for (const char* analyst : {Ann, Ben})
+            admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE %3")
+                           .arg(QLatin1String(analyst), password(analyst), QLatin1String(Analysts)));
+    }
+    // As the README has the superuser do it.
+    admin.exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(database, QLatin1String(Owner)));
+    admin.exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(database));
+    admin.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, QLatin1String(Analysts)));
+
+    // As the README has the owner do it.
+    CreateServerJobDatabase(ServerUri(database, QLatin1String(Owner), password(Owner)));
+    ServerAdmin owner(database);
+    owner.exec(QStringLiteral("SET ROLE %1").arg(QLatin1String(Owner)));
+    owner.exec(QStringLiteral(
+        "GRANT USAGE ON SCHEMA brennock TO brennock_analysts;"
+        "GRANT SELECT ON brennock.\"StoredQueries\" TO brennock_analysts;"
+        "GRANT SELECT, INSERT ON brennock.\"Jobs\", brennock.\"Tasks\", brennock.\"JobTasks\" "
+        "TO brennock_analysts;"
+        "GRANT USAGE ON ALL SEQUENCES IN SCHEMA brennock TO brennock_analysts;"));
+}

@@ -55,3 +55,18 @@ protected:
     QString database;  // its name
     QString uri;       // ServerUri(database)
 };
+
+// The roles of a team, as the README sets them up: an owner who creates the
+// job database, and analysts who may read and add jobs. Made in the cluster
+// (roles belong to the cluster, not to one database) by the first test that
+// asks; `database` is the one the owner owns and the analysts may reach.
+struct TeamRoles {
+    static constexpr char Owner[] = "brennock_owner";
+    static constexpr char Analysts[] = "brennock_analysts";
+    static constexpr char Ann[] = "ann";
+    static constexpr char Ben[] = "ben";
+    static QString password(const char* role) { return QStringLiteral("pw-") + QLatin1String(role); }
+    // Creates the roles once, gives `database` to the owner, creates the job
+    // database as the owner and grants the analysts their rights.
+    static void setUp(const QString& database);
+};

@@ -111,3 +111,53 @@ TEST_F(ServerTest, EngineStoresAndReadsBackExactly)
     EXPECT_EQ(get->value(7).type, FieldValue::Type::Null);
     EXPECT_EQ(c->prepare(QStringLiteral("qryNoSuchQuery")), nullptr);
 }
+
+// The two roles of the README: an analyst reads and adds jobs, and can change
+// neither the catalogue nor the stored jobs.
+TEST_F(ServerTest, AnAnalystAddsJobsButCannotChangeTheCatalogue)
+{
+    TeamRoles::setUp(database);
+    const QString ann = ServerUri(database, QLatin1String(TeamRoles::Ann),
+                                  TeamRoles::password(TeamRoles::Ann));
+    auto c = PgConnection::open(ann);
+    c->beginTransaction();
+    auto save = c->prepare(QStringLiteral("qrySaveJob"));
+    for (int i = 0; i < 5; ++i)
+        save->bindText(i, QStringLiteral("2026-01-02"));
+    save->bindInteger(5, 1);
+    save->execute();
+    auto id = c->prepare(QStringLiteral("qryGetJobID"))->open();
+    ASSERT_TRUE(id->next());
+    c->commitTransaction();
+
+    ServerAdmin raw;
+    PgConnHandle analyst(PQconnectdb(ann.toUtf8().constData()));
+    ASSERT_EQ(PQstatus(analyst.get()), CONNECTION_OK);
+    for (const char* sql : {
+             "UPDATE brennock.\"StoredQueries\" SET \"Sql\" = 'SELECT 1 AS \"ID\"' WHERE \"Name\" = 'qryGetJobID'",
+             "INSERT INTO brennock.\"StoredQueries\" VALUES ('qryMine', 'SELECT 1', '{}')",
+             "DELETE FROM brennock.\"StoredQueries\"",
+             "ALTER TABLE brennock.\"StoredQueries\" ADD COLUMN x int",
+             "DROP TABLE brennock.\"StoredQueries\"",
+             "DELETE FROM brennock.\"Jobs\"",
+             "UPDATE brennock.\"Jobs\" SET \"CLI\" = 0",
+             "CREATE TABLE brennock.mine (x int)",
+         }) {
+        SCOPED_TRACE(sql);
+        PgResultHandle r(PQexec(analyst.get(), sql));
+        EXPECT_EQ(PQresultStatus(r.get()), PGRES_FATAL_ERROR);
+        EXPECT_STREQ(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE), "42501");
+    }
+    const QString why = failureOf([&] {
+        c->beginTransaction();
+        auto del = c->prepare(QStringLiteral("qryDeleteJob"));
+        del->bindInteger(0, 1);
+        del->execute();
+    });
+    c->rollbackTransaction();
+    EXPECT_TRUE(why.contains(QStringLiteral("no right to do this"))) << why.toStdString();
+    ServerAdmin admin(database);
+    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM brennock.\"Jobs\"")), QStringLiteral("1"));
+    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT \"Sql\" FROM brennock.\"StoredQueries\" WHERE \"Name\" = 'qryGetJobID'")),
+              ServerJobDatabaseCatalogue()[1].sql);
+}
