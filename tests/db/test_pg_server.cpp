@@ -6,7 +6,12 @@
 #include "error.h"
 #include "pg_catalogue.h"
 #include "pg_connection.h"
+#include "password_source.h"
 #include "server_name.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 
@@ -160,4 +165,173 @@ TEST_F(ServerTest, AnAnalystAddsJobsButCannotChangeTheCatalogue)
     EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM brennock.\"Jobs\"")), QStringLiteral("1"));
     EXPECT_EQ(admin.scalar(QStringLiteral("SELECT \"Sql\" FROM brennock.\"StoredQueries\" WHERE \"Name\" = 'qryGetJobID'")),
               ServerJobDatabaseCatalogue()[1].sql);
+}
+
+namespace {
+
+// Answers the password question from a list, and counts the questions.
+class ScriptedPasswords : public PasswordSource {
+public:
+    explicit ScriptedPasswords(std::optional<QString> answer) : m_answer(std::move(answer)) {}
+    std::optional<QString> askPassword(const QString& server, const QString& user) override
+    {
+        ++asked;
+        servers << server;
+        users << user;
+        return m_answer;
+    }
+    int asked = 0;
+    QStringList servers, users;
+
+private:
+    std::optional<QString> m_answer;
+};
+
+// Sets an environment variable for one scope, and puts it back afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<QByteArray>& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+}  // namespace
+
+// The password is asked for only when the server wants one and libpq has
+// none (URI, PGPASSWORD, ~/.pgpass); it is never part of a message.
+TEST_F(ServerTest, APasswordIsAskedForOnlyWhenNeededAndNeverShown)
+{
+    TeamRoles::setUp(database);
+    const QString secret = TeamRoles::password(TeamRoles::Ann);
+    const QString annUri = ServerUri(database, QLatin1String(TeamRoles::Ann));
+    ScopedEnv noPassword("PGPASSWORD", std::nullopt);
+    QTemporaryDir home;
+    ScopedEnv noPassFile("PGPASSFILE", home.filePath(QStringLiteral("none")).toUtf8());
+
+    {
+        ScriptedPasswords right(secret);
+        EXPECT_NO_THROW(PgConnection::open(annUri, PgConnection::Mode::ReadWrite, &right));
+        EXPECT_EQ(right.asked, 1);
+        EXPECT_EQ(right.users, QStringList{QStringLiteral("ann")});
+        EXPECT_EQ(right.servers, QStringList{annUri});
+    }
+    {
+        ScriptedPasswords declined(std::nullopt);
+        EXPECT_TRUE(failureOf([&] { PgConnection::open(annUri, PgConnection::Mode::ReadWrite, &declined); })
+                        .contains(QStringLiteral("wants a password, and none was given")));
+        EXPECT_TRUE(failureOf([&] { PgConnection::open(annUri); })
+                        .contains(QStringLiteral("~/.pgpass")));
+    }
+    {
+        // A password file as libpq reads it: no question.
+        const QString passFile = home.filePath(QStringLiteral("pgpass"));
+        QFile f(passFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("*:*:%1:ann:%2\n").arg(database, secret).toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        ScopedEnv pgpass("PGPASSFILE", passFile.toUtf8());
+        ScriptedPasswords never(QStringLiteral("unused"));
+        EXPECT_NO_THROW(PgConnection::open(annUri, PgConnection::Mode::ReadWrite, &never));
+        EXPECT_EQ(never.asked, 0);
+    }
+
+    const QString wrong = QStringLiteral("Wr0ngSecret");
+    const struct {
+        const char* what;
+        QString uri;
+        std::optional<QString> typed;
+        const char* expected;
+    } cases[] = {
+        {"wrong password in the URI", ServerUri(database, QStringLiteral("ann"), wrong), std::nullopt,
+         "password authentication failed"},
+        {"wrong password typed", annUri, wrong, "password authentication failed"},
+        {"unknown host", QStringLiteral("postgresql://ann:%1@no-such-host.invalid/%2").arg(wrong, database),
+         std::nullopt, "could not translate host name"},
+        {"no such database", ServerUri(QStringLiteral("nosuchdb"), QStringLiteral("ann"), wrong),
+         std::nullopt, "password authentication failed"},
+        {"not a URI libpq knows", QStringLiteral("postgresql://ann:%1@localhost/%2?bogus=1").arg(wrong, database),
+         std::nullopt, "invalid URI query parameter"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedPasswords typed(c.typed);
+        const QString why = failureOf([&] { PgConnection::open(c.uri, PgConnection::Mode::ReadWrite, &typed); });
+        EXPECT_TRUE(why.contains(QLatin1String(c.expected))) << why.toStdString();
+        EXPECT_TRUE(why.startsWith(QStringLiteral("The job database postgresql://"))) << why.toStdString();
+        EXPECT_FALSE(why.contains(wrong)) << why.toStdString();
+        EXPECT_FALSE(why.contains(secret)) << why.toStdString();
+    }
+}
+
+// A database on the server that holds no job database is named in the
+// failure; so is one without its catalogue.
+TEST_F(ServerTest, ADatabaseWithoutAJobDatabaseFailsToOpen)
+{
+    EXPECT_TRUE(failureOf([&] { PgConnection::open(uri); }).contains(QStringLiteral("holds no job database")));
+    ServerAdmin(database).exec(QStringLiteral("CREATE SCHEMA brennock"));
+    EXPECT_TRUE(failureOf([&] { PgConnection::open(uri); })
+                    .contains(QStringLiteral("holds no catalogue of stored queries")));
+}
+
+// A changed stored query takes effect at the next run: the catalogue
+// announces the change and the prepared statement is dropped.
+TEST_F(ServerTest, AChangedQueryTakesEffectAtTheNextRun)
+{
+    createJobDatabase();
+    auto c = PgConnection::open(uri);
+    auto first = c->prepare(QStringLiteral("qryGetJobID"));
+    EXPECT_EQ(first->shape()->columns, std::vector<QString>{QStringLiteral("ID")});
+    const long before = c->roundTrips();
+    c->prepare(QStringLiteral("qryGetJobID"));
+    EXPECT_EQ(c->roundTrips(), before) << "a prepared query is used again without asking the server";
+
+    ServerAdmin admin(database);
+    admin.exec(QStringLiteral("UPDATE brennock.\"StoredQueries\" SET \"Sql\" = 'SELECT 7 AS \"Other\"' "
+                              "WHERE \"Name\" = 'qryGetJobID'"));
+    // The announcement travels on its own; give it a moment to arrive.
+    std::unique_ptr<EngineStatement> again;
+    for (int i = 0; i < 100; ++i) {
+        again = c->prepare(QStringLiteral("qryGetJobID"));
+        if (again->shape()->columns != first->shape()->columns)
+            break;
+        QThread::msleep(20);
+    }
+    EXPECT_EQ(again->shape()->columns, std::vector<QString>{QStringLiteral("Other")});
+    auto rows = again->open();
+    ASSERT_TRUE(rows->next());
+    EXPECT_EQ(rows->value(0).integer, 7);
+}
+
+// A connection the server drops (a restart, an administrator) fails the next
+// command with a message saying so; the command after it connects again.
+TEST_F(ServerTest, ALostConnectionFailsOneCommandAndTheNextReconnects)
+{
+    createJobDatabase();
+    auto c = PgConnection::open(uri);
+    c->prepare(QStringLiteral("qryGetJobs"))->open();
+    ServerAdmin(database).exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(PQbackendPID(c->handle())));
+    QThread::msleep(100);
+    const QString why = failureOf([&] { c->prepare(QStringLiteral("qryGetJobs"))->open(); });
+    EXPECT_TRUE(why.contains(QStringLiteral("was lost"))) << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("The next command connects again"))) << why.toStdString();
+    auto rows = c->prepare(QStringLiteral("qryGetJobs"))->open();
+    EXPECT_FALSE(rows->next());
 }
