@@ -1,0 +1,82 @@
+// The All Jobs view at team scale: a job database file of 100,000 jobs with
+// 5 tasks each, from File > Open Job... to the tree on screen, and what the
+// process grows by for it.
+
+#include "all_jobs_pane.h"
+#include "database.h"
+#include "generated_jobs.h"
+#include "job.h"
+#include "job_tree_model.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kJobs = 100000;
+constexpr int kTasksPerJob = 5;
+
+QString generatedFile()
+{
+    static QTemporaryDir dir;
+    static QString path;
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("team.bjd"));
+        bench::GenerateJobDatabase(path, kJobs, kTasksPerJob);
+    }
+    return path;
+}
+
+// Each run: the view is made afresh, filled from the database and painted,
+// as when the window first shows All Jobs.
+void BM_AllJobsView100kJobs(benchmark::State& state)
+{
+    const QString path = generatedFile();
+    gDatabase = std::make_unique<CDatabase>();
+    gDatabase->setdbName(path);
+    double growth = 0;
+    int jobs = 0, tasks = 0;
+    for (auto _ : state) {
+        const double before = bench::residentMB();
+        {
+            AllJobsPane pane;
+            pane.resize(1000, 700);
+            CJob job;
+            job.RetrieveJobs(pane);
+            pane.nodesComplete();
+            pane.show();
+            pane.repaint();
+            QCoreApplication::processEvents();
+            jobs = pane.model->jobCount();
+            tasks = pane.model->taskCount();
+            growth = bench::residentMB() - before;
+            state.PauseTiming();
+        }
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["jobs"] = jobs;
+    state.counters["tasks"] = tasks;
+    state.counters["grown_MB"] = growth;
+    gDatabase.reset();
+}
+BENCHMARK(BM_AllJobsView100kJobs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
