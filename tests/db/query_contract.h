@@ -1,0 +1,39 @@
+#pragma once
+
+// The stored-query layer's contract, as one table of cases that every engine
+// must pass alike: each test program instantiates the suite with the engines
+// it can reach.
+
+#include "stored_query.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+struct ContractEngine {
+    const char* name;
+    // Makes a fresh, empty job database and gives the name it is opened by.
+    QString (*create)();
+    // Throws it away again.
+    void (*drop)(const QString& name);
+};
+
+inline void PrintTo(const ContractEngine& e, std::ostream* os)
+{
+    *os << e.name;
+}
+
+class QueryContract : public ::testing::TestWithParam<ContractEngine> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString name;
+    std::shared_ptr<Connection> db;
+};
+
+// The SQLite engine, for test programs that instantiate the suite.
+ContractEngine SqliteContractEngine();

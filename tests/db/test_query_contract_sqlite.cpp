@@ -1,0 +1,4 @@
+#include "query_contract.h"
+
+INSTANTIATE_TEST_SUITE_P(File, QueryContract, ::testing::Values(SqliteContractEngine()),
+                         [](const auto& info) { return std::string(info.param.name); });
