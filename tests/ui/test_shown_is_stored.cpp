@@ -271,7 +271,7 @@ TEST_F(ShownIsStored, SaveOfAJobWithNoTaskWritesNothing)
     save();
     ASSERT_EQ(CountRows(path, "Jobs"), 1);
     cmd->menu->mnuViewJobs->trigger();
-    cmd->allJobs->tvwJobs_NodeClick(root()->child(0));
+    cmd->allJobs->tvwJobs_NodeClick(child(root(), 0));
     messages.messages.clear();
     save();
     ASSERT_EQ(messages.messages.size(), 1u);
@@ -373,7 +373,7 @@ TEST_F(ShownIsStored, CounterButtonsAndCliFollowANewOrOpenedJob)
     };
     const auto openFirstJob = [this] {
         cmd->menu->mnuViewJobs->trigger();
-        cmd->allJobs->tvwJobs_NodeClick(root()->child(0));
+        cmd->allJobs->tvwJobs_NodeClick(child(root(), 0));
     };
     const std::vector<Case> cases = {
         {"Create new job", false, [this] { cmd->menu->mnuFileNewCreate->trigger(); }},
@@ -430,7 +430,7 @@ TEST_F(ShownIsStored, EmptyHeaderFieldsOpenAsEmptyBoxes)
               "AnalysisDate = NULL");
     open();
     cmd->menu->mnuViewJobs->trigger();
-    cmd->allJobs->tvwJobs_NodeClick(root()->child(0));
+    cmd->allJobs->tvwJobs_NodeClick(child(root(), 0));
     EXPECT_TRUE(messages.messages.empty());
     for (int box : {0, 2, 3, 4})
         EXPECT_TRUE(header().txtInfo(box).isEmpty()) << box;
@@ -457,7 +457,7 @@ TEST_F(ShownIsStored, ADateShownAndSavedUnchangedKeepsItsSeconds)
     Sql(path, "UPDATE Jobs SET AnalysisDate = '2026-12-15T14:30:15'");
     open();
     cmd->menu->mnuViewJobs->trigger();
-    cmd->allJobs->tvwJobs_NodeClick(root()->child(0));
+    cmd->allJobs->tvwJobs_NodeClick(child(root(), 0));
     EXPECT_EQ(header().txtInfo(3), "12/15/2026 2:30:15 PM");
     list().setCurrentRow(0);
     list().lstTasks_Click();
