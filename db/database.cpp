@@ -2,6 +2,8 @@
 
 #include "error.h"
 #include "job_database.h"
+#include "server_name.h"
+#include "sqlite_connection.h"
 
 std::unique_ptr<CDatabase> gDatabase;
 
@@ -10,22 +12,26 @@ CDatabase::~CDatabase() = default;
 
 void CDatabase::setdbName(const QString& path)
 {
-    m_dbName = path;
-    dbOpen();
+    // A password written into a server's URI goes to the connection only.
+    m_dbName = IsServerName(path) ? ServerNameWithoutPassword(path) : path;
+    dbOpen(path);
 }
 
-void CDatabase::dbOpen()
+void CDatabase::dbOpen(const QString& name)
 {
     m_openFailure.clear();
     try {
-        std::shared_ptr<Connection> opened = Connection::open(m_dbName);
+        std::shared_ptr<Connection> opened =
+            Connection::open(name, Connection::Mode::ReadWrite, m_passwords);
         // A damaged file is refused here, not halfway through a later save.
         // The check reads the whole file once (tens of milliseconds for ten
         // thousand jobs), which also fills the page cache for the All Jobs tree.
-        const QStringList check = opened->execTrusted(QStringLiteral("PRAGMA quick_check(1)"));
-        if (check != QStringList{QStringLiteral("ok")})
-            throw BrennockError(ErrorNumber::Database, QStringLiteral("CDatabase::dbOpen"),
-                                QStringLiteral("The job database file is damaged."));
+        if (auto* file = dynamic_cast<SqliteConnection*>(opened.get())) {
+            const QStringList check = file->execTrusted(QStringLiteral("PRAGMA quick_check(1)"));
+            if (check != QStringList{QStringLiteral("ok")})
+                throw BrennockError(ErrorNumber::Database, QStringLiteral("CDatabase::dbOpen"),
+                                    QStringLiteral("The job database file is damaged."));
+        }
         m_openWarnings = JobDatabaseWarnings(*opened);
         m_db = std::move(opened);
     } catch (const BrennockError& e) {

@@ -7,11 +7,13 @@
 #include <memory>
 
 // The connection to the one job database of the program. Setting dbName
-// opens the file and checks it through (PRAGMA quick_check); a file that is
-// missing, is not a database, or is damaged or unreadable fails with ErrorNumber::DatabaseOpen, "CDatabase::dbOpen",
-// "Error opening the database.", and db() keeps what it had (nothing at
-// start-up). Destroying the object closes the database once the last record
-// set opened from it is gone.
+// opens the file and checks it through (PRAGMA quick_check), or connects to
+// the server that a postgresql:// URI names; a database that is missing, is
+// not a job database, is damaged or unreadable, or a server that cannot be
+// reached or refuses the login fails with ErrorNumber::DatabaseOpen,
+// "CDatabase::dbOpen", "Error opening the database.", OpenFailure() says why,
+// and db() keeps what it had (nothing at start-up). Destroying the object
+// closes the database once the last record set opened from it is gone.
 class CDatabase {
 public:
     CDatabase();
@@ -21,8 +23,12 @@ public:
 
     // The open database, shared with the caller; null until opened.
     std::shared_ptr<Connection> db() const { return m_db; }
+    // The file's path, or the server's URI without any password.
     QString dbName() const { return m_dbName; }
     void setdbName(const QString& path);
+    // Asked for a password when a server wants one; nothing by default (the
+    // server's password then comes from libpq: ~/.pgpass, PGPASSWORD).
+    void setPasswordSource(PasswordSource* passwords) { m_passwords = passwords; }
 
     // What the user should be told once about the database just opened (see
     // JobDatabaseWarnings): empty for a file as the program made it.
@@ -32,9 +38,10 @@ public:
     QString OpenFailure() const { return m_openFailure; }
 
 private:
-    void dbOpen();
+    void dbOpen(const QString& name);
 
     QString m_dbName;
+    PasswordSource* m_passwords = nullptr;
     std::shared_ptr<Connection> m_db;
     QStringList m_openWarnings;
     QString m_openFailure;

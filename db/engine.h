@@ -46,6 +46,9 @@ public:
     virtual bool next() = 0;
     // The value of a column (0-based) of the current row.
     virtual FieldValue value(int column) const = 0;
+    // The engine's own text of a value that is not Null, numbers included:
+    // what a message quotes.
+    virtual QString text(int column) const = 0;
     // Keeps the current row readable while letting go of everything the rows
     // hold of the database (a statement, a read of the file).
     virtual void detach() = 0;
@@ -61,11 +64,16 @@ public:
     virtual void bindInteger(int index, int64_t value) = 0;
     // A Single keeps its exact value: it reads back as the same float.
     virtual void bindSingle(int index, float value) = 0;
-    virtual void bindText(int index, const QString& value) = 0;
+    // False, binding nothing, for a text longer than the engine takes
+    // (Connection::MaxValueBytes).
+    virtual bool bindText(int index, const QString& value) = 0;
 
     // Runs an action query; the values stay bound for a further run.
+    // Throws BrennockError saying why it failed ("The stored query ...
+    // failed. ..."), a stop by the time limit or the user included.
     virtual void execute() = 0;
     // Runs a select query. The statement is spent: the rows take what they
-    // need of it, and a further run prepares the query again.
+    // need of it, and a further run prepares the query again. next() throws
+    // as execute() does ("Reading the stored query ... failed. ...").
     virtual std::unique_ptr<EngineRows> open() = 0;
 };

@@ -1,8 +1,13 @@
 #include "job_database.h"
 
 #include "error.h"
+#include "pg_catalogue.h"
+#include "pg_connection.h"
+#include "server_name.h"
+#include "sqlite_connection.h"
 #include "stored_jobs.h"
 #include "stored_query.h"
+#include "task_fields.h"
 
 #include <QFile>
 
@@ -12,19 +17,6 @@ namespace {
 
 const QString kCreateSource = QStringLiteral("CreateJobDatabase");
 
-const QStringList kTaskFields = {
-    QStringLiteral("Taskname"),  QStringLiteral("AngleDest"),   QStringLiteral("AngleOrigin"),
-    QStringLiteral("AvgWgt"),    QStringLiteral("Coupling"),    QStringLiteral("DestControl"),
-    QStringLiteral("Duration"),  QStringLiteral("Freq"),        QStringLiteral("HorizDest"),
-    QStringLiteral("HorizOrigin"), QStringLiteral("LC"),        QStringLiteral("MaxWgt"),
-    QStringLiteral("VertDest"),  QStringLiteral("VertOrigin")};
-
-const QStringList kTaskParameters = {
-    QStringLiteral("Taskname"),  QStringLiteral("AngleDest"),   QStringLiteral("AngleOrigin"),
-    QStringLiteral("AvgWgt"),    QStringLiteral("Coupling"),    QStringLiteral("DestControl"),
-    QStringLiteral("Duration"),  QStringLiteral("Frequency"),   QStringLiteral("HorizonDest"),
-    QStringLiteral("HorizonOrigin"), QStringLiteral("LC"),      QStringLiteral("MaxWgt"),
-    QStringLiteral("VertDest"),  QStringLiteral("VertOrigin")};
 
 // The tables behind the catalogue. Currency columns hold the count of
 // ten-thousandths; dates are ISO 8601 text.
@@ -71,6 +63,8 @@ CREATE TABLE StoredQueries (
 
 std::vector<StoredQueryDefinition> makeCatalogue()
 {
+    const QStringList& kTaskFields = TaskFieldNames();
+    const QStringList& kTaskParameters = TaskParameterNames();
     const QString taskColumns = kTaskFields.join(QStringLiteral(", "));
     QStringList taskValues;
     for (const QString& p : kTaskParameters)
@@ -116,10 +110,27 @@ std::vector<StoredQueryDefinition> makeCatalogue()
          QStringLiteral("SELECT ID, %1\nFROM Tasks ORDER BY Taskname COLLATE NOCASE, ID")
              .arg(taskColumns),
          {}, QStringList{QStringLiteral("ID")} + kTaskFields},
+        // The All Jobs tree in one result: every job in the order of
+        // qryGetJobs, with its tasks in the order of qryGetJobTask. A job
+        // without tasks, and a link whose task is gone, give a row with a
+        // Null TaskID.
+        {QStringLiteral("qryGetJobTree"),
+         QStringLiteral("SELECT j.ID, j.JobTitle, j.CLI, j.AnalysisDate, t.ID AS TaskID,\n"
+                        "       t.Taskname, t.LC, t.AvgWgt, t.MaxWgt, t.Freq\n"
+                        "FROM Jobs AS j\n"
+                        "LEFT JOIN JobTasks AS l ON l.JobID = j.ID\n"
+                        "LEFT JOIN Tasks AS t ON t.ID = l.TaskID\n"
+                        "ORDER BY j.JobTitle COLLATE NOCASE, j.ID, l.ID"),
+         {},
+         {QStringLiteral("ID"), QStringLiteral("JobTitle"), QStringLiteral("CLI"),
+          QStringLiteral("AnalysisDate"), QStringLiteral("TaskID"), QStringLiteral("Taskname"),
+          QStringLiteral("LC"), QStringLiteral("AvgWgt"), QStringLiteral("MaxWgt"),
+          QStringLiteral("Freq")},
+         true},
     };
 }
 
-void insertCatalogue(Connection& connection)
+void insertCatalogue(SqliteConnection& connection)
 {
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(connection.handle(),
@@ -170,6 +181,12 @@ QString oneLine(const QString& text)
     return line;
 }
 
+// What holds the jobs, as a message names it.
+QString holder(const Connection& connection)
+{
+    return connection.isServer() ? QStringLiteral("job database") : QStringLiteral("file");
+}
+
 QString quotedList(const QStringList& names)
 {
     QStringList quoted;
@@ -183,7 +200,7 @@ QString quotedList(const QStringList& names)
 QStringList CatalogueDifferences(Connection& connection, bool withSql)
 {
     QStringList lines;
-    for (const StoredQueryDefinition& d : JobDatabaseCatalogue()) {
+    for (const StoredQueryDefinition& d : CatalogueFor(connection)) {
         const QString stored = connection.storedSql(d.name);
         if (stored.isEmpty() || stored == d.sql)
             continue;
@@ -215,25 +232,25 @@ QStringList JobDatabaseWarnings(Connection& connection)
     try {
         const QStringList differing = CatalogueDifferences(connection, false);
         if (!differing.isEmpty()) {
-            lines << QStringLiteral("Stored queries of this file are not the program's own: %1. "
+            lines << QStringLiteral("Stored queries of this %2 are not the program's own: %1. "
                                     "What they read or store may not be what the program "
                                     "expects.")
-                         .arg(differing.join(QStringLiteral(", ")));
+                         .arg(differing.join(QStringLiteral(", ")), holder(connection));
             details = true;
         }
         QStringList triggers, views;
         for (const Connection::SchemaObject& o : connection.triggersAndViews())
             (o.type == QLatin1String("trigger") ? triggers : views) << o.name;
         if (!triggers.isEmpty()) {
-            lines << QStringLiteral("The file holds triggers (%1), which the program never makes; "
+            lines << QStringLiteral("The %2 holds triggers (%1), which the program never makes; "
                                     "they could change or delete stored jobs, so nothing can be "
-                                    "saved into this file.")
-                         .arg(quotedList(triggers));
+                                    "saved into this %2.")
+                         .arg(quotedList(triggers), holder(connection));
             details = true;
         }
         if (!views.isEmpty()) {
-            lines << QStringLiteral("The file holds views (%1), which the program never makes.")
-                         .arg(quotedList(views));
+            lines << QStringLiteral("The %2 holds views (%1), which the program never makes.")
+                         .arg(quotedList(views), holder(connection));
             details = true;
         }
     } catch (const BrennockError& e) {
@@ -250,8 +267,17 @@ const std::vector<StoredQueryDefinition>& JobDatabaseCatalogue()
     return catalogue;
 }
 
-void CreateJobDatabase(const QString& path)
+const std::vector<StoredQueryDefinition>& CatalogueFor(const Connection& connection)
 {
+    return connection.isServer() ? ServerJobDatabaseCatalogue() : JobDatabaseCatalogue();
+}
+
+void CreateJobDatabase(const QString& path, PasswordSource* passwords)
+{
+    if (IsServerName(path)) {
+        CreateServerJobDatabase(path, passwords);
+        return;
+    }
     const QString failed = QStringLiteral("The job database \"%1\" could not be created. ").arg(path);
     QFile file(path);
     // NewOnly creates the file or fails if it exists, in one step: an existing
@@ -264,7 +290,8 @@ void CreateJobDatabase(const QString& path)
     }
     file.close();
     try {
-        std::shared_ptr<Connection> connection = Connection::open(path, Connection::Mode::NewFile);
+        std::shared_ptr<SqliteConnection> connection =
+            SqliteConnection::open(path, Connection::Mode::NewFile);
         // A write-ahead log, set once here and kept by the file: a save then
         // costs one sync of the log instead of syncing a journal and the file
         // several times, and reading goes on while another program writes.
@@ -289,9 +316,9 @@ void CreateJobDatabase(const QString& path)
 long long BackupJobDatabase(const QString& path, const QString& copy)
 {
     const QString failed = QStringLiteral("No backup was made. ");
-    std::shared_ptr<Connection> source;
+    std::shared_ptr<SqliteConnection> source;
     try {
-        source = Connection::open(path, Connection::Mode::ReadOnly);
+        source = SqliteConnection::open(path, Connection::Mode::ReadOnly);
     } catch (const BrennockError& e) {
         throw BrennockError(e.number(), QStringLiteral("BackupJobDatabase"), failed + e.description());
     }
@@ -313,7 +340,8 @@ long long BackupJobDatabase(const QString& path, const QString& copy)
         source->backupTo(copy);
         source.reset();
         // The copy must be a sound job database in its own right.
-        std::shared_ptr<Connection> made = Connection::open(copy, Connection::Mode::ReadOnly);
+        std::shared_ptr<SqliteConnection> made =
+            SqliteConnection::open(copy, Connection::Mode::ReadOnly);
         const QStringList check = made->execTrusted(QStringLiteral("PRAGMA quick_check(1)"));
         if (check != QStringList{QStringLiteral("ok")})
             throw BrennockError(ErrorNumber::Database, QStringLiteral("BackupJobDatabase"),
@@ -333,22 +361,29 @@ long long BackupJobDatabase(const QString& path, const QString& copy)
     }
 }
 
-QStringList CheckJobDatabase(const QString& path)
+QStringList CheckJobDatabase(const QString& path, PasswordSource* passwords)
 {
     QStringList problems;
     std::shared_ptr<Connection> connection;
     try {
-        connection = Connection::open(path, Connection::Mode::ReadOnly);
+        connection = Connection::open(path, Connection::Mode::ReadOnly, passwords);
     } catch (const BrennockError& e) {
         return {e.description()};
     }
+    const bool server = connection->isServer();
+    const QString currencyType = server ? QStringLiteral("of the domain currency")
+                                        : QStringLiteral("declared CURRENCY");
+    const QString dateType = server ? QStringLiteral("of the type timestamp")
+                                    : QStringLiteral("declared DATE");
 
     // The layout of a newer version may differ from what is checked here.
     if (!connection->readOnlyReason().isEmpty())
         problems << connection->readOnlyReason();
 
-    for (const StoredQueryDefinition& d : JobDatabaseCatalogue()) {
+    for (const StoredQueryDefinition& d : CatalogueFor(*connection)) {
         try {
+            if (d.optional && !connection->hasQuery(d.name))
+                continue;
             QueryDef query = connection->QueryDefs(d.name);
             const QStringList parameters = query.Parameters();
             const QStringList fields = query.Fields();
@@ -380,15 +415,15 @@ QStringList CheckJobDatabase(const QString& path)
                 if (containsName(d.fields, f) && containsName(fields, f)
                     && query.fieldKind(f) != FieldKind::Currency)
                     problems << QStringLiteral("The field %1 of the stored query %2 does not "
-                                               "come from a column declared CURRENCY.")
-                                    .arg(f, d.name);
+                                               "come from a column %3.")
+                                    .arg(f, d.name, currencyType);
             }
             const QString date = QStringLiteral("AnalysisDate");
             if (containsName(d.fields, date) && containsName(fields, date)
                 && query.fieldKind(date) != FieldKind::Date)
                 problems << QStringLiteral("The field %1 of the stored query %2 does not come "
-                                           "from a column declared DATE.")
-                                .arg(date, d.name);
+                                           "from a column %3.")
+                                .arg(date, d.name, dateType);
         } catch (const BrennockError& e) {
             problems << e.description();
         }
@@ -398,16 +433,16 @@ QStringList CheckJobDatabase(const QString& path)
         problems << CatalogueDifferences(*connection, true);
         for (const Connection::SchemaObject& o : connection->triggersAndViews()) {
             if (o.type == QLatin1String("trigger"))
-                problems << QStringLiteral("The file holds a trigger \"%1\" on the table %2, which "
+                problems << QStringLiteral("The %3 holds a trigger \"%1\" on the table %2, which "
                                            "the program never makes; it could change or delete "
                                            "stored jobs when a job is saved, so saving into this "
-                                           "file is refused.")
-                                .arg(oneLine(o.name), oneLine(o.table));
+                                           "%3 is refused.")
+                                .arg(oneLine(o.name), oneLine(o.table), holder(*connection));
             else
-                problems << QStringLiteral("The file holds a view \"%1\", which the program never "
+                problems << QStringLiteral("The %2 holds a view \"%1\", which the program never "
                                            "makes; a stored query that reads it may not show "
                                            "what is stored.")
-                                .arg(oneLine(o.name));
+                                .arg(oneLine(o.name), holder(*connection));
         }
     } catch (const BrennockError& e) {
         problems << e.description();
@@ -429,13 +464,18 @@ QStringList CheckJobDatabase(const QString& path)
         problems << QStringLiteral("The stored tasks cannot all be read: %1").arg(e.description());
     }
 
+    if (server) {
+        problems << ServerJobDatabaseProblems(static_cast<PgConnection&>(*connection));
+        return problems;
+    }
+    auto& file = static_cast<SqliteConnection&>(*connection);
     try {
         const QStringList integrity =
-            connection->execTrusted(QStringLiteral("PRAGMA integrity_check(20)"));
+            file.execTrusted(QStringLiteral("PRAGMA integrity_check(20)"));
         if (integrity != QStringList{QStringLiteral("ok")})
             for (const QString& line : integrity)
                 problems << QStringLiteral("The file is damaged: %1").arg(line);
-        const QStringList links = connection->execTrusted(
+        const QStringList links = file.execTrusted(
             QStringLiteral("SELECT count(*) FROM pragma_foreign_key_check"));
         if (!links.isEmpty() && links.first() != QLatin1String("0"))
             problems << QStringLiteral("%1 stored records refer to a job or task that is not "

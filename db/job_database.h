@@ -6,8 +6,10 @@
 #include <vector>
 
 class Connection;
+class PasswordSource;
 
-// Job database files: creating a new one and checking an existing one.
+// Job databases: creating a new one and checking an existing one, a file or
+// one on a server (a postgresql:// URI, see postgres/pg_catalogue.h).
 
 // Job databases the program creates are named *.bjd.
 inline constexpr char JobDatabaseExtension[] = "bjd";
@@ -24,15 +26,22 @@ struct StoredQueryDefinition {
     QString sql;
     QStringList parameters;
     QStringList fields;
+    // A query that databases made by earlier versions lack; the program
+    // works without it.
+    bool optional = false;
 };
 
-// The ten stored queries a job database holds.
+// The stored queries a new job database file holds: the ten the job
+// operations run, and qryGetJobTree, the All Jobs tree in one result.
 const std::vector<StoredQueryDefinition>& JobDatabaseCatalogue();
+// The catalogue the program writes into a database of that engine.
+const std::vector<StoredQueryDefinition>& CatalogueFor(const Connection& connection);
 
-// Creates a new job database file: the tables, the catalogue of stored
-// queries, the application id and version. Throws BrennockError when the file
-// exists already or cannot be created; a half-made file is removed.
-void CreateJobDatabase(const QString& path);
+// Creates a new job database: for a file, the tables, the catalogue of stored
+// queries, the application id and version; for a server's URI, see
+// CreateServerJobDatabase. Throws BrennockError when the file exists already
+// or cannot be created; a half-made file is removed.
+void CreateJobDatabase(const QString& path, PasswordSource* passwords = nullptr);
 
 // Makes `copy`, which must not exist yet, a consistent copy of the job
 // database `path` as it stands committed: even while the window has it open
@@ -50,7 +59,7 @@ long long BackupJobDatabase(const QString& path, const QString& copy);
 // stored job and task, that every stored job and task can be read (each one
 // that cannot is listed), and PRAGMA integrity_check. Opens the file for
 // reading only.
-QStringList CheckJobDatabase(const QString& path);
+QStringList CheckJobDatabase(const QString& path, PasswordSource* passwords = nullptr);
 
 // The stored queries whose SQL is not the one the program writes, as lines
 // naming each (with both texts when `withSql`). Queries missing from the

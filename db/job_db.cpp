@@ -14,14 +14,7 @@
 
 namespace {
 
-const QString kJobsKey = QStringLiteral("JOBS");
-
-// Job nodes are keyed by the job's ID: a job saved twice is stored twice under
-// one title, and a title key would refuse the second node.
-QString jobKey(int32_t id)
-{
-    return QStringLiteral("J") + QString::number(id);
-}
+const QString kJobsKey = QString::fromLatin1(JobTreeRootKey);
 
 // A title or task name that another program left Null is shown as empty.
 QString textOrEmpty(const RecordSet& rs, int field)
@@ -85,17 +78,17 @@ void CJob::SaveJob(Currency CLI)
                                                "The command brennock-cli db check lists them.")
                                     .arg(triggers.join(QStringLiteral(", "))));
         SaveJobRecord(CLI);
-        const int64_t stored = db.lastInsertRowId();
+        const std::optional<int64_t> stored = db.lastInsertRowId();
         lJobID = GetJobID();
         // An ID query that gives another record would link every task of the
         // job to that record.
-        if (lJobID != stored)
+        if (stored && lJobID != *stored)
             throw BrennockError(ErrorNumber::Database, QStringLiteral("CJob::GetJobID"),
                                 QStringLiteral("The stored query qryGetJobID gave the ID %1, but "
                                                "the job was stored under the ID %2; its tasks "
                                                "would be linked to the wrong job.")
                                     .arg(lJobID)
-                                    .arg(stored));
+                                    .arg(*stored));
         SaveJobTasks();
         transaction.Commit();
     } catch (const BrennockError& e) {
@@ -156,15 +149,16 @@ void CJob::SaveJobTasks()
         // name was changed afterwards through the current task.
         UpdateTaskObjectFromCollection(colTasks.key(p));
         SaveTaskRecord();
-        const int64_t stored = OpenJobDatabase("CJob::SaveJobTasks").lastInsertRowId();
+        const std::optional<int64_t> stored =
+            OpenJobDatabase("CJob::SaveJobTasks").lastInsertRowId();
         const int32_t taskID = GetTaskID();
-        if (taskID != stored)
+        if (stored && taskID != *stored)
             throw BrennockError(ErrorNumber::Database, QStringLiteral("CJob::GetTaskID"),
                                 QStringLiteral("The stored query qryGetTaskID gave the ID %1, but "
                                                "the task was stored under the ID %2; the job "
                                                "would be linked to the wrong task.")
                                     .arg(taskID)
-                                    .arg(stored));
+                                    .arg(*stored));
         SaveJobTaskLink(taskID);
     }
 }
@@ -201,47 +195,158 @@ void CJob::SaveJobTaskLink(int32_t lTaskID)
 
 // ------------------------------------------------------------- retrieving
 
+namespace {
+
+// The fields of a job node and of a task node in a result, found once.
+struct JobNodeFields {
+    int id, title, cli, date;
+    explicit JobNodeFields(const RecordSet& rs)
+        : id(rs.fieldIndex(QStringLiteral("ID"))),
+          title(rs.fieldIndex(QStringLiteral("JobTitle"))),
+          cli(rs.fieldIndex(QStringLiteral("CLI"))),
+          date(rs.fieldIndex(QStringLiteral("AnalysisDate")))
+    {
+    }
+    // Throws DamagedRecordError for a value that cannot be read.
+    JobNode read(const RecordSet& rs, int32_t jobID) const
+    {
+        JobNode node;
+        node.id = jobID;
+        node.title = textOrEmpty(rs, title);
+        if (!rs.isNull(cli))
+            node.cli = rs.asCurrency(cli);
+        if (!rs.isNull(date))
+            node.analysisDate = rs.asDate(date);
+        return node;
+    }
+};
+
+struct TaskNodeFields {
+    int name, lc, avg, max, freq;
+    explicit TaskNodeFields(const RecordSet& rs)
+        : name(rs.fieldIndex(QStringLiteral("Taskname"))),
+          lc(rs.fieldIndex(QStringLiteral("LC"))),
+          avg(rs.fieldIndex(QStringLiteral("AvgWgt"))),
+          max(rs.fieldIndex(QStringLiteral("MaxWgt"))),
+          freq(rs.fieldIndex(QStringLiteral("Freq")))
+    {
+    }
+    TaskNode read(const RecordSet& rs) const
+    {
+        TaskNode node;
+        node.pounds = !rs.isNull(lc) && rs.asInt16(lc) == 51;
+        node.name = textOrEmpty(rs, name);
+        if (!rs.isNull(avg))
+            node.avgWgt = rs.asSingle(avg);
+        if (!rs.isNull(max))
+            node.maxWgt = rs.asSingle(max);
+        if (!rs.isNull(freq))
+            node.frequency = rs.asCurrency(freq);
+        return node;
+    }
+};
+
+QString jobInPlace(int place)
+{
+    return QStringLiteral("job in place %1 of the list").arg(place);
+}
+
+}  // namespace
+
 void CJob::RetrieveJobs(JobTreeTarget& tvwJobs)
 {
     Connection& db = OpenJobDatabase("CJob::RetrieveJobs");
     tvwJobs.clearNodes();
+    // What was added is shown, also when the rebuild stops half-way.
+    auto complete = qScopeGuard([&] { tvwJobs.nodesComplete(); });
     tvwJobs.addNode(QString(), kJobsKey, QStringLiteral("JOB DATA"), std::nullopt);
-
-    const QString qryGetJobTask = QStringLiteral("qryGetJobTask");
-    const QString JID = QStringLiteral("JID");
-    const QString TaskIDName = QStringLiteral("TaskID");
-    const QString pounds = QStringLiteral(" Lb.");
-    const QString kilograms = QStringLiteral(" Kg.");
     // A job or task whose values cannot be read is left out, and said once;
     // every other one is listed.
     std::vector<LeftOutRecord> leftOut;
+    // One query for the whole tree where the catalogue has it: on a server
+    // that is one round trip instead of one per job and one per task.
+    if (db.hasQuery(QStringLiteral("qryGetJobTree")))
+        RetrieveJobTree(db, tvwJobs, leftOut);
+    else
+        RetrieveJobsOneByOne(db, tvwJobs, leftOut);
+    complete.dismiss();
+    tvwJobs.nodesComplete();
+    ReportLeftOut(QStringLiteral("the All Jobs view"), leftOut);
+}
+
+void CJob::RetrieveJobTree(Connection& db, JobTreeTarget& tvwJobs, std::vector<LeftOutRecord>& leftOut)
+{
+    RecordSet rows = db.QueryDefs(QStringLiteral("qryGetJobTree")).OpenRecordset();
+    if (rows.Eof())
+        return;
+    const JobNodeFields job(rows);
+    const TaskNodeFields task(rows);
+    const int fTaskID = rows.fieldIndex(QStringLiteral("TaskID"));
+    // The rows of one job follow each other; its first row makes its node.
+    bool inJob = false;
+    bool jobLeftOut = false;
+    int32_t jobID = 0;
+    int place = 0;
+    for (; !rows.Eof(); rows.MoveNext()) {
+        int32_t id = 0;
+        try {
+            id = rows.asInt32(job.id);
+        } catch (const DamagedRecordError& e) {
+            leftOut.push_back({jobInPlace(place + 1), e.description()});
+            inJob = false;
+            continue;
+        }
+        if (!inJob || id != jobID) {
+            inJob = true;
+            jobID = id;
+            ++place;
+            try {
+                const JobNode node = job.read(rows, jobID);
+                jobLeftOut = false;
+                lJobID = jobID;
+                tvwJobs.addJob(node);
+            } catch (const DamagedRecordError& e) {
+                leftOut.push_back({JobRecordName(jobID), e.description()});
+                jobLeftOut = true;
+            }
+        }
+        // A job without tasks, and a link whose task is gone, add no task.
+        if (jobLeftOut || rows.isNull(fTaskID))
+            continue;
+        int32_t taskID = 0;
+        try {
+            taskID = rows.asInt32(fTaskID);
+            tvwJobs.addTask(jobID, task.read(rows));
+        } catch (const DamagedRecordError& e) {
+            leftOut.push_back({TaskRecordName(taskID, jobID), e.description()});
+        }
+    }
+}
+
+// The tree as the catalogue's ten queries give it: the jobs, then for each
+// job its links and for each link its task.
+void CJob::RetrieveJobsOneByOne(Connection& db, JobTreeTarget& tvwJobs,
+                                std::vector<LeftOutRecord>& leftOut)
+{
+    const QString qryGetJobTask = QStringLiteral("qryGetJobTask");
+    const QString JID = QStringLiteral("JID");
+    const QString TaskIDName = QStringLiteral("TaskID");
 
     RecordSet jobs = db.QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
-    const int fTitle = jobs.fieldIndex(QStringLiteral("JobTitle"));
-    const int fCLI = jobs.fieldIndex(QStringLiteral("CLI"));
-    const int fDate = jobs.fieldIndex(QStringLiteral("AnalysisDate"));
-    const int fID = jobs.fieldIndex(QStringLiteral("ID"));
+    const JobNodeFields job(jobs);
     for (int place = 1; !jobs.Eof(); jobs.MoveNext(), ++place) {
-        QString text;
+        JobNode node;
         int32_t jobID = 0;
         try {
-            jobID = jobs.asInt32(fID);
-            text = textOrEmpty(jobs, fTitle);
-            text += QStringLiteral("    CLI =  ");
-            if (!jobs.isNull(fCLI))
-                text += CurrencyToText(jobs.asCurrency(fCLI));
-            text += QStringLiteral("    Analysis Date ");
-            if (!jobs.isNull(fDate))
-                text += OleDateToText(jobs.asDate(fDate));
+            jobID = jobs.asInt32(job.id);
+            node = job.read(jobs, jobID);
         } catch (const DamagedRecordError& e) {
-            leftOut.push_back({jobID != 0 ? JobRecordName(jobID)
-                                          : QStringLiteral("job in place %1 of the list").arg(place),
+            leftOut.push_back({jobID != 0 ? JobRecordName(jobID) : jobInPlace(place),
                                e.description()});
             continue;
         }
         lJobID = jobID;
-        const QString key = jobKey(lJobID);
-        tvwJobs.addNode(kJobsKey, key, text, lJobID);
+        tvwJobs.addJob(node);
 
         QueryDef getLinks = db.QueryDefs(qryGetJobTask);
         getLinks.setInt32(JID, lJobID);
@@ -257,41 +362,19 @@ void CJob::RetrieveJobs(JobTreeTarget& tvwJobs)
                 leftOut.push_back({QStringLiteral("a task link of job %1").arg(lJobID), e.description()});
                 continue;
             }
-            RecordSet task = openTask(db, taskID);
-            if (task.Eof())
+            RecordSet taskRecord = openTask(db, taskID);
+            if (taskRecord.Eof())
                 continue;  // the task record is gone: no node
-            const int fName = task.fieldIndex(QStringLiteral("Taskname"));
-            const int fLC = task.fieldIndex(QStringLiteral("LC"));
-            const int fAvg = task.fieldIndex(QStringLiteral("AvgWgt"));
-            const int fMax = task.fieldIndex(QStringLiteral("MaxWgt"));
-            const int fFreq = task.fieldIndex(QStringLiteral("Freq"));
-            for (; !task.Eof(); task.MoveNext()) {
-                QString node;
+            const TaskNodeFields task(taskRecord);
+            for (; !taskRecord.Eof(); taskRecord.MoveNext()) {
                 try {
-                    const QString& unit =
-                        !task.isNull(fLC) && task.asInt16(fLC) == 51 ? pounds : kilograms;
-                    node = textOrEmpty(task, fName);
-                    node += QStringLiteral("  Avg. Weight = ");
-                    if (!task.isNull(fAvg))
-                        node += SingleToText(task.asSingle(fAvg));
-                    node += unit;
-                    node += QStringLiteral("  Maximum Wgt. = ");
-                    if (!task.isNull(fMax))
-                        node += SingleToText(task.asSingle(fMax));
-                    node += unit;
-                    node += QStringLiteral("   Frequency = ");
-                    if (!task.isNull(fFreq))
-                        node += CurrencyToText(task.asCurrency(fFreq));
-                    node += QStringLiteral(" Lifts per minute");
+                    tvwJobs.addTask(lJobID, task.read(taskRecord));
                 } catch (const DamagedRecordError& e) {
                     leftOut.push_back({TaskRecordName(taskID, lJobID), e.description()});
-                    continue;
                 }
-                tvwJobs.addNode(key, QString(), node, std::nullopt);
             }
         }
     }
-    ReportLeftOut(QStringLiteral("the All Jobs view"), leftOut);
 }
 
 void CJob::RetrieveOneJob(int32_t lJID, TaskListTarget& lstTasks)

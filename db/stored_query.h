@@ -8,19 +8,23 @@
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-struct sqlite3_value;
+class EngineRows;
+class EngineStatement;
+class PasswordSource;
+struct StatementShape;
+struct FieldValue;
 
-// The job database as the rest of the program sees it: a SQLite file that
-// holds its own catalogue of stored queries (table StoredQueries: Name, Sql).
-// A query is looked up by name, given its values through named parameters
-// (":JobTitle" in the SQL, "JobTitle" here), and then executed or opened as a
-// record set that is walked forward with its fields read by name.
+// The job database as the rest of the program sees it, on whatever engine:
+// it holds its own catalogue of stored queries (table StoredQueries). A query
+// is looked up by name, given its values through named parameters
+// ("JobTitle"), and then executed or opened as a record set that is walked
+// forward with its fields read by name. The job operations use only this;
+// what both engines share (parameter checks, field conversions, the words of
+// the failures) is written here once.
 //
 // Error policy: every failure throws BrennockError with ErrorNumber::Database
 // (or Overflow / TypeMismatch for a value that does not fit the type asked
@@ -33,9 +37,10 @@ struct sqlite3_value;
 // files, PRAGMAs, transactions and schema changes are refused when they are
 // prepared.
 //
-// Types in the file: text TEXT; 16/32-bit integers and Booleans (-1/0)
-// INTEGER; Singles REAL; Currency the INTEGER count of ten-thousandths in a
-// column declared CURRENCY; dates ISO 8601 text in a column declared DATE.
+// Types: text; 16/32-bit integers and Booleans (-1/0) as integers; Singles
+// exactly; Currency the integer count of ten-thousandths in a column whose
+// type says so (declared CURRENCY in a file, of the domain currency on a
+// server); dates (ISO 8601 text in a file, timestamp on a server).
 //
 // Bounds: one run of a stored query (from its start to its last record) may
 // take QueryTimeLimitMs; a text or binary value may be MaxValueBytes long;
@@ -76,9 +81,11 @@ QueryProgress* SetQueryProgress(QueryProgress* progress);
 // How a result field is read: a Currency count, an ISO 8601 date, or as it
 // stands. Told by the declared type of the table column behind the field.
 enum class FieldKind { Plain, Currency, Date };
-struct PreparedQuery;
-struct QueryShape;
 
+// A job database, whatever engine holds it: a SQLite file (sqlite/
+// sqlite_connection.h) or a schema on a PostgreSQL server (postgres/
+// pg_connection.h). What this class does itself is the same for both: the
+// bounds of a run, transactions, handing out stored queries.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     // ReadWrite and ReadOnly open an existing job database; NewFile opens the
@@ -98,68 +105,65 @@ public:
     // The longest SQL text a stored query may hold.
     static constexpr int MaxSqlBytes = 100000;
     // Memory the SQLite library may use at once in this program: page caches,
-    // sorting and temporary results (which never go to temporary files).
+    // sorting and temporary results (which never go to temporary files); and
+    // the most one result from a server may take.
     static constexpr long long MaxWorkingBytes = 256LL * 1024 * 1024;
 
-    // Opens an existing job database file (never creates one) with the
-    // safety settings for files that come from elsewhere. Nothing is written
-    // to the file (SQLite itself only ever undoes a save that a crash left
-    // half-made), and its journal mode is left as it is. Refused, and left
-    // exactly as it was: anything but a regular file, an empty file, a file
-    // that is not an SQLite database, an SQLite database of another program
-    // (a foreign application id) or one without the catalogue of stored
-    // queries. A file made by a newer version of the program (a higher
-    // user_version) opens for reading only; readOnlyReason() says so.
-    static std::shared_ptr<Connection> open(const QString& path, Mode mode = Mode::ReadWrite);
+    // Opens the job database that `name` names: a postgresql:// URI opens a
+    // server's (asking `passwords` for a password when the server wants one
+    // and libpq has none), any other name a file. See the engines for what
+    // each refuses.
+    static std::shared_ptr<Connection> open(const QString& name, Mode mode = Mode::ReadWrite,
+                                            PasswordSource* passwords = nullptr);
 
-    ~Connection();
+    virtual ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    // The file's path, or the server's URI without any password.
     const QString& path() const { return m_path; }
-    // True when the file could only be opened for reading, or is kept so.
-    bool isReadOnly() const;
-    // Why a file opened for writing is kept read-only by the program (a newer
-    // version made it); empty otherwise.
+    // Whether the job database is on a server.
+    virtual bool isServer() const = 0;
+    // True when the database could only be opened for reading, or is kept so.
+    virtual bool isReadOnly() const = 0;
+    // Why a database opened for writing is kept read-only by the program (a
+    // newer version made it); empty otherwise.
     const QString& readOnlyReason() const { return m_readOnlyReason; }
-    // PRAGMA user_version of the file.
+    // The layout version of the database (a file's PRAGMA user_version).
     int fileVersion() const { return m_fileVersion; }
 
     // For tests: a shorter time limit than QueryTimeLimitMs.
     void setQueryTimeLimit(int ms) { m_timeLimitMs = ms; }
     int queryTimeLimit() const { return m_timeLimitMs; }
-    // For tests: another bound than MaxWorkingBytes, for the whole program;
-    // gives the one in force before.
+    // For tests: another bound than MaxWorkingBytes for SQLite, for the whole
+    // program; gives the one in force before.
     static long long setWorkingMemoryLimit(long long bytes);
 
     // The SQL text the catalogue holds for a query (letter case of the name
     // ignored); empty when there is none.
-    QString storedSql(const QString& name);
-    // Triggers and views in the file, which the program never makes.
+    virtual QString storedSql(const QString& name) = 0;
+    // Triggers and views on the job tables, which the program never makes.
     struct SchemaObject {
         QString type;   // "trigger" or "view"
         QString name;
         QString table;  // the table a trigger belongs to
     };
-    std::vector<SchemaObject> triggersAndViews();
-    // The ID of the record that this connection's last INSERT added.
-    int64_t lastInsertRowId() const;
-    // Copies the whole database, as it stands committed, into the empty file
-    // `copy` (SQLite's online backup: a consistent copy even while another
-    // program writes, and with what a crash left in a log). Waits up to
-    // BackupWaitMs for a program that keeps the file locked.
-    void backupTo(const QString& copy);
-    static constexpr int BackupWaitMs = 20000;
+    virtual std::vector<SchemaObject> triggersAndViews() = 0;
+    // The ID of the record that this connection's last INSERT added, when the
+    // engine knows it without asking the database; nothing otherwise.
+    virtual std::optional<int64_t> lastInsertRowId() const = 0;
 
     // The stored query of that name (letter case ignored), ready to be given
     // its values. Fails when the catalogue has no such query or its SQL
     // cannot be prepared.
     QueryDef QueryDefs(const QString& name);
+    // Whether the catalogue holds a query of that name.
+    bool hasQuery(const QString& name);
     // The names in the catalogue, sorted.
-    QStringList QueryNames();
+    virtual QStringList QueryNames() = 0;
 
-    // One transaction (BEGIN IMMEDIATE). Commit() makes it last; leaving the
-    // scope without Commit() rolls everything back.
+    // One transaction. Commit() makes it last; leaving the scope without
+    // Commit() rolls everything back.
     class Transaction {
     public:
         explicit Transaction(Connection& connection);
@@ -173,28 +177,38 @@ public:
         bool m_open = false;
     };
 
-    // Runs SQL of the program's own (never text from outside) and gives the
-    // first column of every row as text. For the catalogue check, the
-    // database creation and the tests.
-    QStringList execTrusted(const QString& sql);
+    // Requests sent to a server and answered since the connection was made;
+    // 0 for a file. What a command costs on a network.
+    virtual long roundTrips() const { return 0; }
 
-    // The raw handle, for tests and tools that need SQLite itself.
-    sqlite3* handle() const { return m_db; }
+protected:
+    Connection() = default;
+
+    // The engine's side. prepareStatement gives nullptr when the catalogue
+    // has no query of that name; the others throw BrennockError with a
+    // description a user can follow.
+    virtual std::unique_ptr<EngineStatement> prepareStatement(const QString& name) = 0;
+    virtual void beginTransaction() = 0;
+    virtual void commitTransaction() = 0;
+    virtual void rollbackTransaction() noexcept = 0;
+
+    // Whether the runs may go on: false once one has passed the time limit
+    // or the user cancelled it (stopReason() then says which and why). An
+    // engine asks while a query works; the record sets ask between records.
+    bool keepRunning();
+    const QString& stopReason() const { return m_stop; }
+    // Tells the progress display that nothing runs any more (for an engine
+    // that goes while a run is shown).
+    void endProgress();
+
+    QString m_path;
+    QString m_readOnlyReason;
+    int m_fileVersion = 0;
+    int m_timeLimitMs = QueryTimeLimitMs;
 
 private:
     friend class QueryDef;
     friend class RecordSet;
-    struct TrustedScope;
-
-    Connection() = default;
-    void checkJobDatabase(Mode mode);
-    std::unique_ptr<PreparedQuery> acquire(const QString& name);
-    void release(std::unique_ptr<PreparedQuery> query);
-    void checkCatalogueUnchanged();
-    int64_t dataVersion();
-    static int authorize(void* self, int action, const char*, const char*, const char*,
-                         const char*);
-    static void onUpdate(void* self, int, const char*, const char* table, long long);
 
     // Runs of stored queries in progress, in the order they began: a record
     // set from its opening to the end of its walk, an action query while it
@@ -209,42 +223,13 @@ private:
     };
     uint64_t beginRun(const QString& name);
     void endRun(uint64_t id);
-    // Whether the runs may go on: false once one has passed the time limit
-    // or the user cancelled it (m_stop then says which and why).
-    bool keepRunning();
-    // The description of a failed run: what stopped it (time limit, cancel,
-    // a value too long, too much memory) or what SQLite reported.
-    QString stepFailure(const QString& what, int rc) const;
-    static int onProgress(void* self);
 
-    sqlite3* m_db = nullptr;
-    QString m_path;
-    bool m_trusted = false;            // our own SQL is being prepared or run
-    int m_liveRecordSets = 0;          // record sets that hold a read open
-    uint64_t m_generation = 1;         // bumped when the catalogue may have changed
-    int64_t m_dataVersion = 0;
-    bool m_catalogueTouched = false;   // StoredQueries written through this connection
-    sqlite3_stmt* m_dataVersionStmt = nullptr;
-    sqlite3_stmt* m_lookupStmt = nullptr;
-    QString m_readOnlyReason;
-    bool m_queryOnly = false;          // PRAGMA query_only: the program does not write
-    int m_fileVersion = 0;
-    int m_timeLimitMs = QueryTimeLimitMs;
     std::vector<Run> m_runs;
     uint64_t m_nextRunId = 1;
     QString m_stop;                    // why the running query was stopped
     bool m_progressShown = false;      // the QueryProgress was told of the running operation
     bool m_inProgress = false;         // inside the QueryProgress: no query may start
     std::chrono::steady_clock::time_point m_lastProgress;
-    struct NameLess {
-        bool operator()(const QString& a, const QString& b) const
-        {
-            return a.compare(b, Qt::CaseInsensitive) < 0;
-        }
-    };
-    // Idle prepared statements by query name (letter case ignored), one in
-    // use at a time per record set; kept until the catalogue changes.
-    std::map<QString, std::vector<std::unique_ptr<PreparedQuery>>, NameLess> m_idle;
 };
 
 // A stored query given its values. Set every parameter, then Execute() an
@@ -281,14 +266,16 @@ public:
 
 private:
     friend class Connection;
-    QueryDef(std::shared_ptr<Connection> connection, std::unique_ptr<PreparedQuery> query);
+    QueryDef(std::shared_ptr<Connection> connection, std::unique_ptr<EngineStatement> statement);
+    // The position of the parameter; prepares the query again when the last
+    // run went to a record set.
     int bindIndex(const QString& parameter);
+    void prepareAgain();
     void requireAllBound() const;
-    [[noreturn]] void failRun(int rc) const;
 
     std::shared_ptr<Connection> m_connection;
-    std::unique_ptr<PreparedQuery> m_query;
-    std::shared_ptr<const QueryShape> m_shape;
+    std::unique_ptr<EngineStatement> m_statement;
+    std::shared_ptr<const StatementShape> m_shape;
     std::vector<bool> m_bound;
 };
 
@@ -338,11 +325,12 @@ public:
 
 private:
     friend class QueryDef;
-    RecordSet(std::shared_ptr<Connection> connection, std::unique_ptr<PreparedQuery> query,
-              std::shared_ptr<const QueryShape> shape);
+    RecordSet(std::shared_ptr<Connection> connection, std::unique_ptr<EngineStatement> statement,
+              std::shared_ptr<const StatementShape> shape);
     void step();
     void letGo();
-    sqlite3_value* valueAt(int index) const;
+    FieldValue valueAt(int index) const;
+    QString textAt(int index) const;
     [[noreturn]] void fieldFailure(int index, const QString& what,
                                    long number = ErrorNumber::Database) const;
     // An Overflow failure for a value that does not fit the type asked for.
@@ -350,11 +338,10 @@ private:
     double numberAt(int index, const char* type) const;
 
     std::shared_ptr<Connection> m_connection;
-    std::unique_ptr<PreparedQuery> m_query;
-    std::shared_ptr<const QueryShape> m_shape;
-    std::vector<sqlite3_value*> m_detached;  // copies of the current row after Detach()
+    std::unique_ptr<EngineRows> m_rows;
+    std::shared_ptr<const StatementShape> m_shape;
     bool m_eof = true;
-    bool m_live = false;                     // counted in the connection's live record sets
+    bool m_detached = false;                 // only the current row is left
     uint64_t m_run = 0;                      // the connection's run of this walk, 0 when over
 };
 

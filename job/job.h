@@ -15,6 +15,7 @@
 
 class RecordSet;  // db/: an open result of a stored query
 struct LeftOutRecord;  // db/: a stored record a listing left out
+class Connection;      // db/: an open job database
 
 // The job being built or opened: a header, a current task and the keyed
 // collection of its tasks. The in-memory side is defined in job/, the
@@ -93,6 +94,12 @@ private:
     // UpdateTaskObjectFromRecordset for a listing: false, with the task left
     // as it was and the record noted, when the record cannot be read.
     bool UpdateTaskOrLeaveOut(const QString& record, std::vector<LeftOutRecord>& leftOut);
+    // The two ways RetrieveJobs reads the tree: qryGetJobTree in one
+    // result, or the catalogue's qryGetJobs, qryGetJobTask and qryGetTasks.
+    void RetrieveJobTree(Connection& db, JobTreeTarget& tvwJobs,
+                         std::vector<LeftOutRecord>& leftOut);
+    void RetrieveJobsOneByOne(Connection& db, JobTreeTarget& tvwJobs,
+                              std::vector<LeftOutRecord>& leftOut);
 
     QString m_department;
     QString m_jobTitle;

@@ -5,7 +5,6 @@
 #include "server_name.h"
 #include "task_fields.h"
 
-#include <QRegularExpression>
 
 namespace {
 
@@ -140,7 +139,7 @@ QString schemaSql()
     const QString s = QString::fromLatin1(ServerJobSchema);
     QString sql = QStringLiteral(R"(
 CREATE SCHEMA %1;
-COMMENT ON SCHEMA %1 IS 'Brennock II job database, layout %2';
+COMMENT ON SCHEMA %1 IS '%2';
 CREATE DOMAIN %1.currency AS bigint;
 COMMENT ON DOMAIN %1.currency IS 'A Currency value: the count of ten-thousandths (2.35 is 23500)';
 CREATE TABLE %1."Jobs" (
@@ -192,7 +191,7 @@ CREATE TRIGGER "CatalogueChanged" AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE
 )");
     // The index expressions are the very ones the queries sort by.
     return sql.arg(s)
-        .arg(ServerJobDatabaseVersion)
+        .arg(ServerLayoutComment(ServerJobDatabaseVersion))
         .arg(folded(QStringLiteral("\"JobTitle\"")), folded(QStringLiteral("\"Taskname\"")),
              QLatin1String(ServerCatalogueChannel));
 }
@@ -238,7 +237,7 @@ void CreateServerJobDatabase(const QString& uri, PasswordSource* passwords)
     std::shared_ptr<PgConnection> c;
     const QString name = ServerNameWithoutPassword(uri);
     try {
-        c = PgConnection::open(uri, PgConnection::Mode::ReadWrite, passwords, false);
+        c = PgConnection::open(uri, Connection::Mode::ReadWrite, passwords, false);
         c->beginTransaction();
         const QStringList schema = c->execTrusted(
             QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = '%1'")
@@ -271,30 +270,25 @@ void CreateServerJobDatabase(const QString& uri, PasswordSource* passwords)
     }
 }
 
-QStringList CheckServerJobDatabase(const QString& uri, PasswordSource* passwords)
+QStringList ServerJobDatabaseProblems(PgConnection& connection)
 {
     QStringList problems;
-    std::shared_ptr<PgConnection> c;
     try {
-        c = PgConnection::open(uri, PgConnection::Mode::ReadOnly, passwords);
-    } catch (const BrennockError& e) {
-        return {e.description()};
-    }
-    try {
-        const QString comment = c->execTrusted(
-            QStringLiteral("SELECT coalesce(obj_description(oid, 'pg_namespace'), '') "
-                           "FROM pg_namespace WHERE nspname = '%1'")
-                .arg(QLatin1String(ServerJobSchema))).value(0);
-        static const QRegularExpression layout(QStringLiteral("^Brennock II job database, layout (\\d+)$"));
-        const QRegularExpressionMatch m = layout.match(comment);
-        if (!m.hasMatch())
+        const QString comment =
+            connection
+                .execTrusted(QStringLiteral("SELECT coalesce(obj_description(oid, 'pg_namespace'), "
+                                            "'') FROM pg_namespace WHERE nspname = '%1'")
+                                 .arg(QLatin1String(ServerJobSchema)))
+                .value(0);
+        const int layout = ServerLayoutOf(comment);
+        if (layout == 0)
             problems << QStringLiteral("The schema %1 does not say that it holds a Brennock II job "
                                        "database (its comment is \"%2\").")
                             .arg(QLatin1String(ServerJobSchema), comment);
-        else if (m.captured(1).toInt() > ServerJobDatabaseVersion)
+        else if (layout > ServerJobDatabaseVersion)
             problems << QStringLiteral("The job database has layout %1, newer than this program "
                                        "knows (%2).")
-                            .arg(m.captured(1))
+                            .arg(layout)
                             .arg(ServerJobDatabaseVersion);
     } catch (const BrennockError& e) {
         problems << e.description();

@@ -10,10 +10,6 @@
 class PasswordSource;
 class PgConnection;
 
-// The layout of a job database on a PostgreSQL server; written into the
-// comment of its schema.
-inline constexpr int ServerJobDatabaseVersion = 1;
-
 // The stored queries a new server job database holds: the file's queries,
 // with the same names, parameters and fields, in PostgreSQL's SQL, plus
 // qryGetJobTree and qryDeleteJob. `parameters` is also the order of the SQL's
@@ -26,6 +22,7 @@ const std::vector<StoredQueryDefinition>& ServerJobDatabaseCatalogue();
 // than public, or a table, view, sequence or function in public.
 void CreateServerJobDatabase(const QString& uri, PasswordSource* passwords = nullptr);
 
-// The problems of a server job database, in words a user can read; empty
-// when it is fine. Opens it read-only.
-QStringList CheckServerJobDatabase(const QString& uri, PasswordSource* passwords = nullptr);
+// What CheckJobDatabase finds wrong with a server's job database beyond its
+// catalogue, triggers and records: a schema that does not say it holds a
+// job database, or says a layout newer than the program knows.
+QStringList ServerJobDatabaseProblems(PgConnection& connection);

@@ -9,10 +9,13 @@
 #include <QJsonDocument>
 
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
+
+#include <poll.h>
 
 namespace {
 
@@ -200,6 +203,12 @@ public:
         return v;
     }
 
+    QString text(int column) const override
+    {
+        return QString::fromUtf8(PQgetvalue(m_result.get(), m_row, column),
+                                 PQgetlength(m_result.get(), m_row, column));
+    }
+
     // The whole result is already in the program's memory: nothing of the
     // server is held.
     void detach() override {}
@@ -251,13 +260,37 @@ public:
         set(index, QByteArray(buffer, int(end - buffer)));
     }
 
-    void bindText(int index, const QString& value) override { set(index, value.toUtf8()); }
+    bool bindText(int index, const QString& value) override
+    {
+        QByteArray bytes = value.toUtf8();
+        if (bytes.size() > Connection::MaxValueBytes)
+            return false;
+        set(index, std::move(bytes));
+        return true;
+    }
 
     void execute() override { run(PGRES_COMMAND_OK); }
 
     std::unique_ptr<EngineRows> open() override
     {
-        return std::make_unique<PgRows>(run(PGRES_TUPLES_OK), m_prepared);
+        PgResultHandle result = run(PGRES_TUPLES_OK);
+        // The whole result has come; what the program would not take from a
+        // file is not taken from a server either.
+        const QString reading =
+            QStringLiteral("Reading the stored query %1 failed. ").arg(m_prepared->shape->name);
+        if (PQresultMemorySize(result.get()) > size_t(Connection::MaxWorkingBytes))
+            fail(reading + QStringLiteral("It needs more working memory than the %1 MB the "
+                                          "program allows, and was stopped.")
+                               .arg(Connection::MaxWorkingBytes / (1024 * 1024)));
+        const int rows = PQntuples(result.get());
+        const int fields = PQnfields(result.get());
+        for (int row = 0; row < rows; ++row)
+            for (int field = 0; field < fields; ++field)
+                if (PQgetlength(result.get(), row, field) > Connection::MaxValueBytes)
+                    fail(reading + QStringLiteral("It gives a value longer than the %1 bytes the "
+                                                  "program can use, and was stopped.")
+                                       .arg(Connection::MaxValueBytes));
+        return std::make_unique<PgRows>(std::move(result), m_prepared);
     }
 
 private:
@@ -278,8 +311,11 @@ private:
         std::vector<const char*> values(m_values.size());
         for (size_t i = 0; i < m_values.size(); ++i)
             values[i] = m_null[i] ? nullptr : m_values[i].constData();
-        return c.checked(PQexecPrepared(c.handle(), m_prepared->statementName.constData(),
-                                        int(values.size()), values.data(), nullptr, nullptr, 0),
+        const char* name = m_prepared->statementName.constData();
+        return c.checked(c.request([&] {
+                             return PQsendQueryPrepared(c.handle(), name, int(values.size()),
+                                                        values.data(), nullptr, nullptr, 0);
+                         }, context),
                          expected, context);
     }
 
@@ -290,6 +326,21 @@ private:
 };
 
 // ------------------------------------------------------------ PgConnection
+
+QString ServerLayoutComment(int layout)
+{
+    return QStringLiteral("Brennock II job database, layout %1").arg(layout);
+}
+
+int ServerLayoutOf(const QString& comment)
+{
+    const QString prefix = ServerLayoutComment(0).chopped(1);
+    if (!comment.startsWith(prefix))
+        return 0;
+    bool ok = false;
+    const int layout = comment.mid(prefix.size()).toInt(&ok);
+    return ok ? layout : 0;
+}
 
 namespace {
 
@@ -305,7 +356,7 @@ std::shared_ptr<PgConnection> PgConnection::open(const QString& uri, Mode mode,
 {
     std::shared_ptr<PgConnection> c(new PgConnection);
     c->m_uri = uri;
-    c->m_name = ServerNameWithoutPassword(uri);
+    c->m_path = ServerNameWithoutPassword(uri);
     c->m_mode = mode;
     c->connect(passwords);
     c->setUpSession();
@@ -314,12 +365,20 @@ std::shared_ptr<PgConnection> PgConnection::open(const QString& uri, Mode mode,
     return c;
 }
 
-PgConnection::~PgConnection() = default;
+PgConnection::~PgConnection()
+{
+    endProgress();
+}
+
+bool PgConnection::isReadOnly() const
+{
+    return m_mode == Mode::ReadOnly || !m_readOnlyReason.isEmpty();
+}
 
 void PgConnection::connect(PasswordSource* passwords)
 {
     const QString opening =
-        QStringLiteral("The job database %1 could not be opened. ").arg(m_name);
+        QStringLiteral("The job database %1 could not be opened. ").arg(m_path);
     const QByteArray uri = m_uri.toUtf8();
     const QByteArray timeout = QByteArrayLiteral("10");
     auto attempt = [&](const QByteArray* password) {
@@ -354,7 +413,7 @@ void PgConnection::connect(PasswordSource* passwords)
             fail(opening + QStringLiteral("The server wants a password: give it in ~/.pgpass or "
                                           "in the PGPASSWORD environment variable."));
         const QString user = QString::fromUtf8(PQuser(m_conn.get()));
-        std::optional<QString> answer = passwords->askPassword(m_name, user);
+        std::optional<QString> answer = passwords->askPassword(m_path, user);
         if (!answer)
             fail(opening + QStringLiteral("The server wants a password, and none was given."));
         QByteArray password = answer->toUtf8();
@@ -372,10 +431,14 @@ void PgConnection::setUpSession()
 {
     // The texts the field readers expect whatever the user's own settings:
     // ISO dates, floats written to their last digit; the job tables first.
+    // The server stops a statement that runs well past the program's own
+    // limit, and a transaction left open, should the program be gone.
     QString sql = QStringLiteral("SET search_path = %1; SET datestyle = 'ISO, YMD'; "
-                                 "SET extra_float_digits = 3; LISTEN %2;")
-                      .arg(QLatin1String(ServerJobSchema), QLatin1String(ServerCatalogueChannel));
-    if (m_mode == Mode::ReadOnly)
+                                 "SET extra_float_digits = 3; SET statement_timeout = %3; "
+                                 "SET idle_in_transaction_session_timeout = 60000; LISTEN %2;")
+                      .arg(QLatin1String(ServerJobSchema), QLatin1String(ServerCatalogueChannel))
+                      .arg(2 * QueryTimeLimitMs);
+    if (isReadOnly())
         sql += QStringLiteral(" SET default_transaction_read_only = on;");
     execTrusted(sql);
 }
@@ -383,24 +446,71 @@ void PgConnection::setUpSession()
 void PgConnection::requireJobDatabase()
 {
     const PgResultHandle r = execParams(
-        QStringLiteral("SELECT to_regclass($1 || '.\"StoredQueries\"') IS NOT NULL "
+        QStringLiteral("SELECT to_regclass($1 || '.\"StoredQueries\"') IS NOT NULL, "
+                       "coalesce(obj_description(oid, 'pg_namespace'), '') "
                        "FROM pg_namespace WHERE nspname = $1"),
         {QString::fromLatin1(ServerJobSchema)});
     if (PQntuples(r.get()) == 0)
         fail(QStringLiteral("The database %1 holds no job database (it has no schema %2). "
                             "brennock-cli db init creates one in an empty database.")
-                 .arg(m_name, QLatin1String(ServerJobSchema)));
+                 .arg(m_path, QLatin1String(ServerJobSchema)));
     if (QByteArray(PQgetvalue(r.get(), 0, 0)) != "t")
         fail(QStringLiteral("The job database %1 holds no catalogue of stored queries (table "
                             "StoredQueries).")
-                 .arg(m_name));
+                 .arg(m_path));
+    m_fileVersion = ServerLayoutOf(QString::fromUtf8(PQgetvalue(r.get(), 0, 1)));
+    if (m_fileVersion > ServerJobDatabaseVersion) {
+        m_readOnlyReason =
+            QStringLiteral("This job database was made by a newer version of Brennock II (layout "
+                           "%1; this version knows layout %2). It is open for reading only: "
+                           "nothing can be saved into it.")
+                .arg(m_fileVersion)
+                .arg(ServerJobDatabaseVersion);
+        execTrusted(QStringLiteral("SET default_transaction_read_only = on"));
+    }
 }
 
-PgResultHandle PgConnection::checked(PGresult* result, ExecStatusType expected,
-                                     const QString& context)
+PgResultHandle PgConnection::request(const std::function<int()>& send, const QString& context)
 {
     ++m_roundTrips;
-    PgResultHandle r(result);
+    PGconn* conn = m_conn.get();
+    if (!send()) {
+        if (PQstatus(conn) == CONNECTION_BAD)
+            failConnection(context);
+        fail(context + oneLine(PQerrorMessage(conn)));
+    }
+    bool cancelled = false;
+    while (PQisBusy(conn)) {
+        pollfd socket{PQsocket(conn), POLLIN, 0};
+        const int ready = ::poll(&socket, 1, ProgressIntervalMs);
+        // A broken connection ends the wait; the result then says why.
+        if ((ready < 0 && errno != EINTR) || (ready > 0 && !PQconsumeInput(conn)))
+            break;
+        if (!cancelled && !keepRunning()) {
+            cancelled = true;
+            std::unique_ptr<PGcancel, void (*)(PGcancel*)> cancel(PQgetCancel(conn), PQfreeCancel);
+            char error[256];
+            if (cancel)
+                PQcancel(cancel.get(), error, sizeof error);
+        }
+    }
+    // A request of several statements answers each; the first failure, or
+    // else the last answer, is the answer.
+    PgResultHandle result;
+    while (PGresult* next = PQgetResult(conn)) {
+        if (!result || PQresultStatus(result.get()) != PGRES_FATAL_ERROR)
+            result.reset(next);
+        else
+            PQclear(next);
+    }
+    if (cancelled && !stopReason().isEmpty())
+        fail(stopReason());
+    return result;
+}
+
+PgResultHandle PgConnection::checked(PgResultHandle r, ExecStatusType expected,
+                                     const QString& context)
+{
     if (r && PQresultStatus(r.get()) == expected)
         return r;
     if (PQstatus(m_conn.get()) == CONNECTION_BAD)
@@ -419,7 +529,7 @@ void PgConnection::failConnection(const QString& context)
     fail(context
          + QStringLiteral("The connection to the job database server %1 was lost (%2) The "
                           "next command connects again.")
-               .arg(m_name, oneLine(PQerrorMessage(m_conn.get()))));
+               .arg(m_path, oneLine(PQerrorMessage(m_conn.get()))));
 }
 
 void PgConnection::ensureConnected()
@@ -431,7 +541,7 @@ void PgConnection::ensureConnected()
     if (PQstatus(m_conn.get()) != CONNECTION_OK)
         fail(QStringLiteral("The job database server %1 cannot be reached (%2) Try again when it "
                             "is back.")
-                 .arg(m_name, oneLine(PQerrorMessage(m_conn.get()))));
+                 .arg(m_path, oneLine(PQerrorMessage(m_conn.get()))));
     PQsetNoticeProcessor(m_conn.get(), ignoreNotice, nullptr);
     m_broken = false;
     m_inTransaction = false;
@@ -463,7 +573,7 @@ void PgConnection::forgetStatements()
     m_prepared.clear();
 }
 
-std::unique_ptr<EngineStatement> PgConnection::prepare(const QString& queryName)
+std::unique_ptr<EngineStatement> PgConnection::prepareStatement(const QString& queryName)
 {
     ensureConnected();
     if (!m_inTransaction)
@@ -475,24 +585,26 @@ std::unique_ptr<EngineStatement> PgConnection::prepare(const QString& queryName)
             return nullptr;
         m_prepared.insert(queryName.toLower(), p);
     }
-    return std::make_unique<PgStatement>(shared_from_this(), std::move(p));
+    return std::make_unique<PgStatement>(
+        std::static_pointer_cast<PgConnection>(shared_from_this()), std::move(p));
 }
 
 std::shared_ptr<PgPrepared> PgConnection::prepareNew(const QString& queryName)
 {
     if (m_deallocatePending) {
-        checked(PQexec(m_conn.get(), "DEALLOCATE ALL"), PGRES_COMMAND_OK, QString());
+        execTrusted(QStringLiteral("DEALLOCATE ALL"));
         m_deallocatePending = false;
     }
 
     const QByteArray nameBytes = queryName.toUtf8();
     const char* lookupValues[] = {nameBytes.constData()};
-    ++m_roundTrips;
-    PgResultHandle found(PQexecParams(
-        m_conn.get(),
-        "SELECT \"Name\", \"Sql\", array_to_json(\"Parameters\") FROM \"StoredQueries\" "
-        "WHERE lower(\"Name\") = lower($1) ORDER BY \"Name\" = $1 DESC LIMIT 1",
-        1, nullptr, lookupValues, nullptr, nullptr, 0));
+    PgResultHandle found = request([&] {
+        return PQsendQueryParams(
+            m_conn.get(),
+            "SELECT \"Name\", \"Sql\", array_to_json(\"Parameters\") FROM \"StoredQueries\" "
+            "WHERE lower(\"Name\") = lower($1) ORDER BY \"Name\" = $1 DESC LIMIT 1",
+            1, nullptr, lookupValues, nullptr, nullptr, 0);
+    }, QStringLiteral("The stored query %1 cannot be looked up. ").arg(queryName));
     if (!found || PQresultStatus(found.get()) != PGRES_TUPLES_OK) {
         if (PQstatus(m_conn.get()) == CONNECTION_BAD)
             failConnection(QStringLiteral("The stored query %1 cannot be looked up. ").arg(queryName));
@@ -537,11 +649,15 @@ std::shared_ptr<PgPrepared> PgConnection::prepareNew(const QString& queryName)
     auto p = std::make_shared<PgPrepared>();
     p->session = m_session;
     p->statementName = "brennock_" + QByteArray::number(qulonglong(++m_statementCounter));
-    checked(PQprepare(m_conn.get(), p->statementName.constData(), sql.constData(), 0, nullptr),
+    checked(request([&] {
+                return PQsendPrepare(m_conn.get(), p->statementName.constData(), sql.constData(),
+                                     0, nullptr);
+            }, cannot),
             PGRES_COMMAND_OK, cannot);
-    const PgResultHandle description =
-        checked(PQdescribePrepared(m_conn.get(), p->statementName.constData()), PGRES_COMMAND_OK,
-                cannot);
+    const PgResultHandle description = checked(
+        request([&] { return PQsendDescribePrepared(m_conn.get(), p->statementName.constData()); },
+                cannot),
+        PGRES_COMMAND_OK, cannot);
     const int parameterCount = PQnparams(description.get());
     if (parameterCount != int(parameters.size()))
         fail(cannot + QStringLiteral("Its SQL takes %1 parameters, but its list of parameter "
@@ -606,7 +722,7 @@ void PgConnection::describeKinds(PgPrepared& prepared, const PGresult* descripti
     }
 }
 
-QStringList PgConnection::queryNames()
+QStringList PgConnection::QueryNames()
 {
     return execTrusted(QStringLiteral("SELECT \"Name\" FROM \"StoredQueries\" ORDER BY \"Name\""));
 }
@@ -615,8 +731,9 @@ void PgConnection::beginTransaction()
 {
     ensureConnected();
     pollNotifications();
-    checked(PQexec(m_conn.get(), "BEGIN"), PGRES_COMMAND_OK,
-            QStringLiteral("The job database could not be opened for writing. "));
+    const QString context = QStringLiteral("The job database could not be opened for writing. ");
+    checked(request([&] { return PQsendQuery(m_conn.get(), "BEGIN"); }, context),
+            PGRES_COMMAND_OK, context);
     m_inTransaction = true;
 }
 
@@ -624,15 +741,14 @@ void PgConnection::commitTransaction()
 {
     const QString context =
         QStringLiteral("The changes could not be written to the job database. ");
-    ++m_roundTrips;
-    PgResultHandle r(PQexec(m_conn.get(), "COMMIT"));
+    PgResultHandle r = request([&] { return PQsendQuery(m_conn.get(), "COMMIT"); }, context);
     m_inTransaction = false;
     if (PQstatus(m_conn.get()) == CONNECTION_BAD) {
         m_broken = true;
         fail(QStringLiteral("The connection to the job database server %1 was lost (%2) while "
                             "the changes were being written: whether they were stored is not "
                             "known. The next command connects again.")
-                 .arg(m_name, oneLine(PQerrorMessage(m_conn.get()))));
+                 .arg(m_path, oneLine(PQerrorMessage(m_conn.get()))));
     }
     if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
         fail(context + serverProblem(r.get(), m_conn.get()));
@@ -658,8 +774,9 @@ void PgConnection::rollbackTransaction() noexcept
 QStringList PgConnection::execTrusted(const QString& sql)
 {
     ensureConnected();
-    ++m_roundTrips;
-    PgResultHandle r(PQexec(m_conn.get(), sql.toUtf8().constData()));
+    const QByteArray bytes = sql.toUtf8();
+    PgResultHandle r = request([&] { return PQsendQuery(m_conn.get(), bytes.constData()); },
+                               QString());
     const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         if (PQstatus(m_conn.get()) == CONNECTION_BAD)
@@ -684,7 +801,53 @@ PgResultHandle PgConnection::execParams(const QString& sql, const QStringList& v
         bytes.push_back(v.toUtf8());
         pointers.push_back(bytes.back().constData());
     }
-    return checked(PQexecParams(m_conn.get(), sql.toUtf8().constData(), int(pointers.size()),
-                                nullptr, pointers.data(), nullptr, nullptr, 0),
+    const QByteArray text = sql.toUtf8();
+    return checked(request([&] {
+                       return PQsendQueryParams(m_conn.get(), text.constData(),
+                                                int(pointers.size()), nullptr, pointers.data(),
+                                                nullptr, nullptr, 0);
+                   }, QString()),
                    expected, QString());
+}
+
+QString PgConnection::storedSql(const QString& name)
+{
+    const PgResultHandle r = execParams(
+        QStringLiteral("SELECT \"Sql\" FROM \"StoredQueries\" WHERE lower(\"Name\") = lower($1) "
+                       "ORDER BY \"Name\" = $1 DESC LIMIT 1"),
+        {name});
+    if (PQntuples(r.get()) == 0 || PQgetisnull(r.get(), 0, 0))
+        return QString();
+    return QString::fromUtf8(PQgetvalue(r.get(), 0, 0), PQgetlength(r.get(), 0, 0));
+}
+
+// The triggers on the job tables (the catalogue's own announcement of a
+// change aside), their rules (which rewrite a save as surely as a trigger),
+// and views in the schema.
+std::vector<Connection::SchemaObject> PgConnection::triggersAndViews()
+{
+    const PgResultHandle r = execParams(
+        QStringLiteral(
+            "SELECT 'trigger', t.tgname::text, c.relname::text FROM pg_trigger AS t "
+            "JOIN pg_class AS c ON c.oid = t.tgrelid "
+            "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
+            "WHERE n.nspname = $1 AND NOT t.tgisinternal "
+            "AND NOT (c.relname = 'StoredQueries' AND t.tgname = 'CatalogueChanged') "
+            "UNION ALL "
+            "SELECT 'trigger', 'rule ' || r.rulename, c.relname::text FROM pg_rewrite AS r "
+            "JOIN pg_class AS c ON c.oid = r.ev_class "
+            "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
+            "WHERE n.nspname = $1 AND r.rulename <> '_RETURN' "
+            "UNION ALL "
+            "SELECT 'view', c.relname::text, '' FROM pg_class AS c "
+            "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
+            "WHERE n.nspname = $1 AND c.relkind IN ('v', 'm') "
+            "ORDER BY 1, 2"),
+        {QString::fromLatin1(ServerJobSchema)});
+    std::vector<SchemaObject> objects;
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        objects.push_back({QString::fromUtf8(PQgetvalue(r.get(), i, 0)),
+                           QString::fromUtf8(PQgetvalue(r.get(), i, 1)),
+                           QString::fromUtf8(PQgetvalue(r.get(), i, 2))});
+    return objects;
 }

@@ -2,12 +2,14 @@
 
 #include "engine.h"
 #include "pg_handle.h"
+#include "stored_query.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -19,6 +21,12 @@ struct PgPrepared;
 // and the channel on which its catalogue announces a change.
 inline constexpr char ServerJobSchema[] = "brennock";
 inline constexpr char ServerCatalogueChannel[] = "brennock_catalogue";
+// The layout of the tables, written into the comment of the schema as
+// "Brennock II job database, layout 1".
+inline constexpr int ServerJobDatabaseVersion = 1;
+QString ServerLayoutComment(int layout);
+// The layout a schema's comment names; 0 when it names none.
+int ServerLayoutOf(const QString& comment);
 
 // A job database on a PostgreSQL server, reached through libpq: the schema
 // `brennock` of the database that the URI names, with its job tables and a
@@ -41,34 +49,41 @@ inline constexpr char ServerCatalogueChannel[] = "brennock_catalogue";
 // command that meets it with a message saying so; the next command connects
 // again.
 //
+// A request waits for its answer while the progress display (QueryProgress)
+// has its turns; a run of a stored query that passes the time limit, or that
+// the user cancels, is cancelled on the server. The server also stops any
+// statement of the session that runs well past the limit, should the program
+// be gone. A result must fit in MaxWorkingBytes, a value in MaxValueBytes.
+//
 // Error policy: every failure throws BrennockError (ErrorNumber::Database)
 // with a description a user can follow.
-class PgConnection : public std::enable_shared_from_this<PgConnection> {
+class PgConnection final : public Connection {
 public:
-    enum class Mode { ReadWrite, ReadOnly };
-
-    // Connects and checks that the database holds a job database. With
-    // requireJobDatabase false only the connection is made (for creating one).
+    // Connects and checks that the database holds a job database (a layout
+    // newer than the program knows opens read-only, as a file's does). With
+    // requireJobDatabase false only the connection is made (for creating
+    // one).
     static std::shared_ptr<PgConnection> open(const QString& uri, Mode mode = Mode::ReadWrite,
                                               PasswordSource* passwords = nullptr,
                                               bool requireJobDatabase = true);
-    ~PgConnection();
-    PgConnection(const PgConnection&) = delete;
-    PgConnection& operator=(const PgConnection&) = delete;
+    ~PgConnection() override;
 
-    // The URI without its password.
-    const QString& name() const { return m_name; }
-    bool isReadOnly() const { return m_mode == Mode::ReadOnly; }
+    bool isServer() const override { return true; }
+    bool isReadOnly() const override;
+    QString storedSql(const QString& name) override;
+    std::vector<SchemaObject> triggersAndViews() override;
+    // The server gives the ID only when asked, which would cost a round trip
+    // per record saved.
+    std::optional<int64_t> lastInsertRowId() const override { return std::nullopt; }
+    QStringList QueryNames() override;
+    long roundTrips() const override { return m_roundTrips; }
 
-    // The stored query of that name (letter case ignored), prepared; nullptr
-    // when the catalogue has no such query.
-    std::unique_ptr<EngineStatement> prepare(const QString& queryName);
-    QStringList queryNames();
-
-    void beginTransaction();
-    void commitTransaction();
+    // The engine's side, open to the server's own tests.
+    std::unique_ptr<EngineStatement> prepareStatement(const QString& queryName) override;
+    void beginTransaction() override;
+    void commitTransaction() override;
     // Never throws: a broken connection has rolled back on its own.
-    void rollbackTransaction() noexcept;
+    void rollbackTransaction() noexcept override;
     bool inTransaction() const { return m_inTransaction; }
 
     // Runs SQL of the program's own (never text from outside); the first
@@ -78,10 +93,6 @@ public:
     PgResultHandle execParams(const QString& sql, const QStringList& values,
                               ExecStatusType expected = PGRES_TUPLES_OK);
 
-    // Requests sent to the server and answered, counted since the connection
-    // was made: what a command costs on a network.
-    long roundTrips() const { return m_roundTrips; }
-
     PGconn* handle() const { return m_conn.get(); }
 
 private:
@@ -90,6 +101,9 @@ private:
 
     PgConnection() = default;
     void connect(PasswordSource* passwords);
+    // Sends a request and waits for its answer, giving the progress display
+    // its turns and cancelling the request once the run may not go on.
+    PgResultHandle request(const std::function<int()>& send, const QString& context);
     void setUpSession();
     void requireJobDatabase();
     void ensureConnected();
@@ -99,12 +113,11 @@ private:
     void describeKinds(PgPrepared& prepared, const PGresult* description);
     // Runs and counts one request; throws (with `context` before the reason)
     // unless its result has the expected status.
-    PgResultHandle checked(PGresult* result, ExecStatusType expected, const QString& context);
+    PgResultHandle checked(PgResultHandle result, ExecStatusType expected, const QString& context);
     [[noreturn]] void failConnection(const QString& context);
 
     PgConnHandle m_conn;
     QString m_uri;   // as given, password included; only ever passed to libpq
-    QString m_name;  // without the password
     Mode m_mode = Mode::ReadWrite;
     bool m_broken = false;
     bool m_inTransaction = false;

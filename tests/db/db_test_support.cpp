@@ -1,5 +1,7 @@
 #include "db_test_support.h"
 
+#include "sqlite_connection.h"
+
 #include <QFile>
 #include <QLocale>
 
@@ -94,6 +96,11 @@ QString RawDb::dump()
     return out;
 }
 
+sqlite3* fileHandle(const std::shared_ptr<Connection>& connection)
+{
+    return static_cast<SqliteConnection&>(*connection).handle();
+}
+
 bool anyStatementBusy(sqlite3* db)
 {
     for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
@@ -129,6 +136,13 @@ void JobDbTest::replaceQuery(const QString& name, const QString& sql)
     EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
     sqlite3_finalize(stmt);
     EXPECT_EQ(sqlite3_changes(raw.handle()), 1) << name.toStdString();
+}
+
+void JobDbTest::withoutJobTree()
+{
+    RawDb raw(path);
+    raw.exec(QStringLiteral("DELETE FROM StoredQueries WHERE Name = 'qryGetJobTree'"));
+    EXPECT_EQ(sqlite3_changes(raw.handle()), 1);
 }
 
 std::shared_ptr<CTask> sampleTask(const QString& name)

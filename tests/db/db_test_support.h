@@ -73,6 +73,9 @@ private:
     sqlite3* m_db = nullptr;
 };
 
+// The SQLite handle of a connection to a file.
+sqlite3* fileHandle(const std::shared_ptr<Connection>& connection);
+
 // Whether any statement of the connection is still in the middle of a run
 // (and so holds a read of the file open).
 bool anyStatementBusy(sqlite3* db);
@@ -84,6 +87,9 @@ protected:
     void TearDown() override;
     QString file(const QString& name) const { return dir.filePath(name); }
     void replaceQuery(const QString& name, const QString& sql);
+    // Takes qryGetJobTree out of the catalogue, as in a file made before it
+    // was added: RetrieveJobs then runs the ten queries one by one.
+    void withoutJobTree();
 
     QTemporaryDir dir;
     QString path;

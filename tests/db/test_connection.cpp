@@ -418,9 +418,9 @@ TEST_F(QueryLayerTest, ValuesThatCannotBeConvertedFailNamingTheField)
 TEST_F(QueryLayerTest, ADetachedRecordSetKeepsItsRowAndHoldsNoLock)
 {
     RecordSet rs = row(QStringLiteral("'kept'"));
-    EXPECT_TRUE(anyStatementBusy(gDatabase->db()->handle()));
+    EXPECT_TRUE(anyStatementBusy(fileHandle(gDatabase->db())));
     rs.Detach();
-    EXPECT_FALSE(anyStatementBusy(gDatabase->db()->handle()));
+    EXPECT_FALSE(anyStatementBusy(fileHandle(gDatabase->db())));
     EXPECT_EQ(rs.asText(QStringLiteral("Plain")), QStringLiteral("kept"));
     rs.MoveNext();
     EXPECT_TRUE(rs.Eof());
@@ -430,6 +430,7 @@ TEST_F(QueryLayerTest, ADetachedRecordSetKeepsItsRowAndHoldsNoLock)
 // outside it or change how the program runs.
 TEST_F(JobDbTest, AStoredQueryCannotAttachOrWriteAnotherFile)
 {
+    withoutJobTree();
     const QString evil = file(QStringLiteral("evil.db"));
     const QString copy = file(QStringLiteral("copy.db"));
     const struct {
@@ -480,6 +481,7 @@ TEST_F(JobDbTest, AStoredQueryCannotAttachOrWriteAnotherFile)
 // another program, or through this connection, is used from the next run on.
 TEST_F(JobDbTest, AChangedQueryDefinitionTakesEffectAtTheNextRun)
 {
+    withoutJobTree();
     CJob job;
     job.setJobTitle(QStringLiteral("Packing"));
     job.SaveJob(Currency());
@@ -494,7 +496,7 @@ TEST_F(JobDbTest, AChangedQueryDefinitionTakesEffectAtTheNextRun)
     job.RetrieveJobs(tree);
     EXPECT_TRUE(tree.nodes[1].text.startsWith(QStringLiteral("Other Packing    CLI")));
 
-    sqlite3* own = gDatabase->db()->handle();
+    sqlite3* own = fileHandle(gDatabase->db());
     ASSERT_EQ(sqlite3_exec(own,
                            "UPDATE StoredQueries SET Sql = 'SELECT ''Own '' || JobTitle AS "
                            "JobTitle, CLI, AnalysisDate, ID FROM Jobs' WHERE Name = 'qryGetJobs'",

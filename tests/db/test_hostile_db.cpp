@@ -191,6 +191,7 @@ TEST_F(JobDbTest, AFileOfANewerVersionOpensReadOnly)
 // one run inside the walk of another.
 TEST_F(JobDbTest, AQueryThatNeverEndsIsStoppedNamingItself)
 {
+    withoutJobTree();
     CJob saved;
     saved.setJobTitle(QStringLiteral("J"));
     addTask(saved, *sampleTask(QStringLiteral("A")));
@@ -233,6 +234,7 @@ TEST_F(JobDbTest, AQueryThatNeverEndsIsStoppedNamingItself)
 // query; Cancel stops the query at once, and the display hears the end.
 TEST_F(JobDbTest, ASlowQueryShowsProgressAndCancelStopsIt)
 {
+    withoutJobTree();
     replaceQuery(QStringLiteral("qryGetJobs"),
                  kEndless + QStringLiteral("SELECT 'x' AS JobTitle, 0 AS CLI, NULL AS AnalysisDate, "
                                            "x AS ID FROM n WHERE x < 0"));
@@ -263,6 +265,7 @@ TEST_F(JobDbTest, ASlowQueryShowsProgressAndCancelStopsIt)
 // working storage, is stopped with a message naming the query.
 TEST_F(JobDbTest, HugeValuesAndWorkingStorageAreBounded)
 {
+    withoutJobTree();
     EXPECT_EQ(Connection::setWorkingMemoryLimit(-1), Connection::MaxWorkingBytes);
     // A lower bound for this test, so that sorting reaches it soon.
     const long long bound = 24LL * 1024 * 1024;

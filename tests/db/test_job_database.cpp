@@ -4,7 +4,7 @@
 
 #include <QFileInfo>
 
-TEST(CreateJobDatabase, MakesACheckedDatabaseWithTheTenQueries)
+TEST(CreateJobDatabase, MakesACheckedDatabaseWithTheTenQueriesAndTheTree)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("new.") + QLatin1String(JobDatabaseExtension));
@@ -14,13 +14,17 @@ TEST(CreateJobDatabase, MakesACheckedDatabaseWithTheTenQueries)
     RawDb raw(path);
     EXPECT_EQ(raw.count(QStringLiteral("PRAGMA application_id")), JobDatabaseApplicationId);
     EXPECT_EQ(raw.count(QStringLiteral("PRAGMA user_version")), JobDatabaseVersion);
-    EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM StoredQueries")), 10);
-    EXPECT_EQ(JobDatabaseCatalogue().size(), 10u);
+    EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM StoredQueries")), 11);
+    EXPECT_EQ(JobDatabaseCatalogue().size(), 11u);
     for (const StoredQueryDefinition& d : JobDatabaseCatalogue())
         EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM StoredQueries WHERE Name = '%1'")
                                 .arg(d.name)),
                   1)
             << d.name.toStdString();
+
+    // A file made before the tree query was added is as sound without it.
+    raw.exec(QStringLiteral("DELETE FROM StoredQueries WHERE Name = 'qryGetJobTree'"));
+    EXPECT_EQ(CheckJobDatabase(path), QStringList());
 }
 
 TEST(CreateJobDatabase, NeverOverwritesAFileAndLeavesNothingWhenItFails)

@@ -44,7 +44,7 @@ TEST_F(ServerTest, InitMakesTheCatalogueAndRefusesADatabaseThatHoldsAnything)
         names << d.name;
     names.sort();
     EXPECT_EQ(admin.column(QStringLiteral("SELECT \"Name\" FROM brennock.\"StoredQueries\" ORDER BY \"Name\" COLLATE \"C\"")), names);
-    EXPECT_TRUE(CheckServerJobDatabase(uri).isEmpty()) << CheckServerJobDatabase(uri).join('\n').toStdString();
+    EXPECT_TRUE(CheckJobDatabase(uri).isEmpty()) << CheckJobDatabase(uri).join('\n').toStdString();
 
     EXPECT_TRUE(failureOf([&] { CreateServerJobDatabase(uri); }).contains(QStringLiteral("already holds a job database")));
 
@@ -68,7 +68,7 @@ TEST_F(ServerTest, EngineStoresAndReadsBackExactly)
     createJobDatabase();
     auto c = PgConnection::open(uri);
     c->beginTransaction();
-    auto save = c->prepare(QStringLiteral("QRYSAVEJOB"));
+    auto save = c->prepareStatement(QStringLiteral("QRYSAVEJOB"));
     ASSERT_TRUE(save);
     EXPECT_EQ(save->shape()->name, QStringLiteral("qrySaveJob"));
     EXPECT_FALSE(save->shape()->readOnly);
@@ -79,13 +79,13 @@ TEST_F(ServerTest, EngineStoresAndReadsBackExactly)
     save->bindText(4, QStringLiteral("Dept"));
     save->bindInteger(5, INT64_MAX);
     save->execute();
-    auto rows = c->prepare(QStringLiteral("qryGetJobID"))->open();
+    auto rows = c->prepareStatement(QStringLiteral("qryGetJobID"))->open();
     ASSERT_TRUE(rows->next());
     EXPECT_EQ(rows->value(0).type, FieldValue::Type::Integer);
     const int64_t id = rows->value(0).integer;
     c->commitTransaction();
 
-    auto one = c->prepare(QStringLiteral("qryGetJobs"));
+    auto one = c->prepareStatement(QStringLiteral("qryGetJobs"));
     EXPECT_TRUE(one->shape()->readOnly);
     const auto& kinds = one->shape()->kinds;
     ASSERT_EQ(kinds.size(), 4u);
@@ -100,7 +100,7 @@ TEST_F(ServerTest, EngineStoresAndReadsBackExactly)
     EXPECT_EQ(jobs->value(3).integer, id);
     EXPECT_FALSE(jobs->next());
 
-    auto task = c->prepare(QStringLiteral("qrySaveTask"));
+    auto task = c->prepareStatement(QStringLiteral("qrySaveTask"));
     for (int i = 0; i < 14; ++i)
         task->bindInteger(i, 1);
     task->bindText(0, QStringLiteral("T"));
@@ -109,12 +109,12 @@ TEST_F(ServerTest, EngineStoresAndReadsBackExactly)
     task->bindSingle(11, 1e-30f);
     task->bindNull(6);
     task->execute();
-    auto get = c->prepare(QStringLiteral("qryGetAllTasks"))->open();
+    auto get = c->prepareStatement(QStringLiteral("qryGetAllTasks"))->open();
     ASSERT_TRUE(get->next());
     EXPECT_EQ(get->value(4).real, double(20.1f));
     EXPECT_EQ(get->value(12).real, double(1e-30f));
     EXPECT_EQ(get->value(7).type, FieldValue::Type::Null);
-    EXPECT_EQ(c->prepare(QStringLiteral("qryNoSuchQuery")), nullptr);
+    EXPECT_EQ(c->prepareStatement(QStringLiteral("qryNoSuchQuery")), nullptr);
 }
 
 // The two roles of the README: an analyst reads and adds jobs, and can change
@@ -126,12 +126,12 @@ TEST_F(ServerTest, AnAnalystAddsJobsButCannotChangeTheCatalogue)
                                   TeamRoles::password(TeamRoles::Ann));
     auto c = PgConnection::open(ann);
     c->beginTransaction();
-    auto save = c->prepare(QStringLiteral("qrySaveJob"));
+    auto save = c->prepareStatement(QStringLiteral("qrySaveJob"));
     for (int i = 0; i < 5; ++i)
         save->bindText(i, QStringLiteral("2026-01-02"));
     save->bindInteger(5, 1);
     save->execute();
-    auto id = c->prepare(QStringLiteral("qryGetJobID"))->open();
+    auto id = c->prepareStatement(QStringLiteral("qryGetJobID"))->open();
     ASSERT_TRUE(id->next());
     c->commitTransaction();
 
@@ -155,7 +155,7 @@ TEST_F(ServerTest, AnAnalystAddsJobsButCannotChangeTheCatalogue)
     }
     const QString why = failureOf([&] {
         c->beginTransaction();
-        auto del = c->prepare(QStringLiteral("qryDeleteJob"));
+        auto del = c->prepareStatement(QStringLiteral("qryDeleteJob"));
         del->bindInteger(0, 1);
         del->execute();
     });
@@ -227,14 +227,14 @@ TEST_F(ServerTest, APasswordIsAskedForOnlyWhenNeededAndNeverShown)
 
     {
         ScriptedPasswords right(secret);
-        EXPECT_NO_THROW(PgConnection::open(annUri, PgConnection::Mode::ReadWrite, &right));
+        EXPECT_NO_THROW(PgConnection::open(annUri, Connection::Mode::ReadWrite, &right));
         EXPECT_EQ(right.asked, 1);
         EXPECT_EQ(right.users, QStringList{QStringLiteral("ann")});
         EXPECT_EQ(right.servers, QStringList{annUri});
     }
     {
         ScriptedPasswords declined(std::nullopt);
-        EXPECT_TRUE(failureOf([&] { PgConnection::open(annUri, PgConnection::Mode::ReadWrite, &declined); })
+        EXPECT_TRUE(failureOf([&] { PgConnection::open(annUri, Connection::Mode::ReadWrite, &declined); })
                         .contains(QStringLiteral("wants a password, and none was given")));
         EXPECT_TRUE(failureOf([&] { PgConnection::open(annUri); })
                         .contains(QStringLiteral("~/.pgpass")));
@@ -249,7 +249,7 @@ TEST_F(ServerTest, APasswordIsAskedForOnlyWhenNeededAndNeverShown)
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         ScopedEnv pgpass("PGPASSFILE", passFile.toUtf8());
         ScriptedPasswords never(QStringLiteral("unused"));
-        EXPECT_NO_THROW(PgConnection::open(annUri, PgConnection::Mode::ReadWrite, &never));
+        EXPECT_NO_THROW(PgConnection::open(annUri, Connection::Mode::ReadWrite, &never));
         EXPECT_EQ(never.asked, 0);
     }
 
@@ -273,7 +273,7 @@ TEST_F(ServerTest, APasswordIsAskedForOnlyWhenNeededAndNeverShown)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptedPasswords typed(c.typed);
-        const QString why = failureOf([&] { PgConnection::open(c.uri, PgConnection::Mode::ReadWrite, &typed); });
+        const QString why = failureOf([&] { PgConnection::open(c.uri, Connection::Mode::ReadWrite, &typed); });
         EXPECT_TRUE(why.contains(QLatin1String(c.expected))) << why.toStdString();
         EXPECT_TRUE(why.startsWith(QStringLiteral("The job database postgresql://"))) << why.toStdString();
         EXPECT_FALSE(why.contains(wrong)) << why.toStdString();
@@ -297,10 +297,10 @@ TEST_F(ServerTest, AChangedQueryTakesEffectAtTheNextRun)
 {
     createJobDatabase();
     auto c = PgConnection::open(uri);
-    auto first = c->prepare(QStringLiteral("qryGetJobID"));
+    auto first = c->prepareStatement(QStringLiteral("qryGetJobID"));
     EXPECT_EQ(first->shape()->columns, std::vector<QString>{QStringLiteral("ID")});
     const long before = c->roundTrips();
-    c->prepare(QStringLiteral("qryGetJobID"));
+    c->prepareStatement(QStringLiteral("qryGetJobID"));
     EXPECT_EQ(c->roundTrips(), before) << "a prepared query is used again without asking the server";
 
     ServerAdmin admin(database);
@@ -309,7 +309,7 @@ TEST_F(ServerTest, AChangedQueryTakesEffectAtTheNextRun)
     // The announcement travels on its own; give it a moment to arrive.
     std::unique_ptr<EngineStatement> again;
     for (int i = 0; i < 100; ++i) {
-        again = c->prepare(QStringLiteral("qryGetJobID"));
+        again = c->prepareStatement(QStringLiteral("qryGetJobID"));
         if (again->shape()->columns != first->shape()->columns)
             break;
         QThread::msleep(20);
@@ -326,12 +326,12 @@ TEST_F(ServerTest, ALostConnectionFailsOneCommandAndTheNextReconnects)
 {
     createJobDatabase();
     auto c = PgConnection::open(uri);
-    c->prepare(QStringLiteral("qryGetJobs"))->open();
+    c->prepareStatement(QStringLiteral("qryGetJobs"))->open();
     ServerAdmin(database).exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(PQbackendPID(c->handle())));
     QThread::msleep(100);
-    const QString why = failureOf([&] { c->prepare(QStringLiteral("qryGetJobs"))->open(); });
+    const QString why = failureOf([&] { c->prepareStatement(QStringLiteral("qryGetJobs"))->open(); });
     EXPECT_TRUE(why.contains(QStringLiteral("was lost"))) << why.toStdString();
     EXPECT_TRUE(why.contains(QStringLiteral("The next command connects again"))) << why.toStdString();
-    auto rows = c->prepare(QStringLiteral("qryGetJobs"))->open();
+    auto rows = c->prepareStatement(QStringLiteral("qryGetJobs"))->open();
     EXPECT_FALSE(rows->next());
 }

@@ -428,9 +428,9 @@ TEST_F(JobDbTest, OpeningAJobListsItsTasksAndEmptiesTheJob)
     }
     EXPECT_EQ(job.Task().Name(), QStringLiteral("Z"));  // the last task read
     // What the job keeps of its last read holds no read of the file open.
-    EXPECT_FALSE(anyStatementBusy(gDatabase->db()->handle()));
+    EXPECT_FALSE(anyStatementBusy(fileHandle(gDatabase->db())));
     job.RetrieveOneTask(list.items[0].second);
-    EXPECT_FALSE(anyStatementBusy(gDatabase->db()->handle()));
+    EXPECT_FALSE(anyStatementBusy(fileHandle(gDatabase->db())));
 }
 
 TEST_F(JobDbTest, AllTasksListsRepeatedNamesWithTheirOwnIDs)

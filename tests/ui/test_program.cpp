@@ -315,7 +315,7 @@ TEST_F(Program, FailedRetrievalsAreReportedAndTheWindowGoesOn)
     };
 
     // The tree cannot be built: the view stays.
-    breakQuery("qryGetJobs", "SELECT ID, JobTitle, CLI, AnalysisDate FROM NoSuchTable");
+    breakQuery("qryGetJobTree", "SELECT ID, JobTitle, CLI, AnalysisDate FROM NoSuchTable");
     cmd->menu->mnuViewJobs->trigger();
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_TRUE(lastPrompt().startsWith("The stored jobs could not be listed.")) << lastPrompt().toStdString();
@@ -324,7 +324,9 @@ TEST_F(Program, FailedRetrievalsAreReportedAndTheWindowGoesOn)
 
     // A job that cannot be opened, a task that cannot be loaded.
     close();
-    ReplaceQuery(path, "qryGetJobs", "SELECT JobTitle, CLI, AnalysisDate, ID FROM Jobs");
+    for (const StoredQueryDefinition& d : JobDatabaseCatalogue())
+        if (d.name == QLatin1String("qryGetJobTree"))
+            ReplaceQuery(path, d.name, d.sql);
     ReplaceQuery(path, "qryGetOneJob", "SELECT * FROM NoSuchTable WHERE ID = :JID");
     open();
     cmd->menu->mnuViewJobs->trigger();

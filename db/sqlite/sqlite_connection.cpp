@@ -1,0 +1,893 @@
+#include "sqlite_connection.h"
+
+#include "error.h"
+#include "job_database.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using ColumnKind = FieldKind;
+
+struct PreparedQuery {
+    sqlite3_stmt* stmt = nullptr;
+    std::shared_ptr<const StatementShape> shape;
+    QString key;  // the name it was asked for, the key of the idle pool
+    uint64_t generation = 0;
+
+    PreparedQuery() = default;
+    PreparedQuery(const PreparedQuery&) = delete;
+    PreparedQuery& operator=(const PreparedQuery&) = delete;
+    ~PreparedQuery() { sqlite3_finalize(stmt); }
+};
+
+namespace {
+
+const QString kSource = QStringLiteral("Job database");
+
+[[noreturn]] void fail(const QString& description, long number = ErrorNumber::Database)
+{
+    throw BrennockError(number, kSource, description);
+}
+
+QString q(const QString& text)
+{
+    return QStringLiteral("\"") + text + QStringLiteral("\"");
+}
+
+// Whether writing failed at the largest size the system allows a file of
+// this user (ulimit -f). SQLite's last system error may already have been
+// replaced by then (a failed commit rolls back), so the size is looked at too.
+bool fileSizeLimitReached(sqlite3* db)
+{
+    if (sqlite3_system_errno(db) == EFBIG)
+        return true;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return false;
+    const char* file = sqlite3_db_filename(db, "main");
+    struct stat st {};
+    if (!file || ::stat(file, &st) != 0)
+        return false;
+    // A save adds at most a few pages beyond what the file holds now.
+    return static_cast<rlim_t>(st.st_size) + 256 * 1024 >= limit.rlim_cur;
+}
+
+// SQLite's own wording is for programmers; these say what the user can do.
+QString problem(int rc, sqlite3* db)
+{
+    const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("The job database is in use by another program and stayed locked "
+                              "for %1 seconds; try again when that program has finished with it.")
+            .arg(Connection::BusyTimeoutMs / 1000);
+    case SQLITE_READONLY:
+        return QStringLiteral("The job database cannot be changed: the file (or its folder) is "
+                              "read-only.");
+    case SQLITE_FULL:
+        return QStringLiteral("The disk that holds the job database is full.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("The job database file is damaged or is not a job database.");
+    case SQLITE_IOERR:
+        if (db && fileSizeLimitReached(db))
+            return QStringLiteral("The job database file could not be written: it has reached the "
+                                  "largest size this system allows a file of yours (see ulimit -f).");
+        return QStringLiteral("The job database file could not be read or written (%1).")
+            .arg(detail);
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("The job database file could not be opened (%1).").arg(detail);
+    case SQLITE_NOMEM:
+        throw std::bad_alloc();
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("The job database refused the record (%1).").arg(detail);
+    case SQLITE_AUTH:
+        return QStringLiteral("It does something a stored query may not do: attach another "
+                              "file, change the tables, run a PRAGMA or a transaction.");
+    default:
+        return detail + QLatin1Char('.');
+    }
+}
+
+bool isBlank(const char* text)
+{
+    for (; *text; ++text)
+        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r' && *text != '\f')
+            return false;
+    return true;
+}
+
+ColumnKind kindOf(const char* declaredType)
+{
+    if (!declaredType)
+        return ColumnKind::Plain;
+    const QByteArray t = QByteArray(declaredType).trimmed().toUpper();
+    if (t == "CURRENCY")
+        return ColumnKind::Currency;
+    if (t == "DATE")
+        return ColumnKind::Date;
+    return ColumnKind::Plain;
+}
+
+
+}  // namespace
+
+// ---------------------------------------------------------- SqliteConnection
+
+// Marks SQL of the program's own while it is prepared and run, so that the
+// authorizer lets it do what stored queries may not.
+struct SqliteConnection::TrustedScope {
+    explicit TrustedScope(SqliteConnection& c) : c(c), previous(c.m_trusted) { c.m_trusted = true; }
+    ~TrustedScope() { c.m_trusted = previous; }
+    SqliteConnection& c;
+    bool previous;
+};
+
+SqliteConnection::~SqliteConnection()
+{
+    m_idle.clear();
+    sqlite3_finalize(m_dataVersionStmt);
+    sqlite3_finalize(m_lookupStmt);
+    m_dataVersionStmt = nullptr;
+    m_lookupStmt = nullptr;
+    endProgress();
+    sqlite3_close_v2(m_db);
+}
+
+namespace {
+
+// What the first 100 bytes of a file (the SQLite header) tell before SQLite
+// itself touches the file, so that a file that is not ours is left exactly
+// as it was. Gives the reason for refusing the file, or nothing.
+struct FileHeader {
+    QString refusal;
+    bool wal = false;          // the file is in WAL mode
+    bool walLeftOver = false;  // a -wal file lies beside it
+};
+
+uint32_t bigEndian32(const unsigned char* p)
+{
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+FileHeader readHeader(const QByteArray& file)
+{
+    FileHeader h;
+    struct stat st {};
+    if (::stat(file.constData(), &st) != 0) {
+        h.refusal = QStringLiteral("The file could not be opened (%1).")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return h;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        h.refusal = QStringLiteral("It is a folder, not a file.");
+        return h;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        h.refusal = QStringLiteral("It is not a regular file (a device or a pipe, for example).");
+        return h;
+    }
+    if (st.st_size == 0) {
+        h.refusal = QStringLiteral("The file is empty; a job database never is.");
+        return h;
+    }
+    unsigned char header[100] = {};
+    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    ssize_t got = -1;
+    if (fd >= 0) {
+        do
+            got = ::pread(fd, header, sizeof header, 0);
+        while (got < 0 && errno == EINTR);
+        ::close(fd);
+    }
+    if (got < 0) {
+        h.refusal = QStringLiteral("The file could not be read (%1).")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return h;
+    }
+    if (got < static_cast<ssize_t>(sizeof header)
+        || std::memcmp(header, "SQLite format 3", 16) != 0) {
+        h.refusal = QStringLiteral("The job database file is damaged or is not a job database.");
+        return h;
+    }
+    const uint32_t applicationId = bigEndian32(header + 68);
+    if (applicationId != 0 && applicationId != uint32_t(JobDatabaseApplicationId)) {
+        h.refusal = QStringLiteral("It is the database of another program (application id "
+                                   "0x%1), not a job database.")
+                        .arg(applicationId, 8, 16, QLatin1Char('0'));
+        return h;
+    }
+    h.wal = header[18] == 2 && header[19] == 2;
+    h.walLeftOver = ::access((file + "-wal").constData(), F_OK) == 0;
+    return h;
+}
+
+}  // namespace
+
+std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& path, Mode mode)
+{
+    std::shared_ptr<SqliteConnection> c(new SqliteConnection);
+    c->m_path = path;
+    const QString opening = QStringLiteral("The file %1 could not be opened as a job database. ")
+                                .arg(q(path));
+    if (path.isEmpty())
+        fail(opening + QStringLiteral("No file was named."));
+    // An absolute path is never read as a "file:" URI, whatever SQLite was built with.
+    const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    FileHeader header;
+    if (mode != Mode::NewFile) {
+        header = readHeader(file);
+        if (!header.refusal.isEmpty())
+            fail(opening + header.refusal);
+    }
+    const bool walLeftOver = header.walLeftOver;
+
+    // The working memory of every connection together is bounded; SQLite
+    // keeps no temporary files (below), so this bounds them too.
+    static std::once_flag heapLimit;
+    std::call_once(heapLimit, [] { sqlite3_hard_heap_limit64(MaxWorkingBytes); });
+
+    // Read-write even for reading only (query_only below): SQLite opens a
+    // file it may not write for reading anyway, and a read-only connection
+    // would leave a -wal and a -shm file behind beside a file in WAL mode.
+    int rc = sqlite3_open_v2(file.constData(), &c->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE,
+                             nullptr);
+    if (rc == SQLITE_OK && header.wal) {
+        // A file in WAL mode in a folder the program may not write (read-only
+        // media) cannot share its log index: it is read as it stands in its
+        // file, and never written.
+        rc = sqlite3_exec(c->m_db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        const int code = sqlite3_extended_errcode(c->m_db);
+        if (rc != SQLITE_OK
+            && (code == SQLITE_READONLY_DIRECTORY || code == SQLITE_READONLY_CANTINIT
+                || (code & 0xff) == SQLITE_CANTOPEN)) {
+            sqlite3_close_v2(c->m_db);
+            c->m_db = nullptr;
+            const QByteArray uri = "file:" + file.toPercentEncoding("/") + "?immutable=1";
+            rc = sqlite3_open_v2(uri.constData(), &c->m_db,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE, nullptr);
+        } else {
+            rc = SQLITE_OK;  // any other failure shows when the schema is read below
+        }
+    }
+    if (rc != SQLITE_OK) {
+        if (!c->m_db)
+            throw std::bad_alloc();
+        fail(opening + problem(rc, c->m_db));
+    }
+    sqlite3* db = c->m_db;
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    // Until the file is known to be ours, closing must not fold a log that
+    // another program left beside it into its file.
+    if (walLeftOver)
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
+    sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, MaxSqlBytes);
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    sqlite3_set_authorizer(db, &SqliteConnection::authorize, c.get());
+    sqlite3_update_hook(db, &SqliteConnection::onUpdate, c.get());
+    sqlite3_progress_handler(db, 1000, &SqliteConnection::onProgress, c.get());
+    try {
+        // Reading the schema is what tells a database from any other file.
+        // A cache that holds a whole job database of ordinary size, so that
+        // the All Jobs tree is not read from the file again on every rebuild.
+        // None of these settings is stored in the file.
+        c->execTrusted(QStringLiteral("PRAGMA foreign_keys = ON; PRAGMA cache_size = -32768; "
+                                      "PRAGMA temp_store = MEMORY; PRAGMA synchronous = FULL; "
+                                      "SELECT count(*) FROM sqlite_schema;"));
+        c->m_dataVersion = c->dataVersion();
+        if (mode != Mode::NewFile)
+            c->checkJobDatabase(mode);
+    } catch (const BrennockError& e) {
+        fail(opening + e.description());
+    }
+    // A file of ours that a crash left with a log is made whole again when a
+    // program that may write to it closes it; reading alone leaves it as it
+    // was found.
+    if (walLeftOver && mode != Mode::ReadOnly)
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    return c;
+}
+
+// A job database holds the catalogue of stored queries; a layout newer than
+// this program knows is read, never written.
+void SqliteConnection::checkJobDatabase(Mode mode)
+{
+    const QStringList found = execTrusted(QStringLiteral(
+        "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'StoredQueries' "
+        "COLLATE NOCASE; PRAGMA user_version;"));
+    if (found.value(0) != QLatin1String("1"))
+        fail(QStringLiteral("It is an SQLite database but not a job database: it holds no "
+                            "catalogue of stored queries (table StoredQueries)."));
+    m_fileVersion = found.value(1).toInt();
+    if (m_fileVersion > JobDatabaseVersion)
+        m_readOnlyReason =
+            QStringLiteral("This job database was made by a newer version of Brennock II (file "
+                           "version %1; this version knows version %2). It is open for reading "
+                           "only: nothing can be saved into it.")
+                .arg(m_fileVersion)
+                .arg(JobDatabaseVersion);
+    if (mode == Mode::ReadOnly || !m_readOnlyReason.isEmpty()) {
+        execTrusted(QStringLiteral("PRAGMA query_only = ON"));
+        m_queryOnly = true;
+    }
+}
+
+bool SqliteConnection::isReadOnly() const
+{
+    return m_queryOnly || sqlite3_db_readonly(m_db, "main") == 1;
+}
+
+long long Connection::setWorkingMemoryLimit(long long bytes)
+{
+    return sqlite3_hard_heap_limit64(bytes);
+}
+
+std::optional<int64_t> SqliteConnection::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+void SqliteConnection::backupTo(const QString& copy)
+{
+    sqlite3* target = nullptr;
+    const QByteArray file = QFile::encodeName(QFileInfo(copy).absoluteFilePath());
+    int rc = sqlite3_open_v2(file.constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        const QString why = problem(rc, target);
+        sqlite3_close(target);
+        fail(QStringLiteral("The copy %1 could not be opened. ").arg(q(copy)) + why);
+    }
+    sqlite3_exec(target, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", m_db, "main");
+    if (!backup) {
+        const QString why = problem(sqlite3_errcode(target), target);
+        sqlite3_close(target);
+        fail(QStringLiteral("The copy could not be started. ") + why);
+    }
+    // A few megabytes at a time; another program that writes meanwhile makes
+    // the copy start again, so that it always shows one committed state.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(BackupWaitMs);
+    do {
+        rc = sqlite3_backup_step(backup, 1024);
+        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+            if (std::chrono::steady_clock::now() > deadline)
+                break;
+            sqlite3_sleep(50);
+            rc = SQLITE_OK;
+        }
+    } while (rc == SQLITE_OK);
+    const int finished = sqlite3_backup_finish(backup);
+    if (rc == SQLITE_DONE)
+        rc = finished;
+    QString why;
+    if (rc != SQLITE_OK)
+        why = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED
+                  ? problem(rc, m_db)
+                  : problem(rc, sqlite3_errcode(target) != SQLITE_OK ? target : m_db);
+    if (sqlite3_close(target) != SQLITE_OK && why.isEmpty())
+        why = QStringLiteral("The copy could not be closed.");
+    if (!why.isEmpty())
+        fail(QStringLiteral("The copy could not be made. ") + why);
+}
+
+QString SqliteConnection::storedSql(const QString& name)
+{
+    TrustedScope trusted(*this);
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(m_db,
+                                "SELECT Sql FROM StoredQueries WHERE Name = ?1 COLLATE NOCASE "
+                                "ORDER BY Name = ?1 DESC",
+                                -1, &stmt, nullptr);
+    QString sql;
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text16(stmt, 1, name.utf16(), int(name.size() * 2), SQLITE_TRANSIENT);
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW)
+            sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                    sqlite3_column_bytes(stmt, 0));
+    }
+    const QString why = problem(rc, m_db);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fail(QStringLiteral("The stored query %1 cannot be looked up. ").arg(name) + why);
+    return sql;
+}
+
+std::vector<Connection::SchemaObject> SqliteConnection::triggersAndViews()
+{
+    TrustedScope trusted(*this);
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(m_db,
+                                "SELECT type, name, tbl_name FROM sqlite_schema "
+                                "WHERE type IN ('trigger', 'view') ORDER BY type, name",
+                                -1, &stmt, nullptr);
+    std::vector<SchemaObject> objects;
+    auto text = [stmt](int i) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                 sqlite3_column_bytes(stmt, i));
+    };
+    if (rc == SQLITE_OK)
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            objects.push_back({text(0), text(1), text(2)});
+    const QString why = problem(rc, m_db);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        fail(QStringLiteral("The tables of the job database cannot be listed. ") + why);
+    return objects;
+}
+
+int SqliteConnection::onProgress(void* self)
+{
+    return static_cast<SqliteConnection*>(self)->keepRunning() ? 0 : 1;
+}
+
+QString SqliteConnection::stepFailure(const QString& what, int rc) const
+{
+    switch (rc & 0xff) {
+    case SQLITE_INTERRUPT:
+        if (!stopReason().isEmpty())
+            return stopReason();
+        break;
+    case SQLITE_TOOBIG:
+        return what + QStringLiteral("It gives a value longer than the %1 bytes the program can "
+                                     "use, and was stopped.")
+                          .arg(MaxValueBytes);
+    case SQLITE_NOMEM:
+        return what + QStringLiteral("It needs more working memory than the %1 MB the program "
+                                     "allows, and was stopped.")
+                          .arg(sqlite3_hard_heap_limit64(-1) / (1024 * 1024));
+    default:
+        break;
+    }
+    return what + problem(rc, m_db);
+}
+
+int SqliteConnection::authorize(void* self, int action, const char*, const char*, const char*,
+                          const char*)
+{
+    if (static_cast<SqliteConnection*>(self)->m_trusted)
+        return SQLITE_OK;
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+void SqliteConnection::onUpdate(void* self, int, const char*, const char* table, long long)
+{
+    // Only a flag: statements must not be finalized from inside a hook.
+    if (table && sqlite3_stricmp(table, "StoredQueries") == 0)
+        static_cast<SqliteConnection*>(self)->m_catalogueTouched = true;
+}
+
+int64_t SqliteConnection::dataVersion()
+{
+    TrustedScope trusted(*this);
+    int rc = SQLITE_OK;
+    if (!m_dataVersionStmt)
+        rc = sqlite3_prepare_v3(m_db, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
+                                &m_dataVersionStmt, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(m_dataVersionStmt);
+        if (rc == SQLITE_ROW) {
+            const int64_t v = sqlite3_column_int64(m_dataVersionStmt, 0);
+            sqlite3_reset(m_dataVersionStmt);
+            return v;
+        }
+        sqlite3_reset(m_dataVersionStmt);
+    }
+    fail(problem(rc, m_db));
+}
+
+// A prepared statement is kept per query name; it is dropped when another
+// program has committed to the file (PRAGMA data_version moved) or this
+// connection wrote to StoredQueries, so that a changed definition takes effect
+// at the next run. While one of our reads is open, or inside our own
+// transaction, no other program can commit, so the check is skipped there.
+void SqliteConnection::checkCatalogueUnchanged()
+{
+    bool changed = false;
+    if (m_catalogueTouched) {
+        m_catalogueTouched = false;
+        changed = true;
+    }
+    if (m_liveRecordSets == 0) {
+        const int64_t v = dataVersion();
+        if (v != m_dataVersion) {
+            m_dataVersion = v;
+            changed = true;
+        }
+    }
+    if (changed) {
+        ++m_generation;
+        m_idle.clear();
+    }
+}
+
+std::unique_ptr<PreparedQuery> SqliteConnection::acquire(const QString& name)
+{
+    if (sqlite3_get_autocommit(m_db) || m_catalogueTouched)
+        checkCatalogueUnchanged();
+    auto it = m_idle.find(name);
+    if (it != m_idle.end() && !it->second.empty()) {
+        std::unique_ptr<PreparedQuery> query = std::move(it->second.back());
+        it->second.pop_back();
+        return query;
+    }
+
+    QString catalogueName;
+    QByteArray sql;
+    {
+        TrustedScope trusted(*this);
+        int rc = SQLITE_OK;
+        if (!m_lookupStmt)
+            rc = sqlite3_prepare_v3(m_db,
+                                    "SELECT Name, Sql FROM StoredQueries "
+                                    "WHERE Name = ?1 COLLATE NOCASE ORDER BY Name = ?1 DESC",
+                                    -1, SQLITE_PREPARE_PERSISTENT, &m_lookupStmt, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString detail = QString::fromUtf8(sqlite3_errmsg(m_db));
+            if (detail.startsWith(QLatin1String("no such table")))
+                fail(QStringLiteral("The job database holds no catalogue of stored queries "
+                                    "(table StoredQueries), so the stored query %1 cannot be "
+                                    "run.")
+                         .arg(name));
+            fail(QStringLiteral("The stored query %1 cannot be looked up. ").arg(name)
+                 + problem(rc, m_db));
+        }
+        sqlite3_bind_text16(m_lookupStmt, 1, name.utf16(), int(name.size() * 2),
+                            SQLITE_TRANSIENT);
+        rc = sqlite3_step(m_lookupStmt);
+        if (rc == SQLITE_ROW) {
+            catalogueName = QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(m_lookupStmt, 0)),
+                sqlite3_column_bytes(m_lookupStmt, 0));
+            if (sqlite3_column_type(m_lookupStmt, 1) != SQLITE_NULL)
+                sql = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(m_lookupStmt, 1)),
+                                 sqlite3_column_bytes(m_lookupStmt, 1));
+        }
+        sqlite3_reset(m_lookupStmt);
+        sqlite3_clear_bindings(m_lookupStmt);
+        if (rc == SQLITE_DONE)
+            return nullptr;
+        if (rc != SQLITE_ROW)
+            fail(QStringLiteral("The stored query %1 cannot be looked up. ").arg(name)
+                 + problem(rc, m_db));
+    }
+
+    auto query = std::make_unique<PreparedQuery>();
+    query->key = name;
+    query->generation = m_generation;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                &query->stmt, &tail);
+    if (rc != SQLITE_OK)
+        fail(QStringLiteral("The stored query %1 cannot be prepared. ").arg(catalogueName)
+             + problem(rc, m_db));
+    if (!query->stmt)
+        fail(QStringLiteral("The stored query %1 holds no SQL statement.").arg(catalogueName));
+    if (tail && !isBlank(tail)) {
+        sqlite3_stmt* more = nullptr;
+        rc = sqlite3_prepare_v2(m_db, tail, int(sql.constData() + sql.size() - tail), &more,
+                                nullptr);
+        sqlite3_finalize(more);
+        if (rc != SQLITE_OK || more)
+            fail(QStringLiteral("The stored query %1 holds more than one SQL statement.")
+                     .arg(catalogueName));
+    }
+
+    auto shape = std::make_shared<StatementShape>();
+    shape->name = catalogueName;
+    shape->readOnly = sqlite3_stmt_readonly(query->stmt) != 0;
+    const int parameterCount = sqlite3_bind_parameter_count(query->stmt);
+    for (int i = 1; i <= parameterCount; ++i) {
+        const char* p = sqlite3_bind_parameter_name(query->stmt, i);
+        if (!p || p[0] == '?')
+            fail(QStringLiteral("The stored query %1 has a parameter without a name; every "
+                                "parameter must be named (as :TaskID).")
+                     .arg(catalogueName));
+        shape->parameters.push_back(QString::fromUtf8(p + 1));
+    }
+    const int columnCount = sqlite3_column_count(query->stmt);
+    for (int i = 0; i < columnCount; ++i) {
+        shape->columns.push_back(QString::fromUtf8(sqlite3_column_name(query->stmt, i)));
+        shape->kinds.push_back(kindOf(sqlite3_column_decltype(query->stmt, i)));
+    }
+    query->shape = std::move(shape);
+    return query;
+}
+
+void SqliteConnection::release(std::unique_ptr<PreparedQuery> query)
+{
+    if (!query)
+        return;
+    sqlite3_reset(query->stmt);
+    sqlite3_clear_bindings(query->stmt);
+    if (query->generation == m_generation)
+        m_idle[query->key].push_back(std::move(query));
+}
+
+QStringList SqliteConnection::execTrusted(const QString& sqlText)
+{
+    TrustedScope trusted(*this);
+    // The program's own checks read every record, long values included: the
+    // bound on value length is for what stored queries give.
+    struct LengthScope {
+        sqlite3* db;
+        int before;
+        explicit LengthScope(sqlite3* d) : db(d), before(sqlite3_limit(d, SQLITE_LIMIT_LENGTH, INT32_MAX)) {}
+        ~LengthScope() { sqlite3_limit(db, SQLITE_LIMIT_LENGTH, before); }
+    } length(m_db);
+    const QByteArray sql = sqlText.toUtf8();
+    const char* next = sql.constData();
+    const char* end = next + sql.size();
+    QStringList rows;
+    while (next < end && !isBlank(next)) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, next, int(end - next), &stmt, &next);
+        if (rc != SQLITE_OK)
+            fail(problem(rc, m_db));
+        if (!stmt)
+            break;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                      sqlite3_column_bytes(stmt, 0));
+        if (rc != SQLITE_DONE) {
+            const QString why = problem(rc, m_db);
+            sqlite3_finalize(stmt);
+            fail(why);
+        }
+        sqlite3_finalize(stmt);
+    }
+    return rows;
+}
+
+
+// ------------------------------------------------------- statements and rows
+
+namespace {
+
+FieldValue fieldValue(sqlite3_value* v)
+{
+    FieldValue f;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        f.type = FieldValue::Type::Integer;
+        f.integer = sqlite3_value_int64(v);
+        break;
+    case SQLITE_FLOAT:
+        f.type = FieldValue::Type::Real;
+        f.real = sqlite3_value_double(v);
+        break;
+    case SQLITE_TEXT:
+        f.type = FieldValue::Type::Text;
+        f.bytes = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        f.size = sqlite3_value_bytes(v);
+        break;
+    case SQLITE_BLOB:
+        f.type = FieldValue::Type::Blob;
+        f.bytes = static_cast<const char*>(sqlite3_value_blob(v));
+        f.size = sqlite3_value_bytes(v);
+        break;
+    default:
+        break;
+    }
+    return f;
+}
+
+}  // namespace
+
+class SqliteRows final : public EngineRows {
+public:
+    SqliteRows(std::shared_ptr<SqliteConnection> connection, std::unique_ptr<PreparedQuery> query)
+        : m_connection(std::move(connection)), m_query(std::move(query))
+    {
+    }
+    ~SqliteRows() override
+    {
+        letGo();
+        for (sqlite3_value* v : m_detached)
+            sqlite3_value_free(v);
+    }
+
+    bool next() override
+    {
+        if (!m_query)
+            return false;
+        const int rc = sqlite3_step(m_query->stmt);
+        if (rc == SQLITE_ROW) {
+            if (!m_live) {
+                m_live = true;
+                ++m_connection->m_liveRecordSets;
+            }
+            return true;
+        }
+        const QString name = m_query->shape->name;
+        letGo();
+        if (rc == SQLITE_DONE)
+            return false;
+        fail(m_connection->stepFailure(
+            QStringLiteral("Reading the stored query %1 failed. ").arg(name), rc));
+    }
+
+    FieldValue value(int column) const override { return fieldValue(valueAt(column)); }
+
+    QString text(int column) const override
+    {
+        // A live row's values are only read here, on the one thread, right away.
+        sqlite3_value* v = valueAt(column);
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                 sqlite3_value_bytes(v));
+    }
+
+    void detach() override
+    {
+        if (!m_query)
+            return;
+        std::vector<sqlite3_value*> copies;
+        const int n = static_cast<int>(m_query->shape->columns.size());
+        copies.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            sqlite3_value* v = sqlite3_value_dup(sqlite3_column_value(m_query->stmt, i));
+            if (!v) {
+                for (sqlite3_value* c : copies)
+                    sqlite3_value_free(c);
+                throw std::bad_alloc();
+            }
+            copies.push_back(v);
+        }
+        m_detached = std::move(copies);
+        letGo();
+    }
+
+private:
+    sqlite3_value* valueAt(int column) const
+    {
+        return m_query ? sqlite3_column_value(m_query->stmt, column) : m_detached[size_t(column)];
+    }
+
+    void letGo()
+    {
+        if (m_live) {
+            --m_connection->m_liveRecordSets;
+            m_live = false;
+        }
+        if (m_query)
+            m_connection->release(std::move(m_query));
+    }
+
+    std::shared_ptr<SqliteConnection> m_connection;
+    std::unique_ptr<PreparedQuery> m_query;
+    std::vector<sqlite3_value*> m_detached;  // copies of the current row after detach()
+    bool m_live = false;                     // counted in the connection's live record sets
+};
+
+class SqliteStatement final : public EngineStatement {
+public:
+    SqliteStatement(std::shared_ptr<SqliteConnection> connection, std::unique_ptr<PreparedQuery> query)
+        : m_connection(std::move(connection)), m_query(std::move(query))
+    {
+    }
+    ~SqliteStatement() override
+    {
+        if (m_query)
+            m_connection->release(std::move(m_query));
+    }
+
+    const std::shared_ptr<const StatementShape>& shape() const override { return m_query->shape; }
+
+    void bindNull(int index) override { sqlite3_bind_null(m_query->stmt, index + 1); }
+    void bindInteger(int index, int64_t value) override
+    {
+        sqlite3_bind_int64(m_query->stmt, index + 1, value);
+    }
+    void bindSingle(int index, float value) override
+    {
+        // A float widened to double reads back exactly.
+        sqlite3_bind_double(m_query->stmt, index + 1, static_cast<double>(value));
+    }
+    bool bindText(int index, const QString& value) override
+    {
+        const void* text = value.utf16();
+        return sqlite3_bind_text16(m_query->stmt, index + 1,
+                                   text ? text : static_cast<const void*>(u""),
+                                   int(value.size() * 2), SQLITE_TRANSIENT)
+               == SQLITE_OK;
+    }
+
+    void execute() override
+    {
+        const int rc = sqlite3_step(m_query->stmt);
+        if (rc == SQLITE_DONE) {
+            sqlite3_reset(m_query->stmt);
+            return;
+        }
+        const QString why = m_connection->stepFailure(
+            QStringLiteral("The stored query %1 failed. ").arg(m_query->shape->name), rc);
+        sqlite3_reset(m_query->stmt);
+        fail(why);
+    }
+
+    std::unique_ptr<EngineRows> open() override
+    {
+        return std::make_unique<SqliteRows>(m_connection, std::move(m_query));
+    }
+
+private:
+    std::shared_ptr<SqliteConnection> m_connection;
+    std::unique_ptr<PreparedQuery> m_query;
+};
+
+std::unique_ptr<EngineStatement> SqliteConnection::prepareStatement(const QString& name)
+{
+    std::unique_ptr<PreparedQuery> query = acquire(name);
+    if (!query)
+        return nullptr;
+    return std::make_unique<SqliteStatement>(
+        std::static_pointer_cast<SqliteConnection>(shared_from_this()), std::move(query));
+}
+
+QStringList SqliteConnection::QueryNames()
+{
+    return execTrusted(QStringLiteral("SELECT Name FROM StoredQueries ORDER BY Name"));
+}
+
+void SqliteConnection::beginTransaction()
+{
+    try {
+        execTrusted(QStringLiteral("BEGIN IMMEDIATE"));
+    } catch (const BrennockError& e) {
+        fail(QStringLiteral("The job database could not be opened for writing. ")
+             + e.description());
+    }
+    // Another program may have changed the catalogue just before we took the
+    // lock; the statements prepared from here on must see that.
+    checkCatalogueUnchanged();
+}
+
+void SqliteConnection::commitTransaction()
+{
+    try {
+        execTrusted(QStringLiteral("COMMIT"));
+    } catch (const BrennockError& e) {
+        fail(QStringLiteral("The changes could not be written to the job database. ")
+             + e.description());
+    }
+}
+
+void SqliteConnection::rollbackTransaction() noexcept
+{
+    if (!sqlite3_get_autocommit(m_db)) {
+        TrustedScope trusted(*this);
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "engine.h"
+#include "stored_query.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+struct PreparedQuery;
+
+// A job database file, through SQLite's C API. The file holds its own
+// catalogue of stored queries (table StoredQueries: Name, Sql); the SQL names
+// its parameters (":JobTitle").
+//
+// Files may come from elsewhere: a stored query may only read and write rows
+// (attaching files, PRAGMAs, transactions and schema changes are refused when
+// it is prepared), and opening writes nothing to the file.
+class SqliteConnection final : public Connection {
+public:
+    // Opens an existing job database file (never creates one) with the
+    // safety settings for files that come from elsewhere. Nothing is written
+    // to the file (SQLite itself only ever undoes a save that a crash left
+    // half-made), and its journal mode is left as it is. Refused, and left
+    // exactly as it was: anything but a regular file, an empty file, a file
+    // that is not an SQLite database, an SQLite database of another program
+    // (a foreign application id) or one without the catalogue of stored
+    // queries. A file made by a newer version of the program (a higher
+    // user_version) opens for reading only; readOnlyReason() says so.
+    static std::shared_ptr<SqliteConnection> open(const QString& path, Mode mode = Mode::ReadWrite);
+
+    ~SqliteConnection() override;
+
+    bool isServer() const override { return false; }
+    bool isReadOnly() const override;
+    QString storedSql(const QString& name) override;
+    std::vector<SchemaObject> triggersAndViews() override;
+    std::optional<int64_t> lastInsertRowId() const override;
+    QStringList QueryNames() override;
+
+    // Runs SQL of the program's own (never text from outside) and gives the
+    // first column of every row as text. For the catalogue check, the
+    // database creation and the tests.
+    QStringList execTrusted(const QString& sql);
+
+    // Copies the whole database, as it stands committed, into the empty file
+    // `copy` (SQLite's online backup: a consistent copy even while another
+    // program writes, and with what a crash left in a log). Waits up to
+    // BackupWaitMs for a program that keeps the file locked.
+    void backupTo(const QString& copy);
+    static constexpr int BackupWaitMs = 20000;
+
+    // The raw handle, for tests and tools that need SQLite itself.
+    sqlite3* handle() const { return m_db; }
+
+protected:
+    std::unique_ptr<EngineStatement> prepareStatement(const QString& name) override;
+    void beginTransaction() override;
+    void commitTransaction() override;
+    void rollbackTransaction() noexcept override;
+
+private:
+    friend class SqliteStatement;
+    friend class SqliteRows;
+    struct TrustedScope;
+
+    SqliteConnection() = default;
+    void checkJobDatabase(Mode mode);
+    // A prepared statement of the query from the idle pool or made afresh;
+    // nullptr when the catalogue has no such query.
+    std::unique_ptr<PreparedQuery> acquire(const QString& name);
+    void release(std::unique_ptr<PreparedQuery> query);
+    void checkCatalogueUnchanged();
+    int64_t dataVersion();
+    // The description of a failed run: what stopped it (time limit, cancel,
+    // a value too long, too much memory) or what SQLite reported.
+    QString stepFailure(const QString& what, int rc) const;
+    static int authorize(void* self, int action, const char*, const char*, const char*,
+                         const char*);
+    static void onUpdate(void* self, int, const char*, const char* table, long long);
+    static int onProgress(void* self);
+
+    sqlite3* m_db = nullptr;
+    bool m_trusted = false;            // our own SQL is being prepared or run
+    int m_liveRecordSets = 0;          // record sets that hold a read open
+    uint64_t m_generation = 1;         // bumped when the catalogue may have changed
+    int64_t m_dataVersion = 0;
+    bool m_catalogueTouched = false;   // StoredQueries written through this connection
+    sqlite3_stmt* m_dataVersionStmt = nullptr;
+    sqlite3_stmt* m_lookupStmt = nullptr;
+    bool m_queryOnly = false;          // PRAGMA query_only: the program does not write
+    struct NameLess {
+        bool operator()(const QString& a, const QString& b) const
+        {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        }
+    };
+    // Idle prepared statements by query name (letter case ignored), one in
+    // use at a time per record set; kept until the catalogue changes.
+    std::map<QString, std::vector<std::unique_ptr<PreparedQuery>>, NameLess> m_idle;
+};
