@@ -19,6 +19,8 @@ struct ContractEngine {
     QString (*create)();
     // Throws it away again.
     void (*drop)(const QString& name);
+    // Takes a stored query out of the catalogue, as another program could.
+    void (*removeQuery)(const QString& name, const QString& query);
 };
 
 inline void PrintTo(const ContractEngine& e, std::ostream* os)
@@ -35,5 +37,16 @@ protected:
     std::shared_ptr<Connection> db;
 };
 
-// The SQLite engine, for test programs that instantiate the suite.
+// The job operations on a fresh job database of the engine, opened as
+// gDatabase.
+class JobsOnEngine : public ::testing::TestWithParam<ContractEngine> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString name;
+};
+
+// The engines, for test programs that instantiate the suites.
 ContractEngine SqliteContractEngine();
+ContractEngine ServerContractEngine();  // in the server tests only

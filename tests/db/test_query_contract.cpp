@@ -4,6 +4,8 @@
 
 #include "query_contract.h"
 
+#include "db_test_support.h"
+
 #include "error.h"
 #include "job_database.h"
 #include "ole_date.h"
@@ -246,9 +248,14 @@ void dropFile(const QString& path)
     QFile::remove(path);
 }
 
+void removeFileQuery(const QString& path, const QString& query)
+{
+    RawDb(path).exec(QStringLiteral("DELETE FROM StoredQueries WHERE Name = '%1'").arg(query));
+}
+
 }  // namespace
 
 ContractEngine SqliteContractEngine()
 {
-    return {"SQLite", &createFile, &dropFile};
+    return {"SQLite", &createFile, &dropFile, &removeFileQuery};
 }

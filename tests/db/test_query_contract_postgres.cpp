@@ -22,10 +22,22 @@ void dropServerDatabase(const QString& uri)
     ServerAdmin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(uri.section(QLatin1Char('/'), -1)));
 }
 
+void removeServerQuery(const QString& uri, const QString& query)
+{
+    ServerAdmin(uri.section(QLatin1Char('/'), -1))
+        .exec(QStringLiteral("DELETE FROM brennock.\"StoredQueries\" WHERE \"Name\" = '%1'").arg(query));
+}
+
 }  // namespace
 
+ContractEngine ServerContractEngine()
+{
+    return {"PostgreSQL", &createServerDatabase, &dropServerDatabase, &removeServerQuery};
+}
+
 INSTANTIATE_TEST_SUITE_P(BothEngines, QueryContract,
-                         ::testing::Values(SqliteContractEngine(),
-                                           ContractEngine{"PostgreSQL", &createServerDatabase,
-                                                          &dropServerDatabase}),
+                         ::testing::Values(SqliteContractEngine(), ServerContractEngine()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, JobsOnEngine, ::testing::Values(SqliteContractEngine(), ServerContractEngine()),
                          [](const auto& info) { return std::string(info.param.name); });

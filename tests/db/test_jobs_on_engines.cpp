@@ -1,0 +1,168 @@
+// The job operations on either engine: what is saved comes back, the All
+// Jobs tree shows it alike, and the tree read in one query is the tree the
+// ten queries build.
+
+#include "db_test_support.h"
+#include "query_contract.h"
+
+#include "job_tree_nodes.h"
+#include "ole_date.h"
+
+#include <QDate>
+#include <QTime>
+
+void JobsOnEngine::SetUp()
+{
+    name = GetParam().create();
+    gDatabase = std::make_unique<CDatabase>();
+    gDatabase->setdbName(name);
+}
+
+void JobsOnEngine::TearDown()
+{
+    gDatabase.reset();
+    GetParam().drop(name);
+}
+
+namespace {
+
+struct FixtureJob {
+    QString title;
+    Currency cli;
+    double date;
+    std::vector<std::shared_ptr<CTask>> tasks;
+};
+
+std::shared_ptr<CTask> kgTask(const QString& name, float avg, float max, int64_t freq)
+{
+    auto t = sampleTask(name);
+    t->setLC(23);
+    t->setAvgWgt(avg);
+    t->setMaxWgt(max);
+    t->setFrequency(Currency::fromCount(freq));
+    t->setDestControl(false);
+    t->setCoupling(QStringLiteral("Poor"));
+    return t;
+}
+
+// Titles that fold to one under the tree's order, one saved twice, a job
+// without tasks, texts beyond ASCII, both units, four decimals.
+std::vector<FixtureJob> fixtureJobs()
+{
+    const double date = DateToOle(QDate(2026, 12, 15));
+    const double withTime = DateTimeToOle(QDateTime(QDate(2000, 12, 1), QTime(14, 30)));
+    return {
+        {QStringLiteral("Packing"), Currency::fromCount(23456), date,
+         {sampleTask(QStringLiteral("Box")), kgTask(QStringLiteral("Crate ü"), 9.5f, 10, 2000),
+          kgTask(QStringLiteral("Sack"), 20.1f, 1e10f, 150001)}},
+        {QStringLiteral("packing"), Currency(), withTime, {}},
+        {QStringLiteral("Älteste Linie"), Currency::fromCount(INT64_MAX), date,
+         {sampleTask(QStringLiteral("Ölfass"))}},
+        {QStringLiteral("Packing"), Currency::fromCount(23456), date,
+         {sampleTask(QStringLiteral("Box"))}},
+    };
+}
+
+std::vector<int32_t> saveFixture(const std::vector<FixtureJob>& jobs)
+{
+    std::vector<int32_t> ids;
+    for (const FixtureJob& f : jobs) {
+        CJob job;
+        job.setJobTitle(f.title);
+        job.setDepartment(QStringLiteral("Shipping"));
+        job.setAnalyst(QStringLiteral("R. Quill"));
+        job.setJobDescription(QStringLiteral("Cartons from the line\nto the pallet"));
+        job.setAnalysisDate(f.date);
+        for (const auto& t : f.tasks)
+            addTask(job, *t);
+        job.SaveJob(f.cli);
+        ids.push_back(job.JobID());
+    }
+    return ids;
+}
+
+QStringList lines(const RecordingTreeTarget& tree)
+{
+    QStringList out;
+    for (const auto& n : tree.nodes)
+        out << QStringLiteral("%1 | %2 | %3 | %4")
+                   .arg(n.parentKey, n.key, n.text, n.tag ? QString::number(*n.tag) : QStringLiteral("-"));
+    return out;
+}
+
+}  // namespace
+
+TEST_P(JobsOnEngine, TheTreeShowsWhatWasSavedInTheOrderOfTheCatalogue)
+{
+    const std::vector<FixtureJob> jobs = fixtureJobs();
+    const std::vector<int32_t> ids = saveFixture(jobs);
+    ASSERT_EQ(ids, (std::vector<int32_t>{1, 2, 3, 4}));
+
+    QStringList expected{QStringLiteral(" | JOBS | JOB DATA | -")};
+    // Titles in letter-case-blind order, then by ID: Packing 1, packing 2,
+    // Packing 4, then the title that begins beyond ASCII.
+    for (const size_t j : {0u, 1u, 3u, 2u}) {
+        const FixtureJob& f = jobs[j];
+        const QString key = JobNodeKey(ids[j]);
+        expected << QStringLiteral("JOBS | %1 | %2 | %3")
+                        .arg(key, JobNodeText(JobNode{ids[j], f.title, f.cli, f.date}))
+                        .arg(ids[j]);
+        for (const auto& t : f.tasks)
+            expected << QStringLiteral("%1 |  | %2 | -")
+                            .arg(key, TaskNodeText(TaskNode{t->Name(), t->LC() == 51, t->AvgWgt(),
+                                                            t->MaxWgt(), t->Frequency()}));
+    }
+    CJob job;
+    RecordingTreeTarget tree;
+    job.RetrieveJobs(tree);
+    EXPECT_EQ(lines(tree), expected);
+    EXPECT_EQ(job.JobID(), 3) << "the working job ID ends as the last job listed";
+}
+
+TEST_P(JobsOnEngine, TheTreeInOneQueryIsTheTreeOfTheTenQueries)
+{
+    saveFixture(fixtureJobs());
+    CJob job;
+    RecordingTreeTarget inOne;
+    job.RetrieveJobs(inOne);
+    const long roundTripsInOne = gDatabase->db()->roundTrips();
+
+    GetParam().removeQuery(name, QStringLiteral("qryGetJobTree"));
+    RecordingTreeTarget oneByOne;
+    job.RetrieveJobs(oneByOne);
+    EXPECT_EQ(lines(oneByOne), lines(inOne));
+    EXPECT_EQ(oneByOne.nodes.size(), 1u + 4 + 5);
+    if (gDatabase->db()->isServer()) {
+        // One query per job and one per task on the way without the tree.
+        const long oneByOneTrips = gDatabase->db()->roundTrips() - roundTripsInOne;
+        EXPECT_GE(oneByOneTrips, 4 + 6);
+    }
+}
+
+TEST_P(JobsOnEngine, AStoredJobAndItsTasksComeBackExactly)
+{
+    const std::vector<FixtureJob> jobs = fixtureJobs();
+    const std::vector<int32_t> ids = saveFixture(jobs);
+    CJob job;
+    RecordingListTarget list;
+    job.RetrieveOneJob(ids[0], list);
+    EXPECT_EQ(job.JobTitle(), QStringLiteral("Packing"));
+    EXPECT_EQ(job.Department(), QStringLiteral("Shipping"));
+    EXPECT_EQ(job.JobDescription(), QStringLiteral("Cartons from the line\nto the pallet"));
+    EXPECT_EQ(job.AnalysisDate(), jobs[0].date);
+    ASSERT_EQ(list.items.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.items[i].first, jobs[0].tasks[i]->Name());
+        job.RetrieveOneTask(list.items[i].second);
+        expectSameTask(job.Task(), *jobs[0].tasks[i]);
+    }
+
+    RecordingListTarget all;
+    job.RetrieveAllTasks(all);
+    QStringList names;
+    for (const auto& [text, id] : all.items)
+        names << text;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Box"), QStringLiteral("Box"),
+                                  QStringLiteral("Crate ü"), QStringLiteral("Sack"),
+                                  QStringLiteral("Ölfass")}));
+}
