@@ -16,7 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 
 namespace {
@@ -52,12 +52,13 @@ protected:
     QStringList treeJobs()
     {
         QStringList jobs;
-        QTreeWidget* tree = cmd->allJobs->tvwJobs;
-        if (tree->topLevelItemCount() == 0)
+        const QModelIndex root = cmd->allJobs->node("JOBS");
+        if (!root.isValid())
             return jobs;
-        for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
+        const QAbstractItemModel* model = root.model();
+        for (int i = 0; i < model->rowCount(root); ++i)
         {
-            const QString text = tree->topLevelItem(0)->child(i)->text(0);
+            const QString text = AllJobsPane::nodeText(model->index(i, 0, root));
             jobs << text.left(text.indexOf("    CLI"));
         }
         return jobs;

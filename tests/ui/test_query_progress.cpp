@@ -29,14 +29,15 @@ TEST(QueryProgressDialog, ASlowQueryShowsProgressAndCancelStopsIt)
     const QString path = dir.filePath(QStringLiteral("slow.bjd"));
     CreateJobDatabase(path);
     {
-        // A catalogue whose job list never ends and never gives a record.
+        // A catalogue whose All Jobs tree never ends and never gives a record.
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(db,
                                "UPDATE StoredQueries SET Sql = 'WITH RECURSIVE n(x) AS (SELECT 1 "
-                               "UNION ALL SELECT x + 1 FROM n) SELECT ''t'' AS JobTitle, 0 AS CLI, "
-                               "NULL AS AnalysisDate, x AS ID FROM n WHERE x < 0' "
-                               "WHERE Name = 'qryGetJobs'",
+                               "UNION ALL SELECT x + 1 FROM n) SELECT x AS ID, ''t'' AS JobTitle, "
+                               "0 AS CLI, NULL AS AnalysisDate, NULL AS TaskID, NULL AS Taskname, "
+                               "NULL AS LC, NULL AS AvgWgt, NULL AS MaxWgt, NULL AS Freq "
+                               "FROM n WHERE x < 0' WHERE Name = 'qryGetJobTree'",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(db);
@@ -69,12 +70,12 @@ TEST(QueryProgressDialog, ASlowQueryShowsProgressAndCancelStopsIt)
 
     EXPECT_LT(timer.elapsed(), Connection::QueryTimeLimitMs);
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(label.contains(QStringLiteral("stored query qryGetJobs"))) << label.toStdString();
+    EXPECT_TRUE(label.contains(QStringLiteral("stored query qryGetJobTree"))) << label.toStdString();
     EXPECT_EQ(progress.dialog(), nullptr);  // gone once the query ended
     ASSERT_EQ(w.messages.messages.size(), 1u);
     EXPECT_EQ(w.messages.messages[0].prompt,
-              QStringLiteral("The stored jobs could not be listed.\n\nThe stored query qryGetJobs "
-                             "was cancelled."));
+              QStringLiteral("The stored jobs could not be listed.\n\nThe stored query "
+                             "qryGetJobTree was cancelled."));
     EXPECT_EQ(w.window.views->currentIndex(), MainMenuCommands::WorksheetView);
     gDatabase.reset();
 }

@@ -35,7 +35,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextFragment>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <functional>
 
@@ -58,7 +58,11 @@ public:
         messages.messages.clear();
     }
 
-    QTreeWidgetItem* firstJobNode() { return cmd->allJobs->tvwJobs->topLevelItem(0)->child(0); }
+    QModelIndex firstJobNode()
+    {
+        const QModelIndex root = cmd->allJobs->node("JOBS");
+        return root.model()->index(0, 0, root);
+    }
 };
 
 // --- Unsaved work --------------------------------------------------------
