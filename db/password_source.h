@@ -14,4 +14,6 @@ public:
     // The password of `user` (may be empty: libpq's default) on `server`
     // (shown without any password); nullopt when the user declines.
     virtual std::optional<QString> askPassword(const QString& server, const QString& user) = 0;
+    // Whether there is anyone to ask (a script has no terminal).
+    virtual bool canAsk() const { return true; }
 };

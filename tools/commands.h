@@ -18,6 +18,7 @@ int RunDbInit(const QString& path);
 int RunDbCheck(const QString& path);
 int RunDbExport(const QString& path, bool json);
 int RunDbBackup(const QString& path, const QString& copy);
+int RunDbCopy(const QString& source, const QString& target);
 
 // The calculation and the job tell the user things through the message sink;
 // here each message goes to standard error, prefixed with the file and line of

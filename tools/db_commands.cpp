@@ -1,7 +1,10 @@
 #include "commands.h"
 
 #include "error.h"
+#include "job_copy.h"
 #include "job_database.h"
+#include "server_name.h"
+#include "terminal_password.h"
 #include "number_text.h"
 #include "ole_date.h"
 #include "output.h"
@@ -10,16 +13,32 @@
 #include "task.h"
 #include "task_csv.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
 
+// A job database is a file, or a schema on a server that a postgresql://
+// URI names. The password a URI may hold is never written out.
+QString shown(const QString& name)
+{
+    return IsServerName(name) ? ServerNameWithoutPassword(name) : name;
+}
+
 bool refuseMissing(const QString& path)
 {
-    if (QFileInfo::exists(path))
+    if (IsServerName(path) || QFileInfo::exists(path))
         return false;
     WriteErr(QStringLiteral("%1: no such file").arg(path));
     return true;
+}
+
+// A password the server wants, and that libpq finds nowhere, is asked for on
+// the terminal.
+TerminalPasswordSource& passwords()
+{
+    static TerminalPasswordSource source;
+    return source;
 }
 
 // The fourteen fields in the order and the spelling of the CSV columns, so
@@ -102,17 +121,17 @@ QByteArray jobText(const StoredJob& job)
 
 int RunDbInit(const QString& path)
 {
-    if (QFileInfo::exists(path)) {
+    if (!IsServerName(path) && QFileInfo::exists(path)) {
         WriteErr(QStringLiteral("%1: the file exists already; db init never overwrites a file").arg(path));
         return ExitStatus::BadInput;
     }
     try {
-        CreateJobDatabase(path);
+        CreateJobDatabase(path, &passwords());
     } catch (const BrennockError& e) {
-        WriteErr(QStringLiteral("%1: %2").arg(path, e.description()));
+        WriteErr(QStringLiteral("%1: %2").arg(shown(path), e.description()));
         return ExitStatus::BadInput;
     }
-    WriteOut(QStringLiteral("%1: new job database created\n").arg(PlainText(path)).toUtf8());
+    WriteOut(QStringLiteral("%1: new job database created\n").arg(PlainText(shown(path))).toUtf8());
     return ExitStatus::Ok;
 }
 
@@ -120,14 +139,14 @@ int RunDbCheck(const QString& path)
 {
     if (refuseMissing(path))
         return ExitStatus::BadInput;
-    const QStringList problems = CheckJobDatabase(path);
+    const QStringList problems = CheckJobDatabase(path, &passwords());
     if (problems.isEmpty()) {
-        WriteOut(QStringLiteral("%1: ok\n").arg(PlainText(path)).toUtf8());
+        WriteOut(QStringLiteral("%1: ok\n").arg(PlainText(shown(path))).toUtf8());
         return ExitStatus::Ok;
     }
     QString out;
     for (const QString& p : problems)
-        out += PlainText(QStringLiteral("%1: %2").arg(path, p)) + QLatin1Char('\n');
+        out += PlainText(QStringLiteral("%1: %2").arg(shown(path), p)) + QLatin1Char('\n');
     WriteOut(out.toUtf8());
     return ExitStatus::ProblemsFound;
 }
@@ -137,11 +156,12 @@ int RunDbExport(const QString& path, bool json)
     if (refuseMissing(path))
         return ExitStatus::BadInput;
     std::shared_ptr<Connection> db;
+    const QString name = shown(path);
     try {
-        // Read-only: an export never changes the file, even by accident.
-        db = Connection::open(path, Connection::Mode::ReadOnly);
+        // Read-only: an export never changes the database, even by accident.
+        db = Connection::open(path, Connection::Mode::ReadOnly, &passwords());
     } catch (const BrennockError& e) {
-        WriteErr(QStringLiteral("%1: %2").arg(path, e.description()));
+        WriteErr(QStringLiteral("%1: %2").arg(name, e.description()));
         return ExitStatus::BadInput;
     }
 
@@ -158,14 +178,14 @@ int RunDbExport(const QString& path, bool json)
         any = true;
     };
     const auto onLeftOut = [&](const LeftOutRecord& r) {
-        WriteErr(QStringLiteral("%1: %2 left out: %3").arg(path, r.record, r.why));
+        WriteErr(QStringLiteral("%1: %2 left out: %3").arg(name, r.record, r.why));
         status = ExitStatus::BadInput;
     };
     try {
         ForEachStoredJob(*db, onJob, onLeftOut);
     } catch (const BrennockError& e) {
         // What was written stays well-formed; the export is incomplete.
-        WriteErr(QStringLiteral("%1: the export stopped: %2").arg(path, e.description()));
+        WriteErr(QStringLiteral("%1: the export stopped: %2").arg(name, e.description()));
         status = ExitStatus::BadInput;
     }
     if (json)
@@ -177,6 +197,13 @@ int RunDbExport(const QString& path, bool json)
 
 int RunDbBackup(const QString& path, const QString& copy)
 {
+    if (IsServerName(path) || IsServerName(copy)) {
+        WriteErr(QStringLiteral("%1: db backup copies job database files; a server's job "
+                                "database is backed up with the server's own tools (pg_dump), "
+                                "and db copy puts its jobs into a file")
+                     .arg(shown(IsServerName(path) ? path : copy)));
+        return ExitStatus::BadInput;
+    }
     if (refuseMissing(path))
         return ExitStatus::BadInput;
     try {
@@ -187,6 +214,58 @@ int RunDbBackup(const QString& path, const QString& copy)
         WriteOut(PlainText(done).toUtf8() + '\n');
     } catch (const BrennockError& e) {
         WriteErr(QStringLiteral("%1: %2").arg(copy, e.description()));
+        return ExitStatus::BadInput;
+    }
+    return ExitStatus::Ok;
+}
+
+int RunDbCopy(const QString& source, const QString& target)
+{
+    if (refuseMissing(source))
+        return ExitStatus::BadInput;
+    const QString from = shown(source);
+    const QString to = shown(target);
+    // The same database twice would copy its jobs into itself.
+    const auto same = [](const QString& a, const QString& b) {
+        if (IsServerName(a) || IsServerName(b))
+            return ServerNameWithoutPassword(a) == ServerNameWithoutPassword(b);
+        return QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath();
+    };
+    if (same(source, target)) {
+        WriteErr(QStringLiteral("%1: the source and the target are the same job database").arg(to));
+        return ExitStatus::BadInput;
+    }
+    std::shared_ptr<Connection> from_db;
+    try {
+        from_db = Connection::open(source, Connection::Mode::ReadOnly, &passwords());
+    } catch (const BrennockError& e) {
+        WriteErr(QStringLiteral("%1: %2").arg(from, e.description()));
+        return ExitStatus::BadInput;
+    }
+    // A file that does not exist yet is made for the copy, and goes again
+    // when the copy fails.
+    bool made = false;
+    std::shared_ptr<Connection> to_db;
+    try {
+        if (!IsServerName(target) && !QFileInfo::exists(target)) {
+            CreateJobDatabase(target);
+            made = true;
+        }
+        to_db = Connection::open(target, Connection::Mode::ReadWrite, &passwords());
+        const CopyCounts counts = CopyJobDatabase(*from_db, *to_db);
+        WriteOut(PlainText(QStringLiteral("%1: %2 jobs, %3 tasks and %4 links copied from %5")
+                               .arg(to)
+                               .arg(counts.jobs)
+                               .arg(counts.tasks)
+                               .arg(counts.links)
+                               .arg(from))
+                     .toUtf8()
+                 + '\n');
+    } catch (const BrennockError& e) {
+        to_db.reset();
+        if (made)
+            QFile::remove(target);
+        WriteErr(QStringLiteral("%1: nothing was copied. %2").arg(to, e.description()));
         return ExitStatus::BadInput;
     }
     return ExitStatus::Ok;

@@ -14,3 +14,4 @@ int RunDbInit(const QString&) { return unavailable(); }
 int RunDbCheck(const QString&) { return unavailable(); }
 int RunDbExport(const QString&, bool) { return unavailable(); }
 int RunDbBackup(const QString&, const QString&) { return unavailable(); }
+int RunDbCopy(const QString&, const QString&) { return unavailable(); }

@@ -21,11 +21,13 @@ const char* const Commands =
     "Commands:\n"
     "  calc FILE.csv [--json]        each task of the file with its fifteen computed values\n"
     "  job FILE.csv [--json]         the file's tasks as one job: the job grid and the CLI\n"
-    "  db init PATH                  create a new, empty job database file\n"
-    "  db check PATH                 check that a file is a sound job database\n"
-    "  db export PATH [--json]       every job of a job database with its tasks\n"
-    "  db backup PATH COPY           a consistent copy of a job database, also while\n"
-    "                                it is open in the window or after a crash\n"
+    "  db init DB                    create a new, empty job database\n"
+    "  db check DB                   check that a job database is sound\n"
+    "  db export DB [--json]         every job of a job database with its tasks\n"
+    "  db copy DB TARGET             copy every job with its tasks into another job\n"
+    "                                database (a new file is made for it)\n"
+    "  db backup PATH COPY           a consistent copy of a job database file, also\n"
+    "                                while it is open in the window or after a crash\n"
     "  report DB.bjd --job ID -o FILE.pdf\n"
     "                                the job report of a stored job as a PDF file\n"
     "  report FILE.csv -o FILE.pdf [--title T] [--department D] [--analyst A]\n"
@@ -35,6 +37,11 @@ const char* const Commands =
     "HorizOrigin, HorizDest, VertOrigin, VertDest, AngleOrigin, AngleDest, Freq,\n"
     "Duration, Coupling and DestControl, in any order, and one task a row.\n"
     "FILE.csv may be - for standard input.\n"
+    "\n"
+    "DB is a job database file (PATH), or a team's job database on a PostgreSQL\n"
+    "server: postgresql://[USER@]HOST[:PORT]/DATABASE[?sslmode=...]. libpq's\n"
+    "~/.pgpass, PGPASSWORD, PGSSLMODE and other settings apply; a password the\n"
+    "server still wants is asked for on the terminal.\n"
     "\n"
     "Exit status: 0 done; 1 db check found problems; 2 bad input (the message names\n"
     "the line and the column), a refused task, a failed calculation or a failure\n"
@@ -127,17 +134,23 @@ int run(const QStringList& arguments)
     if (command == QLatin1String("db")) {
         const QString action = args.value(1);
         if (action != QLatin1String("init") && action != QLatin1String("check")
-            && action != QLatin1String("export") && action != QLatin1String("backup"))
-            return usageError(QStringLiteral("db needs init, check, export or backup"));
-        if (action == QLatin1String("backup")) {
+            && action != QLatin1String("export") && action != QLatin1String("backup")
+            && action != QLatin1String("copy"))
+            return usageError(QStringLiteral("db needs init, check, export, copy or backup"));
+        if (action == QLatin1String("backup") || action == QLatin1String("copy")) {
             if (args.size() != 4)
-                return usageError(QStringLiteral("db backup takes the database file and the copy to make"));
+                return usageError(action == QLatin1String("copy")
+                                      ? QStringLiteral("db copy takes the job database to copy "
+                                                       "from and the one to copy into")
+                                      : QStringLiteral("db backup takes the database file and "
+                                                       "the copy to make"));
             if (json)
                 return usageError(QStringLiteral("--json goes with db export only"));
-            return RunDbBackup(args[2], args[3]);
+            return action == QLatin1String("copy") ? RunDbCopy(args[2], args[3])
+                                                   : RunDbBackup(args[2], args[3]);
         }
         if (args.size() != 3)
-            return usageError(QStringLiteral("db %1 takes one database file").arg(action));
+            return usageError(QStringLiteral("db %1 takes one job database").arg(action));
         if (json && action != QLatin1String("export"))
             return usageError(QStringLiteral("--json goes with db export only"));
         if (action == QLatin1String("init"))

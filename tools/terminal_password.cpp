@@ -40,3 +40,12 @@ std::optional<QString> TerminalPasswordSource::askPassword(const QString& server
     ::close(tty);
     return answer;
 }
+
+bool TerminalPasswordSource::canAsk() const
+{
+    const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0)
+        return false;
+    ::close(tty);
+    return true;
+}

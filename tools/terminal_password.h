@@ -8,4 +8,5 @@
 class TerminalPasswordSource : public PasswordSource {
 public:
     std::optional<QString> askPassword(const QString& server, const QString& user) override;
+    bool canAsk() const override;
 };

@@ -409,7 +409,7 @@ void PgConnection::connect(PasswordSource* passwords)
 
     m_conn = attempt(nullptr);
     if (PQstatus(m_conn.get()) != CONNECTION_OK && PQconnectionNeedsPassword(m_conn.get())) {
-        if (!passwords)
+        if (!passwords || !passwords->canAsk())
             fail(opening + QStringLiteral("The server wants a password: give it in ~/.pgpass or "
                                           "in the PGPASSWORD environment variable."));
         const QString user = QString::fromUtf8(PQuser(m_conn.get()));

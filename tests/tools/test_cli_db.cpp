@@ -441,3 +441,77 @@ TEST_F(CliDbTest, BackupAfterACrashMidSaveHoldsTheCommittedJobs)
 }
 
 }  // namespace
+
+namespace {
+
+// An export's jobs without their IDs, which a copy gives anew.
+QJsonArray withoutIds(const QByteArray& json)
+{
+    QJsonArray jobs = QJsonDocument::fromJson(json).array();
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        QJsonObject job = jobs[i].toObject();
+        job.remove(QStringLiteral("ID"));
+        jobs[i] = job;
+    }
+    return jobs;
+}
+
+QByteArray exportJson(const QString& path)
+{
+    const Result r = runCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--json"), path});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return r.out;
+}
+
+}  // namespace
+
+TEST_F(CliDbTest, CopyGivesANewFileEveryJobWithItsTasks)
+{
+    const QString path = makeDatabase();
+    const QString copy = dir.filePath(QStringLiteral("copy.bjd"));
+    Result r = runCli({QStringLiteral("db"), QStringLiteral("copy"), path, copy});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, (copy + QStringLiteral(": 2 jobs, 2 tasks and 2 links copied from ") + path
+                      + QLatin1Char('\n'))
+                         .toUtf8());
+    const QJsonArray source = withoutIds(exportJson(path));
+    ASSERT_EQ(source.size(), 2);
+    EXPECT_EQ(withoutIds(exportJson(copy)), source);
+    EXPECT_TRUE(CheckJobDatabase(copy).isEmpty());
+
+    // Into a job database that holds jobs already: they stay, the copy adds.
+    r = runCli({QStringLiteral("db"), QStringLiteral("copy"), path, copy});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(withoutIds(exportJson(copy)).size(), 4);
+
+    const struct {
+        const char* what;
+        QString source, target;
+        const char* message;
+    } refused[] = {
+        {"into itself", path, path, "the source and the target are the same job database"},
+        {"from a missing file", dir.filePath(QStringLiteral("missing.bjd")),
+         dir.filePath(QStringLiteral("never.bjd")), "no such file"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        r = runCli({QStringLiteral("db"), QStringLiteral("copy"), c.source, c.target});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("never.bjd"))));
+    EXPECT_EQ(withoutIds(exportJson(path)), source);
+
+    // A task that cannot be read stops the copy with nothing stored, and a
+    // file made for it goes again.
+    execSql(path, "UPDATE Tasks SET LC = 'heavy' WHERE Taskname = 'Caisse é';");
+    const QString failed = dir.filePath(QStringLiteral("failed.bjd"));
+    r = runCli({QStringLiteral("db"), QStringLiteral("copy"), path, failed});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("nothing was copied")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("field LC")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(failed));
+    r = runCli({QStringLiteral("db"), QStringLiteral("copy"), path, copy});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(withoutIds(exportJson(copy)).size(), 4);
+}

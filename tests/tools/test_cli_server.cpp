@@ -1,0 +1,201 @@
+// brennock-cli on a team's job database on a PostgreSQL server: the same
+// commands with a URI where a file would go, and db copy between the two.
+
+#include "database.h"
+#include "job.h"
+#include "job_database.h"
+#include "ole_date.h"
+#include "pg_test_support.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString Cli = QStringLiteral(BRENNOCK_CLI);
+
+struct Result {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Result runCli(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(Cli, args);
+    EXPECT_TRUE(p.waitForStarted());
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+QJsonArray withoutIds(const QByteArray& json)
+{
+    QJsonArray jobs = QJsonDocument::fromJson(json).array();
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        QJsonObject job = jobs[i].toObject();
+        job.remove(QStringLiteral("ID"));
+        jobs[i] = job;
+    }
+    return jobs;
+}
+
+QByteArray exportJson(const QString& name)
+{
+    const Result r = runCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--json"), name});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return r.out;
+}
+
+CTask task(const QString& name, int16_t lc, float avg, float max, int64_t freq, bool control)
+{
+    CTask t;
+    t.setName(name);
+    t.setLC(lc);
+    t.setAvgWgt(avg);
+    t.setMaxWgt(max);
+    t.setHorizonOrigin(10);
+    t.setHorizonDest(25);
+    t.setVertOrigin(30);
+    t.setVertDest(50);
+    t.setAngleOrigin(0);
+    t.setAngleDest(135);
+    t.setFrequency(Currency::fromCount(freq));
+    t.setDuration(1.5f);
+    t.setCoupling(QStringLiteral("Fair"));
+    t.setDestControl(control);
+    return t;
+}
+
+// A job database file filled as the window fills one: titles that sort by
+// letter case alone, texts beyond ASCII, a job without tasks and one without
+// a date, weights that are not exact in binary, the largest CLI.
+QString makeFile(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("site.bjd"));
+    CreateJobDatabase(path);
+    gDatabase = std::make_unique<CDatabase>();
+    gDatabase->setdbName(path);
+    const struct {
+        const char* title;
+        int64_t cli;
+        bool dated;
+        std::vector<CTask> tasks;
+    } jobs[] = {
+        {"Palletising", 20579, true,
+         {task(QStringLiteral("Belt to pallet"), 51, 20.1f, 30.25f, 12345, true),
+          task(QStringLiteral("Caisse é"), 23, 8, 1e10f, 20000, false)}},
+        {"palletising", 0, false, {}},
+        {"Ölfässer", INT64_MAX, true, {task(QStringLiteral("Fass"), 23, 0.1f, 0.2f, 150001, true)}},
+    };
+    for (const auto& j : jobs) {
+        CJob job;
+        job.setJobTitle(QString::fromUtf8(j.title));
+        job.setDepartment(QStringLiteral("Dock 2"));
+        job.setAnalyst(QStringLiteral("Aoife Ní Bhriain"));
+        job.setJobDescription(QStringLiteral("Line one\nline \"two\""));
+        if (j.dated)
+            job.setAnalysisDate(DateTimeToOle(QDateTime(QDate(2026, 12, 15), QTime(14, 30, 0, 250))));
+        else
+            job.setAnalysisDate(job.NoDate());
+        for (const CTask& t : j.tasks) {
+            job.Task() = t;
+            job.AddTask();
+            job.Reset();
+        }
+        job.SaveJob(Currency::fromCount(j.cli));
+    }
+    gDatabase.reset();
+    return path;
+}
+
+}  // namespace
+
+TEST_F(ServerTest, TheCommandsTakeAServerAndCopyEveryValueBothWays)
+{
+    QTemporaryDir dir;
+    const QString file = makeFile(dir);
+
+    Result r = runCli({QStringLiteral("db"), QStringLiteral("init"), uri});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, (uri + QStringLiteral(": new job database created\n")).toUtf8());
+    r = runCli({QStringLiteral("db"), QStringLiteral("init"), uri});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("already holds a job database")) << r.err.toStdString();
+
+    r = runCli({QStringLiteral("db"), QStringLiteral("copy"), file, uri});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(": 3 jobs, 3 tasks and 3 links copied from " + file.toUtf8() + "\n"))
+        << r.out.toStdString();
+    const QJsonArray expected = withoutIds(exportJson(file));
+    ASSERT_EQ(expected.size(), 3);
+    EXPECT_EQ(withoutIds(exportJson(uri)), expected);
+    // The plain export reads alike too, IDs and all: both were filled in the
+    // same order.
+    const Result plainFile = runCli({QStringLiteral("db"), QStringLiteral("export"), file});
+    const Result plainServer = runCli({QStringLiteral("db"), QStringLiteral("export"), uri});
+    EXPECT_EQ(plainServer.out, plainFile.out);
+
+    const QString back = dir.filePath(QStringLiteral("back.bjd"));
+    r = runCli({QStringLiteral("db"), QStringLiteral("copy"), uri, back});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(withoutIds(exportJson(back)), expected);
+
+    r = runCli({QStringLiteral("db"), QStringLiteral("check"), uri});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(r.out, (uri + QStringLiteral(": ok\n")).toUtf8());
+    r = runCli({QStringLiteral("db"), QStringLiteral("copy"), uri, uri});
+    EXPECT_EQ(r.exitCode, 2);
+    r = runCli({QStringLiteral("db"), QStringLiteral("backup"), uri, dir.filePath(QStringLiteral("b.bjd"))});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("pg_dump")) << r.err.toStdString();
+}
+
+// Whatever goes wrong in reaching the server is said plainly, and the
+// password, in the URI or not, is never part of it.
+TEST_F(ServerTest, ServerFailuresAreClearAndNeverShowThePassword)
+{
+    TeamRoles::setUp(database);
+    const QString secret = QStringLiteral("Wr0ngSecret");
+    QProcessEnvironment noPassword = QProcessEnvironment::systemEnvironment();
+    noPassword.remove(QStringLiteral("PGPASSWORD"));
+    noPassword.insert(QStringLiteral("PGPASSFILE"), QStringLiteral("/nonexistent"));
+    const struct {
+        const char* what;
+        QString uri;
+        const char* message;
+    } cases[] = {
+        {"a wrong password", ServerUri(database, QStringLiteral("ann"), secret),
+         "password authentication failed for user \"ann\""},
+        {"an unknown host", QStringLiteral("postgresql://ann:%1@no-such-host.invalid/%2").arg(secret, database),
+         "could not translate host name \"no-such-host.invalid\""},
+        {"no password and no terminal to ask on", ServerUri(database, QStringLiteral("ann")),
+         "The server wants a password: give it in ~/.pgpass"},
+        {"a database without a job database",
+         ServerUri(QStringLiteral("postgres"), QStringLiteral("ann"), TeamRoles::password(TeamRoles::Ann)),
+         "holds no job database (it has no schema brennock)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& action : {QStringLiteral("check"), QStringLiteral("export")}) {
+            const Result r = runCli({QStringLiteral("db"), action, c.uri}, noPassword);
+            EXPECT_EQ(r.exitCode, action == QLatin1String("check") ? 1 : 2);
+            const QByteArray all = r.out + r.err;
+            EXPECT_TRUE(all.contains(c.message)) << all.toStdString();
+            EXPECT_FALSE(all.contains(secret.toUtf8())) << all.toStdString();
+            EXPECT_FALSE(all.contains(TeamRoles::password(TeamRoles::Ann).toUtf8()));
+        }
+    }
+    // The right password in the URI works, and is not shown either.
+    const QString right = ServerUri(database, QStringLiteral("ann"), TeamRoles::password(TeamRoles::Ann));
+    const Result r = runCli({QStringLiteral("db"), QStringLiteral("check"), right}, noPassword);
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(TeamRoles::password(TeamRoles::Ann).toUtf8())) << r.out.toStdString();
+}
