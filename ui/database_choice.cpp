@@ -21,16 +21,25 @@ void ShowOpenWarnings(const QStringList& warnings)
            MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Brennock II"));
 }
 
+PasswordSource* gPasswords = nullptr;
+
 }  // namespace
+
+void UseDatabasePasswords(PasswordSource* passwords)
+{
+    gPasswords = passwords;
+}
 
 void OpenJobDatabaseFile(const QString& path, ProgramSettings* settings)
 {
     auto next = std::make_unique<CDatabase>();
+    next->setPasswordSource(gPasswords);
     try {
         next->setdbName(path);
     } catch (const BrennockError& e) {
-        // The documented failure says nothing of its cause; the cause tells a
-        // file in use by another program from a damaged one.
+        // The documented failure says nothing of its cause; the cause (a
+        // damaged file, a server that cannot be reached, a wrong password)
+        // is what the user can act on.
         if (next->OpenFailure().isEmpty())
             throw;
         throw BrennockError(e.number(), e.source(),

@@ -15,6 +15,7 @@
 #include "message_sink.h"
 #include "mmain.h"
 #include "program_settings.h"
+#include "server_name.h"
 #include "unsaved_work.h"
 #include "user_guide.h"
 
@@ -27,9 +28,11 @@
 
 namespace {
 
+// A file's path as the system writes it; a server's URI as it stands, never
+// with a password.
 QString Shown(const QString& path)
 {
-    return QDir::toNativeSeparators(path);
+    return IsServerName(path) ? ServerNameWithoutPassword(path) : QDir::toNativeSeparators(path);
 }
 
 }  // namespace
@@ -50,7 +53,7 @@ QString MainMenuCommands::StartFolder(ProgramSettings::Folder folder) const
         if (!last.isEmpty() && QFileInfo(last).isDir())
             return last;
     }
-    if (gDatabase && !gDatabase->dbName().isEmpty())
+    if (gDatabase && !gDatabase->dbName().isEmpty() && !IsServerName(gDatabase->dbName()))
         return QFileInfo(gDatabase->dbName()).absolutePath();
     return {};
 }
@@ -94,6 +97,25 @@ void MainMenuCommands::mnuFileOpenDatabase_Click()
     if (m_settings)
         m_settings->setLastFolder(ProgramSettings::Folder::OpenDatabase, QFileInfo(path).absolutePath());
     OpenDatabase(path);
+}
+
+void MainMenuCommands::mnuFileOpenTeamDatabase_Click()
+{
+    // The fields come filled with the team database opened last.
+    QString initial;
+    if (m_settings)
+        for (const QString& recent : m_settings->recentDatabases())
+            if (IsServerName(recent)) {
+                initial = recent;
+                break;
+            }
+    QString uri;
+    try {
+        uri = fileDialog().ShowTeamDatabase(initial);
+    } catch (const BrennockError&) {
+        return;  // cancelled
+    }
+    OpenDatabase(uri);
 }
 
 void MainMenuCommands::mnuFileNewDatabase_Click()
@@ -173,7 +195,7 @@ void MainMenuCommands::FillRecentMenu()
         action->setMenuRole(QAction::NoRole);
         action->setData(path);
         action->setStatusTip(Shown(path));
-        if (!QFileInfo(path).isFile()) {
+        if (!IsServerName(path) && !QFileInfo(path).isFile()) {
             action->setEnabled(false);
             action->setText(action->text() + QStringLiteral(" (not found)"));
         }

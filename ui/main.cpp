@@ -1,9 +1,11 @@
 #include "database.h"
+#include "database_choice.h"
 #include "main_window.h"
 #include "message_box_sink.h"
 #include "mmain.h"
 #include "program_settings.h"
 #include "query_progress_dialog.h"
+#include "team_database_dialog.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -25,9 +27,12 @@ int main(int argc, char** argv)
         QStringLiteral("Brennock II: the Revised NIOSH Lifting Equation for multitask jobs."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("file"),
-                                 QStringLiteral("A job database (*.bjd) to open instead of asking for one."),
-                                 QStringLiteral("[file]"));
+    parser.addPositionalArgument(
+        QStringLiteral("file"),
+        QStringLiteral("A job database (*.bjd), or a team's job database on a PostgreSQL server "
+                       "(postgresql://[user@]host[:port]/database), to open instead of asking "
+                       "for one."),
+        QStringLiteral("[file]"));
     parser.process(app);
 
     // A save beyond the file size limit (ulimit -f) fails with a message
@@ -38,6 +43,10 @@ int main(int argc, char** argv)
     ScopedMessageSink installed(&boxes);
     QueryProgressDialog progress;
     ScopedQueryProgress progressInstalled(&progress);
+
+    // A password that a team's server wants is asked for, and kept nowhere.
+    PasswordDialogSource passwords;
+    UseDatabasePasswords(&passwords);
 
     ProgramSettings settings;
     StartOptions options;

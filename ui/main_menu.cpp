@@ -71,6 +71,8 @@ MainMenu::MainMenu(QMenuBar* bar) : QObject(bar)
     mnuFileSeparatorDatabases = separator(mnuFile, "mnuFileSeparatorDatabases");
     mnuFileNewDatabase = item(mnuFile, "mnuFileNewDatabase", QStringLiteral("New Job Data&base..."));
     mnuFileOpenDatabase = item(mnuFile, "mnuFileOpenDatabase", QStringLiteral("Open Job &Database..."));
+    mnuFileOpenTeamDatabase =
+        item(mnuFile, "mnuFileOpenTeamDatabase", QStringLiteral("Open &Team Database..."));
     mnuFileRecent = mnuFile->addMenu(QStringLiteral("&Recent Job Databases"));
     mnuFileRecent->setObjectName(QStringLiteral("mnuFileRecent"));
     mnuFileRecent->menuAction()->setObjectName(QStringLiteral("mnuFileRecentAction"));
@@ -165,6 +167,8 @@ MainMenuCommands::MainMenuCommands(frmMain& window) : QObject(&window), w(window
     // Made now, so that the window does not grow a line at its first message.
     w.statusBar()->setObjectName(QStringLiteral("statusBar"));
     connect(menu->mnuFileOpenDatabase, &QAction::triggered, this, &MainMenuCommands::mnuFileOpenDatabase_Click);
+    connect(menu->mnuFileOpenTeamDatabase, &QAction::triggered, this,
+            &MainMenuCommands::mnuFileOpenTeamDatabase_Click);
     connect(menu->mnuFileNewDatabase, &QAction::triggered, this, &MainMenuCommands::mnuFileNewDatabase_Click);
     connect(menu->mnuFileRecent, &QMenu::aboutToShow, this, &MainMenuCommands::FillRecentMenu);
     connect(menu->mnuEditCut, &QAction::triggered, this, &MainMenuCommands::mnuEditCut_Click);

@@ -41,6 +41,7 @@ public:
     QAction* mnuFileSeparatorDatabases = nullptr;
     QAction* mnuFileNewDatabase = nullptr;
     QAction* mnuFileOpenDatabase = nullptr;
+    QAction* mnuFileOpenTeamDatabase = nullptr;
     QMenu* mnuFileRecent = nullptr;
     QAction* mnuFileSeparator1 = nullptr;
     QAction* mnuFilePrint = nullptr;
@@ -114,6 +115,9 @@ public:
     bool mnuFileSave_Click();
     void mnuFileExit_Click();
     void mnuFileOpenDatabase_Click();
+    // Asks where the team's job database is (TeamDatabaseDialog) and opens
+    // it, as Open Job Database... opens a file.
+    void mnuFileOpenTeamDatabase_Click();
     void mnuFileNewDatabase_Click();
     void mnuEditCut_Click();
     void mnuEditCopy_Click();

@@ -1,5 +1,8 @@
 #include "mmain.h"
 
+#include "server_name.h"
+#include "team_database_dialog.h"
+
 #include "database.h"
 #include "database_choice.h"
 #include "error.h"
@@ -9,6 +12,7 @@
 #include "message_sink.h"
 #include "program_settings.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -66,6 +70,20 @@ QString QtDatabaseFileDialog::ShowSave(const QString& title, const QStringList& 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         throw CancelSelectedError();
     return dialog.selectedFiles().constFirst();
+}
+
+QString DatabaseFileDialog::ShowTeamDatabase(const QString&)
+{
+    throw CancelSelectedError();
+}
+
+QString QtDatabaseFileDialog::ShowTeamDatabase(const QString& initialUri)
+{
+    TeamDatabaseDialog dialog(QApplication::activeWindow());
+    dialog.setUri(initialUri);
+    if (dialog.exec() != QDialog::Accepted)
+        throw CancelSelectedError();
+    return dialog.uri();
 }
 
 BrennockError CancelSelectedError()
@@ -142,6 +160,8 @@ void ShowStartupError(const QString& description)
 
 QString DatabaseFileArgument(const QString& argument)
 {
+    if (IsServerName(argument))
+        return argument;
     QString path = argument;
     if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         path = QUrl(argument).toLocalFile();

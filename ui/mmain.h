@@ -30,6 +30,11 @@ public:
     // for ShowOpen.
     virtual QString ShowSave(const QString& title, const QStringList& filters,
                              const QString& initialFile) = 0;
+    // Asks where a team's job database is (server, port, database, user) and
+    // returns its URI, without any password; initialUri fills the fields.
+    // Cancelling throws CancelSelectedError(), as every dialog here does
+    // unless it shows the question.
+    virtual QString ShowTeamDatabase(const QString& initialUri);
 };
 
 // The real dialogs.
@@ -39,6 +44,7 @@ public:
                      const QString& initialFile) override;
     QString ShowSave(const QString& title, const QStringList& filters,
                      const QString& initialFile) override;
+    QString ShowTeamDatabase(const QString& initialUri) override;
 
     // Sets a dialog up as ShowOpen shows it.
     static void Configure(QFileDialog& dialog, const QString& title, const QStringList& filters,
@@ -82,8 +88,8 @@ struct StartOptions {
 };
 
 // The job database named on the command line, as an absolute path; a file:
-// URL (as some file managers hand over) gives its local file. Empty for an
-// empty argument.
+// URL (as some file managers hand over) gives its local file, and a team's
+// postgresql:// URI stays as it is. Empty for an empty argument.
 QString DatabaseFileArgument(const QString& argument);
 
 // Start-up. Creates gDatabase, makes sure the user's default job database

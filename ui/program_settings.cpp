@@ -1,5 +1,7 @@
 #include "program_settings.h"
 
+#include "server_name.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -23,6 +25,8 @@ QString FolderKey(ProgramSettings::Folder dialog)
 // a relative path is not listed twice.
 QString SameFileKey(const QString& path)
 {
+    if (IsServerName(path))
+        return path;
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
@@ -83,7 +87,9 @@ void ProgramSettings::addRecentDatabase(const QString& path)
 {
     if (path.isEmpty())
         return;
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // A team's job database is remembered by its URI, never with a password.
+    const QString absolute = IsServerName(path) ? ServerNameWithoutPassword(path)
+                                                : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QString key = SameFileKey(absolute);
     QStringList recent{absolute};
     for (const QString& old : recentDatabases()) {

@@ -44,7 +44,8 @@ public:
     QStringList recentDatabases() const;
     // The job database opened last; empty when none was.
     QString lastDatabase() const;
-    // Puts path (made absolute) at the head of the recent list, once.
+    // Puts path (made absolute; a server's URI without its password) at the
+    // head of the recent list, once.
     void addRecentDatabase(const QString& path);
 
     // Empty when the dialog never showed a folder.

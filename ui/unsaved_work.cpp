@@ -1,5 +1,7 @@
 #include "unsaved_work.h"
 
+#include "server_name.h"
+
 #include "database.h"
 #include "job_header_pane.h"
 #include "main_menu.h"
@@ -54,8 +56,17 @@ void UnsavedWork::MarkClean()
 void UnsavedWork::UpdateTitle()
 {
     QString database;
-    if (gDatabase && gDatabase->db())
-        database = QFileInfo(gDatabase->dbName()).fileName();
+    if (gDatabase && gDatabase->db()) {
+        const QString name = gDatabase->dbName();
+        if (IsServerName(name)) {
+            const ServerFields server = SplitServerUri(name);
+            database = QStringLiteral("%1 on %2").arg(
+                server.database.isEmpty() ? QStringLiteral("team database") : server.database,
+                server.host.isEmpty() ? QStringLiteral("the server") : server.host);
+        } else {
+            database = QFileInfo(name).fileName();
+        }
+    }
     const QString title = MainWindowTitle(database, m_header.txtInfo(JobHeaderPane::JobTitle));
     if (w.windowTitle() != title)
         w.setWindowTitle(title);

@@ -45,10 +45,10 @@ TEST(MainMenu, CaptionsOrderAndSeparators)
               (QStringList{"&File", "&Edit", "&View", "&Weight", "&Help"}));
     EXPECT_EQ(captionsOf(menu.mnuFile->actions()),
               (QStringList{"&New Job...", "&Open Job...", "&Save", "-", "New Job Data&base...",
-                           "Open Job &Database...", "&Recent Job Databases", "-", "&Print...", "-",
-                           "E&xit"}));
+                           "Open Job &Database...", "Open &Team Database...", "&Recent Job Databases",
+                           "-", "&Print...", "-", "E&xit"}));
     EXPECT_EQ(menu.mnuFile->actions().first()->menu(), menu.mnuFileNew);
-    EXPECT_EQ(menu.mnuFileRecent->menuAction(), menu.mnuFile->actions().at(6));
+    EXPECT_EQ(menu.mnuFileRecent->menuAction(), menu.mnuFile->actions().at(7));
     EXPECT_EQ(captionsOf(menu.mnuFileNew->actions()),
               (QStringList{"Create new job", "Construct from existing tasks"}));
     EXPECT_EQ(captionsOf(menu.mnuEdit->actions()), (QStringList{"Cu&t", "&Copy", "&Paste"}));

@@ -50,6 +50,10 @@ public:
     {
         return answer(true, title, initialFile);
     }
+    QString ShowTeamDatabase(const QString& initialUri) override
+    {
+        return answer(false, QStringLiteral("Open Team Database"), initialUri);
+    }
 
     std::deque<QString> answers;
     std::vector<Asked> asked;

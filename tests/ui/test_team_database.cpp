@@ -1,0 +1,112 @@
+// File > Open Team Database...: where a team's job database is, a password
+// asked for only when the server wants one, and nothing of it kept.
+
+#include "server_name.h"
+#include "team_database_dialog.h"
+#include "window_fixture.h"
+
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+TEST(TeamDatabaseDialog, TheFieldsMakeAUriAndAUriFillsTheFields)
+{
+    const struct {
+        QString host, port, database, user;
+        QString uri;
+    } cases[] = {
+        {"dbserver", "5433", "jobs", "ann", "postgresql://ann@dbserver:5433/jobs"},
+        {"dbserver", "", "jobs", "", "postgresql://dbserver/jobs"},
+        {"", "", "", "", "postgresql://"},
+        {"", "5433", "jobs", "", "postgresql:///jobs?port=5433"},
+        {"/var/run/postgresql", "", "jobs", "ann", "postgresql://ann@/jobs?host=%2Fvar%2Frun%2Fpostgresql"},
+        {"::1", "5432", "jobs", "", "postgresql://[::1]:5432/jobs"},
+        {"dbserver", "", "Jobs Nord", "anne-marie o'neill", "postgresql://anne-marie%20o%27neill@dbserver/Jobs%20Nord"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri.toStdString());
+        TeamDatabaseDialog dialog;
+        dialog.txtServer->setText(c.host);
+        dialog.txtPort->setText(c.port);
+        dialog.txtDatabase->setText(c.database);
+        dialog.txtUser->setText(c.user);
+        EXPECT_EQ(dialog.uri(), c.uri);
+        TeamDatabaseDialog again;
+        again.setUri(c.uri);
+        EXPECT_EQ(again.txtServer->text(), c.host);
+        EXPECT_EQ(again.txtPort->text(), c.port);
+        EXPECT_EQ(again.txtDatabase->text(), c.database);
+        EXPECT_EQ(again.txtUser->text(), c.user);
+    }
+    // A URI with a password fills no field with it.
+    TeamDatabaseDialog dialog;
+    dialog.setUri(QStringLiteral("postgresql://ann:s3cret@dbserver/jobs?password=other&sslmode=require"));
+    EXPECT_EQ(dialog.uri(), QStringLiteral("postgresql://ann@dbserver/jobs"));
+    EXPECT_EQ(dialog.findChildren<QLineEdit*>().size(), 4);
+    EXPECT_TRUE(dialog.buttons->button(QDialogButtonBox::Open));
+}
+
+TEST(TeamDatabaseDialog, ThePasswordQuestionHidesWhatIsTyped)
+{
+    QInputDialog dialog;
+    PasswordDialogSource::Configure(dialog, QStringLiteral("postgresql://ann@dbserver/jobs"), QStringLiteral("ann"));
+    EXPECT_EQ(dialog.textEchoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Brennock II"));
+    EXPECT_EQ(dialog.labelText(),
+              QStringLiteral("The database server postgresql://ann@dbserver/jobs wants the password of ann."));
+    EXPECT_TRUE(dialog.textValue().isEmpty());
+}
+
+TEST(TeamDatabaseNames, ShownAndRememberedWithoutThePassword)
+{
+    const struct {
+        QString uri, shown;
+    } cases[] = {
+        {"postgresql://ann:s3cret@dbserver:5433/jobs", "postgresql://ann@dbserver:5433/jobs"},
+        {"postgres://ann:s%40cret@dbserver/jobs?sslmode=require&password=s3cret",
+         "postgres://ann@dbserver/jobs?sslmode=require"},
+        {"postgresql://dbserver/jobs?PASSWORD=x", "postgresql://dbserver/jobs"},
+        {"postgresql://ann@dbserver/jobs", "postgresql://ann@dbserver/jobs"},
+        {"POSTGRESQL://:pw@/jobs", "POSTGRESQL://@/jobs"},
+    };
+    QTemporaryDir dir;
+    ProgramSettings settings(dir.filePath(QStringLiteral("settings.ini")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri.toStdString());
+        EXPECT_TRUE(IsServerName(c.uri));
+        EXPECT_EQ(ServerNameWithoutPassword(c.uri), c.shown);
+        settings.addRecentDatabase(c.uri);
+        EXPECT_EQ(settings.recentDatabases().first(), c.shown);
+    }
+    EXPECT_FALSE(IsServerName(QStringLiteral("/home/ann/postgresql/jobs.bjd")));
+    EXPECT_FALSE(IsServerName(QStringLiteral("postgresql:jobs.bjd")));
+}
+
+// A server that cannot be reached leaves the window on its database, says
+// why, and keeps nothing of the server.
+TEST_F(WindowOnDatabase, ATeamDatabaseThatCannotBeReachedLeavesTheWindowAsItWas)
+{
+    const QString uri = QStringLiteral("postgresql://ann:s3cret@no-such-host.invalid/jobs");
+    dialog.answers = {uri};
+    cmd->menu->mnuFileOpenTeamDatabase->trigger();
+    ASSERT_EQ(dialog.asked.size(), 1u);
+    EXPECT_EQ(dialog.asked[0].title, QStringLiteral("Open Team Database"));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const QString prompt = messages.messages[0].prompt;
+    EXPECT_TRUE(prompt.startsWith(QStringLiteral("The job database postgresql://ann@no-such-host.invalid/jobs "
+                                                 "could not be opened.")))
+        << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("could not translate host name"))) << prompt.toStdString();
+    EXPECT_FALSE(prompt.contains(QStringLiteral("s3cret")));
+    EXPECT_EQ(gDatabase->dbName(), path);
+    EXPECT_FALSE(settings->recentDatabases().join(' ').contains(QStringLiteral("postgresql")));
+
+    // Cancelled: nothing happens.
+    messages.messages.clear();
+    cmd->menu->mnuFileOpenTeamDatabase->trigger();
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(gDatabase->dbName(), path);
+}
