@@ -7,13 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 // Server tests run inside a throw-away cluster made by `pg_virtualenv -t`
 // (tests/db/with_server.sh), which sets PGHOST, PGPORT, PGUSER, PGPASSWORD
 // and PGDATABASE. They talk to nothing else: without that cluster they fail.

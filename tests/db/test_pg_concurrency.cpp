@@ -3,6 +3,7 @@
 
 #include "db_test_support.h"
 #include "pg_test_support.h"
+#include "qstring_print.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -2,6 +2,7 @@
 // and the engine underneath the stored queries.
 
 #include "pg_test_support.h"
+#include "qstring_print.h"
 
 #include "error.h"
 #include "pg_catalogue.h"
