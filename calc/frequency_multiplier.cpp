@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,12 +33,35 @@ void reportFailure()
 
 using Table = std::array<float, Records * Columns>;
 
+// What tells one state of the table file from another: the file itself
+// (device and inode) and its size and times. Writing the file, or putting
+// another in its place, changes at least one of them.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    explicit FileIdentity(const struct stat& st = {})
+        : device(st.st_dev), inode(st.st_ino), size(st.st_size), modified(st.st_mtim),
+          changed(st.st_ctim)
+    {
+    }
+    bool operator==(const FileIdentity& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size
+               && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec
+               && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
 // Reads the whole table; false unless `path` is a regular file of exactly
 // 18 x 6 little-endian 32-bit values, each finite and within 0..1. A damaged
 // table that can still be read would give believable but wrong limits, so it
 // fails as a missing one does. Opening never waits: a FIFO or a device in
 // the table's place is refused by its type before anything is read.
-bool readTable(const char* path, Table& table)
+bool readTable(const char* path, Table& table, FileIdentity& identity)
 {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
@@ -44,6 +69,7 @@ bool readTable(const char* path, Table& table)
     std::array<unsigned char, TableBytes> bytes{};
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == TableBytes;
+    identity = FileIdentity(st);
     std::size_t got = 0;
     while (ok && got < bytes.size()) {
         const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got,
@@ -113,19 +139,59 @@ QString FrequencyTablePath()
 
 namespace {
 
+// The table last read and checked, and the state of the file it came from.
+// Every lookup looks at the file (one stat); the table is read again only
+// when the file is not the one read before, so that a changed table still
+// takes effect at the next lookup. A file changed within the resolution of
+// its clock would keep its times, so one modified shortly before it was read
+// is read again each time until it has aged. A failed read keeps nothing.
+struct CachedTable {
+    std::string path;
+    FileIdentity identity;
+    Table table{};
+    bool trusted = false;
+};
+
+constexpr long kSettleNs = 2'000'000'000;  // coarser than any file system's clock
+
+bool settledBefore(const timespec& modified, const timespec& readAt)
+{
+    const long long gap = (static_cast<long long>(readAt.tv_sec) - modified.tv_sec) * 1'000'000'000LL
+                          + (readAt.tv_nsec - modified.tv_nsec);
+    return gap > kSettleNs;
+}
+
+const Table* currentTable(const char* path)
+{
+    thread_local CachedTable cache;
+    struct stat st {};
+    if (cache.trusted && cache.path == path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode)
+        && FileIdentity(st) == cache.identity)
+        return &cache.table;
+    timespec readAt{};
+    ::clock_gettime(CLOCK_REALTIME, &readAt);
+    cache.trusted = false;
+    if (!readTable(path, cache.table, cache.identity))
+        return nullptr;
+    cache.path = path;
+    cache.trusted = settledBefore(cache.identity.modified, readAt)
+                    && settledBefore(cache.identity.changed, readAt);
+    return &cache.table;
+}
+
 Currency lookup(const char* path, float duration, int16_t vertOrigin, Currency frequency)
 {
     const int record = FrequencyRecord(frequency);
     const int column = FrequencyColumn(duration, vertOrigin);
 
-    // The whole table is read and checked on every call (432 bytes): a missing
-    // or damaged file is reported, never read as a silent 0 or a wrong value.
-    Table table{};
-    if (!readTable(path, table)) {
+    // A missing or damaged file is reported, never read as a silent 0 or a
+    // wrong value.
+    const Table* table = currentTable(path);
+    if (!table) {
         reportFailure();
         return Currency();
     }
-    return Currency::fromSingle(table[static_cast<std::size_t>((record - 1) * Columns + column)]);
+    return Currency::fromSingle((*table)[static_cast<std::size_t>((record - 1) * Columns + column)]);
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <cstdint>
 
 // The frequency multiplier, read from the table file FMMult.dat beside the
-// program's executable: 18 records of six little-endian 32-bit floats. The
-// file is opened, read whole and checked on every call, so a changed file
-// takes effect at the next call.
+// program's executable: 18 records of six little-endian 32-bit floats. Every
+// call looks at the file; it is read whole and checked again whenever it is
+// not the file read last time (another file, another size or modification
+// time, or one changed moments before it was read), so a changed file takes
+// effect at the next call.
 //
 // Any failure (no file; anything but a regular file, such as a FIFO or a
 // device, which is refused without waiting; a file of any size other than

@@ -11,12 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -162,6 +165,54 @@ TEST_F(FrequencyFile, ChangedFileTakesEffectAtTheNextCall)
     changed[0] = 0.5f;
     write(QStringLiteral("FMMult.dat"), floats(changed));
     EXPECT_EQ(GetFrequencyMultiplierFrom(path, 1.0f, 29, Currency()).count(), 5000);
+}
+
+// A table read once is kept while the file stays as it was; whatever changes
+// it (its content, with or without its modification time put back, or
+// another file put in its place) takes effect at the next call all the same.
+TEST_F(FrequencyFile, AKeptTableGivesWayToAnyChangeOfTheFile)
+{
+    const QString path = dir.filePath(QStringLiteral("FMMult.dat"));
+    const QByteArray file = QFile::encodeName(path);
+    // Times well in the past, so that the table read is kept.
+    const auto age = [&](const char* name, time_t secondsAgo) {
+        const timespec past[2] = {{time(nullptr) - secondsAgo, 0}, {time(nullptr) - secondsAgo, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, name, past, 0), 0);
+    };
+    std::vector<float> values = numberedValues();
+    const auto lookup = [&] { return GetFrequencyMultiplierFrom(path, 1.0f, 29, Currency()).count(); };
+    const struct {
+        const char* what;
+        float first;
+        std::function<void()> change;
+    } cases[] = {
+        {"rewritten, the time put back", 0.25f,
+         [&] {
+             write(QStringLiteral("FMMult.dat"), floats(values));
+             age(file.constData(), 3600);
+         }},
+        {"rewritten later", 0.5f, [&] { write(QStringLiteral("FMMult.dat"), floats(values)); }},
+        {"another file in its place", 0.75f,
+         [&] {
+             const QString other = write(QStringLiteral("other.dat"), floats(values));
+             age(QFile::encodeName(other).constData(), 3600);
+             ASSERT_EQ(::rename(QFile::encodeName(other).constData(), file.constData()), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        values[0] = 0.1f;
+        write(QStringLiteral("FMMult.dat"), floats(values));
+        age(file.constData(), 3600);
+        EXPECT_EQ(lookup(), 1000);
+        EXPECT_EQ(lookup(), 1000);
+        values[0] = c.first;
+        c.change();
+        EXPECT_EQ(lookup(), Currency::fromSingle(c.first).count());
+        QFile::remove(path);
+        EXPECT_EQ(lookup(), 0) << "a removed file is missing at once";
+        sink.messages.clear();
+    }
 }
 
 // A table that is not exactly 18 x 6 finite values from 0 to 1 in a regular
