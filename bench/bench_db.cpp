@@ -1,15 +1,23 @@
-// The job database: building the All Jobs tree from 10,000 stored jobs of 5
-// tasks each through the stored queries, beside one hand-written JOIN that
-// reads the same rows and builds the same node texts; and saving a job of 24
-// tasks to a database file.
+// The job database on both engines, side by side in one run: a file, and a
+// job database on a PostgreSQL server (inside `pg_virtualenv -t`, as
+// scripts/bench.sh runs it; without one the server's benchmarks are skipped).
+//
+// - All Jobs on 10,000 jobs of 5 tasks: through qryGetJobTree, through the
+//   ten queries one by one, and through one hand-written JOIN that reads the
+//   same rows and builds the same node texts; with the round trips to the
+//   server each takes.
+// - Saving a job of 24 tasks.
 
 #include "database.h"
 #include "error.h"
+#include "generated_jobs.h"
 #include "job.h"
 #include "job_database.h"
 #include "job_targets.h"
 #include "number_text.h"
 #include "ole_date.h"
+#include "pg_connection.h"
+#include "server_name.h"
 #include "stored_query.h"
 
 #include <QDate>
@@ -17,10 +25,10 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <map>
 #include <vector>
 
 namespace {
@@ -28,12 +36,21 @@ namespace {
 constexpr int kJobs = 10000;
 constexpr int kTasksPerJob = 5;
 
+enum Engine : int { File = 0, Server = 1 };
+const char* kEngineNames[] = {"file", "server"};
+
+bool serverAvailable()
+{
+    return qEnvironmentVariableIsSet("PG_CLUSTER_CONF_ROOT") && qEnvironmentVariableIsSet("PGHOST");
+}
+
 // Refuses duplicate keys and unknown parents, as the window's tree does.
 class RecordingTree : public JobTreeTarget {
 public:
     struct Node {
         QString parentKey, key, text;
         std::optional<int32_t> tag;
+        bool operator==(const Node&) const = default;
     };
     void clearNodes() override
     {
@@ -55,199 +72,268 @@ public:
     QHash<QString, int> keys;
 };
 
-void check(int rc, sqlite3* db)
+// A fresh database on the test server, by name.
+QString freshServerDatabase(const QString& name)
 {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
+    std::shared_ptr<PgConnection> admin = PgConnection::open(
+        QStringLiteral("postgresql:///postgres"), Connection::Mode::ReadWrite, nullptr, false);
+    admin->execTrusted(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    admin->execTrusted(QStringLiteral("CREATE DATABASE %1").arg(name));
+    return QStringLiteral("postgresql:///%1").arg(name);
 }
 
-// 10,000 jobs with 5 tasks each, written straight into a new job database.
-QString generatedDatabase()
+// The 10,000 jobs on an engine, with qryGetJobTree in the catalogue or not.
+QString generated(Engine engine, bool withTree)
 {
     static QTemporaryDir dir;
-    static QString path;
-    if (!path.isEmpty())
-        return path;
-    path = dir.filePath(QStringLiteral("big.bjd"));
-    CreateJobDatabase(path);
-    sqlite3* db = nullptr;
-    check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
-    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
-    sqlite3_stmt *job = nullptr, *task = nullptr, *link = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "INSERT INTO Jobs (JobTitle, JobDescription, Analyst, AnalysisDate, "
-                             "Department, CLI) VALUES (?1, 'Generated', 'Bench', ?2, 'Dock', ?3)",
-                             -1, &job, nullptr),
-          db);
-    check(sqlite3_prepare_v2(db,
-                             "INSERT INTO Tasks (Taskname, AngleDest, AngleOrigin, AvgWgt, "
-                             "Coupling, DestControl, Duration, Freq, HorizDest, HorizOrigin, LC, "
-                             "MaxWgt, VertDest, VertOrigin) VALUES (?1, 0, 30, ?2, 'Fair', -1, 1, "
-                             "?3, 12, 10, ?4, ?5, 50, 30)",
-                             -1, &task, nullptr),
-          db);
-    check(sqlite3_prepare_v2(db, "INSERT INTO JobTasks (TaskID, JobID) VALUES (?1, ?2)", -1,
-                             &link, nullptr),
-          db);
-    const double firstDate = DateToOle(QDate(2020, 1, 1));
-    for (int j = 0; j < kJobs; ++j) {
-        // Titles repeat (a job saved twice), as they do in real files.
-        const QByteArray title = QStringLiteral("Job %1").arg((j * 7919) % (kJobs / 2)).toUtf8();
-        const QByteArray date = OleDateToIso(firstDate + j % 2000).toUtf8();
-        sqlite3_bind_text(job, 1, title.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(job, 2, date.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(job, 3, 10000 + j * 37 % 30000);
-        check(sqlite3_step(job), db);
-        sqlite3_reset(job);
-        const sqlite3_int64 jobID = sqlite3_last_insert_rowid(db);
-        for (int t = 0; t < kTasksPerJob; ++t) {
-            const QByteArray name = QStringLiteral("Task %1-%2").arg(j).arg(t).toUtf8();
-            sqlite3_bind_text(task, 1, name.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_double(task, 2, double(float(10 + t * 2.5f + j % 7 * 0.1f)));
-            sqlite3_bind_int64(task, 3, 2500 * (1 + (j + t) % 60));
-            sqlite3_bind_int(task, 4, (j + t) % 2 ? 51 : 23);
-            sqlite3_bind_double(task, 5, double(float(20 + t * 3.25f)));
-            check(sqlite3_step(task), db);
-            sqlite3_reset(task);
-            sqlite3_bind_int64(link, 1, sqlite3_last_insert_rowid(db));
-            sqlite3_bind_int64(link, 2, jobID);
-            check(sqlite3_step(link), db);
-            sqlite3_reset(link);
+    static std::map<std::pair<int, bool>, QString> made;
+    const auto key = std::make_pair(int(engine), withTree);
+    if (made.count(key))
+        return made[key];
+    QString name;
+    if (engine == File) {
+        name = dir.filePath(withTree ? QStringLiteral("tree.bjd") : QStringLiteral("ten.bjd"));
+        bench::GenerateJobDatabase(name, kJobs, kTasksPerJob);
+        if (!withTree) {
+            sqlite3* db = nullptr;
+            sqlite3_open(name.toUtf8().constData(), &db);
+            bench::check(sqlite3_exec(db, "DELETE FROM StoredQueries WHERE Name = 'qryGetJobTree'",
+                                      nullptr, nullptr, nullptr),
+                         db);
+            sqlite3_close(db);
+        }
+    } else {
+        name = freshServerDatabase(withTree ? QStringLiteral("bench_tree") : QStringLiteral("bench_ten"));
+        bench::GenerateServerJobDatabase(name, kJobs, kTasksPerJob);
+        if (!withTree) {
+            auto c = PgConnection::open(name);
+            c->execTrusted(QStringLiteral("DELETE FROM \"StoredQueries\" WHERE \"Name\" = 'qryGetJobTree'"));
         }
     }
-    sqlite3_finalize(job);
-    sqlite3_finalize(task);
-    sqlite3_finalize(link);
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-    sqlite3_close(db);
-    return path;
+    made[key] = name;
+    return name;
 }
 
-void openGenerated()
+bool openGenerated(benchmark::State& state, bool withTree)
 {
-    const QString path = generatedDatabase();
-    if (!gDatabase || gDatabase->dbName() != path) {
+    const Engine engine = Engine(state.range(0));
+    state.SetLabel(kEngineNames[engine]);
+    if (engine == Server && !serverAvailable()) {
+        state.SkipWithError("no PostgreSQL server: run inside pg_virtualenv -t (scripts/bench.sh does)");
+        return false;
+    }
+    const QString name = generated(engine, withTree);
+    if (!gDatabase || gDatabase->dbName() != name) {
         gDatabase = std::make_unique<CDatabase>();
-        gDatabase->setdbName(path);
+        gDatabase->setdbName(name);
     }
+    return true;
 }
 
-// The same tree from one JOIN: the same rows, the same texts, the same target.
-void joinTree(sqlite3* db, sqlite3_stmt* stmt, RecordingTree& tree)
+void retrieveJobs(benchmark::State& state, bool withTree)
 {
-    tree.clearNodes();
-    tree.addNode(QString(), QStringLiteral("JOBS"), QStringLiteral("JOB DATA"), std::nullopt);
-    const QString pounds = QStringLiteral(" Lb.");
-    const QString kilograms = QStringLiteral(" Kg.");
-    QString jobKey;
-    sqlite3_int64 lastJob = -1;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const sqlite3_int64 id = sqlite3_column_int64(stmt, 0);
-        if (id != lastJob) {
-            lastJob = id;
-            QString text = QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
-                sqlite3_column_bytes(stmt, 1));
-            text += QStringLiteral("    CLI =  ");
-            if (sqlite3_column_type(stmt, 2) != SQLITE_NULL)
-                text += CurrencyToText(Currency::fromCount(sqlite3_column_int64(stmt, 2)));
-            text += QStringLiteral("    Analysis Date ");
-            double date = 0;
-            if (sqlite3_column_type(stmt, 3) != SQLITE_NULL
-                && IsoToOleDate(QString::fromUtf8(reinterpret_cast<const char*>(
-                                                      sqlite3_column_text(stmt, 3)),
-                                                  sqlite3_column_bytes(stmt, 3)),
-                                date))
-                text += OleDateToText(date);
-            jobKey = QStringLiteral("J") + QString::number(id);
-            tree.addNode(QStringLiteral("JOBS"), jobKey, text, int32_t(id));
-        }
-        if (sqlite3_column_type(stmt, 4) == SQLITE_NULL)
-            continue;  // a job without tasks, or a link to a task that is gone
-        const QString& unit = sqlite3_column_type(stmt, 5) != SQLITE_NULL
-                                      && sqlite3_column_int(stmt, 5) == 51
-                                  ? pounds
-                                  : kilograms;
-        QString node = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 4)),
-                                         sqlite3_column_bytes(stmt, 4));
-        node += QStringLiteral("  Avg. Weight = ");
-        if (sqlite3_column_type(stmt, 6) != SQLITE_NULL)
-            node += SingleToText(float(sqlite3_column_double(stmt, 6)));
-        node += unit;
-        node += QStringLiteral("  Maximum Wgt. = ");
-        if (sqlite3_column_type(stmt, 7) != SQLITE_NULL)
-            node += SingleToText(float(sqlite3_column_double(stmt, 7)));
-        node += unit;
-        node += QStringLiteral("   Frequency = ");
-        if (sqlite3_column_type(stmt, 8) != SQLITE_NULL)
-            node += CurrencyToText(Currency::fromCount(sqlite3_column_int64(stmt, 8)));
-        node += QStringLiteral(" Lifts per minute");
-        tree.addNode(jobKey, QString(), node, std::nullopt);
-    }
-    check(rc, db);
-    sqlite3_reset(stmt);
-}
-
-const char kJoin[] =
-    "SELECT j.ID, j.JobTitle, j.CLI, j.AnalysisDate, t.Taskname, t.LC, t.AvgWgt, t.MaxWgt, "
-    "t.Freq FROM Jobs j LEFT JOIN JobTasks l ON l.JobID = j.ID LEFT JOIN Tasks t ON t.ID = "
-    "l.TaskID ORDER BY j.JobTitle COLLATE NOCASE, j.ID, l.ID";
-
-void BM_RetrieveJobs(benchmark::State& state)
-{
-    openGenerated();
+    if (!openGenerated(state, withTree))
+        return;
     CJob job;
     RecordingTree tree;
+    const long before = gDatabase->db()->roundTrips();
     for (auto _ : state) {
         job.RetrieveJobs(tree);
         benchmark::DoNotOptimize(tree.nodes.data());
     }
     state.counters["nodes"] = double(tree.nodes.size());
+    state.counters["round_trips"] =
+        double(gDatabase->db()->roundTrips() - before) / double(state.iterations());
 }
-BENCHMARK(BM_RetrieveJobs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-void BM_RetrieveJobsHandWrittenJoin(benchmark::State& state)
+void BM_AllJobs(benchmark::State& state)
 {
-    openGenerated();
-    sqlite3* db = nullptr;
-    check(sqlite3_open_v2(generatedDatabase().toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
-                          nullptr),
-          db);
-    // The same page cache as the program's own connection.
-    check(sqlite3_exec(db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr), db);
-    sqlite3_stmt* stmt = nullptr;
-    check(sqlite3_prepare_v2(db, kJoin, -1, &stmt, nullptr), db);
+    retrieveJobs(state, true);
+}
+BENCHMARK(BM_AllJobs)->ArgName("engine")->Arg(File)->Arg(Server)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-    // The two trees must be the same, or the comparison means nothing.
+void BM_AllJobsTenQueries(benchmark::State& state)
+{
+    retrieveJobs(state, false);
+}
+BENCHMARK(BM_AllJobsTenQueries)->ArgName("engine")->Arg(File)->Arg(Server)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The node texts from a row of the JOIN, the same way for both engines.
+struct JoinRow {
+    int64_t id;
+    QString title;
+    std::optional<int64_t> cli;
+    std::optional<double> date;
+    bool hasTask;
+    QString name;
+    std::optional<int> lc;
+    std::optional<float> avg, max;
+    std::optional<int64_t> freq;
+};
+
+void addJoinRow(RecordingTree& tree, const JoinRow& r, int64_t& lastJob, QString& jobKey)
+{
+    if (r.id != lastJob) {
+        lastJob = r.id;
+        QString text = r.title;
+        text += QStringLiteral("    CLI =  ");
+        if (r.cli)
+            text += CurrencyToText(Currency::fromCount(*r.cli));
+        text += QStringLiteral("    Analysis Date ");
+        if (r.date)
+            text += OleDateToText(*r.date);
+        jobKey = QStringLiteral("J") + QString::number(r.id);
+        tree.addNode(QStringLiteral("JOBS"), jobKey, text, int32_t(r.id));
+    }
+    if (!r.hasTask)
+        return;  // a job without tasks, or a link to a task that is gone
+    const QLatin1String unit = r.lc && *r.lc == 51 ? QLatin1String(" Lb.") : QLatin1String(" Kg.");
+    QString node = r.name;
+    node += QStringLiteral("  Avg. Weight = ");
+    if (r.avg)
+        node += SingleToText(*r.avg);
+    node += unit;
+    node += QStringLiteral("  Maximum Wgt. = ");
+    if (r.max)
+        node += SingleToText(*r.max);
+    node += unit;
+    node += QStringLiteral("   Frequency = ");
+    if (r.freq)
+        node += CurrencyToText(Currency::fromCount(*r.freq));
+    node += QStringLiteral(" Lifts per minute");
+    tree.addNode(jobKey, QString(), node, std::nullopt);
+}
+
+const char kFileJoin[] =
+    "SELECT j.ID, j.JobTitle, j.CLI, j.AnalysisDate, t.Taskname, t.LC, t.AvgWgt, t.MaxWgt, "
+    "t.Freq FROM Jobs j LEFT JOIN JobTasks l ON l.JobID = j.ID LEFT JOIN Tasks t ON t.ID = "
+    "l.TaskID ORDER BY j.JobTitle COLLATE NOCASE, j.ID, l.ID";
+
+void fileJoin(sqlite3* db, sqlite3_stmt* stmt, RecordingTree& tree)
+{
+    tree.clearNodes();
+    tree.addNode(QString(), QStringLiteral("JOBS"), QStringLiteral("JOB DATA"), std::nullopt);
+    int64_t lastJob = -1;
+    QString jobKey;
+    int rc;
+    const auto text = [stmt](int i) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                 sqlite3_column_bytes(stmt, i));
+    };
+    const auto null = [stmt](int i) { return sqlite3_column_type(stmt, i) == SQLITE_NULL; };
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        JoinRow r;
+        r.id = sqlite3_column_int64(stmt, 0);
+        r.title = text(1);
+        if (!null(2))
+            r.cli = sqlite3_column_int64(stmt, 2);
+        double d = 0;
+        if (!null(3) && IsoToOleDate(text(3), d))
+            r.date = d;
+        r.hasTask = !null(4);
+        r.name = text(4);
+        if (!null(5))
+            r.lc = sqlite3_column_int(stmt, 5);
+        if (!null(6))
+            r.avg = float(sqlite3_column_double(stmt, 6));
+        if (!null(7))
+            r.max = float(sqlite3_column_double(stmt, 7));
+        if (!null(8))
+            r.freq = sqlite3_column_int64(stmt, 8);
+        addJoinRow(tree, r, lastJob, jobKey);
+    }
+    bench::check(rc, db);
+    sqlite3_reset(stmt);
+}
+
+const char kServerJoin[] =
+    "SELECT j.\"ID\", j.\"JobTitle\", j.\"CLI\", j.\"AnalysisDate\", t.\"Taskname\", t.\"LC\", "
+    "t.\"AvgWgt\", t.\"MaxWgt\", t.\"Freq\" FROM brennock.\"Jobs\" j "
+    "LEFT JOIN brennock.\"JobTasks\" l ON l.\"JobID\" = j.\"ID\" "
+    "LEFT JOIN brennock.\"Tasks\" t ON t.\"ID\" = l.\"TaskID\" "
+    "ORDER BY translate(j.\"JobTitle\", 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', "
+    "'abcdefghijklmnopqrstuvwxyz') COLLATE \"C\" NULLS FIRST, j.\"ID\", l.\"ID\"";
+
+void serverJoin(PGconn* conn, RecordingTree& tree)
+{
+    tree.clearNodes();
+    tree.addNode(QString(), QStringLiteral("JOBS"), QStringLiteral("JOB DATA"), std::nullopt);
+    PGresult* res = PQexec(conn, kServerJoin);
+    int64_t lastJob = -1;
+    QString jobKey;
+    const auto text = [res](int row, int i) {
+        return QString::fromUtf8(PQgetvalue(res, row, i), PQgetlength(res, row, i));
+    };
+    for (int row = 0; row < PQntuples(res); ++row) {
+        const auto null = [res, row](int i) { return PQgetisnull(res, row, i) != 0; };
+        JoinRow r;
+        r.id = std::atoll(PQgetvalue(res, row, 0));
+        r.title = text(row, 1);
+        if (!null(2))
+            r.cli = std::atoll(PQgetvalue(res, row, 2));
+        double d = 0;
+        if (!null(3) && IsoToOleDate(text(row, 3), d))
+            r.date = d;
+        r.hasTask = !null(4);
+        r.name = text(row, 4);
+        if (!null(5))
+            r.lc = std::atoi(PQgetvalue(res, row, 5));
+        if (!null(6))
+            r.avg = std::strtof(PQgetvalue(res, row, 6), nullptr);
+        if (!null(7))
+            r.max = std::strtof(PQgetvalue(res, row, 7), nullptr);
+        if (!null(8))
+            r.freq = std::atoll(PQgetvalue(res, row, 8));
+        addJoinRow(tree, r, lastJob, jobKey);
+    }
+    PQclear(res);
+}
+
+void BM_AllJobsHandWrittenJoin(benchmark::State& state)
+{
+    if (!openGenerated(state, true))
+        return;
+    const Engine engine = Engine(state.range(0));
     RecordingTree tree, viaQueries;
     CJob job;
     job.RetrieveJobs(viaQueries);
-    joinTree(db, stmt, tree);
-    bool same = tree.nodes.size() == viaQueries.nodes.size();
-    for (size_t i = 0; same && i < tree.nodes.size(); ++i)
-        same = tree.nodes[i].text == viaQueries.nodes[i].text
-               && tree.nodes[i].key == viaQueries.nodes[i].key
-               && tree.nodes[i].parentKey == viaQueries.nodes[i].parentKey
-               && tree.nodes[i].tag == viaQueries.nodes[i].tag;
-    if (!same)
-        state.SkipWithError("the JOIN and the stored queries built different trees");
 
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    PGconn* conn = nullptr;
+    if (engine == File) {
+        bench::check(sqlite3_open_v2(generated(File, true).toUtf8().constData(), &db,
+                                     SQLITE_OPEN_READONLY, nullptr),
+                     db);
+        // The same page cache as the program's own connection.
+        bench::check(sqlite3_exec(db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr), db);
+        bench::check(sqlite3_prepare_v2(db, kFileJoin, -1, &stmt, nullptr), db);
+    } else {
+        conn = PQconnectdb(generated(Server, true).toUtf8().constData());
+        PQclear(PQexec(conn, "SET datestyle = 'ISO, YMD'; SET extra_float_digits = 3"));
+    }
+    const auto run = [&] { engine == File ? fileJoin(db, stmt, tree) : serverJoin(conn, tree); };
+
+    // The two trees must be the same, or the comparison means nothing.
+    run();
+    if (tree.nodes != viaQueries.nodes)
+        state.SkipWithError("the JOIN and the stored queries built different trees");
     for (auto _ : state) {
-        joinTree(db, stmt, tree);
+        run();
         benchmark::DoNotOptimize(tree.nodes.data());
     }
     state.counters["nodes"] = double(tree.nodes.size());
+    state.counters["round_trips"] = engine == File ? 0 : 1;
     sqlite3_finalize(stmt);
     sqlite3_close(db);
+    PQfinish(conn);
 }
-BENCHMARK(BM_RetrieveJobsHandWrittenJoin)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_AllJobsHandWrittenJoin)->ArgName("engine")->Arg(File)->Arg(Server)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RetrieveAllTasks(benchmark::State& state)
 {
-    openGenerated();
+    if (!openGenerated(state, true))
+        return;
     CJob job;
     class Counter : public TaskListTarget {
     public:
@@ -261,17 +347,29 @@ void BM_RetrieveAllTasks(benchmark::State& state)
     }
     state.counters["items"] = list.n;
 }
-BENCHMARK(BM_RetrieveAllTasks)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RetrieveAllTasks)->ArgName("engine")->Arg(File)->Arg(Server)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One save of a full job (24 tasks, the most the grid holds) to a file on
-// disk, committed: the time the user waits after File > Save.
+// One save of a full job (24 tasks, the most the grid holds), committed: the
+// time the user waits after File > Save; to a file on disk, and to the
+// server on this machine.
 void BM_SaveJob24Tasks(benchmark::State& state)
 {
+    const Engine engine = Engine(state.range(0));
+    state.SetLabel(kEngineNames[engine]);
+    if (engine == Server && !serverAvailable()) {
+        state.SkipWithError("no PostgreSQL server: run inside pg_virtualenv -t (scripts/bench.sh does)");
+        return;
+    }
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("save.bjd"));
-    CreateJobDatabase(path);
+    QString name;
+    if (engine == File) {
+        name = dir.filePath(QStringLiteral("save.bjd"));
+    } else {
+        name = freshServerDatabase(QStringLiteral("bench_save"));
+    }
+    CreateJobDatabase(name);
     gDatabase = std::make_unique<CDatabase>();
-    gDatabase->setdbName(path);
+    gDatabase->setdbName(name);
     CJob job;
     job.setJobTitle(QStringLiteral("Full job"));
     job.setDepartment(QStringLiteral("Dock"));
@@ -296,11 +394,14 @@ void BM_SaveJob24Tasks(benchmark::State& state)
         job.AddTask();
         job.Reset();
     }
+    const long before = gDatabase->db()->roundTrips();
     for (auto _ : state)
         job.SaveJob(Currency::fromCount(23500));
+    state.counters["round_trips"] =
+        double(gDatabase->db()->roundTrips() - before) / double(state.iterations());
     gDatabase.reset();
 }
-BENCHMARK(BM_SaveJob24Tasks)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveJob24Tasks)->ArgName("engine")->Arg(File)->Arg(Server)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

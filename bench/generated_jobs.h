@@ -9,6 +9,7 @@
 #include "error.h"
 #include "job_database.h"
 #include "ole_date.h"
+#include "pg_connection.h"
 #include "stored_query.h"
 
 #include <QDate>
@@ -16,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +109,64 @@ inline void GenerateJobDatabase(const QString& path, int jobs, int tasksPerJob)
     sqlite3_finalize(link);
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
+}
+
+inline QString floatText(double value)
+{
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value));
+    return QString::fromLatin1(buffer, int(end - buffer));
+}
+
+// The same jobs in a new job database on a server, written in batches of
+// rows (the program's own saving would take a round trip per record).
+inline void GenerateServerJobDatabase(const QString& uri, int jobs, int tasksPerJob)
+{
+    CreateJobDatabase(uri);
+    std::shared_ptr<PgConnection> c = PgConnection::open(uri);
+    c->beginTransaction();
+    constexpr int batch = 1000;
+    for (int first = 0; first < jobs; first += batch) {
+        QStringList jobRows, taskRows, linkRows;
+        for (int j = first; j < std::min(jobs, first + batch); ++j) {
+            jobRows << QStringLiteral("(%1, '%2', 'Generated', 'Bench', '%3', 'Dock', %4)")
+                           .arg(j + 1)
+                           .arg(QString::fromUtf8(generatedTitle(j, jobs)))
+                           .arg(QString::fromUtf8(generatedDate(j)))
+                           .arg(generatedCli(j));
+            for (int t = 0; t < tasksPerJob; ++t) {
+                const GeneratedTask g = generatedTask(j, t);
+                const int id = j * tasksPerJob + t + 1;
+                taskRows << QStringLiteral("(%1, '%2', 0, 30, %3, 'Fair', -1, 1, %4, 12, 10, %5, %6, 50, 30)")
+                                .arg(id)
+                                .arg(QString::fromUtf8(g.name))
+                                .arg(floatText(g.avgWgt))
+                                .arg(g.freq)
+                                .arg(g.lc)
+                                .arg(floatText(g.maxWgt));
+                linkRows << QStringLiteral("(%1, %2, %1)").arg(id).arg(j + 1);
+            }
+        }
+        c->execTrusted(QStringLiteral("INSERT INTO \"Jobs\" (\"ID\", \"JobTitle\", \"JobDescription\", "
+                                      "\"Analyst\", \"AnalysisDate\", \"Department\", \"CLI\") VALUES ")
+                       + jobRows.join(QLatin1Char(',')));
+        if (!taskRows.isEmpty()) {
+            c->execTrusted(QStringLiteral("INSERT INTO \"Tasks\" (\"ID\", \"Taskname\", \"AngleDest\", "
+                                          "\"AngleOrigin\", \"AvgWgt\", \"Coupling\", \"DestControl\", "
+                                          "\"Duration\", \"Freq\", \"HorizDest\", \"HorizOrigin\", \"LC\", "
+                                          "\"MaxWgt\", \"VertDest\", \"VertOrigin\") VALUES ")
+                           + taskRows.join(QLatin1Char(',')));
+            c->execTrusted(QStringLiteral("INSERT INTO \"JobTasks\" (\"ID\", \"JobID\", \"TaskID\") VALUES ")
+                           + linkRows.join(QLatin1Char(',')));
+        }
+    }
+    // The IDs the program gives next follow the ones written here.
+    c->execTrusted(QStringLiteral(
+        "SELECT setval(pg_get_serial_sequence('\"Jobs\"', 'ID'), (SELECT max(\"ID\") FROM \"Jobs\")); "
+        "SELECT setval(pg_get_serial_sequence('\"Tasks\"', 'ID'), greatest(1, (SELECT max(\"ID\") FROM \"Tasks\"))); "
+        "SELECT setval(pg_get_serial_sequence('\"JobTasks\"', 'ID'), greatest(1, (SELECT max(\"ID\") FROM \"JobTasks\")));"));
+    c->commitTransaction();
+    c->execTrusted(QStringLiteral("ANALYZE"));
 }
 
 // The resident and the peak resident memory of this process, in megabytes.

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Builds an optimised tree and runs every benchmark (medians of repeated runs).
+# The benchmarks of the job database run on both engines side by side: a
+# file, and a job database on a PostgreSQL server in a throw-away cluster
+# made for the run (pg_virtualenv -t).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
-
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBRENNOCK_BUILD_TESTS=OFF -DBRENNOCK_BUILD_BENCH=ON
-cmake --build build-bench -j "$jobs"
+if [ -z "${PG_CLUSTER_CONF_ROOT:-}" ]; then
+  bash scripts/install-deps.sh
+  jobs=$(nproc 2>/dev/null || echo 2)
+  cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBRENNOCK_BUILD_TESTS=OFF -DBRENNOCK_BUILD_BENCH=ON
+  cmake --build build-bench -j "$jobs"
+  # Once built, the run itself goes on inside the cluster.
+  exec pg_virtualenv -t bash "$0" "$@"
+fi
 
 export QT_QPA_PLATFORM=offscreen
 for b in build-bench/bin/bench_*; do
@@ -18,3 +24,6 @@ done
 
 echo "== brennock-cli calc on large files"
 bash bench/bench_cli_calc.sh build-bench/bin/brennock-cli
+
+echo "== brennock-cli db export of 100,000 jobs, from a file and from the server"
+bash bench/bench_cli_export.sh build-bench
