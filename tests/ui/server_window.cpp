@@ -12,6 +12,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QTreeView>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QProcess>
@@ -102,6 +104,12 @@ TEST_F(WindowOnServer, OpenedFromTheMenuItSavesAndLists)
     cmd->menu->mnuViewJobs->trigger();
     EXPECT_EQ(w().views->currentIndex(), MainMenuCommands::AllJobsView);
     EXPECT_EQ(jobsInTree(), 1);
+    const QString shots = qEnvironmentVariable("BRENNOCK_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        w().show();
+        cmd->allJobs->tvwJobs->expandAll();
+        w().grab().save(QDir(shots).filePath(QStringLiteral("all-jobs-team.png")));
+    }
 
     // The team database is offered again, filled in, the next time.
     dialog.answers = {QString()};

@@ -6,6 +6,7 @@
 #include "window_fixture.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +48,14 @@ TEST(TeamDatabaseDialog, TheFieldsMakeAUriAndAUriFillsTheFields)
     EXPECT_EQ(dialog.uri(), QStringLiteral("postgresql://ann@dbserver/jobs"));
     EXPECT_EQ(dialog.findChildren<QLineEdit*>().size(), 4);
     EXPECT_TRUE(dialog.buttons->button(QDialogButtonBox::Open));
+
+    // A picture of it for whoever looks at the build.
+    const QString shots = qEnvironmentVariable("BRENNOCK_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        dialog.setUri(QStringLiteral("postgresql://ann@dbserver/jobs"));
+        dialog.show();
+        dialog.grab().save(QDir(shots).filePath(QStringLiteral("team-database.png")));
+    }
 }
 
 TEST(TeamDatabaseDialog, ThePasswordQuestionHidesWhatIsTyped)
