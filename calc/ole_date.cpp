@@ -36,6 +36,13 @@ QDateTime OleToDateTime(double dt)
     return QDateTime(OleEpoch().addDays(days), QTime(0, 0).addMSecs(static_cast<int>(msecs)));
 }
 
+QTime OleTimeOfDay(double dt)
+{
+    qint64 days, msecs;
+    split(dt, days, msecs);
+    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs));
+}
+
 bool OleHasTime(double dt)
 {
     qint64 days, msecs;
@@ -50,8 +57,13 @@ double DateToOle(const QDate& date)
 
 double DateTimeToOle(const QDateTime& dateTime)
 {
-    double days = DateToOle(dateTime.date());
-    double fraction = dateTime.time().msecsSinceStartOfDay() / 86400000.0;
+    return DateAndTimeToOle(dateTime.date(), dateTime.time());
+}
+
+double DateAndTimeToOle(const QDate& date, const QTime& time)
+{
+    double days = DateToOle(date);
+    double fraction = time.msecsSinceStartOfDay() / 86400000.0;
     return days < 0 ? days - fraction : days + fraction;
 }
 
@@ -138,7 +150,7 @@ QString OleDateToText(double dt, const QLocale& locale)
     if (OleHasTime(dt)) {
         // Seconds only when there are any, so that a date shown and read back
         // unchanged keeps its value to the second.
-        const QTime time = OleToDateTime(dt).time();
+        const QTime time = OleTimeOfDay(dt);
         text += QLatin1Char(' ') + (time.second() != 0
                                         ? locale.toString(time, shortTimeWithSecondsFormat(locale))
                                         : locale.toString(time, QLocale::ShortFormat));
@@ -169,7 +181,7 @@ std::optional<double> TextToOleDate(const QString& input, const QLocale& locale)
         std::optional<QTime> time = readTime(timeText, locale);
         if (!time)
             continue;
-        return DateTimeToOle(QDateTime(*date, *time));
+        return DateAndTimeToOle(*date, *time);
     }
     return std::nullopt;
 }

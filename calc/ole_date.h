@@ -21,9 +21,16 @@ QDate OleToDate(double dt);
 QDateTime OleToDateTime(double dt);
 // Whether the OLE date has a time of day other than midnight.
 bool OleHasTime(double dt);
+// The time of day of an OLE date, to the millisecond, as the clock on the wall
+// reads it: no time zone, so a time the local clock skips (the hour that
+// daylight saving time leaves out) is kept as it is.
+QTime OleTimeOfDay(double dt);
 
 double DateToOle(const QDate& date);
 double DateTimeToOle(const QDateTime& dateTime);
+// The same from a date and a time of day, without a time zone (see
+// OleTimeOfDay).
+double DateAndTimeToOle(const QDate& date, const QTime& time);
 
 // The date as shown to the user: the locale's short date form, but with the
 // year always in four digits (a two-digit year would read back as another

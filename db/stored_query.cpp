@@ -63,7 +63,7 @@ QString OleDateToIso(double oleDate)
              ErrorNumber::Overflow);
     QString text = OleToDate(oleDate).toString(Qt::ISODate);
     if (OleHasTime(oleDate)) {
-        const QTime time = OleToDateTime(oleDate).time();
+        const QTime time = OleTimeOfDay(oleDate);
         text += QLatin1Char('T')
                 + time.toString(time.msec() != 0 ? QStringLiteral("HH:mm:ss.zzz")
                                                  : QStringLiteral("HH:mm:ss"));
@@ -86,7 +86,7 @@ bool IsoToOleDate(const QString& text, double& oleDate)
         if (!time.isValid())
             return false;
     }
-    oleDate = DateTimeToOle(QDateTime(date, time));
+    oleDate = DateAndTimeToOle(date, time);
     return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace {
 
 const QLocale US(QLocale::English, QLocale::UnitedStates);
@@ -91,6 +93,26 @@ TEST(OleDate, ShownTimeReadsBackToTheSecond)
             EXPECT_EQ(TextToOleDate(text, locale), dt);
         }
     }
+}
+
+// A time of day that the local clock skips when daylight saving time begins
+// (02:30 on 29 March 2026 in Berlin) is a time an analyst may still type: it
+// is shown, read back and kept as it is, never moved by the time zone.
+TEST(OleDate, ATimeTheLocalClockSkipsIsKept)
+{
+    const QByteArray saved = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const double dt = DateAndTimeToOle(QDate(2026, 3, 29), QTime(2, 30));
+    EXPECT_EQ(OleTimeOfDay(dt), QTime(2, 30));
+    EXPECT_EQ(OleDateToText(dt, US), QStringLiteral("3/29/2026 2:30 AM"));
+    EXPECT_EQ(TextToOleDate(QStringLiteral("2026-03-29 02:30"), US), dt);
+    EXPECT_EQ(TextToOleDate(QStringLiteral("3/29/2026 2:30 AM"), US), dt);
+    if (saved.isEmpty())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved);
+    tzset();
 }
 
 }  // namespace
