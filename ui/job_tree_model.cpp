@@ -1,8 +1,13 @@
 #include "job_tree_model.h"
 
+#include "band_look.h"
 #include "error.h"
+#include "job_node_band.h"
 
+#include <QIcon>
 #include <QMetaObject>
+
+#include <array>
 
 namespace {
 
@@ -387,9 +392,43 @@ QString JobTreeModel::wordTask(const TaskRow& row) const
     return TaskNodeText(task);
 }
 
+namespace {
+
+// A job node's risk band as a marker before its text, which stays as it is;
+// the band's word is in the tooltip and the accessible description. Worded,
+// like the text, only when the view asks for it.
+QVariant JobNodeRiskData(const QString& text, int role)
+{
+    const std::optional<JobNodeRisk> risk = JobNodeBand(text);
+    if (!risk)
+        return {};
+    if (role == Qt::DecorationRole) {
+        // One icon a band, drawn the first time it is shown.
+        static std::array<QIcon, 4> icons;
+        QIcon& icon = icons[size_t(risk->band.level())];
+        if (icon.isNull())
+            icon = BandMarker(risk->band);
+        return icon;
+    }
+    const QString sentence = BandSentence(QStringLiteral("CLI"), risk->cli, risk->band);
+    if (role == Qt::ToolTipRole)
+        return QStringLiteral("<p>%1</p>").arg(sentence.toHtmlEscaped());
+    return sentence;
+}
+
+}  // namespace
+
 QVariant JobTreeModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != TagRole))
+    if (!index.isValid())
+        return {};
+    if (role == Qt::DecorationRole || role == Qt::ToolTipRole
+        || role == Qt::AccessibleDescriptionRole) {
+        if (levelOf(index) != JobLevel || indexOf(index) >= m_tree.jobs.size())
+            return {};
+        return JobNodeRiskData(wordJob(m_tree.jobs[indexOf(index)]), role);
+    }
+    if (role != Qt::DisplayRole && role != TagRole)
         return {};
     const uint32_t i = indexOf(index);
     switch (levelOf(index)) {

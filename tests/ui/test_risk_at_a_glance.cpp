@@ -477,12 +477,16 @@ TEST(AllJobsMarker, AJobNodeGetsAMarkerAndKeepsItsText)
     pane.addNode(QString(), QStringLiteral("root"), QStringLiteral("JOB DATA"), std::nullopt);
     pane.addNode(QStringLiteral("root"), QStringLiteral("J1"), job, 1);
     pane.addNode(QStringLiteral("J1"), QString(), task, std::nullopt);
-    QTreeWidgetItem* jobNode = pane.node(QStringLiteral("J1"));
-    EXPECT_EQ(jobNode->text(0), job);
-    EXPECT_FALSE(jobNode->icon(0).isNull());
-    EXPECT_TRUE(jobNode->toolTip(0).contains(QStringLiteral("CLI 4.659: High.")));
-    EXPECT_TRUE(pane.node(QStringLiteral("root"))->icon(0).isNull());
-    EXPECT_TRUE(jobNode->child(0)->icon(0).isNull());
+    pane.nodesComplete();
+    const QModelIndex jobNode = pane.node(QStringLiteral("J1"));
+    EXPECT_EQ(AllJobsPane::nodeText(jobNode), job);
+    EXPECT_FALSE(jobNode.data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_TRUE(jobNode.data(Qt::ToolTipRole).toString().contains(QStringLiteral("CLI 4.659: High.")));
+    EXPECT_TRUE(jobNode.data(Qt::AccessibleDescriptionRole).toString().contains(QStringLiteral("High")));
+    EXPECT_FALSE(pane.node(QStringLiteral("root")).data(Qt::DecorationRole).isValid());
+    const QModelIndex taskNode = jobNode.model()->index(0, 0, jobNode);
+    EXPECT_EQ(AllJobsPane::nodeText(taskNode), task);
+    EXPECT_FALSE(taskNode.data(Qt::DecorationRole).isValid());
     EXPECT_EQ(AllJobsPane::nodeTag(jobNode), 1);
 }
 
