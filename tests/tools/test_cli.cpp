@@ -463,8 +463,9 @@ TEST_F(CliTest, HelpListsTheCommands)
 {
     const Result r = runCli({QStringLiteral("--help")});
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* text : {"calc FILE.csv [--json]", "job FILE.csv [--json]", "db init PATH",
-                             "db check PATH", "db export PATH [--json]", "db backup PATH COPY"})
+    for (const char* text : {"calc FILE.csv [--json]", "job FILE.csv [--json]", "db init DB",
+                             "db check DB", "db export DB [--json]", "db copy DB TARGET",
+                             "db backup PATH COPY", "report DB.bjd --job ID -o FILE.pdf"})
         EXPECT_TRUE(r.out.contains(text)) << text;
 }
 
