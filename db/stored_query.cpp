@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QTime>
 
+#include <atomic>
 #include <cmath>
 
 using ColumnKind = FieldKind;
@@ -130,6 +131,43 @@ bool Connection::hasQuery(const QString& name)
 
 // ------------------------------------------------------------ bounded runs
 
+namespace {
+std::atomic<Connection::RecordWalkTime> gRecordWalkTime{Connection::RecordWalkTime::BetweenRecords};
+}
+
+void Connection::setRecordWalkTime(RecordWalkTime rule)
+{
+    gRecordWalkTime = rule;
+}
+
+Connection::RecordWalkTime Connection::recordWalkTime()
+{
+    return gRecordWalkTime;
+}
+
+void Connection::pauseRun(uint64_t id)
+{
+    if (gRecordWalkTime != RecordWalkTime::QueryOnly)
+        return;
+    for (Run& r : m_runs) {
+        if (r.id == id) {
+            r.pausedAt = std::chrono::steady_clock::now();
+            r.nestedAtPause = r.nested;
+        }
+    }
+}
+
+void Connection::resumeRun(uint64_t id)
+{
+    for (Run& r : m_runs) {
+        if (r.id == id && r.pausedAt) {
+            // The whole pause is the reader's, the runs it began in it included.
+            r.nested = r.nestedAtPause + (std::chrono::steady_clock::now() - *r.pausedAt);
+            r.pausedAt.reset();
+        }
+    }
+}
+
 uint64_t Connection::beginRun(const QString& name)
 {
     // The progress display runs the event loop; nothing it leads to may
@@ -175,6 +213,9 @@ bool Connection::keepRunning()
     const auto now = std::chrono::steady_clock::now();
     const auto limit = std::chrono::milliseconds(m_timeLimitMs);
     for (auto it = m_runs.rbegin(); it != m_runs.rend(); ++it) {
+        // A run handed to its reader stands still at the moment it was.
+        if (it->pausedAt)
+            continue;
         auto own = now - it->start - it->nested;
         for (const Run& inner : m_runs)
             if (inner.parent == it->id)
@@ -450,8 +491,10 @@ void RecordSet::letGo()
 
 void RecordSet::step()
 {
-    // Time spent between records counts too: a query that gives records
-    // without end is stopped as one that never gives its first.
+    // Time spent between records counts too (unless the program counts only
+    // the query's own time): a query that gives records without end is
+    // stopped as one that never gives its first.
+    m_connection->resumeRun(m_run);
     if (!m_connection->keepRunning()) {
         const QString why = m_connection->stopReason();
         m_eof = true;
@@ -469,6 +512,8 @@ void RecordSet::step()
     m_eof = !row;
     if (!row)
         letGo();
+    else
+        m_connection->pauseRun(m_run);
 }
 
 const QString& RecordSet::QueryName() const

@@ -43,7 +43,8 @@ struct FieldValue;
 // server); dates (ISO 8601 text in a file, timestamp on a server).
 //
 // Bounds: one run of a stored query (from its start to its last record) may
-// take QueryTimeLimitMs; a text or binary value may be MaxValueBytes long;
+// take QueryTimeLimitMs (with RecordWalkTime::QueryOnly, the time the reader
+// spends between records does not count); a text or binary value may be MaxValueBytes long;
 // sorting and temporary results are kept in memory, within MaxWorkingBytes
 // for the whole program. A query that passes a bound is stopped with a
 // failure that names it. A value that cannot be read as the type asked for
@@ -131,6 +132,17 @@ public:
     const QString& readOnlyReason() const { return m_readOnlyReason; }
     // The layout version of the database (a file's PRAGMA user_version).
     int fileVersion() const { return m_fileVersion; }
+
+    // What a walk of records counts against QueryTimeLimitMs, for the whole
+    // program. Between records (the default): everything from the start of
+    // the run to its last record, so that a listing that never ends stops
+    // even when each record comes at once; a window needs that. QueryOnly:
+    // the query's own work, not the time the reader spends on each record,
+    // for a program that streams every record out as it comes (a long
+    // export of a large job database is no runaway query).
+    enum class RecordWalkTime { BetweenRecords, QueryOnly };
+    static void setRecordWalkTime(RecordWalkTime rule);
+    static RecordWalkTime recordWalkTime();
 
     // For tests: a shorter time limit than QueryTimeLimitMs.
     void setQueryTimeLimit(int ms) { m_timeLimitMs = ms; }
@@ -220,9 +232,16 @@ private:
         QString name;
         std::chrono::steady_clock::time_point start;
         std::chrono::steady_clock::duration nested{};  // time of the runs begun inside it that ended
+        // Handed to the reader between two records (RecordWalkTime::QueryOnly):
+        // since when, and `nested` at that moment.
+        std::optional<std::chrono::steady_clock::time_point> pausedAt;
+        std::chrono::steady_clock::duration nestedAtPause{};
     };
     uint64_t beginRun(const QString& name);
     void endRun(uint64_t id);
+    // The walk of run `id` hands a record to its reader, and asks for the next.
+    void pauseRun(uint64_t id);
+    void resumeRun(uint64_t id);
 
     std::vector<Run> m_runs;
     uint64_t m_nextRunId = 1;

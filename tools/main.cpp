@@ -4,6 +4,9 @@
 #include "commands.h"
 #include "output.h"
 #include "report_command.h"
+#ifdef BRENNOCK_WITH_DB
+#include "stored_query.h"
+#endif
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -67,6 +70,12 @@ int main(int argc, char* argv[])
     const std::unique_ptr<QCoreApplication> app = MakeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brennock-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BRENNOCK_VERSION));
+#ifdef BRENNOCK_WITH_DB
+    // Every record goes out as it comes, and a large job database takes its
+    // time to write out: only a stored query's own work counts against its
+    // time limit here. A query that never ends still stops.
+    Connection::setRecordWalkTime(Connection::RecordWalkTime::QueryOnly);
+#endif
 
     int status = ExitStatus::BadInput;
     try {

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -228,6 +229,58 @@ TEST_F(JobDbTest, AQueryThatNeverEndsIsStoppedNamingItself)
         job.RetrieveJobs(tree);
         EXPECT_EQ(tree.nodes.size(), 3u);
     }
+}
+
+// A program that streams each record out (the companion) counts only the
+// query's own work: a reader slow on every record of a sound query is no
+// runaway query, while a query that never gives a record still stops. The
+// window counts the time between records too.
+TEST_F(JobDbTest, AReaderSlowBetweenRecordsStopsTheWalkOnlyWhereThatTimeCounts)
+{
+    struct Restore {
+        ~Restore() { Connection::setRecordWalkTime(Connection::RecordWalkTime::BetweenRecords); }
+    } restore;
+    for (const char* title : {"Packing", "Loading"}) {
+        CJob job;
+        job.setJobTitle(QString::fromLatin1(title));
+        addTask(job, *sampleTask(QStringLiteral("A")));
+        job.SaveJob(Currency());
+    }
+    const auto slowWalk = [] {
+        gDatabase->db()->setQueryTimeLimit(300);
+        RecordSet jobs = gDatabase->db()->QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
+        int records = 0;
+        for (; !jobs.Eof(); jobs.MoveNext()) {
+            ++records;
+            QThread::msleep(350);
+        }
+        return records;
+    };
+    const struct {
+        const char* what;
+        Connection::RecordWalkTime rule;
+    } rules[] = {
+        {"between records", Connection::RecordWalkTime::BetweenRecords},
+        {"query only", Connection::RecordWalkTime::QueryOnly},
+    };
+    for (const auto& r : rules) {
+        SCOPED_TRACE(r.what);
+        Connection::setRecordWalkTime(r.rule);
+        if (r.rule == Connection::RecordWalkTime::QueryOnly)
+            EXPECT_GE(slowWalk(), 1);
+        else
+            expectFailure(slowWalk, QStringLiteral("The stored query qryGetJobs ran for more than 0.3 "
+                                                   "seconds and was stopped"));
+    }
+
+    // A query that never gives its first record stops under either rule.
+    replaceQuery(QStringLiteral("qryGetJobs"),
+                 kEndless + QStringLiteral("SELECT 'x' AS JobTitle, 0 AS CLI, NULL AS AnalysisDate, "
+                                           "x AS ID FROM n WHERE x < 0"));
+    QElapsedTimer timer;
+    timer.start();
+    expectFailure(slowWalk, QStringLiteral("ran for more than 0.3 seconds"));
+    EXPECT_LT(timer.elapsed(), 3000);
 }
 
 // Past half a second the progress display is told, with the name of the
