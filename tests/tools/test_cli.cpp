@@ -115,6 +115,36 @@ TEST_F(CliTest, CalcJsonHasExactShapeAndValues)
     EXPECT_EQ(r.out, readFile(data("dest_control_calc.json")));
 }
 
+// Names go into JSON exactly as Qt's own JSON writer writes them: quotes,
+// backslashes and control characters escaped, the rest as UTF-8.
+TEST_F(CliTest, CalcJsonWritesEveryNameAsQtsJsonWriterDoes)
+{
+    const QStringList names = {
+        QStringLiteral("Plain name"),
+        QStringLiteral("Quote \" and back\\slash"),
+        QStringLiteral("Tab\tbell\x07unit\x1f del\x7f"),
+        QString::fromUtf8("Caf\u00e9 \u20ac 50 \u00bd \xF0\x9F\x93\xA6 box"),
+        QString::fromUtf8("\u0428\u0430\u0445\u0442\u0430 \u5009\u5eab"),
+    };
+    QByteArray csv = Header;
+    for (const QString& name : names) {
+        QString quoted = name;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        csv += row("\"" + quoted.toUtf8() + "\"");
+    }
+    const Result r = runCli({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const QString& name : names) {
+        QByteArray expected = QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact);
+        expected = "\"Taskname\": " + expected.mid(1, expected.size() - 2);
+        EXPECT_TRUE(r.out.contains(expected)) << expected.toStdString();
+    }
+    const QJsonArray tasks = QJsonDocument::fromJson(r.out).array();
+    ASSERT_EQ(tasks.size(), names.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        EXPECT_EQ(tasks[i].toObject().value(QStringLiteral("Taskname")).toString(), names[i]);
+}
+
 TEST_F(CliTest, CalcReadsColumnsInAnyOrderAndCaseWithBomCrlfAndQuoting)
 {
     // Same three tasks as dest_control.csv, columns reversed, names in other
