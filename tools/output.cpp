@@ -49,11 +49,12 @@ QByteArray OrderedJson::toJson() const
 
 void OrderedJson::write(QByteArray& out, int indent) const
 {
-    const QByteArray pad(indent * 4, ' ');
-    const QByteArray inner((indent + 1) * 4, ' ');
+    // Straight into `out`: an export writes millions of values.
+    const qsizetype pad = indent * 4;
+    const qsizetype inner = pad + 4;
     switch (m_kind) {
     case Kind::String:
-        out += JsonQuote(m_string);
+        AppendJsonQuoted(out, m_string);
         return;
     case Kind::Object:
         if (m_members.empty()) {
@@ -62,11 +63,14 @@ void OrderedJson::write(QByteArray& out, int indent) const
         }
         out += "{\n";
         for (size_t i = 0; i < m_members.size(); ++i) {
-            out += inner + JsonQuote(m_members[i].first) + ": ";
+            out.append(inner, ' ');
+            AppendJsonQuoted(out, m_members[i].first);
+            out += ": ";
             m_members[i].second.write(out, indent + 1);
             out += i + 1 < m_members.size() ? ",\n" : "\n";
         }
-        out += pad + "}";
+        out.append(pad, ' ');
+        out += '}';
         return;
     case Kind::Array:
         if (m_items.empty()) {
@@ -75,11 +79,12 @@ void OrderedJson::write(QByteArray& out, int indent) const
         }
         out += "[\n";
         for (size_t i = 0; i < m_items.size(); ++i) {
-            out += inner;
+            out.append(inner, ' ');
             m_items[i].write(out, indent + 1);
             out += i + 1 < m_items.size() ? ",\n" : "\n";
         }
-        out += pad + "]";
+        out.append(pad, ' ');
+        out += ']';
         return;
     }
 }
@@ -96,15 +101,14 @@ OrderedJson JsonRows(const QStringList& keys, const std::vector<QStringList>& ro
     return out;
 }
 
-QByteArray JsonQuote(const QString& text)
+void AppendJsonQuoted(QByteArray& out, const QString& text)
 {
     // Written as Qt's own JSON writer writes a string (a test holds the two
     // alike): quotes, backslashes and control characters escaped, everything
     // else as UTF-8, a lone surrogate as its \u escape. Done here, without a
     // document per string, because an export writes millions of them.
     static const char hex[] = "0123456789abcdef";
-    QByteArray out;
-    out.reserve(text.size() + 2);
+    out.reserve(out.size() + text.size() + 2);
     out += '"';
     const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* const end = p + text.size();
@@ -150,6 +154,12 @@ QByteArray JsonQuote(const QString& text)
         }
     }
     out += '"';
+}
+
+QByteArray JsonQuote(const QString& text)
+{
+    QByteArray out;
+    AppendJsonQuoted(out, text);
     return out;
 }
 

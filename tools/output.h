@@ -37,6 +37,7 @@ OrderedJson JsonRows(const QStringList& keys, const std::vector<QStringList>& ro
 
 // The JSON text of one string, quotes included.
 QByteArray JsonQuote(const QString& text);
+void AppendJsonQuoted(QByteArray& out, const QString& text);
 
 // A plain text table for people: columns padded to their widest cell, the
 // ones marked numeric aligned to the right.
