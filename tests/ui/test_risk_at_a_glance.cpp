@@ -201,10 +201,16 @@ TEST_F(RiskAtAGlance, EveryBandsWordIsShownWhole)
         window.grdJob.InitJobGrid();
         addTask(c.task);
         click(frmMain::CalculateJobCommand);
-        QTest::qWait(50);  // every layout up to the window settles
         QLabel* stliWord = pane().lblTaskNote[WorksheetPane::STLIResult];
         EXPECT_EQ(stliWord->text(), c.word);
         EXPECT_EQ(jobArea().lblCLIBand->text(), c.word);
+        // Every layout up to the window settles (later on a busy machine).
+        QTest::qWaitFor([&] {
+            for (QLabel* word : {stliWord, jobArea().lblCLIBand})
+                if (word->width() < word->sizeHint().width() || word->height() < word->sizeHint().height())
+                    return false;
+            return true;
+        }, 3000);
         for (QLabel* word : {stliWord, jobArea().lblCLIBand}) {
             EXPECT_GE(word->width(), word->sizeHint().width()) << word->objectName().toStdString();
             EXPECT_GE(word->height(), word->sizeHint().height()) << word->objectName().toStdString();
