@@ -491,21 +491,5 @@ void CJob::UpdateTaskObjectFromRecordset()
                             QStringLiteral("CJob::UpdateTaskObjectFromRecordset"),
                             QStringLiteral("No task record has been read."));
     const RecordSet& rs = *rsTasks;
-    CTask& t = Task();
-    // Field by field through the setters, in this order: a field that cannot
-    // be read stops the copy there, with the fields before it already set.
-    t.setName(textOrEmpty(rs, rs.fieldIndex(QStringLiteral("Taskname"))));
-    t.setAngleDest(rs.asInt16(QStringLiteral("AngleDest")));
-    t.setAngleOrigin(rs.asInt16(QStringLiteral("AngleOrigin")));
-    t.setAvgWgt(rs.asSingle(QStringLiteral("AvgWgt")));
-    t.setCoupling(rs.asText(QStringLiteral("Coupling")));
-    t.setDestControl(rs.asBoolean(QStringLiteral("DestControl")));
-    t.setDuration(rs.asSingle(QStringLiteral("Duration")));
-    t.setFrequency(rs.asCurrency(QStringLiteral("Freq")));
-    t.setHorizonDest(rs.asInt16(QStringLiteral("HorizDest")));
-    t.setHorizonOrigin(rs.asInt16(QStringLiteral("HorizOrigin")));
-    t.setLC(rs.asInt16(QStringLiteral("LC")));
-    t.setMaxWgt(rs.asSingle(QStringLiteral("MaxWgt")));
-    t.setVertDest(rs.asInt16(QStringLiteral("VertDest")));
-    t.setVertOrigin(rs.asInt16(QStringLiteral("VertOrigin")));
+    ReadTaskFields(rs, Task());
 }

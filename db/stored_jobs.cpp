@@ -84,6 +84,12 @@ QString TaskRecordName(int32_t taskID, int32_t jobID)
 CTask ReadTaskRecord(const RecordSet& rs)
 {
     CTask t;
+    ReadTaskFields(rs, t);
+    return t;
+}
+
+void ReadTaskFields(const RecordSet& rs, CTask& t)
+{
     t.setName(textOrEmpty(rs, rs.fieldIndex(QStringLiteral("Taskname"))));
     t.setAngleDest(rs.asInt16(QStringLiteral("AngleDest")));
     t.setAngleOrigin(rs.asInt16(QStringLiteral("AngleOrigin")));
@@ -98,7 +104,6 @@ CTask ReadTaskRecord(const RecordSet& rs)
     t.setMaxWgt(rs.asSingle(QStringLiteral("MaxWgt")));
     t.setVertDest(rs.asInt16(QStringLiteral("VertDest")));
     t.setVertOrigin(rs.asInt16(QStringLiteral("VertOrigin")));
-    return t;
 }
 
 void ForEachStoredJob(Connection& db, const std::function<void(const StoredJob&)>& onJob,

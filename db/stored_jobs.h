@@ -47,6 +47,10 @@ void ForEachDamagedTask(Connection& db, const std::function<void(const LeftOutRe
 // The fourteen task fields of the record set's current record. Throws
 // DamagedRecordError for a field that cannot be read.
 CTask ReadTaskRecord(const RecordSet& rs);
+// The same into `t`, field by field through its setters in a fixed order: a
+// field that cannot be read stops the copy there, with the fields before it
+// already set.
+void ReadTaskFields(const RecordSet& rs, CTask& t);
 
 // How records are named in messages: job 7 "Packing" (the title when it can
 // be read), task 12 of job 7.
