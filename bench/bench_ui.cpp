@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -67,6 +68,47 @@ void BM_AllJobsView100kJobs(benchmark::State& state)
     gDatabase.reset();
 }
 BENCHMARK(BM_AllJobsView100kJobs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+QString generatedFile10k()
+{
+    static QTemporaryDir dir;
+    static QString path;
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("jobs10k.bjd"));
+        bench::GenerateJobDatabase(path, 10000, kTasksPerJob);
+    }
+    return path;
+}
+
+// One keystroke in the All Jobs view's find box over 10,000 jobs of 5 tasks:
+// the filter run and the view laid out and painted again. Each keystroke
+// gives a text that does not extend the one before, so that every job's
+// title, department, analyst and task names are searched (typing on, which
+// searches only the jobs shown, is quicker); the texts match nearly nothing,
+// so no search stops early.
+void BM_FindJobsKeystroke10k(benchmark::State& state)
+{
+    gDatabase = std::make_unique<CDatabase>();
+    gDatabase->setdbName(generatedFile10k());
+    AllJobsPane pane;
+    pane.resize(1000, 700);
+    CJob job;
+    job.RetrieveJobs(pane);
+    pane.nodesComplete();
+    pane.show();
+    QCoreApplication::processEvents();
+    const QString texts[] = {QStringLiteral("task 9999-4"), QStringLiteral("Task 9998-3")};
+    int i = 0;
+    for (auto _ : state) {
+        pane.txtFindJobs->setText(texts[i++ % 2]);
+        pane.repaint();
+        QCoreApplication::processEvents();
+    }
+    state.counters["jobs"] = pane.model->jobCount();
+    state.counters["shown"] = pane.model->shownJobCount();
+    gDatabase.reset();
+}
+BENCHMARK(BM_FindJobsKeystroke10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

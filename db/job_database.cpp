@@ -127,6 +127,21 @@ std::vector<StoredQueryDefinition> makeCatalogue()
           QStringLiteral("LC"), QStringLiteral("AvgWgt"), QStringLiteral("MaxWgt"),
           QStringLiteral("Freq")},
          true},
+        // One job, its links, and those of its tasks that no other job uses:
+        // three statements that run as one step. The tasks go first, while
+        // the links still say whose they are.
+        {QStringLiteral("qryDeleteJob"),
+         QStringLiteral("DELETE FROM Tasks\n"
+                        "WHERE ID IN (SELECT TaskID FROM JobTasks WHERE JobID = :JID)\n"
+                        "  AND NOT EXISTS (SELECT 1 FROM JobTasks AS o\n"
+                        "                  WHERE o.TaskID = Tasks.ID AND o.JobID <> :JID);\n"
+                        "DELETE FROM JobTasks WHERE JobID = :JID;\n"
+                        "DELETE FROM Jobs WHERE ID = :JID"),
+         {QStringLiteral("JID")}, {}, true},
+        // Who made each job and for which department: what the All Jobs
+        // view's find box searches beside the titles and task names.
+        {QStringLiteral("qryGetJobPeople"), QStringLiteral("SELECT ID, Department, Analyst FROM Jobs"),
+         {}, {QStringLiteral("ID"), QStringLiteral("Department"), QStringLiteral("Analyst")}, true},
     };
 }
 

@@ -32,7 +32,9 @@ struct StoredQueryDefinition {
 };
 
 // The stored queries a new job database file holds: the ten the job
-// operations run, and qryGetJobTree, the All Jobs tree in one result.
+// operations run; qryGetJobTree, the All Jobs tree in one result;
+// qryDeleteJob, one job removed; qryGetJobPeople, each job's department and
+// analyst.
 const std::vector<StoredQueryDefinition>& JobDatabaseCatalogue();
 // The catalogue the program writes into a database of that engine.
 const std::vector<StoredQueryDefinition>& CatalogueFor(const Connection& connection);

@@ -260,6 +260,8 @@ void CJob::RetrieveJobs(JobTreeTarget& tvwJobs)
     // What was added is shown, also when the rebuild stops half-way.
     auto complete = qScopeGuard([&] { tvwJobs.nodesComplete(); });
     tvwJobs.addNode(QString(), kJobsKey, QStringLiteral("JOB DATA"), std::nullopt);
+    m_treeJobIds.clear();
+    const auto forgetIds = qScopeGuard([&] { m_treeJobIds = {}; });
     // A job or task whose values cannot be read is left out, and said once;
     // every other one is listed.
     std::vector<LeftOutRecord> leftOut;
@@ -269,6 +271,7 @@ void CJob::RetrieveJobs(JobTreeTarget& tvwJobs)
         RetrieveJobTree(db, tvwJobs, leftOut);
     else
         RetrieveJobsOneByOne(db, tvwJobs, leftOut);
+    RetrieveJobPeople(db, tvwJobs);
     complete.dismiss();
     tvwJobs.nodesComplete();
     ReportLeftOut(QStringLiteral("the All Jobs view"), leftOut);
@@ -323,6 +326,47 @@ void CJob::RetrieveJobTree(Connection& db, JobTreeTarget& tvwJobs, std::vector<L
     }
 }
 
+// Each job's department and analyst, for a search of the tree: from
+// qryGetJobPeople in one result, or else from qryGetOneJob job by job (a file
+// made by an earlier version), which costs a query a job on top of the ones
+// the tree took that way. A record that cannot be read gives its job none:
+// the job is listed all the same.
+void CJob::RetrieveJobPeople(Connection& db, JobTreeTarget& tvwJobs)
+{
+    const QString department = QStringLiteral("Department");
+    const QString analyst = QStringLiteral("Analyst");
+    if (db.hasQuery(QStringLiteral("qryGetJobPeople"))) {
+        RecordSet rows = db.QueryDefs(QStringLiteral("qryGetJobPeople")).OpenRecordset();
+        if (rows.Eof())
+            return;
+        const int fID = rows.fieldIndex(QStringLiteral("ID"));
+        const int fDepartment = rows.fieldIndex(department);
+        const int fAnalyst = rows.fieldIndex(analyst);
+        for (; !rows.Eof(); rows.MoveNext()) {
+            try {
+                tvwJobs.setJobPeople(rows.asInt32(fID), textOrEmpty(rows, fDepartment),
+                                     textOrEmpty(rows, fAnalyst));
+            } catch (const DamagedRecordError&) {
+            }
+        }
+        return;
+    }
+    if (db.hasQuery(QStringLiteral("qryGetJobTree")))
+        return;  // a catalogue made with the tree query but before this one
+    for (const int32_t id : m_treeJobIds) {
+        QueryDef getJob = db.QueryDefs(QStringLiteral("qryGetOneJob"));
+        getJob.setInt32(QStringLiteral("JID"), id);
+        RecordSet rs = getJob.OpenRecordset();
+        if (rs.Eof())
+            continue;
+        try {
+            tvwJobs.setJobPeople(id, textOrEmpty(rs, rs.fieldIndex(department)),
+                                 textOrEmpty(rs, rs.fieldIndex(analyst)));
+        } catch (const DamagedRecordError&) {
+        }
+    }
+}
+
 // The tree as the catalogue's ten queries give it: the jobs, then for each
 // job its links and for each link its task.
 void CJob::RetrieveJobsOneByOne(Connection& db, JobTreeTarget& tvwJobs,
@@ -347,6 +391,7 @@ void CJob::RetrieveJobsOneByOne(Connection& db, JobTreeTarget& tvwJobs,
         }
         lJobID = jobID;
         tvwJobs.addJob(node);
+        m_treeJobIds.push_back(jobID);
 
         QueryDef getLinks = db.QueryDefs(qryGetJobTask);
         getLinks.setInt32(JID, lJobID);

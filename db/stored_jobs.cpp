@@ -55,6 +55,7 @@ StoredJob readJob(Connection& db, int32_t id, const QString& cli)
             damaged(QStringLiteral("Its task %1 is not stored.").arg(taskID));
         try {
             job.tasks.push_back(ReadTaskRecord(rs));
+            job.taskIds.push_back(taskID);
         } catch (const DamagedRecordError& e) {
             throw DamagedRecordError(e.number(), e.source(),
                                      QStringLiteral("Its task %1: %2").arg(taskID).arg(e.description()));
@@ -64,6 +65,11 @@ StoredJob readJob(Connection& db, int32_t id, const QString& cli)
 }
 
 }  // namespace
+
+StoredJob ReadStoredJob(Connection& db, int32_t id)
+{
+    return readJob(db, id, QString());
+}
 
 QString JobRecordName(int32_t id, const QString& title)
 {

@@ -24,6 +24,7 @@ struct StoredJob {
     std::optional<double> analysisDate;  // an OLE date; none when the stored one is empty
     QString cli;              // its text form; empty when none is stored
     std::vector<CTask> tasks;
+    std::vector<int32_t> taskIds;  // the stored ID of each task, in the same order
 };
 
 // A stored record that a listing left out: which it is, and why it could not
@@ -40,6 +41,13 @@ struct LeftOutRecord {
 // on. A failure of a query itself ends the walk (BrennockError).
 void ForEachStoredJob(Connection& db, const std::function<void(const StoredJob&)>& onJob,
                       const std::function<void(const LeftOutRecord&)>& onLeftOut);
+
+// One stored job read whole (qryGetOneJob, qryGetJobTask, qryGetTasks), its
+// tasks in stored order; its CLI is left empty (qryGetOneJob does not give
+// it). DamagedRecordError names what cannot be read: a job that is no longer
+// stored, a task that a link names but that is not stored, a value of the
+// wrong kind. A failure of a query itself is a BrennockError.
+StoredJob ReadStoredJob(Connection& db, int32_t id);
 
 // Every record qryGetAllTasks lists that cannot be read, to onLeftOut.
 void ForEachDamagedTask(Connection& db, const std::function<void(const LeftOutRecord&)>& onLeftOut);

@@ -100,6 +100,7 @@ private:
                          std::vector<LeftOutRecord>& leftOut);
     void RetrieveJobsOneByOne(Connection& db, JobTreeTarget& tvwJobs,
                               std::vector<LeftOutRecord>& leftOut);
+    void RetrieveJobPeople(Connection& db, JobTreeTarget& tvwJobs);
 
     QString m_department;
     QString m_jobTitle;
@@ -112,4 +113,6 @@ private:
     int32_t m_taskCount = 0;
     // shared_ptr so that the job library links without the db library.
     std::shared_ptr<RecordSet> rsTasks;
+    // The jobs RetrieveJobsOneByOne listed, while RetrieveJobs runs.
+    std::vector<int32_t> m_treeJobIds;
 };

@@ -27,6 +27,12 @@ public:
     // word them when shown.
     virtual void addJob(const JobNode& job);
     virtual void addTask(int32_t jobId, const TaskNode& task);
+    // The department and analyst of a job added by addJob, which its node
+    // does not show but a search may look at. Nothing by default.
+    virtual void setJobPeople(int32_t jobId, const QString& department, const QString& analyst)
+    {
+        (void)jobId, (void)department, (void)analyst;
+    }
     // Every node of a rebuild has been added (also after a rebuild that
     // stopped half-way): a target that gathers nodes shows them now.
     virtual void nodesComplete() {}

@@ -2,8 +2,13 @@
 
 #include "job_tree_model.h"
 
-#include <QApplication>
+#include <QAction>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -27,18 +32,51 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
     tvwJobs->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tvwJobs->header()->setStretchLastSection(false);
 
+    txtFindJobs = new QLineEdit(this);
+    txtFindJobs->setObjectName(QStringLiteral("txtFindJobs"));
+    txtFindJobs->setPlaceholderText(QStringLiteral("Find jobs by title, department, analyst or task"));
+    txtFindJobs->setClearButtonEnabled(true);
+    txtFindJobs->setAccessibleName(QStringLiteral("Find jobs"));
+    txtFindJobs->setToolTip(QStringLiteral("Shows only the jobs whose title, department, analyst or "
+                                           "a task name holds what you type (letter case ignored)."));
+    lblJobsShown = new QLabel(this);
+    lblJobsShown->setObjectName(QStringLiteral("lblJobsShown"));
+
+    mnuJobNode = new QMenu(this);
+    mnuJobNode->setObjectName(QStringLiteral("mnuJobNode"));
+    mnuJobNode->setToolTipsVisible(true);
+    mnuJobOpen = mnuJobNode->addAction(QStringLiteral("&Open in Worksheet"));
+    mnuJobOpen->setObjectName(QStringLiteral("mnuJobOpen"));
+    mnuJobOpen->setShortcut(QKeySequence(Qt::Key_Return));
+    mnuJobOpen->setShortcutContext(Qt::WidgetShortcut);  // the key is the tree's own
+    mnuJobNode->addSeparator();
+    mnuJobDelete = mnuJobNode->addAction(QStringLiteral("&Delete Job..."));
+    mnuJobDelete->setObjectName(QStringLiteral("mnuJobDelete"));
+    mnuJobDelete->setShortcut(QKeySequence(QKeySequence::Delete));
+    mnuJobDelete->setShortcutContext(Qt::WidgetShortcut);
+    tvwJobs->setContextMenuPolicy(Qt::CustomContextMenu);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(txtFindJobs);
     layout->addWidget(tvwJobs);
+    layout->addWidget(lblJobsShown);
 
     connect(tvwJobs, &QTreeView::clicked, this, &AllJobsPane::tvwJobs_NodeClick);
-    // Enter on a node opens it as a click does; a double click already
-    // produced its click, so activation by the mouse is left alone.
-    connect(tvwJobs, &QTreeView::activated, this, [this](const QModelIndex& index) {
-        if (QApplication::mouseButtons() == Qt::NoButton)
-            tvwJobs_NodeClick(index);
+    // A double click (its first click has opened the header already) opens
+    // the job whole; so does Enter, through the event filter.
+    connect(tvwJobs, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (const auto tag = nodeTag(index))
+            emit openJobRequested(*tag);
+    });
+    tvwJobs->installEventFilter(this);
+    connect(tvwJobs, &QWidget::customContextMenuRequested, this, &AllJobsPane::showNodeMenu);
+    connect(txtFindJobs, &QLineEdit::textChanged, this, [this](const QString& text) {
+        model->setFilter(text.trimmed());
+        showJobCount();
     });
     connect(model, &QAbstractItemModel::modelReset, this, &AllJobsPane::openRoots);
+    connect(model, &QAbstractItemModel::modelReset, this, &AllJobsPane::showJobCount);
     connect(model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex& parent, int first, int last) {
                 if (!parent.isValid())
@@ -53,6 +91,63 @@ void AllJobsPane::openRoots()
 {
     for (int row = 0; row < model->rowCount(); ++row)
         tvwJobs->expand(model->index(row, 0));
+}
+
+void AllJobsPane::showJobCount()
+{
+    const QLocale locale;
+    const int all = model->jobCount();
+    const int shown = model->shownJobCount();
+    if (model->filter().isEmpty())
+        lblJobsShown->setText(all == 1 ? QStringLiteral("1 job")
+                                       : QStringLiteral("%1 jobs").arg(locale.toString(all)));
+    else
+        lblJobsShown->setText(QStringLiteral("%1 of %2 jobs shown")
+                                  .arg(locale.toString(shown), locale.toString(all)));
+}
+
+void AllJobsPane::setDeleteUnavailable(const QString& why)
+{
+    mnuJobDelete->setEnabled(why.isEmpty());
+    mnuJobDelete->setToolTip(why.isEmpty() ? QStringLiteral("Deletes the job, its links and its "
+                                                            "tasks from the job database")
+                                           : why);
+}
+
+std::optional<int32_t> AllJobsPane::currentJob() const
+{
+    return nodeTag(tvwJobs->currentIndex());
+}
+
+bool AllJobsPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tvwJobs && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto job = currentJob();
+        if (job && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            emit openJobRequested(*job);
+            return true;
+        }
+        if (job && key->matches(QKeySequence::Delete)) {
+            emit deleteJobRequested(*job);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AllJobsPane::showNodeMenu(const QPoint& position)
+{
+    const QModelIndex index = tvwJobs->indexAt(position);
+    const auto job = nodeTag(index);
+    if (!job)
+        return;
+    tvwJobs->setCurrentIndex(index);
+    QAction* chosen = mnuJobNode->exec(tvwJobs->viewport()->mapToGlobal(position));
+    if (chosen == mnuJobOpen)
+        emit openJobRequested(*job);
+    else if (chosen == mnuJobDelete)
+        emit deleteJobRequested(*job);
 }
 
 void AllJobsPane::clearNodes()
@@ -79,6 +174,11 @@ void AllJobsPane::addTask(int32_t jobId, const TaskNode& task)
 void AllJobsPane::nodesComplete()
 {
     model->nodesComplete();
+}
+
+void AllJobsPane::setJobPeople(int32_t jobId, const QString& department, const QString& analyst)
+{
+    model->setJobPeople(jobId, department, analyst);
 }
 
 QModelIndex AllJobsPane::node(const QString& key) const

@@ -10,6 +10,10 @@
 #include <optional>
 
 class JobTreeModel;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
 class QTreeView;
 
 // The "All Jobs" view: the tree of stored jobs and their tasks, a tree view
@@ -17,13 +21,32 @@ class QTreeView;
 // hundred thousand jobs. Retrieval fills it through JobTreeTarget; a click on
 // a node that carries a tag (a job node) is passed on as jobNodeClicked with
 // the job's ID.
+//
+// Above the tree a find box filters the jobs as the user types (by title,
+// department, analyst or task name), and a line below it says how many are
+// shown. On a job node, a double click, Enter or the context menu's "Open in
+// Worksheet" asks for the job whole (openJobRequested); the Delete key or the
+// context menu's "Delete Job..." asks for it to be deleted
+// (deleteJobRequested). The window answers both.
 class AllJobsPane : public QWidget, public JobTreeTarget {
     Q_OBJECT
 public:
     explicit AllJobsPane(QWidget* parent = nullptr);
 
+    QLineEdit* txtFindJobs = nullptr;
+    QLabel* lblJobsShown = nullptr;
     QTreeView* tvwJobs = nullptr;
     JobTreeModel* model = nullptr;
+    // The context menu of a job node and its items.
+    QMenu* mnuJobNode = nullptr;
+    QAction* mnuJobOpen = nullptr;
+    QAction* mnuJobDelete = nullptr;
+
+    // Why deleting is not possible (shown as the item's tooltip, the item
+    // disabled); an empty text enables it.
+    void setDeleteUnavailable(const QString& why);
+    // The job node the keyboard is on, if any.
+    std::optional<int32_t> currentJob() const;
 
     // JobTreeTarget
     void clearNodes() override;
@@ -32,6 +55,7 @@ public:
     void addJob(const JobNode& job) override;
     void addTask(int32_t jobId, const TaskNode& task) override;
     void nodesComplete() override;
+    void setJobPeople(int32_t jobId, const QString& department, const QString& analyst) override;
 
     // For callers and tests that look nodes up the way retrieval adds them.
     QModelIndex node(const QString& key) const;
@@ -45,7 +69,14 @@ public:
 
 signals:
     void jobNodeClicked(int32_t lJID);
+    void openJobRequested(int32_t lJID);
+    void deleteJobRequested(int32_t lJID);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void openRoots();
+    void showJobCount();
+    void showNodeMenu(const QPoint& position);
 };

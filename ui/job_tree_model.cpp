@@ -69,6 +69,7 @@ void JobTreeModel::publish()
     m_tree = std::move(m_pending);
     m_pending = Tree();
     m_building = false;
+    applyFilter(m_tree, false);
     endResetModel();
 }
 
@@ -121,7 +122,11 @@ void JobTreeModel::addNode(const QString& parentKey, const QString& key, const Q
         const int row = int(tree.tops.size());
         if (!m_building)
             beginInsertRows(QModelIndex(), row, row);
-        tree.tops.push_back(Top{key, text, tag, {}});
+        Top top;
+        top.key = key;
+        top.text = text;
+        top.tag = tag;
+        tree.tops.push_back(std::move(top));
         if (!key.isEmpty())
             tree.keys.insert(key, Ref{TopLevel, uint32_t(row)});
         if (!m_building)
@@ -198,16 +203,23 @@ void JobTreeModel::appendJob(uint32_t top, JobRow row, const QString& key)
     Tree& tree = target();
     Top& parent = tree.tops[top];
     row.top = top;
-    row.row = uint32_t(parent.jobs.size());
     row.firstTask = uint32_t(tree.tasks.size());
     const uint32_t index = uint32_t(tree.jobs.size());
-    if (!m_building)
+    // A rebuild is filtered as a whole when it is shown; a job added to the
+    // shown tree is shown when the filter lets its title through.
+    const bool shown = !m_building
+                       && (m_filter.isEmpty()
+                           || QStringMatcher(m_filter, Qt::CaseInsensitive).indexIn(row.label) >= 0);
+    row.row = shown ? uint32_t(parent.shown.size()) : Hidden;
+    if (shown)
         beginInsertRows(createIndex(int(top), 0, id(TopLevel, top)), int(row.row), int(row.row));
     tree.jobs.push_back(std::move(row));
     parent.jobs.push_back(index);
+    if (shown)
+        parent.shown.push_back(index);
     if (!key.isEmpty())
         tree.keys.insert(key, Ref{JobLevel, index});
-    if (!m_building)
+    if (shown)
         endInsertRows();
 }
 
@@ -221,7 +233,8 @@ void JobTreeModel::appendTask(uint32_t job, TaskRow row, const QString& key)
         parent.firstTask = uint32_t(tree.tasks.size());
     } else if (parent.firstTask + parent.taskCount != tree.tasks.size()) {
         // Shown rows change their place in the store: a view must let go of them.
-        if (!m_building)
+        const bool shown = !m_building && parent.row != Hidden;
+        if (shown)
             beginResetModel();
         const uint32_t moved = uint32_t(tree.tasks.size());
         for (uint32_t i = 0; i < parent.taskCount; ++i)
@@ -232,12 +245,13 @@ void JobTreeModel::appendTask(uint32_t job, TaskRow row, const QString& key)
                     && ref.index < parent.firstTask + parent.taskCount)
                     ref.index = ref.index - parent.firstTask + moved;
         parent.firstTask = moved;
-        if (!m_building)
+        if (shown)
             endResetModel();
     }
     row.job = job;
     const int position = int(parent.taskCount);
-    if (!m_building)
+    const bool shown = !m_building && parent.row != Hidden;
+    if (shown)
         beginInsertRows(createIndex(int(parent.row), 0, id(JobLevel, job)), position, position);
     tree.tasks.push_back(std::move(row));
     ++parent.taskCount;
@@ -245,7 +259,7 @@ void JobTreeModel::appendTask(uint32_t job, TaskRow row, const QString& key)
         tree.keys.insert(key, Ref{TaskLevel, uint32_t(tree.tasks.size() - 1)});
         ++tree.keyedTasks;
     }
-    if (!m_building)
+    if (shown)
         endInsertRows();
 }
 
@@ -259,9 +273,13 @@ QModelIndex JobTreeModel::node(const QString& key)
     case TopLevel:
         return createIndex(int(ref->index), 0, id(TopLevel, ref->index));
     case JobLevel:
+        if (m_tree.jobs[ref->index].row == Hidden)
+            return {};
         return createIndex(int(m_tree.jobs[ref->index].row), 0, id(JobLevel, ref->index));
     case TaskLevel: {
         const TaskRow& task = m_tree.tasks[ref->index];
+        if (m_tree.jobs[task.job].row == Hidden)
+            return {};
         return createIndex(int(ref->index - m_tree.jobs[task.job].firstTask), 0,
                            id(TaskLevel, ref->index));
     }
@@ -285,6 +303,102 @@ int JobTreeModel::taskCount() const
     return n;
 }
 
+uint32_t JobTreeModel::word(Tree& tree, const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    const auto it = tree.wordIndex.constFind(text);
+    if (it != tree.wordIndex.constEnd())
+        return *it;
+    const uint32_t index = uint32_t(tree.words.size());
+    tree.words.push_back(text);
+    tree.wordIndex.insert(text, index);
+    return index;
+}
+
+void JobTreeModel::setJobPeople(int32_t jobId, const QString& department, const QString& analyst)
+{
+    Tree& tree = target();
+    const auto job = tree.jobById.constFind(jobId);
+    if (job == tree.jobById.constEnd())
+        return;
+    JobRow& row = tree.jobs[*job];
+    row.department = word(tree, department);
+    row.analyst = word(tree, analyst);
+}
+
+bool JobTreeModel::jobMatches(const Tree& tree, const JobRow& job, const QStringMatcher& matcher) const
+{
+    if (matcher.indexIn(job.label) >= 0)
+        return true;
+    if (job.department != 0 && matcher.indexIn(tree.words[job.department]) >= 0)
+        return true;
+    if (job.analyst != 0 && matcher.indexIn(tree.words[job.analyst]) >= 0)
+        return true;
+    for (uint32_t t = job.firstTask; t < job.firstTask + job.taskCount; ++t)
+        if (matcher.indexIn(tree.tasks[t].label) >= 0)
+            return true;
+    return false;
+}
+
+void JobTreeModel::applyFilter(Tree& tree, bool within) const
+{
+    const QStringMatcher matcher(m_filter, Qt::CaseInsensitive);
+    for (Top& top : tree.tops) {
+        for (uint32_t job : top.shown)
+            tree.jobs[job].row = Hidden;
+        if (m_filter.isEmpty()) {
+            top.shown = top.jobs;
+        } else {
+            std::vector<uint32_t> shown;
+            for (uint32_t job : within ? top.shown : top.jobs)
+                if (jobMatches(tree, tree.jobs[job], matcher))
+                    shown.push_back(job);
+            top.shown = std::move(shown);
+        }
+        // Before the first filtering every job still has the row it was added at.
+        if (!within)
+            for (uint32_t job : top.jobs)
+                tree.jobs[job].row = Hidden;
+        for (uint32_t row = 0; row < top.shown.size(); ++row)
+            tree.jobs[top.shown[row]].row = row;
+    }
+}
+
+void JobTreeModel::setFilter(const QString& text)
+{
+    publish();
+    if (text == m_filter)
+        return;
+    const bool within = !m_filter.isEmpty() && text.contains(m_filter, Qt::CaseInsensitive);
+    beginResetModel();
+    m_filter = text;
+    applyFilter(m_tree, within);
+    endResetModel();
+}
+
+int JobTreeModel::shownJobCount() const
+{
+    size_t n = 0;
+    for (const Top& top : m_tree.tops)
+        n += top.shown.size();
+    return int(n);
+}
+
+std::optional<JobTreeModel::JobFacts> JobTreeModel::jobFacts(int32_t jobId) const
+{
+    const auto it = m_tree.jobById.constFind(jobId);
+    if (it == m_tree.jobById.constEnd())
+        return std::nullopt;
+    const JobRow& row = m_tree.jobs[*it];
+    JobFacts facts;
+    facts.title = row.label;
+    if (row.flags & HasCli)
+        facts.cli = Currency::fromCount(row.cli);
+    facts.taskCount = int(row.taskCount);
+    return facts;
+}
+
 QModelIndex JobTreeModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (row < 0 || column != 0)
@@ -297,9 +411,9 @@ QModelIndex JobTreeModel::index(int row, int column, const QModelIndex& parent) 
     const uint32_t p = indexOf(parent);
     switch (levelOf(parent)) {
     case TopLevel:
-        if (p >= m_tree.tops.size() || row >= int(m_tree.tops[p].jobs.size()))
+        if (p >= m_tree.tops.size() || row >= int(m_tree.tops[p].shown.size()))
             return {};
-        return createIndex(row, 0, id(JobLevel, m_tree.tops[p].jobs[size_t(row)]));
+        return createIndex(row, 0, id(JobLevel, m_tree.tops[p].shown[size_t(row)]));
     case JobLevel:
         if (p >= m_tree.jobs.size() || row >= int(m_tree.jobs[p].taskCount))
             return {};
@@ -343,7 +457,7 @@ int JobTreeModel::rowCount(const QModelIndex& parent) const
     const uint32_t i = indexOf(parent);
     switch (levelOf(parent)) {
     case TopLevel:
-        return i < m_tree.tops.size() ? int(m_tree.tops[i].jobs.size()) : 0;
+        return i < m_tree.tops.size() ? int(m_tree.tops[i].shown.size()) : 0;
     case JobLevel:
         return i < m_tree.jobs.size() ? int(m_tree.jobs[i].taskCount) : 0;
     case TaskLevel:

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "currency.h"
 #include "job_targets.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QString>
+#include <QStringMatcher>
 
 #include <cstdint>
 #include <optional>
@@ -41,6 +43,24 @@ public:
     void addJob(const JobNode& job) override;
     void addTask(int32_t jobId, const TaskNode& task) override;
     void nodesComplete() override;
+    void setJobPeople(int32_t jobId, const QString& department, const QString& analyst) override;
+
+    // Shows only the jobs whose title, department, analyst or a task name
+    // holds `text` (letter case ignored), each with all its tasks; an empty
+    // text shows every job. Kept across rebuilds. A text that extends the one
+    // before searches only the jobs shown, so that typing stays quick.
+    void setFilter(const QString& text);
+    const QString& filter() const { return m_filter; }
+    // How many jobs the filter lets through, of jobCount().
+    int shownJobCount() const;
+
+    // What the tree holds of a job added by addJob; nothing for another ID.
+    struct JobFacts {
+        QString title;
+        std::optional<Currency> cli;
+        int taskCount = 0;
+    };
+    std::optional<JobFacts> jobFacts(int32_t jobId) const;
 
     // Shows a rebuild gathered so far; nothing when there is none.
     void publish();
@@ -73,6 +93,7 @@ private:
         QString text;
         std::optional<int32_t> tag;
         std::vector<uint32_t> jobs;
+        std::vector<uint32_t> shown;  // the jobs the filter lets through, in order
     };
     struct JobRow {
         QString label;  // the title, or the whole text of a node added worded
@@ -80,8 +101,10 @@ private:
         double date = 0;
         int32_t tag = 0;
         uint32_t top = 0;
-        uint32_t row = 0;
+        uint32_t row = 0;  // among the shown jobs of its top; Hidden when not shown
         uint32_t firstTask = 0;
+        uint32_t department = 0;  // in Tree::words
+        uint32_t analyst = 0;
         uint32_t taskCount = 0;
         uint8_t flags = 0;
     };
@@ -100,7 +123,12 @@ private:
         QHash<int32_t, uint32_t> jobById;  // jobs added by addJob
         QHash<QString, Ref> keys;          // nodes added by addNode with a key
         int keyedTasks = 0;
+        // Departments and analysts, each text once (a team has few of them);
+        // words[0] is the empty text.
+        std::vector<QString> words{QString()};
+        QHash<QString, uint32_t> wordIndex;
     };
+    static constexpr uint32_t Hidden = UINT32_MAX;
 
     Tree& target() { return m_building ? m_pending : m_tree; }
     std::optional<Ref> find(const Tree& tree, const QString& key) const;
@@ -111,6 +139,11 @@ private:
     void appendTask(uint32_t job, TaskRow row, const QString& key);
     QString wordJob(const JobRow& row) const;
     QString wordTask(const TaskRow& row) const;
+    static uint32_t word(Tree& tree, const QString& text);
+    // Which jobs the filter lets through, and their rows. `within` searches
+    // only the jobs shown already.
+    void applyFilter(Tree& tree, bool within) const;
+    bool jobMatches(const Tree& tree, const JobRow& job, const QStringMatcher& matcher) const;
 
     static quintptr id(Level level, uint32_t index) { return (quintptr(index) << 2) | level; }
     static Level levelOf(const QModelIndex& index) { return Level(index.internalId() & 3); }
@@ -119,4 +152,5 @@ private:
     Tree m_tree;
     Tree m_pending;
     bool m_building = false;
+    QString m_filter;
 };

@@ -161,6 +161,8 @@ MainMenuCommands::MainMenuCommands(frmMain& window) : QObject(&window), w(window
     connect(menu->mnuWeightLbs, &QAction::triggered, this, &MainMenuCommands::mnuWeightLbs_Click);
     connect(menu->mnuWeightKg, &QAction::triggered, this, &MainMenuCommands::mnuWeightKg_Click);
     connect(allJobs, &AllJobsPane::jobNodeClicked, this, &MainMenuCommands::tvwJobs_NodeClick);
+    connect(allJobs, &AllJobsPane::openJobRequested, this, &MainMenuCommands::OpenJobWhole);
+    connect(allJobs, &AllJobsPane::deleteJobRequested, this, &MainMenuCommands::DeleteJob);
     connect(header->lstTasks, &TaskList::taskClicked, this, &MainMenuCommands::lstTasks_Click);
 
     unsaved = new UnsavedWork(w, *header);
@@ -233,6 +235,7 @@ void MainMenuCommands::ShowAllJobs()
         ReportFailure(QStringLiteral("The stored jobs could not be listed."), why);
         return;
     }
+    UpdateDeleteCommand();
     w.views->setCurrentIndex(AllJobsView);
     allJobs->tvwJobs->setFocus();
 }

@@ -130,6 +130,20 @@ public:
     void mnuWeightKg_Click();
     void tvwJobs_NodeClick(int32_t lJID);
     void lstTasks_Click(int32_t lTaskID);
+    // "Open in Worksheet" (a double click or Enter on a job node): settles
+    // unsaved work, then reads the stored job whole and puts its header and
+    // tasks into the worksheet as Add Task to Job would, runs Calculate Job
+    // and shows the worksheet. The status bar says when the CLI recomputed is
+    // not the one stored. A job that cannot be read whole (a task record is
+    // gone) is named in a message and the worksheet stays as it was. True
+    // when the job was opened.
+    bool OpenJobWhole(int32_t lJID);
+    // "Delete Job..." (the Delete key on a job node): after a question naming
+    // the job, deletes it with its links and tasks in one transaction, and
+    // the All Jobs view follows. True when it was deleted.
+    bool DeleteJob(int32_t lJID);
+    // Enables or disables "Delete Job..." for the database in use.
+    void UpdateDeleteCommand();
 
     // 0 selects pounds, 1 kilograms; any other value changes nothing.
     void SetWeightUnits(int16_t intUnits);

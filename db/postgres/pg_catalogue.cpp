@@ -128,6 +128,11 @@ std::vector<StoredQueryDefinition> makeCatalogue()
                         "  AND NOT EXISTS (SELECT 1 FROM \"JobTasks\" AS o "
                         "WHERE o.\"TaskID\" = t.\"ID\" AND o.\"JobID\" <> $1)"),
          {jid}, {}},
+        // Who made each job and for which department: what the All Jobs
+        // view's find box searches beside the titles and task names.
+        {QStringLiteral("qryGetJobPeople"),
+         QStringLiteral("SELECT \"ID\", \"Department\", \"Analyst\" FROM \"Jobs\""), {},
+         {id, QStringLiteral("Department"), QStringLiteral("Analyst")}, true},
     };
 }
 

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -21,8 +22,18 @@
 
 using ColumnKind = FieldKind;
 
+// A stored query prepared. Most hold one statement. An action query may hold
+// several, separated by semicolons (deleting a job takes three DELETEs, which
+// SQLite cannot put in one statement): they run in order as one step, under a
+// savepoint, so that a failure in any of them undoes them all. Each of the
+// query's parameters is bound in every statement that names it.
 struct PreparedQuery {
     sqlite3_stmt* stmt = nullptr;
+    std::vector<sqlite3_stmt*> more;  // the statements after the first
+    // For each statement (stmt first) the position in it of each parameter of
+    // the shape, 0 where the statement lacks it. Empty for a single statement,
+    // whose positions are the shape's own.
+    std::vector<std::vector<int>> positionsOf;
     std::shared_ptr<const StatementShape> shape;
     QString key;  // the name it was asked for, the key of the idle pool
     uint64_t generation = 0;
@@ -30,7 +41,27 @@ struct PreparedQuery {
     PreparedQuery() = default;
     PreparedQuery(const PreparedQuery&) = delete;
     PreparedQuery& operator=(const PreparedQuery&) = delete;
-    ~PreparedQuery() { sqlite3_finalize(stmt); }
+    ~PreparedQuery()
+    {
+        sqlite3_finalize(stmt);
+        for (sqlite3_stmt* s : more)
+            sqlite3_finalize(s);
+    }
+    sqlite3_stmt* statement(size_t i) const { return i == 0 ? stmt : more[i - 1]; }
+    size_t statementCount() const { return 1 + more.size(); }
+    // Binds through `bind(statement, position)` in every statement that has
+    // the parameter; false when one refused it.
+    template <typename Bind>
+    bool bindEach(int index, Bind&& bind)
+    {
+        if (positionsOf.empty())
+            return bind(stmt, index + 1) == SQLITE_OK;
+        bool ok = true;
+        for (size_t i = 0; i < statementCount(); ++i)
+            if (const int position = positionsOf[i][size_t(index)])
+                ok = bind(statement(i), position) == SQLITE_OK && ok;
+        return ok;
+    }
 };
 
 namespace {
@@ -595,27 +626,59 @@ std::unique_ptr<PreparedQuery> SqliteConnection::acquire(const QString& name)
              + problem(rc, m_db));
     if (!query->stmt)
         fail(QStringLiteral("The stored query %1 holds no SQL statement.").arg(catalogueName));
-    if (tail && !isBlank(tail)) {
-        sqlite3_stmt* more = nullptr;
-        rc = sqlite3_prepare_v2(m_db, tail, int(sql.constData() + sql.size() - tail), &more,
-                                nullptr);
-        sqlite3_finalize(more);
-        if (rc != SQLITE_OK || more)
+    // Further statements: only in an action query, whose statements give no
+    // rows. A select followed by anything else is refused.
+    const char* end = sql.constData() + sql.size();
+    while (tail && tail < end && !isBlank(tail)) {
+        sqlite3_stmt* next = nullptr;
+        rc = sqlite3_prepare_v3(m_db, tail, int(end - tail), SQLITE_PREPARE_PERSISTENT, &next,
+                                &tail);
+        if (rc != SQLITE_OK) {
+            if (sqlite3_column_count(query->stmt) > 0)
+                fail(QStringLiteral("The stored query %1 holds more than one SQL statement.")
+                         .arg(catalogueName));
+            fail(QStringLiteral("The stored query %1 cannot be prepared. ").arg(catalogueName)
+                 + problem(rc, m_db));
+        }
+        if (!next)
+            break;  // only a comment was left
+        query->more.push_back(next);
+        if (sqlite3_column_count(query->stmt) > 0 || sqlite3_column_count(next) > 0)
             fail(QStringLiteral("The stored query %1 holds more than one SQL statement.")
                      .arg(catalogueName));
     }
 
     auto shape = std::make_shared<StatementShape>();
     shape->name = catalogueName;
-    shape->readOnly = sqlite3_stmt_readonly(query->stmt) != 0;
-    const int parameterCount = sqlite3_bind_parameter_count(query->stmt);
-    for (int i = 1; i <= parameterCount; ++i) {
-        const char* p = sqlite3_bind_parameter_name(query->stmt, i);
-        if (!p || p[0] == '?')
-            fail(QStringLiteral("The stored query %1 has a parameter without a name; every "
-                                "parameter must be named (as :TaskID).")
-                     .arg(catalogueName));
-        shape->parameters.push_back(QString::fromUtf8(p + 1));
+    shape->readOnly = true;
+    for (size_t s = 0; s < query->statementCount(); ++s) {
+        sqlite3_stmt* stmt = query->statement(s);
+        if (!sqlite3_stmt_readonly(stmt))
+            shape->readOnly = false;
+        const int parameterCount = sqlite3_bind_parameter_count(stmt);
+        for (int i = 1; i <= parameterCount; ++i) {
+            const char* p = sqlite3_bind_parameter_name(stmt, i);
+            if (!p || p[0] == '?')
+                fail(QStringLiteral("The stored query %1 has a parameter without a name; every "
+                                    "parameter must be named (as :TaskID).")
+                         .arg(catalogueName));
+            const QString name = QString::fromUtf8(p + 1);
+            if (std::find(shape->parameters.begin(), shape->parameters.end(), name)
+                == shape->parameters.end())
+                shape->parameters.push_back(name);
+        }
+    }
+    if (!query->more.empty()) {
+        for (size_t s = 0; s < query->statementCount(); ++s) {
+            sqlite3_stmt* stmt = query->statement(s);
+            std::vector<int> positions(shape->parameters.size(), 0);
+            for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
+                const QString name = QString::fromUtf8(sqlite3_bind_parameter_name(stmt, i) + 1);
+                const auto at = std::find(shape->parameters.begin(), shape->parameters.end(), name);
+                positions[size_t(at - shape->parameters.begin())] = i;
+            }
+            query->positionsOf.push_back(std::move(positions));
+        }
     }
     const int columnCount = sqlite3_column_count(query->stmt);
     for (int i = 0; i < columnCount; ++i) {
@@ -630,8 +693,10 @@ void SqliteConnection::release(std::unique_ptr<PreparedQuery> query)
 {
     if (!query)
         return;
-    sqlite3_reset(query->stmt);
-    sqlite3_clear_bindings(query->stmt);
+    for (size_t i = 0; i < query->statementCount(); ++i) {
+        sqlite3_reset(query->statement(i));
+        sqlite3_clear_bindings(query->statement(i));
+    }
     if (query->generation == m_generation)
         m_idle[query->key].push_back(std::move(query));
 }
@@ -805,36 +870,66 @@ public:
 
     const std::shared_ptr<const StatementShape>& shape() const override { return m_query->shape; }
 
-    void bindNull(int index) override { sqlite3_bind_null(m_query->stmt, index + 1); }
+    void bindNull(int index) override
+    {
+        m_query->bindEach(index, [](sqlite3_stmt* s, int p) { return sqlite3_bind_null(s, p); });
+    }
     void bindInteger(int index, int64_t value) override
     {
-        sqlite3_bind_int64(m_query->stmt, index + 1, value);
+        m_query->bindEach(index,
+                          [value](sqlite3_stmt* s, int p) { return sqlite3_bind_int64(s, p, value); });
     }
     void bindSingle(int index, float value) override
     {
         // A float widened to double reads back exactly.
-        sqlite3_bind_double(m_query->stmt, index + 1, static_cast<double>(value));
+        m_query->bindEach(index, [value](sqlite3_stmt* s, int p) {
+            return sqlite3_bind_double(s, p, static_cast<double>(value));
+        });
     }
     bool bindText(int index, const QString& value) override
     {
         const void* text = value.utf16();
-        return sqlite3_bind_text16(m_query->stmt, index + 1,
-                                   text ? text : static_cast<const void*>(u""),
-                                   int(value.size() * 2), SQLITE_TRANSIENT)
-               == SQLITE_OK;
+        return m_query->bindEach(index, [&](sqlite3_stmt* s, int p) {
+            return sqlite3_bind_text16(s, p, text ? text : static_cast<const void*>(u""),
+                                       int(value.size() * 2), SQLITE_TRANSIENT);
+        });
     }
 
     void execute() override
     {
-        const int rc = sqlite3_step(m_query->stmt);
-        if (rc == SQLITE_DONE) {
-            sqlite3_reset(m_query->stmt);
+        if (m_query->more.empty()) {
+            step(m_query->stmt);
             return;
         }
-        const QString why = m_connection->stepFailure(
-            QStringLiteral("The stored query %1 failed. ").arg(m_query->shape->name), rc);
-        sqlite3_reset(m_query->stmt);
-        fail(why);
+        // Several statements are one step: all of them or none. Links are
+        // checked when the step ends rather than after each statement (a
+        // job's tasks go while its links still name them), and a step that
+        // would leave a link to a record that is gone fails as a whole.
+        sqlite3* db = m_connection->handle();
+        m_connection->execTrusted(
+            QStringLiteral("SAVEPOINT brennock_query; PRAGMA defer_foreign_keys = ON"));
+        int unresolved = 0, highest = 0;
+        sqlite3_db_status(db, SQLITE_DBSTATUS_DEFERRED_FKS, &unresolved, &highest, 0);
+        const int unresolvedBefore = unresolved;
+        try {
+            for (size_t i = 0; i < m_query->statementCount(); ++i)
+                step(m_query->statement(i));
+            sqlite3_db_status(db, SQLITE_DBSTATUS_DEFERRED_FKS, &unresolved, &highest, 0);
+            if (unresolved > unresolvedBefore)
+                fail(QStringLiteral("The stored query %1 failed. It would leave links to records "
+                                    "that are no longer stored.")
+                         .arg(m_query->shape->name));
+        } catch (...) {
+            try {
+                m_connection->execTrusted(QStringLiteral(
+                    "ROLLBACK TO brennock_query; RELEASE brennock_query; "
+                    "PRAGMA defer_foreign_keys = OFF"));
+            } catch (...) {
+            }
+            throw;
+        }
+        m_connection->execTrusted(
+            QStringLiteral("RELEASE brennock_query; PRAGMA defer_foreign_keys = OFF"));
     }
 
     std::unique_ptr<EngineRows> open() override
@@ -843,6 +938,19 @@ public:
     }
 
 private:
+    void step(sqlite3_stmt* stmt)
+    {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) {
+            sqlite3_reset(stmt);
+            return;
+        }
+        const QString why = m_connection->stepFailure(
+            QStringLiteral("The stored query %1 failed. ").arg(m_query->shape->name), rc);
+        sqlite3_reset(stmt);
+        fail(why);
+    }
+
     std::shared_ptr<SqliteConnection> m_connection;
     std::unique_ptr<PreparedQuery> m_query;
 };

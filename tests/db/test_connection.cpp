@@ -446,6 +446,8 @@ TEST_F(JobDbTest, AStoredQueryCannotAttachOrWriteAnotherFile)
         {QStringLiteral("DROP TABLE Jobs"), QStringLiteral("may not do")},
         {QStringLiteral("SELECT JobTitle, CLI, AnalysisDate, ID FROM Jobs; DELETE FROM Jobs"),
          QStringLiteral("more than one SQL statement")},
+        {QStringLiteral("DELETE FROM Jobs; SELECT JobTitle, CLI, AnalysisDate, ID FROM Jobs"),
+         QStringLiteral("more than one SQL statement")},
         {QStringLiteral("SELECT JobTitle FROM Jobs WHERE ID = ?"),
          QStringLiteral("parameter without a name")},
         {QStringLiteral("   "), QStringLiteral("holds no SQL statement")},

@@ -5,6 +5,7 @@
 
 #include "message_sink.h"
 #include "ole_date.h"
+#include "job_delete.h"
 #include "stored_jobs.h"
 #include "stored_query.h"
 
@@ -565,4 +566,46 @@ TEST_F(JobDbTest, ASaveBeyondTheFileSizeLimitFailsWithAMessage)
     EXPECT_TRUE(report.startsWith("The job was not saved")) << report.toStdString();
     EXPECT_TRUE(report.contains("largest size this system allows")) << report.toStdString();
     EXPECT_EQ(RawDb(path).count(QStringLiteral("SELECT count(*) FROM Jobs")), 0);
+}
+
+// Deleting a job runs several statements as one step: a stored query broken
+// in any of them, whether it fails when prepared or half-way through its run,
+// leaves every row where it was.
+TEST_F(JobDbTest, ABrokenDeleteQueryLeavesEveryRowAsItWas)
+{
+    for (const char* title : {"Keep", "Remove"}) {
+        CJob job;
+        job.setJobTitle(QString::fromLatin1(title));
+        addTask(job, *sampleTask(QStringLiteral("Lift")));
+        addTask(job, *sampleTask(QStringLiteral("Carry")));
+        job.SaveJob(Currency::fromCount(12345));
+    }
+    const struct {
+        const char* sql;
+        const char* part;
+    } cases[] = {
+        // The links and tasks are gone by the time the last statement fails.
+        {"DELETE FROM Tasks WHERE ID IN (SELECT TaskID FROM JobTasks WHERE JobID = :JID);\n"
+         "DELETE FROM JobTasks WHERE JobID = :JID;\n"
+         "DELETE FROM Jobs WHERE ID = :JID AND abs(-9223372036854775807 - 1)",
+         "The stored query qryDeleteJob failed."},
+        // The links of the job are left naming a job and tasks that are gone.
+        {"DELETE FROM Tasks WHERE ID IN (SELECT TaskID FROM JobTasks WHERE JobID = :JID);\n"
+         "DELETE FROM Jobs WHERE ID = :JID",
+         "would leave links to records that are no longer stored"},
+        {"DELETE FROM JobTasks WHERE JobID = :JID;\nDELETE FROM NoSuchTable WHERE ID = :JID",
+         "cannot be prepared"},
+        {"DELETE FROM JobTasks WHERE JobID = :JID;\nSELECT * FROM Jobs", "more than one SQL statement"},
+        {"DELETE FROM JobTasks WHERE JobID = :JID;\nDELETE FROM Jobs WHERE ID = :Other",
+         "Other"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        replaceQuery(QStringLiteral("qryDeleteJob"), QString::fromLatin1(c.sql));
+        const QString before = RawDb(path).dump();
+        expectFailure([&] { DeleteStoredJob(*gDatabase->db(), 2); }, QString::fromLatin1(c.part));
+        RawDb raw(path);
+        EXPECT_EQ(raw.dump(), before);
+        EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM JobTasks")), 4);
+    }
 }

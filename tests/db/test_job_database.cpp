@@ -14,16 +14,18 @@ TEST(CreateJobDatabase, MakesACheckedDatabaseWithTheTenQueriesAndTheTree)
     RawDb raw(path);
     EXPECT_EQ(raw.count(QStringLiteral("PRAGMA application_id")), JobDatabaseApplicationId);
     EXPECT_EQ(raw.count(QStringLiteral("PRAGMA user_version")), JobDatabaseVersion);
-    EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM StoredQueries")), 11);
-    EXPECT_EQ(JobDatabaseCatalogue().size(), 11u);
+    EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM StoredQueries")), 13);
+    EXPECT_EQ(JobDatabaseCatalogue().size(), 13u);
     for (const StoredQueryDefinition& d : JobDatabaseCatalogue())
         EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM StoredQueries WHERE Name = '%1'")
                                 .arg(d.name)),
                   1)
             << d.name.toStdString();
 
-    // A file made before the tree query was added is as sound without it.
-    raw.exec(QStringLiteral("DELETE FROM StoredQueries WHERE Name = 'qryGetJobTree'"));
+    // A file made before the tree, delete and people queries were added is
+    // as sound without them.
+    raw.exec(QStringLiteral("DELETE FROM StoredQueries WHERE Name IN ('qryGetJobTree', "
+                            "'qryDeleteJob', 'qryGetJobPeople')"));
     EXPECT_EQ(CheckJobDatabase(path), QStringList());
 }
 

@@ -5,7 +5,10 @@
 #include "db_test_support.h"
 #include "query_contract.h"
 
+#include "job_delete.h"
 #include "job_tree_nodes.h"
+#include "stored_jobs.h"
+#include "stored_query.h"
 #include "ole_date.h"
 
 #include <QDate>
@@ -165,4 +168,112 @@ TEST_P(JobsOnEngine, AStoredJobAndItsTasksComeBackExactly)
     EXPECT_EQ(names, (QStringList{QStringLiteral("Box"), QStringLiteral("Box"),
                                   QStringLiteral("Crate ü"), QStringLiteral("Sack"),
                                   QStringLiteral("Ölfass")}));
+}
+
+namespace {
+
+// Every stored job as ForEachStoredJob reads it, one line a job and a line a
+// task, to show what a delete left alone.
+QStringList storedLines()
+{
+    QStringList out;
+    ForEachStoredJob(
+        *gDatabase->db(),
+        [&out](const StoredJob& j) {
+            out << QStringLiteral("job %1 %2 %3 %4 %5").arg(j.id).arg(j.jobTitle, j.department, j.analyst, j.cli);
+            for (size_t i = 0; i < j.tasks.size(); ++i)
+                out << QStringLiteral("  task %1 %2 %3")
+                           .arg(j.taskIds[i])
+                           .arg(j.tasks[i].Name())
+                           .arg(j.tasks[i].Frequency().count());
+        },
+        [](const LeftOutRecord& r) { ADD_FAILURE() << r.record.toStdString(); });
+    return out;
+}
+
+bool taskStored(int32_t taskID)
+{
+    QueryDef q = gDatabase->db()->QueryDefs(QStringLiteral("qryGetTasks"));
+    q.setInt32(QStringLiteral("TaskID"), taskID);
+    return !q.OpenRecordset().Eof();
+}
+
+}  // namespace
+
+TEST_P(JobsOnEngine, DeletingAJobRemovesItsRowsAndKeepsATaskAnotherJobShares)
+{
+    const std::vector<int32_t> ids = saveFixture(fixtureJobs());
+    Connection& db = *gDatabase->db();
+    ASSERT_EQ(DeleteJobUnavailable(db), QString());
+    const StoredJob first = ReadStoredJob(db, ids[0]);
+    ASSERT_EQ(first.taskIds.size(), 3u);
+    // The last job also uses the first job's second task.
+    {
+        Connection::Transaction t(db);
+        QueryDef link = db.QueryDefs(QStringLiteral("qrySaveJobTask"));
+        link.setInt32(QStringLiteral("TaskID"), first.taskIds[1]);
+        link.setInt32(QStringLiteral("JobID"), ids[3]);
+        link.Execute();
+        t.Commit();
+    }
+    const QStringList expected = storedLines();
+    // What must be left: every line but those of the first job.
+    QStringList left;
+    bool inFirst = false;
+    for (const QString& line : expected) {
+        if (line.startsWith(QStringLiteral("job ")))
+            inFirst = line.startsWith(QStringLiteral("job %1 ").arg(ids[0]));
+        if (!inFirst)
+            left << line;
+    }
+
+    DeleteStoredJob(db, ids[0]);
+    EXPECT_EQ(storedLines(), left);
+    EXPECT_FALSE(taskStored(first.taskIds[0]));
+    EXPECT_TRUE(taskStored(first.taskIds[1]));
+    EXPECT_FALSE(taskStored(first.taskIds[2]));
+    QueryDef links = db.QueryDefs(QStringLiteral("qryGetJobTask"));
+    links.setInt32(QStringLiteral("JID"), ids[0]);
+    EXPECT_TRUE(links.OpenRecordset().Eof());
+
+    // A job that is gone is not deleted twice, and nothing else goes.
+    expectFailure([&] { DeleteStoredJob(db, ids[0]); }, QStringLiteral("no longer in the job database"));
+    EXPECT_EQ(storedLines(), left);
+}
+
+namespace {
+
+class PeopleTarget : public RecordingTreeTarget {
+public:
+    void setJobPeople(int32_t jobId, const QString& department, const QString& analyst) override
+    {
+        people << QStringLiteral("%1 %2 %3").arg(jobId).arg(department, analyst);
+    }
+    QStringList people;
+};
+
+}  // namespace
+
+// The find box searches departments and analysts, which the tree rows do not
+// hold: they come from qryGetJobPeople, or job by job from a file made before it.
+TEST_P(JobsOnEngine, TheTreeGivesEachJobsDepartmentAndAnalyst)
+{
+    saveFixture(fixtureJobs());
+    const QStringList expected = {QStringLiteral("1 Shipping R. Quill"), QStringLiteral("2 Shipping R. Quill"),
+                                  QStringLiteral("3 Shipping R. Quill"), QStringLiteral("4 Shipping R. Quill")};
+    CJob job;
+    PeopleTarget withQuery;
+    job.RetrieveJobs(withQuery);
+    QStringList sorted = withQuery.people;
+    sorted.sort();
+    EXPECT_EQ(sorted, expected);
+
+    GetParam().removeQuery(name, QStringLiteral("qryGetJobPeople"));
+    GetParam().removeQuery(name, QStringLiteral("qryGetJobTree"));
+    PeopleTarget oneByOne;
+    job.RetrieveJobs(oneByOne);
+    sorted = oneByOne.people;
+    sorted.sort();
+    EXPECT_EQ(sorted, expected);
+    EXPECT_EQ(lines(oneByOne), lines(withQuery));
 }

@@ -1,0 +1,56 @@
+#include "job_delete.h"
+
+#include "error.h"
+#include "job_database.h"
+#include "stored_query.h"
+
+namespace {
+
+const QString kSource = QStringLiteral("DeleteStoredJob");
+const QString kQuery = QStringLiteral("qryDeleteJob");
+
+[[noreturn]] void fail(const QString& why)
+{
+    throw BrennockError(ErrorNumber::Database, kSource, why);
+}
+
+}  // namespace
+
+QString DeleteJobUnavailable(Connection& db)
+{
+    if (db.isReadOnly() || !db.readOnlyReason().isEmpty())
+        return QStringLiteral("This job database is open for reading only, so no job can be "
+                              "deleted from it.");
+    if (!db.hasQuery(kQuery))
+        return QStringLiteral("This job database was made by an earlier version and lacks the "
+                              "stored query %1. The command brennock-cli db upgrade \"%2\" adds "
+                              "it.")
+            .arg(kQuery, db.path());
+    return {};
+}
+
+void DeleteStoredJob(Connection& db, int32_t jobId)
+{
+    const QString unavailable = DeleteJobUnavailable(db);
+    if (!unavailable.isEmpty())
+        fail(unavailable);
+    Connection::Transaction transaction(db);
+    // Triggers are never the program's: one could delete or change other
+    // stored jobs along with this one.
+    const QStringList triggers = TriggerNames(db);
+    if (!triggers.isEmpty())
+        fail(QStringLiteral("The job database holds triggers (%1), which the program never makes; "
+                            "they could change or delete other stored jobs, so nothing is deleted "
+                            "from it. The command brennock-cli db check lists them.")
+                 .arg(triggers.join(QStringLiteral(", "))));
+    {
+        QueryDef find = db.QueryDefs(QStringLiteral("qryGetOneJob"));
+        find.setInt32(QStringLiteral("JID"), jobId);
+        if (find.OpenRecordset().Eof())
+            fail(QStringLiteral("The job (ID %1) is no longer in the job database.").arg(jobId));
+    }
+    QueryDef remove = db.QueryDefs(kQuery);
+    remove.setInt32(QStringLiteral("JID"), jobId);
+    remove.Execute();
+    transaction.Commit();
+}
