@@ -41,6 +41,7 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
                                            "a task name holds what you type (letter case ignored)."));
     lblJobsShown = new QLabel(this);
     lblJobsShown->setObjectName(QStringLiteral("lblJobsShown"));
+    lblJobsShown->setContentsMargins(4, 2, 4, 2);
 
     mnuJobNode = new QMenu(this);
     mnuJobNode->setObjectName(QStringLiteral("mnuJobNode"));

@@ -5,6 +5,7 @@
 // (with --checks also the window at its smallest and at its former size).
 
 #include "all_jobs_pane.h"
+#include "job_tree_model.h"
 #include "database.h"
 #include "job_database.h"
 #include "job_grid_pane.h"
@@ -16,6 +17,9 @@
 #include "worksheet_pane.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -158,6 +162,26 @@ int main(int argc, char** argv)
         cmd.mnuViewJobs_Click();
         cmd.allJobs->tvwJobs->expandAll();
         ok = Shoot(w, out.filePath(QStringLiteral("all-jobs.png"))) && ok;
+
+        // The find box narrowed to one job, and the context menu of its node,
+        // as the screen shows them (the menu is a window of its own).
+        cmd.allJobs->txtFindJobs->setText(QStringLiteral("shelf"));
+        cmd.allJobs->tvwJobs->expandAll();
+        const QModelIndex root = cmd.allJobs->node(QStringLiteral("JOBS"));
+        const QModelIndex job = cmd.allJobs->model->index(0, 0, root);
+        cmd.allJobs->tvwJobs->setCurrentIndex(job);
+        const QRect node = cmd.allJobs->tvwJobs->visualRect(job);
+        cmd.allJobs->mnuJobNode->popup(
+            cmd.allJobs->tvwJobs->viewport()->mapToGlobal(node.center() + QPoint(40, 0)));
+        QApplication::processEvents();
+        QTest::qWait(300);
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        const QRect frame = w.frameGeometry();
+        const QString menuShot = out.filePath(QStringLiteral("all-jobs-find.png"));
+        const bool saved = screen.copy(QRect(frame.topLeft(), w.size())).save(menuShot);
+        std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(menuShot));
+        ok = saved && ok;
+        cmd.allJobs->mnuJobNode->hide();
     }
     gDatabase.reset();
     for (const auto& m : messages.messages)
