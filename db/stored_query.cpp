@@ -259,20 +259,38 @@ Connection::Transaction::Transaction(Connection& connection) : m_connection(conn
 {
     if (!m_connection.m_readOnlyReason.isEmpty())
         fail(m_connection.m_readOnlyReason);
-    m_connection.beginTransaction();
+    m_nested = m_connection.m_transactionDepth > 0;
+    if (!m_nested) {
+        m_connection.beginTransaction();
+        m_connection.m_innerRolledBack = false;
+    }
+    ++m_connection.m_transactionDepth;
     m_open = true;
 }
 
 Connection::Transaction::~Transaction()
 {
-    if (m_open)
+    if (!m_open)
+        return;
+    --m_connection.m_transactionDepth;
+    if (m_nested)
+        m_connection.m_innerRolledBack = true;
+    else
         m_connection.rollbackTransaction();
 }
 
 void Connection::Transaction::Commit()
 {
+    if (m_nested) {
+        --m_connection.m_transactionDepth;
+        m_open = false;
+        return;
+    }
+    if (m_connection.m_innerRolledBack)
+        fail(QStringLiteral("A part of the changes failed, so none of them was kept."));
     // A commit that fails leaves the transaction to be rolled back.
     m_connection.commitTransaction();
+    --m_connection.m_transactionDepth;
     m_open = false;
 }
 

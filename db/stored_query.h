@@ -175,7 +175,10 @@ public:
     virtual QStringList QueryNames() = 0;
 
     // One transaction. Commit() makes it last; leaving the scope without
-    // Commit() rolls everything back.
+    // Commit() rolls everything back. A transaction begun inside another (a
+    // save among the saves of an import) is part of the outer one: its
+    // Commit() only ends it, and leaving it without Commit() makes the outer
+    // Commit() fail, so that nothing of the whole is kept.
     class Transaction {
     public:
         explicit Transaction(Connection& connection);
@@ -187,6 +190,7 @@ public:
     private:
         Connection& m_connection;
         bool m_open = false;
+        bool m_nested = false;
     };
 
     // Requests sent to a server and answered since the connection was made;
@@ -245,6 +249,8 @@ private:
 
     std::vector<Run> m_runs;
     uint64_t m_nextRunId = 1;
+    int m_transactionDepth = 0;        // Transaction objects open, outer one included
+    bool m_innerRolledBack = false;    // an inner one ended without Commit()
     QString m_stop;                    // why the running query was stopped
     bool m_progressShown = false;      // the QueryProgress was told of the running operation
     bool m_inProgress = false;         // inside the QueryProgress: no query may start

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "message_sink.h"
+#include "task_csv.h"
 
 #include <QString>
 
@@ -12,11 +13,27 @@ constexpr int BadInput = 2;       // usage, unreadable input, a refused task, a 
 constexpr int TableUnreadable = 3;  // results written, but the frequency table could not be read
 }  // namespace ExitStatus
 
-int RunCalc(const QString& path, bool json);
-int RunJob(const QString& path, bool json);
+int RunCalc(const QString& path, bool json, const TaskCsvOptions& options = {});
+int RunJob(const QString& path, bool json, const TaskCsvOptions& options = {});
 int RunDbInit(const QString& path);
 int RunDbCheck(const QString& path);
+int RunDbUpgrade(const QString& path);
 int RunDbExport(const QString& path, bool json);
+// One row per stored task, the job's columns first, in the CSV that calc,
+// job and db import read.
+int RunDbExportCsv(const QString& path);
+// The header a CSV without job columns gives its one job.
+struct ImportedJobHeader {
+    QString jobTitle;
+    QString department;
+    QString analyst;
+    QString jobDescription;
+    QString analysisDate;  // as given (2026-12-15); empty for none
+    bool titleGiven = false;  // else the title is the CSV file's name
+    bool given = false;       // some option was given
+};
+int RunDbImport(const QString& path, const QString& csv, const ImportedJobHeader& header,
+                const TaskCsvOptions& options);
 int RunDbBackup(const QString& path, const QString& copy);
 int RunDbCopy(const QString& source, const QString& target);
 

@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "catalogue_upgrade.h"
 #include "error.h"
 #include "job_copy.h"
 #include "job_database.h"
@@ -8,6 +9,7 @@
 #include "number_text.h"
 #include "ole_date.h"
 #include "output.h"
+#include "stored_cli.h"
 #include "stored_jobs.h"
 #include "stored_query.h"
 #include "task.h"
@@ -139,16 +141,81 @@ int RunDbCheck(const QString& path)
 {
     if (refuseMissing(path))
         return ExitStatus::BadInput;
-    const QStringList problems = CheckJobDatabase(path, &passwords());
-    if (problems.isEmpty()) {
-        WriteOut(QStringLiteral("%1: ok\n").arg(PlainText(shown(path))).toUtf8());
-        return ExitStatus::Ok;
+    QStringList problems = CheckJobDatabase(path, &passwords());
+    // Beyond the file itself: stored queries of this version that it lacks
+    // (a note: the program works without them), and stored CLIs that their
+    // tasks no longer give.
+    QStringList notes;
+    std::shared_ptr<Connection> db;
+    try {
+        db = Connection::open(path, Connection::Mode::ReadOnly, &passwords());
+    } catch (const BrennockError&) {
+        // CheckJobDatabase has said why it does not open.
+    }
+    if (db) {
+        try {
+            QStringList optional, required;
+            for (const StoredQueryDefinition& d : CatalogueFor(*db))
+                (d.optional ? optional : required) << d.name;
+            QStringList later;
+            for (const QString& missing : MissingStoredQueries(*db))
+                if (optional.contains(missing))
+                    later << missing;
+            if (!later.isEmpty())
+                notes << QStringLiteral("note: the catalogue lacks %1, which this version of the "
+                                        "program adds to new job databases; it works without "
+                                        "%2, and brennock-cli db upgrade adds %2")
+                             .arg(later.join(QStringLiteral(", ")),
+                                  later.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+            const CliRecomputation clis = RecomputeStoredClis(*db);
+            for (const CliDifference& d : clis.differences)
+                problems << QStringLiteral("The stored %1 has the CLI %2, but its stored tasks give "
+                                           "%3.")
+                                .arg(d.job,
+                                     d.stored.isEmpty() ? QStringLiteral("(none)") : d.stored,
+                                     d.computed);
+            problems << clis.failures;
+        } catch (const BrennockError& e) {
+            problems << QStringLiteral("The stored CLIs cannot all be recomputed: %1")
+                            .arg(e.description());
+        }
     }
     QString out;
+    for (const QString& n : notes)
+        out += PlainText(QStringLiteral("%1: %2").arg(shown(path), n)) + QLatin1Char('\n');
+    if (problems.isEmpty()) {
+        WriteOut((out + PlainText(shown(path)) + QStringLiteral(": ok\n")).toUtf8());
+        return ExitStatus::Ok;
+    }
     for (const QString& p : problems)
         out += PlainText(QStringLiteral("%1: %2").arg(shown(path), p)) + QLatin1Char('\n');
     WriteOut(out.toUtf8());
     return ExitStatus::ProblemsFound;
+}
+
+int RunDbUpgrade(const QString& path)
+{
+    if (refuseMissing(path))
+        return ExitStatus::BadInput;
+    const QString name = PlainText(shown(path));
+    try {
+        const QStringList added = UpgradeJobDatabase(path, &passwords());
+        if (added.isEmpty())
+            WriteOut(QStringLiteral("%1: up to date: the catalogue holds every stored query of "
+                                    "this version; nothing was changed\n")
+                         .arg(name)
+                         .toUtf8());
+        else
+            WriteOut(QStringLiteral("%1: added the stored %2 %3\n")
+                         .arg(name,
+                              added.size() == 1 ? QStringLiteral("query") : QStringLiteral("queries"),
+                              added.join(QStringLiteral(", ")))
+                         .toUtf8());
+    } catch (const BrennockError& e) {
+        WriteErr(QStringLiteral("%1: nothing was changed. %2").arg(shown(path), e.description()));
+        return ExitStatus::BadInput;
+    }
+    return ExitStatus::Ok;
 }
 
 int RunDbExport(const QString& path, bool json)

@@ -15,3 +15,9 @@ int RunDbCheck(const QString&) { return unavailable(); }
 int RunDbExport(const QString&, bool) { return unavailable(); }
 int RunDbBackup(const QString&, const QString&) { return unavailable(); }
 int RunDbCopy(const QString&, const QString&) { return unavailable(); }
+int RunDbUpgrade(const QString&) { return unavailable(); }
+int RunDbExportCsv(const QString&) { return unavailable(); }
+int RunDbImport(const QString&, const QString&, const ImportedJobHeader&, const TaskCsvOptions&)
+{
+    return unavailable();
+}

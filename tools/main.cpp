@@ -25,8 +25,17 @@ const char* const Commands =
     "  calc FILE.csv [--json]        each task of the file with its fifteen computed values\n"
     "  job FILE.csv [--json]         the file's tasks as one job: the job grid and the CLI\n"
     "  db init DB                    create a new, empty job database\n"
-    "  db check DB                   check that a job database is sound\n"
-    "  db export DB [--json]         every job of a job database with its tasks\n"
+    "  db check DB                   check that a job database is sound, and that each\n"
+    "                                stored CLI is the one its tasks give\n"
+    "  db upgrade DB                 add the stored queries of this version that the job\n"
+    "                                database lacks (nothing else is changed)\n"
+    "  db export DB [--json | --csv] every job of a job database with its tasks; --csv\n"
+    "                                writes one row per task, as db import reads it\n"
+    "  db import DB FILE.csv [--title T] [--department D] [--analyst A]\n"
+    "         [--date 2026-12-15] [--description X]\n"
+    "                                save the file's tasks as one job, or, when the file\n"
+    "                                has a JobTitle column (as db export --csv writes),\n"
+    "                                one job per JobID and JobTitle\n"
     "  db copy DB TARGET             copy every job with its tasks into another job\n"
     "                                database (a new file is made for it)\n"
     "  db backup PATH COPY           a consistent copy of a job database file, also\n"
@@ -39,6 +48,9 @@ const char* const Commands =
     "FILE.csv has a header row naming the columns Taskname, LC, MaxWgt, AvgWgt,\n"
     "HorizOrigin, HorizDest, VertOrigin, VertDest, AngleOrigin, AngleDest, Freq,\n"
     "Duration, Coupling and DestControl, in any order, and one task a row.\n"
+    "Its cells are separated by commas, semicolons or tabs, whichever the header\n"
+    "line uses (--separator comma, semicolon or tab names it instead); in a\n"
+    "semicolon-separated file a number may have a decimal comma (12,5).\n"
     "FILE.csv may be - for standard input.\n"
     "\n"
     "DB is a job database file (PATH), or a team's job database on a PostgreSQL\n"
@@ -110,6 +122,19 @@ int run(const QStringList& arguments)
     const QCommandLineOption jsonOption(QStringLiteral("json"),
                                         QStringLiteral("Write JSON instead of a table."));
     parser.addOption(jsonOption);
+    const QCommandLineOption csvOption(QStringLiteral("csv"),
+                                       QStringLiteral("db export: write CSV, one row per task."));
+    parser.addOption(csvOption);
+    const QCommandLineOption separatorOption(
+        QStringLiteral("separator"),
+        QStringLiteral("calc, job, report, db import: the separator of the CSV file's cells: "
+                       "comma, semicolon or tab (default: the one the header line uses)."),
+        QStringLiteral("SEP"));
+    parser.addOption(separatorOption);
+    const QCommandLineOption descriptionOption(
+        QStringLiteral("description"), QStringLiteral("db import: the job's Job Description."),
+        QStringLiteral("TEXT"));
+    parser.addOption(descriptionOption);
     AddReportOptions(parser);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("calc, job, db or report."));
     parser.addPositionalArgument(QStringLiteral("arguments"),
@@ -130,22 +155,62 @@ int run(const QStringList& arguments)
     const QStringList args = parser.positionalArguments();
     const bool json = parser.isSet(jsonOption);
     const QString command = args.value(0);
+    const QString action = command == QLatin1String("db") ? args.value(1) : QString();
+    const bool readsCsv = command == QLatin1String("calc") || command == QLatin1String("job")
+                          || command == QLatin1String("report") || action == QLatin1String("import");
+    TaskCsvOptions csv;
+    if (parser.isSet(separatorOption)) {
+        if (!readsCsv)
+            return usageError(QStringLiteral("--separator goes with calc, job, report and db import"));
+        const std::optional<CsvSeparator> separator =
+            CsvSeparatorFromText(parser.value(separatorOption));
+        if (!separator)
+            return usageError(QStringLiteral("--separator: \"%1\" is not a separator; it takes %2")
+                                  .arg(parser.value(separatorOption), QLatin1String(CsvSeparatorValues)));
+        csv.separator = *separator;
+    }
+    if (parser.isSet(csvOption) && action != QLatin1String("export"))
+        return usageError(QStringLiteral("--csv goes with db export only"));
+    if (parser.isSet(descriptionOption) && action != QLatin1String("import"))
+        return usageError(QStringLiteral("--description goes with db import only"));
     if (command == QLatin1String("report"))
-        return RunReport(parser, args);
+        return RunReport(parser, args, csv);
+    if (action == QLatin1String("import")) {
+        if (args.size() != 4)
+            return usageError(QStringLiteral("db import takes the job database and the CSV file "
+                                             "of tasks"));
+        if (json)
+            return usageError(QStringLiteral("--json goes with db export only"));
+        if (parser.isSet(QStringLiteral("job")) || parser.isSet(QStringLiteral("output")))
+            return usageError(QStringLiteral("%1 goes with report only")
+                                  .arg(parser.isSet(QStringLiteral("job")) ? QStringLiteral("--job")
+                                                                           : QStringLiteral("-o")));
+        ImportedJobHeader header;
+        header.jobTitle = parser.value(QStringLiteral("title"));
+        header.department = parser.value(QStringLiteral("department"));
+        header.analyst = parser.value(QStringLiteral("analyst"));
+        header.analysisDate = parser.value(QStringLiteral("date"));
+        header.jobDescription = parser.value(descriptionOption);
+        for (const char* name : {"title", "department", "analyst", "date", "description"})
+            header.given = header.given || parser.isSet(QString::fromLatin1(name));
+        header.titleGiven = parser.isSet(QStringLiteral("title"));
+        return RunDbImport(args[2], args[3], header, csv);
+    }
     if (const QString option = ReportOptionGiven(parser); !option.isEmpty())
         return usageError(QStringLiteral("%1 goes with report only").arg(option));
 
     if (command == QLatin1String("calc") || command == QLatin1String("job")) {
         if (args.size() != 2)
             return usageError(QStringLiteral("%1 takes one CSV file").arg(command));
-        return command == QLatin1String("calc") ? RunCalc(args[1], json) : RunJob(args[1], json);
+        return command == QLatin1String("calc") ? RunCalc(args[1], json, csv)
+                                                : RunJob(args[1], json, csv);
     }
     if (command == QLatin1String("db")) {
-        const QString action = args.value(1);
         if (action != QLatin1String("init") && action != QLatin1String("check")
             && action != QLatin1String("export") && action != QLatin1String("backup")
-            && action != QLatin1String("copy"))
-            return usageError(QStringLiteral("db needs init, check, export, copy or backup"));
+            && action != QLatin1String("copy") && action != QLatin1String("upgrade"))
+            return usageError(
+                QStringLiteral("db needs init, check, upgrade, export, import, copy or backup"));
         if (action == QLatin1String("backup") || action == QLatin1String("copy")) {
             if (args.size() != 4)
                 return usageError(action == QLatin1String("copy")
@@ -166,6 +231,12 @@ int run(const QStringList& arguments)
             return RunDbInit(args[2]);
         if (action == QLatin1String("check"))
             return RunDbCheck(args[2]);
+        if (action == QLatin1String("upgrade"))
+            return RunDbUpgrade(args[2]);
+        if (json && parser.isSet(csvOption))
+            return usageError(QStringLiteral("db export writes --json or --csv, not both"));
+        if (parser.isSet(csvOption))
+            return RunDbExportCsv(args[2]);
         return RunDbExport(args[2], json);
     }
     if (command.isEmpty())

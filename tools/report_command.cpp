@@ -31,8 +31,8 @@
 
 namespace {
 
-const char* const ValueOptions[] = {"--job", "-o", "--output", "--title", "--department",
-                                    "--analyst", "--date"};
+const char* const ValueOptions[] = {"--job",     "-o",   "--output",    "--title",    "--department",
+                                    "--analyst", "--date", "--separator", "--description"};
 
 QCommandLineOption jobOption()
 {
@@ -104,7 +104,8 @@ QString quoted(const QString& name)
     return QString::fromUtf8(JsonQuote(name));
 }
 
-int reportCsv(const QCommandLineParser& parser, const QString& path, const QString& output)
+int reportCsv(const QCommandLineParser& parser, const QString& path, const QString& output,
+              const TaskCsvOptions& options)
 {
     ReportHeader header;
     header.jobTitle = parser.value(QStringLiteral("title"));
@@ -137,7 +138,7 @@ int reportCsv(const QCommandLineParser& parser, const QString& path, const QStri
     };
     handlers.problem = [](const QString& p) { WriteErr(p); };
     handlers.warning = [](const QString& w) { WriteErr(QStringLiteral("warning: ") + w); };
-    const TaskCsvOutcome input = ReadTaskCsvFile(path, handlers);
+    const TaskCsvOutcome input = ReadTaskCsvFile(path, handlers, options);
     if (input.problems || !input.usable)
         return failNoPdf(QStringLiteral("%1 has errors").arg(name));
     if (rows.empty())
@@ -313,7 +314,7 @@ QString ReportOptionGiven(const QCommandLineParser& parser)
     return {};
 }
 
-int RunReport(const QCommandLineParser& parser, const QStringList& args)
+int RunReport(const QCommandLineParser& parser, const QStringList& args, const TaskCsvOptions& csv)
 {
     if (args.size() != 2)
         return fail(QStringLiteral("report takes one file: a job database with --job ID, or a CSV file"));
@@ -325,7 +326,7 @@ int RunReport(const QCommandLineParser& parser, const QStringList& args)
     if (parser.isSet(QStringLiteral("json")))
         return fail(QStringLiteral("--json does not go with report"));
     if (!parser.isSet(QStringLiteral("job")))
-        return reportCsv(parser, args[1], output);
+        return reportCsv(parser, args[1], output, csv);
     for (const auto& h : HeaderOptions) {
         if (parser.isSet(QString::fromLatin1(h[0])))
             return fail(QStringLiteral("--%1 goes with a CSV file; a stored job has its own header")

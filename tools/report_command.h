@@ -6,6 +6,7 @@
 #include <memory>
 
 class QCommandLineParser;
+struct TaskCsvOptions;
 
 // brennock-cli report FILE -o FILE.pdf: the job report as a PDF file.
 //   report DB.bjd --job ID -o FILE.pdf       a stored job, its CLI recomputed
@@ -27,4 +28,4 @@ void AddReportOptions(QCommandLineParser& parser);
 // The name of a report option given to another command, or empty.
 QString ReportOptionGiven(const QCommandLineParser& parser);
 // args: the positional arguments, "report" first.
-int RunReport(const QCommandLineParser& parser, const QStringList& args);
+int RunReport(const QCommandLineParser& parser, const QStringList& args, const TaskCsvOptions& csv);

@@ -81,7 +81,8 @@ QByteArray rowsText(const QStringList& keys, const std::vector<QStringList>& row
 // task that met it; problems and warnings go to standard error as they are
 // found. Gives the outcome of the reading.
 template <typename OnRow>
-TaskCsvOutcome readTasks(const QString& path, CliMessageSink& sink, OnRow onRow)
+TaskCsvOutcome readTasks(const QString& path, const TaskCsvOptions& options, CliMessageSink& sink,
+                         OnRow onRow)
 {
     ScopedMessageSink guard(&sink);
     TaskCsvHandlers handlers;
@@ -91,7 +92,7 @@ TaskCsvOutcome readTasks(const QString& path, CliMessageSink& sink, OnRow onRow)
     };
     handlers.problem = [](const QString& p) { WriteErr(p); };
     handlers.warning = [](const QString& w) { WriteErr(QStringLiteral("warning: ") + w); };
-    return ReadTaskCsvFile(path, handlers);
+    return ReadTaskCsvFile(path, handlers, options);
 }
 
 }  // namespace
@@ -107,7 +108,7 @@ MsgAnswer CliMessageSink::showMessage(const QString& prompt, MsgButtons buttons,
     return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::OK;
 }
 
-int RunCalc(const QString& path, bool json)
+int RunCalc(const QString& path, bool json, const TaskCsvOptions& options)
 {
     // Each row is computed and written as it is read: the file is never held.
     const QStringList keys = calcKeys() + TaskBandKeys();
@@ -118,7 +119,7 @@ int RunCalc(const QString& path, bool json)
     RowWriter writer(keys, numeric, json);
     CliMessageSink sink;
     int status = ExitStatus::Ok;
-    const TaskCsvOutcome input = readTasks(path, sink, [&](const CsvTaskRow& row) {
+    const TaskCsvOutcome input = readTasks(path, options, sink, [&](const CsvTaskRow& row) {
         try {
             QStringList values = calcValues(row.task);
             values << TaskBandValues(row.task, json);
@@ -141,7 +142,7 @@ int RunCalc(const QString& path, bool json)
     return status;
 }
 
-int RunJob(const QString& path, bool json)
+int RunJob(const QString& path, bool json, const TaskCsvOptions& options)
 {
     CJob job;
     JobGrid grdJob;
@@ -150,7 +151,7 @@ int RunJob(const QString& path, bool json)
     int status = ExitStatus::Ok;
     // Tasks go in as "Add Task to Job" puts them in; the job holds at most its
     // 24 tasks, and the rows beyond are read and left out.
-    const TaskCsvOutcome input = readTasks(path, sink, [&](const CsvTaskRow& row) {
+    const TaskCsvOutcome input = readTasks(path, options, sink, [&](const CsvTaskRow& row) {
         const AddedToJob outcome = AddTaskToJob(job, grdJob, row.task);
         if (outcome.added)
             return;

@@ -64,6 +64,86 @@ void onRecordEnd(int, void* data)
     c->inRecord = false;
 }
 
+// With tabs between the cells only the space is a blank that libcsv may
+// trim; by default it takes the tab for one too and would drop empty cells.
+int spaceOnly(unsigned char c)
+{
+    return c == ' ';
+}
+
+char separatorChar(CsvSeparator separator)
+{
+    switch (separator) {
+    case CsvSeparator::Semicolon:
+        return ';';
+    case CsvSeparator::Tab:
+        return '\t';
+    default:
+        return ',';
+    }
+}
+
+QString separatorName(CsvSeparator separator)
+{
+    switch (separator) {
+    case CsvSeparator::Semicolon:
+        return QStringLiteral("semicolons (;)");
+    case CsvSeparator::Tab:
+        return QStringLiteral("tabs");
+    default:
+        return QStringLiteral("commas (,)");
+    }
+}
+
+// The cells of a header line split at `sep`, quotes taken off; a quoted
+// separator stays inside its cell.
+QList<QByteArray> splitHeaderLine(const QByteArray& line, char sep)
+{
+    QList<QByteArray> cells(1);
+    bool quoted = false;
+    for (char ch : line) {
+        if (ch == '"')
+            quoted = !quoted;
+        else if (ch == sep && !quoted)
+            cells.append(QByteArray());
+        else if (ch != '\r' && ch != '\n')
+            cells.last().append(ch);
+    }
+    return cells;
+}
+
+// The separator the header line uses: the one that splits it into the most
+// names of task columns; when none gives a single name (no header at all,
+// or another separator), the one the line holds most of, else the comma.
+CsvSeparator detectSeparator(const QByteArray& line)
+{
+    const CsvSeparator candidates[] = {CsvSeparator::Comma, CsvSeparator::Semicolon,
+                                       CsvSeparator::Tab};
+    CsvSeparator best = CsvSeparator::Comma;
+    qsizetype bestNames = 0;
+    for (CsvSeparator candidate : candidates) {
+        qsizetype names = 0;
+        for (const QByteArray& cell : splitHeaderLine(line, separatorChar(candidate)))
+            if (TaskCsvColumns().contains(QString::fromUtf8(cell.trimmed()), Qt::CaseInsensitive))
+                ++names;
+        if (names > bestNames) {
+            best = candidate;
+            bestNames = names;
+        }
+    }
+    if (bestNames > 0)
+        return best;
+    qsizetype most = 0;
+    for (CsvSeparator candidate : candidates) {
+        const qsizetype n = line.count(separatorChar(candidate));
+        if (n > most) {
+            best = candidate;
+            most = n;
+        }
+    }
+    return best;
+}
+
 bool isBlankLine(const char* p, qsizetype n)
 {
     for (qsizetype i = 0; i < n; ++i) {
@@ -106,10 +186,12 @@ bool hasFraction(const QString& text)
 // it is complete and then let go.
 class Reader {
 public:
-    Reader(QString displayName, const TaskCsvHandlers& handlers)
-        : m_name(std::move(displayName)), m_handlers(handlers)
+    Reader(QString displayName, const TaskCsvHandlers& handlers, const TaskCsvOptions& options)
+        : m_name(std::move(displayName)), m_handlers(handlers), m_options(options),
+          m_separator(options.separator == CsvSeparator::Detect ? CsvSeparator::Comma
+                                                                : options.separator)
     {
-        csv_init(&m_parser, ParserOptions);
+        startParser();
     }
     ~Reader() { csv_free(&m_parser); }
     Reader(const Reader&) = delete;
@@ -172,7 +254,7 @@ public:
                                 "columns %2")
                      .arg(m_name, TaskCsvColumns().join(QStringLiteral(", "))));
         }
-        return {m_usable, m_problems};
+        return {m_usable, m_problems, m_separator};
     }
 
     // A failure of the input itself (it cannot be read): reading ends.
@@ -191,6 +273,10 @@ private:
 
     QString m_name;
     const TaskCsvHandlers& m_handlers;
+    const TaskCsvOptions& m_options;
+    CsvSeparator m_separator;
+    bool m_separatorChosen = false;  // the header line has been seen
+    std::vector<int> m_extraColumnOf;  // extra column -> cell index, -1 when missing
     csv_parser m_parser{};
     Collector m_collector;
     QByteArray m_line;
@@ -202,7 +288,16 @@ private:
     bool m_stopped = false;
     std::vector<Malformed> m_malformed;  // before the header is known
     std::array<int, FieldCount> m_columnOf{};  // field -> cell index
+    std::vector<std::optional<QString>> m_extra;  // the extra cells of the row being read
     QStringList m_header;
+
+    void startParser()
+    {
+        csv_init(&m_parser, ParserOptions);
+        csv_set_delim(&m_parser, static_cast<unsigned char>(separatorChar(m_separator)));
+        if (m_separator == CsvSeparator::Tab)
+            csv_set_space_func(&m_parser, spaceOnly);
+    }
 
     void tell(const QString& message)
     {
@@ -244,7 +339,17 @@ private:
         m_firstLine = false;
         const char* data = m_line.constData() + start;
         const size_t len = size_t(m_line.size() - start);
-        if (!isBlankLine(data, qsizetype(len)))
+        const bool blank = isBlankLine(data, qsizetype(len));
+        if (!blank && !m_separatorChosen) {
+            // The first line with something on it is the header.
+            m_separatorChosen = true;
+            if (m_options.separator == CsvSeparator::Detect) {
+                m_separator = detectSeparator(QByteArray::fromRawData(data, qsizetype(len)));
+                csv_free(&m_parser);
+                startParser();
+            }
+        }
+        if (!blank)
             c.startRecordIfNeeded();
         if (c.inRecord) {
             c.recordBytes += qsizetype(len);
@@ -262,7 +367,7 @@ private:
                                            "after a closing quote")
                           : QString::fromUtf8(csv_strerror(csv_error(&m_parser))));
             csv_free(&m_parser);
-            csv_init(&m_parser, ParserOptions);
+            startParser();
         }
         m_line.clear();
         readRecords();
@@ -297,8 +402,10 @@ private:
             }
             CsvTaskRow row;
             row.line = rec.line;
-            if (readRow(rec, row.task) && m_handlers.row)
+            if (readRow(rec, row.task) && m_handlers.row) {
+                row.extra = std::move(m_extra);
                 m_handlers.row(row);
+            }
         }
     }
 
@@ -327,11 +434,24 @@ private:
                 m_columnOf[f] = int(i);
             }
         }
+        m_extraColumnOf.assign(size_t(m_options.extraColumns.size()), -1);
+        for (qsizetype e = 0; e < m_options.extraColumns.size(); ++e)
+            for (qsizetype i = 0; i < m_header.size(); ++i)
+                if (m_header[i].compare(m_options.extraColumns[e], Qt::CaseInsensitive) == 0) {
+                    if (m_extraColumnOf[size_t(e)] >= 0) {
+                        tell(QStringLiteral("%1:%2: column %3: the header names this column twice")
+                                 .arg(m_name).arg(rec.line).arg(m_options.extraColumns[e]));
+                        ok = false;
+                    }
+                    m_extraColumnOf[size_t(e)] = int(i);
+                }
         if (std::all_of(m_columnOf.begin(), m_columnOf.end(), [](int c) { return c < 0; })) {
-            tell(QStringLiteral("%1:%2: the first line names none of the columns; a header row is "
-                                "needed: %3")
+            tell(QStringLiteral("%1:%2: the first line names none of the columns when split at %3; "
+                                "a header row is needed that names the columns %4, separated by "
+                                "commas, semicolons or tabs (--separator names the one the file "
+                                "uses)")
                      .arg(m_name).arg(rec.line)
-                     .arg(TaskCsvColumns().join(QStringLiteral(","))));
+                     .arg(separatorName(m_separator), TaskCsvColumns().join(QStringLiteral(", "))));
             return false;
         }
         for (int f = 0; f < FieldCount; ++f) {
@@ -377,6 +497,19 @@ private:
         }
         if (!ok)
             return false;
+        m_extra.clear();
+        for (int index : m_extraColumnOf) {
+            if (index < 0 || size_t(index) >= rec.cells.size()) {
+                m_extra.emplace_back(index < 0 ? std::nullopt : std::optional<QString>(QString()));
+                continue;
+            }
+            const std::optional<QString> text = decodeUtf8(rec.cells[size_t(index)]);
+            if (!text) {
+                fail(columnName(size_t(index)), QStringLiteral("the cell is not valid UTF-8"));
+                return false;
+            }
+            m_extra.emplace_back(*text);
+        }
 
         task.setName(cells[FTaskname]);
         task.setCoupling(cells[FCoupling]);
@@ -386,7 +519,7 @@ private:
         // Values the equation has no meaning for are refused like any other
         // bad cell: a negative one, or a fraction where a whole number goes.
         auto number = [&](int f, auto convert, const QString& range) {
-            const QString text = cells[f].trimmed();
+            const QString text = CsvNumberText(cells[f], m_separator);
             using Value = decltype(convert(text));
             Value value{};
             try {
@@ -416,7 +549,7 @@ private:
         if (ok && task.LC() != 51 && task.LC() != 23)
             fail(names[FLC], QStringLiteral("%1 is not a load constant: 51 for pounds or 23 for "
                                             "kilograms")
-                                 .arg(quoted(cells[FLC].trimmed())));
+                                 .arg(quoted(CsvNumberText(cells[FLC], m_separator))));
         task.setMaxWgt(number(FMaxWgt, TextToSingle, singleRange));
         task.setAvgWgt(number(FAvgWgt, TextToSingle, singleRange));
         task.setHorizonOrigin(number(FHorizOrigin, TextToInteger, intRange));
@@ -465,18 +598,39 @@ const QStringList& TaskCsvColumns()
     return names;
 }
 
-TaskCsvOutcome ReadTaskCsv(const QByteArray& content, const QString& displayName,
-                           const TaskCsvHandlers& handlers)
+std::optional<CsvSeparator> CsvSeparatorFromText(const QString& text)
 {
-    Reader reader(displayName, handlers);
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("comma") || text == QLatin1String(","))
+        return CsvSeparator::Comma;
+    if (t == QLatin1String("semicolon") || text == QLatin1String(";"))
+        return CsvSeparator::Semicolon;
+    if (t == QLatin1String("tab") || text == QLatin1String("\t") || text == QLatin1String("\\t"))
+        return CsvSeparator::Tab;
+    return std::nullopt;
+}
+
+QString CsvNumberText(const QString& cell, CsvSeparator separator)
+{
+    QString text = cell.trimmed();
+    if (separator == CsvSeparator::Semicolon)
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+    return text;
+}
+
+TaskCsvOutcome ReadTaskCsv(const QByteArray& content, const QString& displayName,
+                           const TaskCsvHandlers& handlers, const TaskCsvOptions& options)
+{
+    Reader reader(displayName, handlers, options);
     reader.feed(content.constData(), content.size());
     return reader.finish();
 }
 
-TaskCsvOutcome ReadTaskCsvFile(const QString& path, const TaskCsvHandlers& handlers)
+TaskCsvOutcome ReadTaskCsvFile(const QString& path, const TaskCsvHandlers& handlers,
+                               const TaskCsvOptions& options)
 {
     const bool standardInput = path == QLatin1String("-");
-    Reader reader(standardInput ? QStringLiteral("<stdin>") : path, handlers);
+    Reader reader(standardInput ? QStringLiteral("<stdin>") : path, handlers, options);
     QFile file(standardInput ? QString() : path);
     const bool opened = standardInput ? file.open(stdin, QIODevice::ReadOnly)
                                       : file.open(QIODevice::ReadOnly);

@@ -6,9 +6,15 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 // Reads lifting tasks from CSV: RFC 4180, UTF-8, a header row naming the task
 // fields as the job database names them (in any order), one task a row.
+// Cells are separated by commas, semicolons or tabs: the header line tells
+// which (the separator that splits it into the most known column names), or
+// the caller names one. In a semicolon-separated file a number may carry a
+// decimal comma ("12,5"), as European spreadsheets write it.
 // Numbers are read exactly as the job database reads them back, so a task
 // typed into a spreadsheet computes as the same task stored in a job. Values
 // the equation has no meaning for are refused: a negative weight, distance,
@@ -25,7 +31,27 @@
 struct CsvTaskRow {
     int line = 0;  // the line on which the row starts, counting from 1
     CTask task;
+    // The cells of TaskCsvOptions::extraColumns, in that order: none when
+    // the header lacks the column, else the cell's text as it stands.
+    std::vector<std::optional<QString>> extra;
 };
+
+enum class CsvSeparator { Detect, Comma, Semicolon, Tab };
+
+struct TaskCsvOptions {
+    CsvSeparator separator = CsvSeparator::Detect;
+    // Further columns whose cells the rows carry (a job's columns); they are
+    // looked up by name as the task columns are, and may be missing.
+    QStringList extraColumns;
+};
+
+// The values --separator takes: comma, semicolon, tab (or the characters
+// , ; and \t themselves); none for anything else.
+std::optional<CsvSeparator> CsvSeparatorFromText(const QString& text);
+inline const char* const CsvSeparatorValues = "comma, semicolon or tab";
+// A number cell as the task columns read it: blanks around it dropped, and
+// in a semicolon-separated file a decimal comma taken for a full stop.
+QString CsvNumberText(const QString& cell, CsvSeparator separator);
 
 struct TaskCsvHandlers {
     std::function<void(const CsvTaskRow&)> row;       // each sound row, in file order
@@ -38,6 +64,7 @@ struct TaskCsvOutcome {
     // missing): no row was handed on.
     bool usable = false;
     bool problems = false;  // some problem was told
+    CsvSeparator separator = CsvSeparator::Comma;  // the one the file was read with
 };
 
 // The header names, in the order the tools write them.
@@ -48,7 +75,8 @@ inline constexpr qsizetype MaxRowBytes = 1024 * 1024;
 
 // Reads a file, or standard input when the path is "-"; `displayName` names
 // the input in messages (the path, or <stdin>).
-TaskCsvOutcome ReadTaskCsvFile(const QString& path, const TaskCsvHandlers& handlers);
+TaskCsvOutcome ReadTaskCsvFile(const QString& path, const TaskCsvHandlers& handlers,
+                               const TaskCsvOptions& options = {});
 // Reads text already in memory, as ReadTaskCsvFile reads a file.
 TaskCsvOutcome ReadTaskCsv(const QByteArray& content, const QString& displayName,
-                           const TaskCsvHandlers& handlers);
+                           const TaskCsvHandlers& handlers, const TaskCsvOptions& options = {});

@@ -475,7 +475,7 @@ TEST_F(CliTest, UsageErrors)
         {{QStringLiteral("calc")}, "calc takes one CSV file"},
         {{QStringLiteral("job"), csv, csv}, "job takes one CSV file"},
         {{QStringLiteral("calc"), QStringLiteral("--jsno"), csv}, "Unknown option 'jsno'"},
-        {{QStringLiteral("db")}, "db needs init, check, export, copy or backup"},
+        {{QStringLiteral("db")}, "db needs init, check, upgrade, export, import, copy or backup"},
         {{QStringLiteral("db"), QStringLiteral("backup"), csv}, "db backup takes the database file and the copy to make"},
         {{QStringLiteral("db"), QStringLiteral("check")}, "db check takes one job database"},
         {{QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--json"), QStringLiteral("x.bjd")},

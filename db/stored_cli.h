@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class Connection;
+
+// The CLI stored with a job is what Calculate Job gave when it was saved. It
+// is recomputed here from the job's stored tasks, as the window computes it
+// when the job is opened whole, to find the jobs whose stored CLI no longer
+// agrees (edited by hand, saved from a job whose tasks changed afterwards,
+// computed with another frequency table).
+
+struct CliDifference {
+    QString job;       // job 7 "Packing"
+    QString stored;    // the stored CLI's text; empty when none is stored
+    QString computed;  // what Calculate Job gives now
+};
+
+struct CliRecomputation {
+    std::vector<CliDifference> differences;
+    // Jobs whose CLI could not be recomputed, and why; a frequency table that
+    // cannot be read ends the recomputation with one line.
+    QStringList failures;
+};
+
+// Walks every stored job that can be read (a damaged one is left to the
+// other checks) and compares. Throws BrennockError when a query itself fails.
+CliRecomputation RecomputeStoredClis(Connection& db);

@@ -1,0 +1,401 @@
+// db export --csv and db import: the jobs of a job database as a CSV file of
+// tasks, one row per task with its job's columns first, and back.
+
+#include "commands.h"
+
+#include "add_task_to_job.h"
+#include "database.h"
+#include "error.h"
+#include "job.h"
+#include "job_grid.h"
+#include "number_text.h"
+#include "ole_date.h"
+#include "output.h"
+#include "server_name.h"
+#include "stored_jobs.h"
+#include "stored_query.h"
+#include "task.h"
+#include "task_csv.h"
+#include "terminal_password.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <charconv>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// The job's columns, in the order they are written and looked for.
+enum JobColumn { CJobID, CDepartment, CJobTitle, CAnalyst, CAnalysisDate, CJobDescription, CCLI };
+
+const QStringList& jobColumns()
+{
+    static const QStringList names = {
+        QStringLiteral("JobID"),        QStringLiteral("Department"),     QStringLiteral("JobTitle"),
+        QStringLiteral("Analyst"),      QStringLiteral("AnalysisDate"),   QStringLiteral("JobDescription"),
+        QStringLiteral("CLI"),
+    };
+    return names;
+}
+
+QString shown(const QString& name)
+{
+    return IsServerName(name) ? ServerNameWithoutPassword(name) : name;
+}
+
+TerminalPasswordSource& passwords()
+{
+    static TerminalPasswordSource source;
+    return source;
+}
+
+// The shortest text that reads back as the very same Single (the reader
+// takes the nearest float to a decimal text): weights typed with more
+// digits than the worksheet shows come back unchanged.
+QString exactSingle(float value)
+{
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (ec != std::errc())
+        return SingleToText(value);
+    return QString::fromLatin1(buffer, int(end - buffer));
+}
+
+// RFC 4180: a cell with a comma, a quote or a line break is quoted, and so
+// is one with blanks at either end, which an unquoted cell would lose. A
+// cell is never otherwise changed: a name that begins with "=" stays that
+// name (a spreadsheet may take it for a formula; the file is data).
+QByteArray csvCell(const QString& text)
+{
+    QByteArray cell = text.toUtf8();
+    const bool quote = cell.contains(',') || cell.contains('"') || cell.contains('\n')
+                       || cell.contains('\r')
+                       || (!cell.isEmpty()
+                           && (cell.front() == ' ' || cell.front() == '\t' || cell.back() == ' '
+                               || cell.back() == '\t'));
+    if (!quote)
+        return cell;
+    cell.replace('"', "\"\"");
+    return '"' + cell + '"';
+}
+
+QByteArray csvLine(const QStringList& cells)
+{
+    QByteArray line;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            line += ',';
+        line += csvCell(cells[i]);
+    }
+    return line + '\n';
+}
+
+QStringList exactTaskTexts(const CTask& t)
+{
+    return {t.Name(),
+            IntegerToText(t.LC()),
+            exactSingle(t.MaxWgt()),
+            exactSingle(t.AvgWgt()),
+            IntegerToText(t.HorizonOrigin()),
+            IntegerToText(t.HorizonDest()),
+            IntegerToText(t.VertOrigin()),
+            IntegerToText(t.VertDest()),
+            IntegerToText(t.AngleOrigin()),
+            IntegerToText(t.AngleDest()),
+            CurrencyToText(t.Frequency()),
+            exactSingle(t.Duration()),
+            t.Coupling(),
+            t.DestControl() ? QStringLiteral("true") : QStringLiteral("false")};
+}
+
+// ---------------------------------------------------------------- import
+
+// A job being gathered from the rows: its header from its first row, its
+// tasks added as Add Task to Job adds them.
+struct PendingJob {
+    int firstLine = 0;
+    QStringList header;  // the job's cells of its first row, jobColumns() order
+    std::unique_ptr<CJob> job = std::make_unique<CJob>();
+    std::unique_ptr<JobGrid> grid = std::make_unique<JobGrid>();
+    Currency cli;
+};
+
+QString quotedText(const QString& text)
+{
+    return QLatin1Char('"') + PlainText(text) + QLatin1Char('"');
+}
+
+// A date cell: ISO 8601 as db export writes it, or as the window takes a
+// typed date; empty for none.
+std::optional<double> dateOf(const QString& cell, bool& ok)
+{
+    ok = true;
+    const QString text = cell.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    double ole = 0;
+    if (IsoToOleDate(text, ole))
+        return ole;
+    if (const std::optional<double> typed = TextToOleDate(text))
+        return typed;
+    ok = false;
+    return std::nullopt;
+}
+
+}  // namespace
+
+int RunDbExportCsv(const QString& path)
+{
+    const QString name = shown(path);
+    if (!IsServerName(path) && !QFileInfo::exists(path)) {
+        WriteErr(QStringLiteral("%1: no such file").arg(path));
+        return ExitStatus::BadInput;
+    }
+    std::shared_ptr<Connection> db;
+    try {
+        db = Connection::open(path, Connection::Mode::ReadOnly, &passwords());
+    } catch (const BrennockError& e) {
+        WriteErr(QStringLiteral("%1: %2").arg(name, e.description()));
+        return ExitStatus::BadInput;
+    }
+    WriteOut(csvLine(jobColumns() + TaskCsvColumns()));
+    int status = ExitStatus::Ok;
+    // Each job is written as soon as it is read.
+    const auto onJob = [&](const StoredJob& job) {
+        if (job.tasks.empty()) {
+            WriteErr(QStringLiteral("%1: %2 has no tasks and has no row in the CSV")
+                         .arg(name, PlainText(JobRecordName(job.id, job.jobTitle))));
+            return;
+        }
+        const QStringList head = {QString::number(job.id),
+                                  job.department,
+                                  job.jobTitle,
+                                  job.analyst,
+                                  job.analysisDate ? OleDateToIso(*job.analysisDate) : QString(),
+                                  job.jobDescription,
+                                  job.cli};
+        QByteArray rows;
+        for (const CTask& t : job.tasks)
+            rows += csvLine(head + exactTaskTexts(t));
+        WriteOut(rows);
+    };
+    const auto onLeftOut = [&](const LeftOutRecord& r) {
+        WriteErr(QStringLiteral("%1: %2 left out: %3").arg(name, r.record, r.why));
+        status = ExitStatus::BadInput;
+    };
+    try {
+        ForEachStoredJob(*db, onJob, onLeftOut);
+    } catch (const BrennockError& e) {
+        WriteErr(QStringLiteral("%1: the export stopped: %2").arg(name, e.description()));
+        status = ExitStatus::BadInput;
+    }
+    return status;
+}
+
+int RunDbImport(const QString& path, const QString& csvPath, const ImportedJobHeader& given,
+                const TaskCsvOptions& csvOptions)
+{
+    const QString name = shown(path);
+    const QString csvName = csvPath == QLatin1String("-") ? QStringLiteral("<stdin>") : csvPath;
+    if (!IsServerName(path) && !QFileInfo::exists(path)) {
+        WriteErr(QStringLiteral("%1: no such file (brennock-cli db init makes a new job database)")
+                     .arg(path));
+        return ExitStatus::BadInput;
+    }
+    std::optional<double> givenDate;
+    if (!given.analysisDate.isEmpty()) {
+        givenDate = TextToOleDate(given.analysisDate);
+        if (!givenDate) {
+            WriteErr(QStringLiteral("brennock-cli: --date: \"%1\" is not a date (write it as "
+                                    "2026-12-15)")
+                         .arg(given.analysisDate));
+            return ExitStatus::BadInput;
+        }
+    }
+
+    // Every row is read and every job built before anything is written: a
+    // bad row stops the import with the database as it was.
+    TaskCsvOptions options = csvOptions;
+    options.extraColumns = jobColumns();
+    RecordingMessageSink sink;
+    ScopedMessageSink guard(&sink);
+    std::vector<PendingJob> jobs;
+    QHash<QPair<QString, QString>, size_t> jobOf;
+    bool problems = false;
+    bool tableUnreadable = false;
+    bool jobColumnsPresent = false;
+    const auto problem = [&](int line, const QString& column, const QString& what) {
+        WriteErr(QStringLiteral("%1:%2: column %3: %4").arg(csvName).arg(line).arg(column, what));
+        problems = true;
+    };
+
+    TaskCsvHandlers handlers;
+    handlers.problem = [&](const QString& p) {
+        WriteErr(p);
+        problems = true;
+    };
+    handlers.warning = [](const QString& w) { WriteErr(QStringLiteral("warning: ") + w); };
+    handlers.row = [&](const CsvTaskRow& row) {
+        QStringList cells;
+        for (const std::optional<QString>& cell : row.extra)
+            cells << cell.value_or(QString());
+        jobColumnsPresent = row.extra[CJobTitle].has_value();
+        QPair<QString, QString> key;
+        if (jobColumnsPresent)
+            key = {cells[CJobID], cells[CJobTitle]};
+        auto found = jobOf.find(key);
+        if (found == jobOf.end()) {
+            PendingJob pending;
+            pending.firstLine = row.line;
+            pending.header = cells;
+            bool dateOk = true;
+            if (jobColumnsPresent) {
+                const std::optional<double> date = dateOf(cells[CAnalysisDate], dateOk);
+                if (!dateOk)
+                    problem(row.line, jobColumns()[CAnalysisDate],
+                            QStringLiteral("%1 is not a date (write it as 2026-12-15)")
+                                .arg(quotedText(cells[CAnalysisDate])));
+                CJob& job = *pending.job;
+                job.setDepartment(cells[CDepartment]);
+                job.setJobTitle(cells[CJobTitle]);
+                job.setAnalyst(cells[CAnalyst]);
+                job.setJobDescription(cells[CJobDescription]);
+                job.setAnalysisDate(date.value_or(CJob::NoDate()));
+                const QString cli = CsvNumberText(cells[CCLI], options.separator);
+                if (!cli.isEmpty()) {
+                    try {
+                        TextToCurrency(cli);
+                    } catch (const BrennockError&) {
+                        problem(row.line, jobColumns()[CCLI],
+                                QStringLiteral("%1 is not a number").arg(quotedText(cells[CCLI])));
+                    }
+                }
+            }
+            pending.grid->InitJobGrid();
+            found = jobOf.insert(key, jobs.size());
+            jobs.push_back(std::move(pending));
+        } else if (jobColumnsPresent) {
+            // The job's cells repeat on each of its rows; rows that disagree
+            // would leave it open which one is meant.
+            const PendingJob& first = jobs[*found];
+            for (int c : {CDepartment, CAnalyst, CAnalysisDate, CJobDescription, CCLI})
+                if (cells[c] != first.header[c])
+                    problem(row.line, jobColumns()[c],
+                            QStringLiteral("%1 differs from the job's row on line %2 (%3)")
+                                .arg(quotedText(cells[c]))
+                                .arg(first.firstLine)
+                                .arg(quotedText(first.header[c])));
+        }
+        PendingJob& pending = jobs[*found];
+        const size_t before = sink.messages.size();
+        const AddedToJob outcome = AddTaskToJob(*pending.job, *pending.grid, row.task);
+        for (size_t m = before; m < sink.messages.size(); ++m)
+            if (sink.messages[m].prompt.contains(QLatin1String("Frequency Multiplier")))
+                tableUnreadable = true;
+        if (!outcome.added) {
+            QString why = outcome.why;
+            if (why.isEmpty() && before < sink.messages.size())
+                why = sink.messages[before].prompt;
+            problem(row.line, QStringLiteral("Taskname"),
+                    QStringLiteral("task %1 cannot go into its job: %2")
+                        .arg(quotedText(row.task.Name()), why));
+        }
+    };
+    const TaskCsvOutcome input = ReadTaskCsvFile(csvPath, handlers, options);
+    if (!input.usable || problems) {
+        WriteErr(QStringLiteral("%1: nothing was imported into %2").arg(csvName, name));
+        return ExitStatus::BadInput;
+    }
+    if (jobs.empty()) {
+        WriteErr(QStringLiteral("%1: the file holds no task; nothing was imported").arg(csvName));
+        return ExitStatus::BadInput;
+    }
+    if (jobColumnsPresent && given.given) {
+        WriteErr(QStringLiteral("brennock-cli: %1 has a JobTitle column, which gives each job its "
+                                "header; --title, --department, --analyst, --date and "
+                                "--description go with a file of tasks alone")
+                     .arg(csvName));
+        return ExitStatus::BadInput;
+    }
+    if (tableUnreadable) {
+        WriteErr(QStringLiteral("%1: the frequency multiplier table could not be read, so the "
+                                "tasks cannot be calculated; nothing was imported")
+                     .arg(csvName));
+        return ExitStatus::TableUnreadable;
+    }
+    if (!jobColumnsPresent) {
+        CJob& job = *jobs.front().job;
+        job.setJobTitle(given.titleGiven || csvPath == QLatin1String("-")
+                            ? given.jobTitle
+                            : QFileInfo(csvPath).completeBaseName());
+        job.setDepartment(given.department);
+        job.setAnalyst(given.analyst);
+        job.setJobDescription(given.jobDescription);
+        job.setAnalysisDate(givenDate.value_or(CJob::NoDate()));
+    }
+
+    // Calculate Job for each, as the window does before it saves.
+    for (PendingJob& pending : jobs) {
+        QString caption;
+        const size_t before = sink.messages.size();
+        if (!CalculateJob(*pending.grid, *pending.job, pending.cli, caption)) {
+            WriteErr(QStringLiteral("%1:%2: the CLI of the job %3 cannot be calculated (%4); "
+                                    "nothing was imported")
+                         .arg(csvName)
+                         .arg(pending.firstLine)
+                         .arg(quotedText(pending.job->JobTitle()),
+                              before < sink.messages.size() ? sink.messages[before].prompt
+                                                            : QString()));
+            return ExitStatus::BadInput;
+        }
+        const QString stored = CsvNumberText(pending.header[CCLI], options.separator);
+        if (jobColumnsPresent && !stored.isEmpty() && TextToCurrency(stored) != pending.cli)
+            WriteErr(QStringLiteral("warning: %1:%2: column CLI: the file says %3, but the job's "
+                                    "tasks give %4; the job is saved with %4")
+                         .arg(csvName)
+                         .arg(pending.firstLine)
+                         .arg(PlainText(pending.header[CCLI]), CurrencyToText(pending.cli)));
+    }
+
+    // Saved through the program's own save, all jobs in one transaction.
+    gDatabase = std::make_unique<CDatabase>();
+    struct Release {
+        ~Release() { gDatabase.reset(); }
+    } release;
+    gDatabase->setPasswordSource(&passwords());
+    int tasks = 0;
+    QStringList saved;
+    try {
+        try {
+            gDatabase->setdbName(path);
+        } catch (const BrennockError& e) {
+            const QString why = gDatabase->OpenFailure();
+            WriteErr(QStringLiteral("%1: %2").arg(name, why.isEmpty() ? e.description() : why));
+            return ExitStatus::BadInput;
+        }
+        Connection::Transaction transaction(OpenJobDatabase("db import"));
+        for (PendingJob& pending : jobs) {
+            pending.job->SaveJob(pending.cli);
+            tasks += pending.job->TaskCount();
+            saved << QStringLiteral("%1: job %2 %3 saved: %4 %5, CLI %6")
+                         .arg(name)
+                         .arg(pending.job->JobID())
+                         .arg(quotedText(pending.job->JobTitle()))
+                         .arg(pending.job->TaskCount())
+                         .arg(pending.job->TaskCount() == 1 ? QStringLiteral("task")
+                                                            : QStringLiteral("tasks"),
+                              CurrencyToText(pending.cli));
+        }
+        transaction.Commit();
+    } catch (const BrennockError& e) {
+        WriteErr(QStringLiteral("%1: nothing was imported. %2").arg(name, e.description()));
+        return ExitStatus::BadInput;
+    }
+    QByteArray out;
+    for (const QString& line : saved)
+        out += PlainText(line).toUtf8() + '\n';
+    WriteOut(out);
+    return ExitStatus::Ok;
+}
