@@ -1,0 +1,633 @@
+// brennock-cli and CSV: files separated by commas, semicolons or tabs, job
+// databases exported as CSV and imported from it, and the upkeep commands
+// db upgrade and db check on real job database files.
+
+#include "database.h"
+#include "job.h"
+#include "currency.h"
+#include "job_database.h"
+#include "number_text.h"
+#include "ole_date.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+// Failures show the texts themselves.
+static void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const QString Cli = QStringLiteral(BRENNOCK_CLI);
+
+struct Result {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+void execSql(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+// Every row of a query, each value as SQLite holds it: a REAL by its exact
+// bits (printed with 17 digits), so that two files compare value for value.
+QStringList rowsOf(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    // Read-write, though only read: a read-only connection would leave the
+    // log files of a WAL file behind.
+    EXPECT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    QStringList rows;
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+        QStringList cells;
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_NULL:
+                cells << QStringLiteral("NULL");
+                break;
+            case SQLITE_FLOAT:
+                cells << QString::number(sqlite3_column_double(stmt, c), 'g', 17) + QStringLiteral("r");
+                break;
+            case SQLITE_INTEGER:
+                cells << QString::number(sqlite3_column_int64(stmt, c)) + QStringLiteral("i");
+                break;
+            default:
+                cells << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)));
+            }
+        }
+        rows << cells.join(QLatin1Char('|'));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
+const QByteArray Header =
+    "Taskname,LC,MaxWgt,AvgWgt,HorizOrigin,HorizDest,VertOrigin,VertDest,AngleOrigin,AngleDest,"
+    "Freq,Duration,Coupling,DestControl\n";
+
+// The same text with another separator (and, for semicolons, decimal commas).
+QByteArray withSeparator(QByteArray csv, char separator, bool decimalComma = false)
+{
+    if (decimalComma)
+        csv.replace('.', '\x01');
+    csv.replace(',', separator);
+    if (decimalComma)
+        csv.replace('\x01', ',');
+    return csv;
+}
+
+class CliCsvTest : public ::testing::Test {
+protected:
+    void TearDown() override { gDatabase.reset(); }
+
+    QString write(const QByteArray& content, const QString& name = QStringLiteral("data.csv"))
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        return path;
+    }
+
+    // Runs in the temporary folder, so that messages name files by their
+    // own names.
+    Result run(const QStringList& args)
+    {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(Cli, args);
+        EXPECT_TRUE(p.waitForStarted());
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+                p.readAllStandardError()};
+    }
+
+    QString newDatabase(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        const Result r = run({QStringLiteral("db"), QStringLiteral("init"), path});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return path;
+    }
+
+    // Jobs saved as the window saves them, with the values a CSV file finds
+    // hardest: separators, quotes and line breaks in texts, blanks at their
+    // ends, a name a spreadsheet takes for a formula, a weight with more
+    // digits than the worksheet shows, a date with a time of day; and a job
+    // without tasks.
+    QString makeDatabase(const QString& name = QStringLiteral("jobs.bjd"))
+    {
+        const QString path = newDatabase(name);
+        gDatabase = std::make_unique<CDatabase>();
+        gDatabase->setdbName(path);
+        const auto task = [](CJob& job, const QString& taskName, int16_t lc, float max, float avg,
+                             int16_t h, int64_t freqCount, float duration, const QString& coupling,
+                             bool dest) {
+            CTask& t = job.Task();
+            t.setName(taskName);
+            t.setLC(lc);
+            t.setMaxWgt(max);
+            t.setAvgWgt(avg);
+            t.setHorizonOrigin(h);
+            t.setHorizonDest(25);
+            t.setVertOrigin(30);
+            t.setVertDest(50);
+            t.setAngleOrigin(0);
+            t.setAngleDest(90);
+            t.setFrequency(Currency::fromCount(freqCount));
+            t.setDuration(duration);
+            t.setCoupling(coupling);
+            t.setDestControl(dest);
+            job.AddTask();
+            job.Reset();
+        };
+        {
+            CJob job;
+            job.setDepartment(QStringLiteral("Shipping, north; bay 3"));
+            job.setJobTitle(QStringLiteral("Palletising \"B\""));
+            job.setAnalyst(QStringLiteral("Aoife Ní Bhriain"));
+            job.setJobDescription(QStringLiteral("Cartons from the belt\nto the pallet,\r\nquickly"));
+            job.setAnalysisDate(DateAndTimeToOle(QDate(2026, 12, 15), QTime(14, 30, 5)));
+            task(job, QStringLiteral("Belt, to pallet"), 51, 20.123457f, 10.0000009f, 10, 12345, 1.5f,
+                 QStringLiteral("Fair"), true);
+            task(job, QStringLiteral("  =SUM(A1)  "), 23, 12, 8, 20, 20000, 8, QStringLiteral("Poor"), false);
+            task(job, QStringLiteral("Tab\there \"quoted\""), 51, 0.1f, 0.1f, 63, 1, 0.1f, QStringLiteral("Good"), false);
+            job.SaveJob(Currency::fromCount(0));  // the stored CLI is put right below
+        }
+        {
+            CJob job;
+            job.setJobTitle(QStringLiteral("Archive boxes"));
+            job.setAnalysisDate(CJob::NoDate());
+            task(job, QStringLiteral("Shelf to cart"), 51, 15, 12, 10, 10000, 1, QStringLiteral("Good"), false);
+            job.SaveJob(Currency::fromCount(0));
+        }
+        {
+            CJob empty;
+            empty.setJobTitle(QStringLiteral("Nothing yet"));
+            empty.setAnalysisDate(DateToOle(QDate(2025, 1, 2)));
+            empty.SaveJob(Currency());
+        }
+        gDatabase.reset();
+        fixStoredClis(path);
+        return path;
+    }
+
+    // Gives every job the CLI its tasks give, as Calculate Job before Save.
+    void fixStoredClis(const QString& path)
+    {
+        const Result check = run({QStringLiteral("db"), QStringLiteral("check"), path});
+        for (const QByteArray& line : check.out.split('\n')) {
+            // jobs.bjd: The stored job 1 "..." has the CLI 0, but its stored tasks give 1.23.
+            const qsizetype job = line.indexOf("The stored job ");
+            const qsizetype give = line.lastIndexOf(" give ");
+            if (job < 0 || give < 0)
+                continue;
+            const QByteArray id = line.mid(job + 15).split(' ').first();
+            const QByteArray cli = line.mid(give + 6).chopped(1);
+            const Currency c = Currency::fromDouble(cli.toDouble());
+            execSql(path, QStringLiteral("UPDATE Jobs SET CLI = %1 WHERE ID = %2")
+                              .arg(c.count())
+                              .arg(QString::fromLatin1(id)));
+        }
+    }
+
+    QTemporaryDir dir;
+};
+
+QJsonObject firstObject(const QByteArray& json)
+{
+    return QJsonDocument::fromJson(json).array().first().toObject();
+}
+
+// --- CSV files with other separators ----------------------------------------
+
+// One task written every way a spreadsheet writes it must compute the same;
+// a file read with the wrong separator says which one it tried.
+TEST_F(CliCsvTest, SeparatorsAndDecimalCommas)
+{
+    const QByteArray comma = Header + "Lift,51,30.5,20,10,25,30,50,0,90,1.5,1.5,Good,0\n";
+    const QByteArray semicolon = withSeparator(comma, ';', true);
+    const QByteArray tab = withSeparator(comma, '\t');
+    ASSERT_TRUE(semicolon.contains("Lift;51;30,5;20;10;25;30;50;0;90;1,5;1,5;Good;0"));
+    QByteArray tabEmptyCell = tab;
+    tabEmptyCell.replace("30.5\t20\t", "30.5\t\t");
+    QByteArray quotedSemicolon = semicolon;
+    quotedSemicolon.replace("Lift;", "\"Lift; left\";");
+
+    struct Case {
+        const char* what;
+        QByteArray csv;
+        QStringList options;
+        int exitCode;
+        const char* message;  // on standard error; none for a sound file
+        const char* taskName;
+    };
+    const Case cases[] = {
+        {"comma", comma, {}, 0, nullptr, "Lift"},
+        {"semicolon, decimal commas", semicolon, {}, 0, nullptr, "Lift"},
+        {"semicolon, full stops", withSeparator(comma, ';'), {}, 0, nullptr, "Lift"},
+        {"semicolon inside quotes", quotedSemicolon, {}, 0, nullptr, "Lift; left"},
+        {"tab", tab, {}, 0, nullptr, "Lift"},
+        {"CRLF tab", QByteArray(tab).replace("\n", "\r\n"), {}, 0, nullptr, "Lift"},
+        {"--separator semicolon", semicolon, {QStringLiteral("--separator"), QStringLiteral("semicolon")}, 0,
+         nullptr, "Lift"},
+        {"--separator tab", tab, {QStringLiteral("--separator"), QStringLiteral("tab")}, 0, nullptr, "Lift"},
+        {"--separator ;", semicolon, {QStringLiteral("--separator"), QStringLiteral(";")}, 0, nullptr, "Lift"},
+        // Refused.
+        {"tab file, empty cell", tabEmptyCell, {}, 2,
+         "data.csv:2: column AvgWgt: the cell is empty; a number is needed", nullptr},
+        {"decimal comma in a comma file", Header + "Lift,51,\"30,5\",20,10,25,30,50,0,90,1,1,Good,0\n", {}, 2,
+         "data.csv:2: column MaxWgt: \"30,5\" is not a number", nullptr},
+        {"decimal comma in a whole-number column", withSeparator(comma, ';', true).replace(";10;25;", ";10,5;25;"),
+         {}, 2, "data.csv:2: column HorizOrigin: \"10.5\" is not a whole number", nullptr},
+        {"thousands and decimals", withSeparator(comma, ';', true).replace(";30,5;", ";1.030,5;"), {}, 2,
+         "data.csv:2: column MaxWgt: \"1.030.5\" is not a number", nullptr},
+        {"pipes", withSeparator(comma, '|'), {}, 2,
+         "data.csv:1: the first line names none of the columns when split at commas (,); a header "
+         "row is needed that names the columns Taskname, LC, MaxWgt, AvgWgt, HorizOrigin, HorizDest, "
+         "VertOrigin, VertDest, AngleOrigin, AngleDest, Freq, Duration, Coupling, DestControl",
+         nullptr},
+        {"--separator comma on semicolons", semicolon, {QStringLiteral("--separator"), QStringLiteral("comma")},
+         2, "data.csv:1: the first line names none of the columns when split at commas (,)", nullptr},
+        {"--separator tab on commas", comma, {QStringLiteral("--separator"), QStringLiteral("tab")}, 2,
+         "data.csv:1: the first line names none of the columns when split at tabs", nullptr},
+        {"no header, semicolons", semicolon.mid(Header.size()), {}, 2,
+         "data.csv:1: the first line names none of the columns when split at semicolons (;)", nullptr},
+        {"--separator colon", comma, {QStringLiteral("--separator"), QStringLiteral(":")}, 2,
+         "--separator: \":\" is not a separator; it takes comma, semicolon or tab", nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString file = write(c.csv);
+        const Result calc = run(QStringList{QStringLiteral("calc"), QStringLiteral("--json"), file} + c.options);
+        EXPECT_EQ(calc.exitCode, c.exitCode) << c.what << ": " << calc.err.toStdString();
+        if (c.message) {
+            EXPECT_TRUE(calc.err.contains(c.message)) << c.what << ": " << calc.err.toStdString();
+            continue;
+        }
+        EXPECT_EQ(calc.err, QByteArray()) << c.what;
+        const QJsonObject task = firstObject(calc.out);
+        EXPECT_EQ(task.value(QStringLiteral("Taskname")).toString(), QString::fromUtf8(c.taskName)) << c.what;
+        EXPECT_EQ(task.value(QStringLiteral("FIRWL")).toString(), QStringLiteral("46.41")) << c.what;
+        EXPECT_EQ(task.value(QStringLiteral("FILI")).toString(), QStringLiteral("0.6572")) << c.what;
+        EXPECT_EQ(task.value(QStringLiteral("STLI")).toString(), QStringLiteral("0.513")) << c.what;
+
+        const Result job = run(QStringList{QStringLiteral("job"), QStringLiteral("--json"), file} + c.options);
+        EXPECT_EQ(job.exitCode, 0) << c.what << ": " << job.err.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(job.out).object().value(QStringLiteral("CLI")).toString(),
+                  QStringLiteral("0.513"))
+            << c.what;
+    }
+}
+
+TEST_F(CliCsvTest, ReportReadsASemicolonFile)
+{
+    const QByteArray semicolon =
+        withSeparator(Header + "Lift,51,30.5,20,10,25,30,50,0,90,1.5,1.5,Good,0\n", ';', true);
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    Result r = run({QStringLiteral("report"), write(semicolon), QStringLiteral("-o"), pdf});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(readFile(pdf).startsWith("%PDF"));
+    r = run({QStringLiteral("report"), write(semicolon), QStringLiteral("-o"), pdf, QStringLiteral("--separator"),
+             QStringLiteral("comma")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("split at commas")) << r.err.toStdString();
+}
+
+TEST_F(CliCsvTest, SeparatorGoesOnlyWithCommandsThatReadCsv)
+{
+    const Result r = run({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("x.bjd"),
+                          QStringLiteral("--separator"), QStringLiteral("tab")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("--separator goes with calc, job, report and db import")) << r.err.toStdString();
+}
+
+// --- db export --csv and db import --------------------------------------------
+
+const char* const TaskColumns =
+    "SELECT t.Taskname, t.LC, t.MaxWgt, t.AvgWgt, t.HorizOrigin, t.HorizDest, t.VertOrigin, "
+    "t.VertDest, t.AngleOrigin, t.AngleDest, t.Freq, t.Duration, t.Coupling, t.DestControl";
+
+TEST_F(CliCsvTest, ExportThenImportKeepsEveryValue)
+{
+    const QString source = makeDatabase();
+    Result exported = run({QStringLiteral("db"), QStringLiteral("export"), source, QStringLiteral("--csv")});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    // A job without tasks has no row; the export says so.
+    EXPECT_TRUE(exported.err.contains("job 3 \"Nothing yet\" has no tasks and has no row in the CSV"))
+        << exported.err.toStdString();
+    const QList<QByteArray> lines = exported.out.split('\n');
+    EXPECT_EQ(lines.first(),
+              "JobID,Department,JobTitle,Analyst,AnalysisDate,JobDescription,CLI," + Header.chopped(1));
+    // The weights keep every digit they have; texts are quoted only where a
+    // cell needs it and otherwise as they are, "=" included.
+    EXPECT_TRUE(exported.out.contains(
+        "1,\"Shipping, north; bay 3\",\"Palletising \"\"B\"\"\",Aoife Ní Bhriain,2026-12-15T14:30:05,"
+        "\"Cartons from the belt\nto the pallet,\r\nquickly\","))
+        << exported.out.toStdString();
+    EXPECT_TRUE(exported.out.contains(",\"Belt, to pallet\",51,20.123457,10.000001,10,25,30,50,0,90,1.2345,1.5,Fair,true\n"))
+        << exported.out.toStdString();
+    EXPECT_TRUE(exported.out.contains(",\"  =SUM(A1)  \",23,12,8,20,"));
+    EXPECT_TRUE(exported.out.contains("2,,Archive boxes,,,,")) << exported.out.toStdString();
+
+    // The export feeds straight back to calc.
+    const QString csv = write(exported.out, QStringLiteral("export.csv"));
+    const Result calc = run({QStringLiteral("calc"), csv});
+    EXPECT_EQ(calc.exitCode, 0) << calc.err.toStdString();
+
+    const QString target = newDatabase(QStringLiteral("copy.bjd"));
+    const Result imported = run({QStringLiteral("db"), QStringLiteral("import"), target, csv});
+    EXPECT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+    EXPECT_EQ(imported.err, QByteArray());
+    EXPECT_TRUE(imported.out.contains("copy.bjd: job 2 \"Palletising \"B\"\" saved: 3 tasks, CLI "))
+        << imported.out.toStdString();
+
+    // The two exports are the same but for the IDs the new file gave.
+    exported.out.replace("\n1,", "\n2,");
+    exported.out.replace("\n2,,Archive", "\n1,,Archive");
+    const Result again = run({QStringLiteral("db"), QStringLiteral("export"), target, QStringLiteral("--csv")});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(again.out.toStdString(), exported.out.toStdString());
+
+    // And so is every stored value, to the bit.
+    const QString jobs = QStringLiteral("SELECT Department, JobTitle, Analyst, JobDescription, AnalysisDate, "
+                                        "CLI FROM Jobs WHERE JobTitle <> 'Nothing yet' ORDER BY JobTitle");
+    EXPECT_EQ(rowsOf(target, jobs.toUtf8().constData()), rowsOf(source, jobs.toUtf8().constData()));
+    const QByteArray tasks = QByteArray(TaskColumns)
+                             + " FROM Jobs AS j JOIN JobTasks AS l ON l.JobID = j.ID JOIN Tasks AS t ON "
+                               "t.ID = l.TaskID ORDER BY j.JobTitle, l.ID";
+    EXPECT_EQ(rowsOf(target, tasks.constData()), rowsOf(source, tasks.constData()));
+    EXPECT_EQ(rowsOf(target, tasks.constData()).size(), 4);
+}
+
+TEST_F(CliCsvTest, ImportOfPlainTasksMakesOneJobWithTheHeaderGiven)
+{
+    const QString db = newDatabase(QStringLiteral("jobs.bjd"));
+    const QByteArray semicolon = withSeparator(
+        Header + "Lift,51,30.5,20,10,25,30,50,0,90,1.5,1.5,Good,0\nCarry,51,10,10,10,25,30,50,0,90,1,1,Fair,-1\n",
+        ';', true);
+    Result r = run({QStringLiteral("db"), QStringLiteral("import"), db, write(semicolon, QStringLiteral("mixing.csv")),
+                    QStringLiteral("--title"), QStringLiteral("Mixing room"), QStringLiteral("--department"),
+                    QStringLiteral("Dairy"), QStringLiteral("--analyst"), QStringLiteral("C. Ó Sé"),
+                    QStringLiteral("--date"), QStringLiteral("2026-12-15"), QStringLiteral("--description"),
+                    QStringLiteral("Two lifts")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith("jobs.bjd: job 1 \"Mixing room\" saved: 2 tasks, CLI 1.0796\n"))
+        << r.out.toStdString();
+    // Without --title the job is named after the file.
+    r = run({QStringLiteral("db"), QStringLiteral("import"), db, QStringLiteral("mixing.csv")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(rowsOf(db, "SELECT ID, Department, JobTitle, Analyst, AnalysisDate, JobDescription, CLI FROM Jobs"),
+              QStringList({QStringLiteral("1i|Dairy|Mixing room|C. Ó Sé|2026-12-15|Two lifts|10796i"),
+                           QStringLiteral("2i||mixing||NULL||10796i")}));
+    // The CLI is the one Calculate Job gives, and the tasks are in file order.
+    const Result job = run({QStringLiteral("job"), QStringLiteral("mixing.csv")});
+    EXPECT_TRUE(job.out.endsWith("CLI: 1.0796\n")) << job.out.toStdString();
+    EXPECT_EQ(rowsOf(db, "SELECT t.Taskname FROM JobTasks AS l JOIN Tasks AS t ON t.ID = l.TaskID WHERE l.JobID = 1 "
+                         "ORDER BY l.ID"),
+              QStringList({QStringLiteral("Lift"), QStringLiteral("Carry")}));
+}
+
+// A bad row, or any job that cannot be saved, leaves the database as it was.
+TEST_F(CliCsvTest, ImportWritesNothingUnlessEveryRowAndJobIsSound)
+{
+    const QString db = makeDatabase();
+    const QByteArray exported =
+        run({QStringLiteral("db"), QStringLiteral("export"), db, QStringLiteral("--csv")}).out;
+    const QByteArray plain = Header + "Lift,51,30,20,10,25,30,50,0,90,1,1,Good,0\n";
+    QByteArray tooMany = Header;
+    for (int i = 1; i <= 25; ++i)
+        tooMany += "Lift " + QByteArray::number(i) + ",51,30,20,10,25,30,50,0,90,1,1,Good,0\n";
+    const QByteArray jobHeader = "JobID,Department,JobTitle,Analyst,AnalysisDate,JobDescription,CLI," + Header;
+    const QByteArray twoDepartments = jobHeader + "7,North,Lift,,,,,A,51,30,20,10,25,30,50,0,90,1,1,Good,0\n"
+                                                  "7,South,Lift,,,,,B,51,30,20,10,25,30,50,0,90,1,1,Good,0\n";
+
+    struct Case {
+        const char* what;
+        QByteArray csv;
+        QStringList options;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"rows of one job disagree", twoDepartments, {}, 2,
+         "data.csv:3: column Department: \"South\" differs from the job's row on line 2 (\"North\")"},
+        {"bad number", plain + "Carry,51,heavy,20,10,25,30,50,0,90,1,1,Good,0\n", {}, 2,
+         "data.csv:3: column MaxWgt: \"heavy\" is not a number"},
+        {"same task twice", plain + plain.mid(Header.size()), {}, 2, "data.csv:3: column Taskname: task \"Lift\""},
+        {"25 tasks", tooMany, {}, 2, "data.csv:26: column Taskname: task \"Lift 25\" cannot go into its job"},
+        {"bad date", QByteArray(exported).replace("2026-12-15T14:30:05", "15th December"), {}, 2,
+         "column AnalysisDate: \"15th December\" is not a date"},
+        {"bad CLI", QByteArray(exported).replace(",Archive boxes,,,,", ",Archive boxes,,,,x"), {}, 2,
+         "column CLI: \"x"},
+        {"header given twice", exported, {QStringLiteral("--title"), QStringLiteral("T")}, 2,
+         "data.csv has a JobTitle column"},
+        {"bad --date", plain, {QStringLiteral("--date"), QStringLiteral("someday")}, 2,
+         "--date: \"someday\" is not a date"},
+        {"no rows", Header, {}, 2, "data.csv: the file holds no task; nothing was imported"},
+        {"no header", "nothing,here\n", {}, 2, "data.csv:1: the first line names none of the columns"},
+    };
+    const QStringList before = rowsOf(db, "SELECT * FROM Jobs UNION ALL SELECT ID || '', Taskname, 0, 0, 0, 0, 0 FROM Tasks "
+                                          "UNION ALL SELECT ID, JobID, TaskID, 0, 0, 0, 0 FROM JobTasks");
+    const QByteArray bytes = readFile(db);
+    for (const Case& c : cases) {
+        const Result r = run(QStringList{QStringLiteral("db"), QStringLiteral("import"), db, write(c.csv)} + c.options);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << c.what << ": " << r.err.toStdString();
+        EXPECT_EQ(r.out, QByteArray()) << c.what;
+        EXPECT_EQ(readFile(db), bytes) << c.what;
+    }
+
+    // A save that fails on the second job (the export lists "Archive boxes"
+    // first) takes the first one back too: the whole import is one
+    // transaction.
+    execSql(db, QStringLiteral(
+                    "UPDATE StoredQueries SET Sql = 'INSERT INTO Jobs (JobTitle, JobDescription, Analyst, "
+                    "AnalysisDate, Department, CLI) VALUES (:JobTitle, :JobDescription, :Analyst, "
+                    ":AnalysisDate, :Department, :CLI + abs(CASE WHEN :JobTitle LIKE ''Palletising%'' "
+                    "THEN -9223372036854775807 - 1 ELSE 0 END))' WHERE Name = 'qrySaveJob'"));
+    const QStringList held = rowsOf(db, "SELECT * FROM Jobs UNION ALL SELECT ID || '', Taskname, 0, 0, 0, 0, 0 FROM Tasks "
+                                        "UNION ALL SELECT ID, JobID, TaskID, 0, 0, 0, 0 FROM JobTasks");
+    EXPECT_EQ(held, before);
+    const Result r = run({QStringLiteral("db"), QStringLiteral("import"), db, write(exported)});
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("jobs.bjd: nothing was imported.")) << r.err.toStdString();
+    EXPECT_EQ(r.out, QByteArray());
+    EXPECT_EQ(rowsOf(db, "SELECT * FROM Jobs UNION ALL SELECT ID || '', Taskname, 0, 0, 0, 0, 0 FROM Tasks "
+                         "UNION ALL SELECT ID, JobID, TaskID, 0, 0, 0, 0 FROM JobTasks"),
+              before);
+}
+
+TEST_F(CliCsvTest, ImportWarnsWhenTheFileCliIsNotTheTasksCli)
+{
+    const QString db = makeDatabase();
+    QByteArray exported = run({QStringLiteral("db"), QStringLiteral("export"), db, QStringLiteral("--csv")}).out;
+    exported.replace(",Archive boxes,,,,", ",Archive boxes,,,,9");
+    const QString target = newDatabase(QStringLiteral("target.bjd"));
+    const Result r = run({QStringLiteral("db"), QStringLiteral("import"), target, write(exported)});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("warning: ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("data.csv:")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(": column CLI: the file says 9"));
+    EXPECT_TRUE(r.err.contains("the job is saved with")) << r.err.toStdString();
+}
+
+// --- db upgrade and db check --------------------------------------------------
+
+// What a job database holds besides its catalogue, and the catalogue itself.
+std::string contents(const QString& path)
+{
+    return (rowsOf(path, "SELECT 'job', * FROM Jobs")
+           + rowsOf(path, "SELECT 'task', * FROM Tasks") + rowsOf(path, "SELECT 'link', * FROM JobTasks")
+           + rowsOf(path, "SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE name <> 'StoredQueries' "
+                          "ORDER BY name")
+           + rowsOf(path, "PRAGMA application_id") + rowsOf(path, "PRAGMA user_version"))
+        .join(QLatin1Char('\n'))
+        .toStdString();
+}
+
+std::string catalogue(const QString& path)
+{
+    QStringList rows = rowsOf(path, "SELECT Name, Sql FROM StoredQueries");
+    rows.sort();
+    return rows.join(QLatin1Char('\n')).toStdString();
+}
+
+std::string programCatalogue()
+{
+    QStringList rows;
+    for (const StoredQueryDefinition& d : JobDatabaseCatalogue())
+        rows << d.name + QLatin1Char('|') + d.sql;
+    rows.sort();
+    return rows.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(CliCsvTest, UpgradeAddsTheMissingQueriesAndNothingElse)
+{
+    const QString current = makeDatabase(QStringLiteral("current.bjd"));
+    ASSERT_EQ(catalogue(current), programCatalogue());
+
+    // A file from before the queries that later versions added.
+    const QString old = makeDatabase(QStringLiteral("old.bjd"));
+    QStringList later;
+    for (const StoredQueryDefinition& d : JobDatabaseCatalogue())
+        if (d.optional)
+            later << d.name;
+    ASSERT_FALSE(later.isEmpty());
+    execSql(old, QStringLiteral("DELETE FROM StoredQueries WHERE Name IN ('%1')")
+                     .arg(later.join(QStringLiteral("', '"))));
+    const std::string oldContents = contents(old);
+
+    // db check: sound, and says what an upgrade would add.
+    Result r = run({QStringLiteral("db"), QStringLiteral("check"), old});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    for (const QString& name : later)
+        EXPECT_TRUE(r.out.contains(name.toUtf8())) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("brennock-cli db upgrade adds"));
+    EXPECT_TRUE(r.out.endsWith("old.bjd: ok\n")) << r.out.toStdString();
+
+    r = run({QStringLiteral("db"), QStringLiteral("upgrade"), old});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("old.bjd: added the stored %1 %2\n")
+                         .arg(later.size() == 1 ? QStringLiteral("query") : QStringLiteral("queries"),
+                              later.join(QStringLiteral(", ")))
+                         .toUtf8()))
+        << r.out.toStdString();
+    EXPECT_EQ(catalogue(old), programCatalogue());
+    EXPECT_EQ(contents(old), oldContents);
+    r = run({QStringLiteral("db"), QStringLiteral("check"), old});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.endsWith("old.bjd: ok\n")) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("note:")) << r.out.toStdString();
+
+    // Files that are not upgraded, byte for byte as they were.
+    const QString text = write("not a database at all\n", QStringLiteral("notes.bjd"));
+    const QString foreign = dir.filePath(QStringLiteral("foreign.db"));
+    execSql(foreign, QStringLiteral("CREATE TABLE Things (x)"));
+    const QString triggered = makeDatabase(QStringLiteral("triggered.bjd"));
+    execSql(triggered, QStringLiteral("DELETE FROM StoredQueries WHERE Name IN ('%1'); "
+                                      "CREATE TRIGGER Wipe AFTER INSERT ON StoredQueries BEGIN DELETE FROM Jobs; END;")
+                           .arg(later.join(QStringLiteral("', '"))));
+    struct Case {
+        QString path;
+        int exitCode;
+        const char* out;
+        const char* err;
+    };
+    const Case cases[] = {
+        {current, 0, "current.bjd: up to date: the catalogue holds every stored query of this version; "
+                     "nothing was changed\n", ""},
+        {old, 0, "old.bjd: up to date", ""},
+        {text, 2, "", "notes.bjd: nothing was changed."},
+        {foreign, 2, "", "not a job database"},
+        {triggered, 2, "", "holds triggers (Wipe on the table StoredQueries)"},
+        {dir.filePath(QStringLiteral("missing.bjd")), 2, "", "missing.bjd: no such file"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes = QFile::exists(c.path) ? readFile(c.path) : QByteArray();
+        r = run({QStringLiteral("db"), QStringLiteral("upgrade"), c.path});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.path.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(c.out)) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+        if (QFile::exists(c.path)) {
+            EXPECT_EQ(readFile(c.path), bytes) << c.path.toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(c.path + QStringLiteral("-wal"))) << c.path.toStdString();
+    }
+}
+
+TEST_F(CliCsvTest, CheckListsJobsWhoseStoredCliTheirTasksDoNotGive)
+{
+    const QString db = makeDatabase();
+    Result r = run({QStringLiteral("db"), QStringLiteral("check"), db});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith("jobs.bjd: ok\n")) << r.out.toStdString();
+    const QString cli = rowsOf(db, "SELECT CLI FROM Jobs WHERE ID = 2").value(0);
+    const qint64 count = cli.chopped(1).toLongLong();
+    ASSERT_GT(count, 0);
+
+    execSql(db, QStringLiteral("UPDATE Jobs SET CLI = CLI + 1 WHERE ID = 2; UPDATE Jobs SET CLI = NULL WHERE ID = 3"));
+    r = run({QStringLiteral("db"), QStringLiteral("check"), db});
+    EXPECT_EQ(r.exitCode, 1);
+    const QString computed = CurrencyToText(Currency::fromCount(count));
+    const QString stored = CurrencyToText(Currency::fromCount(count + 1));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("The stored job 2 \"Archive boxes\" has the CLI %1, but its "
+                                              "stored tasks give %2.\n")
+                                   .arg(stored, computed)
+                                   .toUtf8()))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("The stored job 3 \"Nothing yet\" has the CLI (none), but its stored tasks "
+                               "give 0.\n"))
+        << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("job 1 ")) << r.out.toStdString();
+}
+
+}  // namespace
