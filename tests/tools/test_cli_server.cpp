@@ -5,8 +5,10 @@
 #include "job.h"
 #include "job_database.h"
 #include "ole_date.h"
+#include "pg_catalogue.h"
 #include "pg_test_support.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -148,9 +150,16 @@ TEST_F(ServerTest, TheCommandsTakeAServerAndCopyEveryValueBothWays)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(withoutIds(exportJson(back)), expected);
 
+    // Sound, but for the CLIs the fixture stored without Calculate Job, which
+    // the check recomputes from the stored tasks.
     r = runCli({QStringLiteral("db"), QStringLiteral("check"), uri});
-    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
-    EXPECT_EQ(r.out, (uri + QStringLiteral(": ok\n")).toUtf8());
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    const QList<QByteArray> lines = r.out.trimmed().split('\n');
+    EXPECT_EQ(lines.size(), 2) << r.out.toStdString();
+    for (const QByteArray& line : lines)
+        EXPECT_TRUE(line.contains("\" has the CLI ") && line.contains(", but its stored tasks give "))
+            << line.toStdString();
+    EXPECT_TRUE(r.out.contains("\"Palletising\" has the CLI 2.0579, but")) << r.out.toStdString();
     r = runCli({QStringLiteral("db"), QStringLiteral("copy"), uri, uri});
     EXPECT_EQ(r.exitCode, 2);
     r = runCli({QStringLiteral("db"), QStringLiteral("backup"), uri, dir.filePath(QStringLiteral("b.bjd"))});
@@ -198,4 +207,50 @@ TEST_F(ServerTest, ServerFailuresAreClearAndNeverShowThePassword)
     const Result r = runCli({QStringLiteral("db"), QStringLiteral("check"), right}, noPassword);
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_FALSE(r.out.contains(TeamRoles::password(TeamRoles::Ann).toUtf8())) << r.out.toStdString();
+}
+
+// db upgrade, db export --csv and db import take a server as they take a file.
+TEST_F(ServerTest, UpgradeAndCsvImportOnAServer)
+{
+    QTemporaryDir dir;
+    const QString file = makeFile(dir);
+    Result r = runCli({QStringLiteral("db"), QStringLiteral("init"), uri});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+    r = runCli({QStringLiteral("db"), QStringLiteral("upgrade"), uri});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(": up to date")) << r.out.toStdString();
+
+    // Every server job database has had qryGetJobTree, so one without it is
+    // not sound; an upgrade puts it back all the same.
+    ServerAdmin admin(database);
+    admin.exec(QStringLiteral("DELETE FROM brennock.\"StoredQueries\" WHERE \"Name\" = 'qryGetJobTree'"));
+    r = runCli({QStringLiteral("db"), QStringLiteral("check"), uri});
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("qryGetJobTree")) << r.out.toStdString();
+    r = runCli({QStringLiteral("db"), QStringLiteral("upgrade"), uri});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(": added the stored query qryGetJobTree\n")) << r.out.toStdString();
+    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM brennock.\"StoredQueries\"")),
+              QString::number(ServerJobDatabaseCatalogue().size()));
+    r = runCli({QStringLiteral("db"), QStringLiteral("check"), uri});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("note:")) << r.out.toStdString();
+
+    // The file's jobs through CSV into the server; each job is saved with the
+    // CLI its tasks give, so the export differs from the file's only there.
+    r = runCli({QStringLiteral("db"), QStringLiteral("export"), file, QStringLiteral("--csv")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString csv = dir.filePath(QStringLiteral("jobs.csv"));
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(r.out);
+    }
+    r = runCli({QStringLiteral("db"), QStringLiteral("import"), uri, csv});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.count('\n'), 2) << r.out.toStdString();
+    r = runCli({QStringLiteral("db"), QStringLiteral("check"), uri});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM brennock.\"Tasks\"")), QStringLiteral("3"));
 }
