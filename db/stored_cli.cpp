@@ -26,7 +26,7 @@ CliRecomputation RecomputeStoredClis(Connection& db)
     CliRecomputation result;
     RecordingMessageSink sink;
     ScopedMessageSink guard(&sink);
-    bool tableUnreadable = false;
+    bool& tableUnreadable = result.tableUnreadable;
     const auto onJob = [&](const StoredJob& stored) {
         if (tableUnreadable)
             return;

@@ -24,6 +24,8 @@ struct CliRecomputation {
     // Jobs whose CLI could not be recomputed, and why; a frequency table that
     // cannot be read ends the recomputation with one line.
     QStringList failures;
+    // The frequency table could not be read: no CLI was compared.
+    bool tableUnreadable = false;
 };
 
 // Walks every stored job that can be read (a damaged one is left to the

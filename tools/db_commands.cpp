@@ -146,6 +146,7 @@ int RunDbCheck(const QString& path)
     // (a note: the program works without them), and stored CLIs that their
     // tasks no longer give.
     QStringList notes;
+    QString tableUnreadable;
     std::shared_ptr<Connection> db;
     try {
         db = Connection::open(path, Connection::Mode::ReadOnly, &passwords());
@@ -174,7 +175,10 @@ int RunDbCheck(const QString& path)
                                 .arg(d.job,
                                      d.stored.isEmpty() ? QStringLiteral("(none)") : d.stored,
                                      d.computed);
-            problems << clis.failures;
+            if (clis.tableUnreadable)
+                tableUnreadable = clis.failures.value(0);
+            else
+                problems << clis.failures;
         } catch (const BrennockError& e) {
             problems << QStringLiteral("The stored CLIs cannot all be recomputed: %1")
                             .arg(e.description());
@@ -183,10 +187,18 @@ int RunDbCheck(const QString& path)
     QString out;
     for (const QString& n : notes)
         out += PlainText(QStringLiteral("%1: %2").arg(shown(path), n)) + QLatin1Char('\n');
+    if (problems.isEmpty() && !tableUnreadable.isEmpty()) {
+        // Sound as far as it could be checked; the CLIs need the table.
+        WriteOut(out.toUtf8());
+        WriteErr(QStringLiteral("%1: %2").arg(PlainText(shown(path)), tableUnreadable));
+        return ExitStatus::TableUnreadable;
+    }
     if (problems.isEmpty()) {
         WriteOut((out + PlainText(shown(path)) + QStringLiteral(": ok\n")).toUtf8());
         return ExitStatus::Ok;
     }
+    if (!tableUnreadable.isEmpty())
+        problems << tableUnreadable;
     for (const QString& p : problems)
         out += PlainText(QStringLiteral("%1: %2").arg(shown(path), p)) + QLatin1Char('\n');
     WriteOut(out.toUtf8());

@@ -119,11 +119,11 @@ protected:
 
     // Runs in the temporary folder, so that messages name files by their
     // own names.
-    Result run(const QStringList& args)
+    Result run(const QStringList& args, const QString& program = Cli)
     {
         QProcess p;
         p.setWorkingDirectory(dir.path());
-        p.start(Cli, args);
+        p.start(program, args);
         EXPECT_TRUE(p.waitForStarted());
         p.closeWriteChannel();
         EXPECT_TRUE(p.waitForFinished(120000));
@@ -628,6 +628,29 @@ TEST_F(CliCsvTest, CheckListsJobsWhoseStoredCliTheirTasksDoNotGive)
                                "give 0.\n"))
         << r.out.toStdString();
     EXPECT_FALSE(r.out.contains("job 1 ")) << r.out.toStdString();
+}
+
+// Without its frequency table no CLI can be recomputed or computed: db check
+// says so once (exit 3) and db import writes nothing.
+TEST_F(CliCsvTest, WithoutTheFrequencyTableNothingIsComparedOrImported)
+{
+    const QString db = makeDatabase();
+    const QByteArray exported =
+        run({QStringLiteral("db"), QStringLiteral("export"), db, QStringLiteral("--csv")}).out;
+    const QString csv = write(exported);
+    const QString lonely = dir.filePath(QStringLiteral("lonely-cli"));
+    ASSERT_TRUE(QFile::copy(Cli, lonely));
+
+    Result r = run({QStringLiteral("db"), QStringLiteral("check"), db}, lonely);
+    EXPECT_EQ(r.exitCode, 3) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(r.err.count("Error involving Frequency Multiplier."), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("The stored CLIs were not recomputed")) << r.err.toStdString();
+
+    const QByteArray bytes = readFile(db);
+    r = run({QStringLiteral("db"), QStringLiteral("import"), db, csv}, lonely);
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("nothing was imported")) << r.err.toStdString();
+    EXPECT_EQ(readFile(db), bytes);
 }
 
 }  // namespace
