@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# brennock-cli db export of 100,000 jobs with 5 tasks each, plain and --json:
+# brennock-cli db export of 100,000 jobs with 5 tasks each, plain, --json and --csv:
 # wall time and peak resident memory of each (GNU time), against the targets
 # of at most 5 s and 100 MB. From a job database file and, inside a
 # throw-away cluster (pg_virtualenv -t, as scripts/bench.sh runs it), from one
@@ -44,12 +44,16 @@ status=0
 for name in "${names[@]}"; do
   where=file
   [ "$name" = "$server" ] && where=server
-  for form in plain json; do
+  for form in plain json csv; do
     args=(db export)
     [ "$form" = json ] && args+=(--json)
+    [ "$form" = csv ] && args+=(--csv)
     /usr/bin/time -f '%e %M' -o "$work/time" "$cli" "${args[@]}" "$name" > "$work/out"
     if [ "$form" = json ]; then
       count=$(grep -c '"JobTitle"' "$work/out")
+    elif [ "$form" = csv ]; then
+      # One row per task (the generated texts hold no line breaks), the JobID first.
+      count=$(tail -n +2 "$work/out" | cut -d, -f1 | uniq | wc -l)
     else
       count=$(grep -c '^Job [0-9]' "$work/out")
     fi
