@@ -162,6 +162,9 @@ private:
                      int colSpan = 1, const QString& note = {});
     void bandCell(QTextTable* t, int row, int col, const QString& value, RiskBand band);
     void afterTable();
+    // The band of the job's CLI: outside the equation's range when a task
+    // has a weight limit of 0, or when the CLI text cannot be read.
+    RiskBand cliBand() const;
 
     QTextCharFormat textFormat(double points, bool bold = false, QColor colour = Ink) const;
     QString weightUnitHeading() const;
@@ -299,6 +302,22 @@ void Builder::afterTable()
     m_cursor.movePosition(QTextCursor::End);
 }
 
+RiskBand Builder::cliBand() const
+{
+    bool anyOutside = false;
+    for (const CTask& task : m_report.tasks) {
+        try {
+            anyOutside = anyOutside || task.STRWL() <= Currency();
+        } catch (const std::exception&) {
+        }
+    }
+    try {
+        return RiskBand::forIndex(TextToCurrency(m_report.cli), anyOutside);
+    } catch (const std::exception&) {
+        return RiskBand::of(RiskLevel::OutsideRange);
+    }
+}
+
 QString Builder::weightUnitHeading() const
 {
     bool lb = false;
@@ -405,18 +424,7 @@ void Builder::cliSummary()
         afterTable();
         return;
     }
-    bool anyOutside = false;
-    for (const CTask& task : m_report.tasks) {
-        try {
-            anyOutside = anyOutside || task.STRWL() <= Currency();
-        } catch (const std::exception&) {
-        }
-    }
-    RiskBand band = RiskBand::of(RiskLevel::OutsideRange);
-    try {
-        band = RiskBand::forIndex(TextToCurrency(m_report.cli), anyOutside);
-    } catch (const std::exception&) {
-    }
+    const RiskBand band = cliBand();
     QTextTableCellFormat f = c.format().toTableCellFormat();
     f.setBackground(ToColor(band.background()));
     f.setPadding(5);
@@ -599,18 +607,7 @@ void Builder::working()
     }
     afterTable();
 
-    bool anyOutside = false;
-    for (const CTask& task : m_report.tasks) {
-        try {
-            anyOutside = anyOutside || task.STRWL() <= Currency();
-        } catch (const std::exception&) {
-        }
-    }
-    RiskBand band = RiskBand::of(RiskLevel::OutsideRange);
-    try {
-        band = RiskBand::forIndex(TextToCurrency(m_report.cli), anyOutside);
-    } catch (const std::exception&) {
-    }
+    const RiskBand band = cliBand();
     QTextTable* result = table(1, {{QString(), 100, false}}, 0);
     QTextTableCell c = result->cellAt(0, 0);
     QTextTableCellFormat f = c.format().toTableCellFormat();

@@ -43,24 +43,11 @@ TerminalPasswordSource& passwords()
     return source;
 }
 
-// The fourteen fields in the order and the spelling of the CSV columns, so
-// that an export can be fed back to `calc` and `job`.
+// The fourteen fields as calc and job read them, so that an export can be
+// fed back to them.
 QStringList taskTexts(const CTask& t)
 {
-    return {t.Name(),
-            IntegerToText(t.LC()),
-            SingleToText(t.MaxWgt()),
-            SingleToText(t.AvgWgt()),
-            IntegerToText(t.HorizonOrigin()),
-            IntegerToText(t.HorizonDest()),
-            IntegerToText(t.VertOrigin()),
-            IntegerToText(t.VertDest()),
-            IntegerToText(t.AngleOrigin()),
-            IntegerToText(t.AngleDest()),
-            CurrencyToText(t.Frequency()),
-            SingleToText(t.Duration()),
-            t.Coupling(),
-            t.DestControl() ? QStringLiteral("true") : QStringLiteral("false")};
+    return TaskCsvTexts(t, SingleToText);
 }
 
 // ISO 8601, as the file stores it; empty for a job without a date.

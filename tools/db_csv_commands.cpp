@@ -92,23 +92,6 @@ QByteArray csvLine(const QStringList& cells)
     return line + '\n';
 }
 
-QStringList exactTaskTexts(const CTask& t)
-{
-    return {t.Name(),
-            IntegerToText(t.LC()),
-            exactSingle(t.MaxWgt()),
-            exactSingle(t.AvgWgt()),
-            IntegerToText(t.HorizonOrigin()),
-            IntegerToText(t.HorizonDest()),
-            IntegerToText(t.VertOrigin()),
-            IntegerToText(t.VertDest()),
-            IntegerToText(t.AngleOrigin()),
-            IntegerToText(t.AngleDest()),
-            CurrencyToText(t.Frequency()),
-            exactSingle(t.Duration()),
-            t.Coupling(),
-            t.DestControl() ? QStringLiteral("true") : QStringLiteral("false")};
-}
 
 // ---------------------------------------------------------------- import
 
@@ -178,7 +161,7 @@ int RunDbExportCsv(const QString& path)
                                   job.cli};
         QByteArray rows;
         for (const CTask& t : job.tasks)
-            rows += csvLine(head + exactTaskTexts(t));
+            rows += csvLine(head + TaskCsvTexts(t, exactSingle));
         WriteOut(rows);
     };
     const auto onLeftOut = [&](const LeftOutRecord& r) {

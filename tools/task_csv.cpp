@@ -598,6 +598,24 @@ const QStringList& TaskCsvColumns()
     return names;
 }
 
+QStringList TaskCsvTexts(const CTask& t, QString (*singleText)(float))
+{
+    return {t.Name(),
+            IntegerToText(t.LC()),
+            singleText(t.MaxWgt()),
+            singleText(t.AvgWgt()),
+            IntegerToText(t.HorizonOrigin()),
+            IntegerToText(t.HorizonDest()),
+            IntegerToText(t.VertOrigin()),
+            IntegerToText(t.VertDest()),
+            IntegerToText(t.AngleOrigin()),
+            IntegerToText(t.AngleDest()),
+            CurrencyToText(t.Frequency()),
+            singleText(t.Duration()),
+            t.Coupling(),
+            t.DestControl() ? QStringLiteral("true") : QStringLiteral("false")};
+}
+
 std::optional<CsvSeparator> CsvSeparatorFromText(const QString& text)
 {
     const QString t = text.trimmed().toLower();

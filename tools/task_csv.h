@@ -69,6 +69,10 @@ struct TaskCsvOutcome {
 
 // The header names, in the order the tools write them.
 const QStringList& TaskCsvColumns();
+// A task's fourteen fields in the order and the spelling of those columns, so
+// that what the tools write can be read back; `singleText` writes the
+// weights and the duration.
+QStringList TaskCsvTexts(const CTask& t, QString (*singleText)(float));
 
 // The longest line, or row, that a task file may have.
 inline constexpr qsizetype MaxRowBytes = 1024 * 1024;
