@@ -4,6 +4,7 @@
 #include "number_text.h"
 #include "round_half_even.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -52,20 +53,25 @@ QString Currency::toText() const
     const uint64_t whole = magnitude / Scale;
     uint64_t fraction = magnitude % Scale;
 
-    QString text;
+    char text[32];
+    int length = 0;
     if (negative)
-        text += QLatin1Char('-');
-    text += QString::number(whole);
+        text[length++] = '-';
+    length = int(std::to_chars(text + length, text + sizeof text, whole).ptr - text);
     if (fraction != 0) {
         int digits = 4;
         while (fraction % 10 == 0) {
             fraction /= 10;
             --digits;
         }
-        text += QLatin1Char('.');
-        text += QStringLiteral("%1").arg(fraction, digits, 10, QLatin1Char('0'));
+        text[length++] = '.';
+        for (int i = digits - 1; i >= 0; --i) {
+            text[length + i] = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        length += digits;
     }
-    return text;
+    return QString::fromLatin1(text, length);
 }
 
 Currency operator+(Currency a, Currency b)

@@ -3,8 +3,10 @@
 #include "error.h"
 #include "round_half_even.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -122,38 +124,53 @@ QString floatingToText(T value, int significant)
                       significant - 1);
     if (ec != std::errc())
         return QStringLiteral("NaN");
-    const std::string s(buffer, end);
-    std::size_t pos = 0;
-    const bool negative = s[0] == '-';
+    const char* p = buffer;
+    const bool negative = *p == '-';
     if (negative)
-        pos = 1;
-    const std::size_t e = s.find('e');
-    std::string digits;
-    for (std::size_t i = pos; i < e; ++i)
-        if (s[i] != '.')
-            digits += s[i];
-    const int exponent = std::stoi(s.substr(e + 1));
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
+        ++p;
+    const char* e = std::find(p, static_cast<const char*>(end), 'e');
+    char digits[64];
+    int count = 0;
+    for (const char* q = p; q < e; ++q)
+        if (*q != '.')
+            digits[count++] = *q;
+    // The exponent as to_chars writes it: a sign, then at least two digits.
+    int exponent = 0;
+    for (const char* q = e + 2; q < end; ++q)
+        exponent = exponent * 10 + (*q - '0');
+    if (e[1] == '-')
+        exponent = -exponent;
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
 
-    // The decimal point stands after digit number exponent + 1.
+    // The decimal point stands after digit number exponent + 1. The longest
+    // text is a double's: some 330 zeros before or after its digits.
     const int pointAt = exponent + 1;
-    std::string out;
+    char out[400];
+    int length = 0;
+    const auto put = [&](const char* from, int n) {
+        std::memcpy(out + length, from, size_t(n));
+        length += n;
+    };
+    const auto zeros = [&](int n) {
+        std::memset(out + length, '0', size_t(n));
+        length += n;
+    };
     if (negative)
-        out += '-';
+        out[length++] = '-';
     if (pointAt <= 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-pointAt), '0');
-        out += digits;
-    } else if (static_cast<std::size_t>(pointAt) >= digits.size()) {
-        out += digits;
-        out.append(static_cast<std::size_t>(pointAt) - digits.size(), '0');
+        put("0.", 2);
+        zeros(-pointAt);
+        put(digits, count);
+    } else if (pointAt >= count) {
+        put(digits, count);
+        zeros(pointAt - count);
     } else {
-        out += digits.substr(0, static_cast<std::size_t>(pointAt));
-        out += '.';
-        out += digits.substr(static_cast<std::size_t>(pointAt));
+        put(digits, pointAt);
+        out[length++] = '.';
+        put(digits + pointAt, count - pointAt);
     }
-    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+    return QString::fromLatin1(out, length);
 }
 
 }  // namespace

@@ -33,6 +33,11 @@ QString q(const QString& text)
 
 int findName(const std::vector<QString>& names, const QString& name)
 {
+    // The program asks in the catalogue's own spelling: that is a plain
+    // comparison, far quicker than one that folds letter case.
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return static_cast<int>(i);
     // Names of another length cannot match, whatever their letter case.
     for (size_t i = 0; i < names.size(); ++i)
         if (names[i].size() == name.size() && names[i].compare(name, Qt::CaseInsensitive) == 0)

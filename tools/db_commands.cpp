@@ -99,11 +99,7 @@ QByteArray jobText(const StoredJob& job)
     TextTable table(columns, numeric);
     for (const CTask& t : job.tasks)
         table.addRow(taskTexts(t));
-    for (const QByteArray& line : table.toText().split('\n')) {
-        if (!line.isEmpty())
-            out += "  " + line + '\n';
-    }
-    return out;
+    return out + table.toText("  ");
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 OrderedJson OrderedJson::string(const QString& value)
 {
@@ -47,6 +50,26 @@ QByteArray OrderedJson::toJson() const
     return out;
 }
 
+namespace {
+
+// Qt's own append takes a detour through insert(): these two are written
+// millions of times in an export.
+void appendText(QByteArray& out, std::string_view text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + qsizetype(text.size()));
+    std::memcpy(out.data() + at, text.data(), text.size());
+}
+
+void appendSpaces(QByteArray& out, qsizetype count)
+{
+    const qsizetype at = out.size();
+    out.resize(at + count);
+    std::memset(out.data() + at, ' ', size_t(count));
+}
+
+}  // namespace
+
 void OrderedJson::write(QByteArray& out, int indent) const
 {
     // Straight into `out`: an export writes millions of values.
@@ -58,32 +81,32 @@ void OrderedJson::write(QByteArray& out, int indent) const
         return;
     case Kind::Object:
         if (m_members.empty()) {
-            out += "{}";
+            appendText(out, "{}");
             return;
         }
-        out += "{\n";
+        appendText(out, "{\n");
         for (size_t i = 0; i < m_members.size(); ++i) {
-            out.append(inner, ' ');
+            appendSpaces(out, inner);
             AppendJsonQuoted(out, m_members[i].first);
-            out += ": ";
+            appendText(out, ": ");
             m_members[i].second.write(out, indent + 1);
-            out += i + 1 < m_members.size() ? ",\n" : "\n";
+            appendText(out, i + 1 < m_members.size() ? ",\n" : "\n");
         }
-        out.append(pad, ' ');
+        appendSpaces(out, pad);
         out += '}';
         return;
     case Kind::Array:
         if (m_items.empty()) {
-            out += "[]";
+            appendText(out, "[]");
             return;
         }
-        out += "[\n";
+        appendText(out, "[\n");
         for (size_t i = 0; i < m_items.size(); ++i) {
-            out.append(inner, ' ');
+            appendSpaces(out, inner);
             m_items[i].write(out, indent + 1);
-            out += i + 1 < m_items.size() ? ",\n" : "\n";
+            appendText(out, i + 1 < m_items.size() ? ",\n" : "\n");
         }
-        out.append(pad, ' ');
+        appendSpaces(out, pad);
         out += ']';
         return;
     }
@@ -108,52 +131,62 @@ void AppendJsonQuoted(QByteArray& out, const QString& text)
     // else as UTF-8, a lone surrogate as its \u escape. Done here, without a
     // document per string, because an export writes millions of them.
     static const char hex[] = "0123456789abcdef";
-    out.reserve(out.size() + text.size() + 2);
-    out += '"';
+    // Written through a pointer into room for the longest form (six bytes a
+    // UTF-16 unit, for a \u escape), then cut to what was written.
+    const qsizetype start = out.size();
+    out.resize(start + 6 * text.size() + 2);
+    char* w = out.data() + start;
+    *w++ = '"';
     const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* const end = p + text.size();
     const auto escape = [&](char16_t u) {
-        out += "\\u";
-        out += hex[(u >> 12) & 0xf];
-        out += hex[(u >> 8) & 0xf];
-        out += hex[(u >> 4) & 0xf];
-        out += hex[u & 0xf];
+        *w++ = '\\';
+        *w++ = 'u';
+        *w++ = hex[(u >> 12) & 0xf];
+        *w++ = hex[(u >> 8) & 0xf];
+        *w++ = hex[(u >> 4) & 0xf];
+        *w++ = hex[u & 0xf];
+    };
+    const auto two = [&](char a, char b) {
+        *w++ = a;
+        *w++ = b;
     };
     while (p != end) {
         const char16_t u = *p++;
         if (u < 0x80) {
             switch (u) {
-            case u'"': out += "\\\""; break;
-            case u'\\': out += "\\\\"; break;
-            case u'\b': out += "\\b"; break;
-            case u'\f': out += "\\f"; break;
-            case u'\n': out += "\\n"; break;
-            case u'\r': out += "\\r"; break;
-            case u'\t': out += "\\t"; break;
+            case u'"': two('\\', '"'); break;
+            case u'\\': two('\\', '\\'); break;
+            case u'\b': two('\\', 'b'); break;
+            case u'\f': two('\\', 'f'); break;
+            case u'\n': two('\\', 'n'); break;
+            case u'\r': two('\\', 'r'); break;
+            case u'\t': two('\\', 't'); break;
             default:
                 if (u < 0x20)
                     escape(u);
                 else
-                    out += char(u);
+                    *w++ = char(u);
             }
         } else if (u < 0x800) {
-            out += char(0xc0 | (u >> 6));
-            out += char(0x80 | (u & 0x3f));
+            *w++ = char(0xc0 | (u >> 6));
+            *w++ = char(0x80 | (u & 0x3f));
         } else if (QChar::isHighSurrogate(u) && p != end && QChar::isLowSurrogate(*p)) {
             const char32_t c = QChar::surrogateToUcs4(u, *p++);
-            out += char(0xf0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3f));
-            out += char(0x80 | ((c >> 6) & 0x3f));
-            out += char(0x80 | (c & 0x3f));
+            *w++ = char(0xf0 | (c >> 18));
+            *w++ = char(0x80 | ((c >> 12) & 0x3f));
+            *w++ = char(0x80 | ((c >> 6) & 0x3f));
+            *w++ = char(0x80 | (c & 0x3f));
         } else if (QChar::isSurrogate(u)) {
             escape(u);
         } else {
-            out += char(0xe0 | (u >> 12));
-            out += char(0x80 | ((u >> 6) & 0x3f));
-            out += char(0x80 | (u & 0x3f));
+            *w++ = char(0xe0 | (u >> 12));
+            *w++ = char(0x80 | ((u >> 6) & 0x3f));
+            *w++ = char(0x80 | (u & 0x3f));
         }
     }
-    out += '"';
+    *w++ = '"';
+    out.resize(w - out.constData());
 }
 
 QByteArray JsonQuote(const QString& text)
@@ -169,16 +202,35 @@ TextTable::TextTable(QStringList headers, std::vector<bool> numeric)
     m_numeric.resize(size_t(m_headers.size()), false);
 }
 
+namespace {
+
+// Tabs, line breaks and the other control characters (category Cc: U+0000 to
+// U+001F and U+007F to U+009F).
+bool isControl(char16_t u)
+{
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f);
+}
+
+}  // namespace
+
 QString PlainText(const QString& text, bool keepLineBreaks)
 {
+    // Most texts hold no control character: they are handed back as they
+    // are, without a copy.
+    const char16_t* begin = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* end = begin + text.size();
+    const char16_t* first = std::find_if(begin, end, [&](char16_t u) {
+        return isControl(u) && !(u == u'\n' && keepLineBreaks);
+    });
+    if (first == end)
+        return text;
     QString out = text;
-    for (QChar& ch : out) {
-        if (ch == QLatin1Char('\n') && keepLineBreaks)
+    for (qsizetype i = first - begin; i < out.size(); ++i) {
+        const char16_t u = out.at(i).unicode();
+        if (!isControl(u) || (u == u'\n' && keepLineBreaks))
             continue;
-        if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QLatin1Char('\t'))
-            ch = QLatin1Char(' ');
-        else if (ch.category() == QChar::Other_Control)
-            ch = QChar(QChar::ReplacementCharacter);
+        out[i] = (u == u'\n' || u == u'\r' || u == u'\t') ? QLatin1Char(' ')
+                                                         : QChar(QChar::ReplacementCharacter);
     }
     return out;
 }
@@ -206,28 +258,42 @@ std::vector<qsizetype> TextTable::widths() const
     return widths;
 }
 
-QByteArray TextTable::line(const QStringList& cells, const std::vector<qsizetype>& widths) const
+QByteArray TextTable::line(const QStringList& cells, const std::vector<qsizetype>& widths,
+                           const QByteArray& indent) const
 {
     QString text;
+    qsizetype length = 1;
+    for (qsizetype c = 0; c < m_headers.size(); ++c)
+        length += 2 + std::max(widths[size_t(c)], cells[c].size());
+    text.reserve(length);
+    static constexpr char spaces[] = "                                ";
+    const auto pad = [&](qsizetype n) {
+        for (; n > 0; n -= qsizetype(sizeof spaces - 1))
+            text += QLatin1String(spaces, std::min(n, qsizetype(sizeof spaces - 1)));
+    };
     for (qsizetype c = 0; c < m_headers.size(); ++c) {
         if (c > 0)
-            text += QStringLiteral("  ");
-        const qsizetype w = widths[size_t(c)];
-        const bool last = c + 1 == m_headers.size();
-        if (m_numeric[size_t(c)])
-            text += cells[c].rightJustified(w);
-        else
-            text += last ? cells[c] : cells[c].leftJustified(w);
+            text += QLatin1String("  ");
+        const qsizetype fill = widths[size_t(c)] - cells[c].size();
+        if (m_numeric[size_t(c)]) {
+            pad(fill);
+            text += cells[c];
+        } else {
+            text += cells[c];
+            if (c + 1 < m_headers.size())
+                pad(fill);
+        }
     }
-    return (text + QLatin1Char('\n')).toUtf8();
+    text += QLatin1Char('\n');
+    return indent.isEmpty() ? text.toUtf8() : indent + text.toUtf8();
 }
 
-QByteArray TextTable::toText() const
+QByteArray TextTable::toText(const QByteArray& indent) const
 {
     const std::vector<qsizetype> w = widths();
-    QByteArray out = line(m_headers, w);
+    QByteArray out = line(m_headers, w, indent);
     for (const QStringList& row : m_rows)
-        out += line(row, w);
+        out += line(row, w, indent);
     return out;
 }
 

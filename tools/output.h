@@ -45,11 +45,13 @@ class TextTable {
 public:
     TextTable(QStringList headers, std::vector<bool> numeric);
     void addRow(QStringList cells);
-    QByteArray toText() const;  // UTF-8
+    // UTF-8, each line after `indent`.
+    QByteArray toText(const QByteArray& indent = QByteArray()) const;
 
     // The widths of the columns, and one line laid out to them.
     std::vector<qsizetype> widths() const;
-    QByteArray line(const QStringList& cells, const std::vector<qsizetype>& widths) const;
+    QByteArray line(const QStringList& cells, const std::vector<qsizetype>& widths,
+                    const QByteArray& indent = QByteArray()) const;
     const QStringList& headers() const { return m_headers; }
     const std::vector<QStringList>& rows() const { return m_rows; }
     void clearRows() { m_rows.clear(); }

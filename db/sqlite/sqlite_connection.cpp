@@ -275,7 +275,10 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& path, Mo
     // Read-write even for reading only (query_only below): SQLite opens a
     // file it may not write for reading anyway, and a read-only connection
     // would leave a -wal and a -shm file behind beside a file in WAL mode.
-    int rc = sqlite3_open_v2(file.constData(), &c->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE,
+    // A connection is only ever used by the thread that opened it: SQLite's
+    // own locks around every call would cost without guarding anything.
+    int rc = sqlite3_open_v2(file.constData(), &c->m_db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc == SQLITE_OK && header.wal) {
         // A file in WAL mode in a folder the program may not write (read-only
@@ -290,7 +293,9 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& path, Mo
             c->m_db = nullptr;
             const QByteArray uri = "file:" + file.toPercentEncoding("/") + "?immutable=1";
             rc = sqlite3_open_v2(uri.constData(), &c->m_db,
-                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE, nullptr);
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE
+                                     | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
         } else {
             rc = SQLITE_OK;  // any other failure shows when the schema is read below
         }

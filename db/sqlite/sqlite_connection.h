@@ -96,8 +96,14 @@ private:
     sqlite3_stmt* m_lookupStmt = nullptr;
     bool m_queryOnly = false;          // PRAGMA query_only: the program does not write
     struct NameLess {
+        // Names equal but for letter case have the same length: the lengths
+        // settle most comparisons without folding a letter.
         bool operator()(const QString& a, const QString& b) const
         {
+            if (a.size() != b.size())
+                return a.size() < b.size();
+            if (a == b)
+                return false;
             return a.compare(b, Qt::CaseInsensitive) < 0;
         }
     };
