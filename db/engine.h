@@ -76,4 +76,8 @@ public:
     // need of it, and a further run prepares the query again. next() throws
     // as execute() does ("Reading the stored query ... failed. ...").
     virtual std::unique_ptr<EngineRows> open() = 0;
+    // The same for a result that may be too large to hold whole: an engine
+    // that would otherwise take the whole result at once fetches it a batch
+    // at a time. Other queries may still run on the connection meanwhile.
+    virtual std::unique_ptr<EngineRows> openInBatches() { return open(); }
 };

@@ -112,9 +112,103 @@ void ReadTaskFields(const RecordSet& rs, CTask& t)
     t.setVertOrigin(rs.asInt16(QStringLiteral("VertOrigin")));
 }
 
+namespace {
+
+// Whether the current record belongs to job `id`.
+bool sameJob(const RecordSet& rows, int field, int32_t id)
+{
+    try {
+        return rows.asInt32(field) == id;
+    } catch (const DamagedRecordError&) {
+        return false;
+    }
+}
+
+// ForEachStoredJob through qryExportJobs: one result, the job's records one
+// after the other, read as readJob reads a job.
+void forEachJobInOneResult(Connection& db, const std::function<void(const StoredJob&)>& onJob,
+                           const std::function<void(const LeftOutRecord&)>& onLeftOut)
+{
+    RecordSet rows = db.QueryDefs(QStringLiteral("qryExportJobs")).OpenLargeRecordset();
+    if (rows.Eof())
+        return;
+    const int fID = rows.fieldIndex(QStringLiteral("ID"));
+    const int fTitle = rows.fieldIndex(QStringLiteral("JobTitle"));
+    const int fCLI = rows.fieldIndex(QStringLiteral("CLI"));
+    const int fDate = rows.fieldIndex(QStringLiteral("AnalysisDate"));
+    const int fLink = rows.fieldIndex(QStringLiteral("LinkTaskID"));
+    const int fTask = rows.fieldIndex(QStringLiteral("TaskID"));
+    for (int place = 1; !rows.Eof(); ++place) {
+        QString title;
+        try {
+            title = textOrEmpty(rows, fTitle);
+        } catch (const DamagedRecordError&) {
+            // Named by its ID alone; the reason comes below.
+        }
+        int32_t id = 0;
+        try {
+            id = rows.asInt32(fID);
+        } catch (const DamagedRecordError& e) {
+            QString name = QStringLiteral("job in place %1 of the list").arg(place);
+            if (!title.isEmpty())
+                name += QStringLiteral(" \"%1\"").arg(title);
+            onLeftOut({name, e.description()});
+            rows.MoveNext();
+            continue;
+        }
+        StoredJob job;
+        job.id = id;
+        QString why;
+        try {
+            job.cli = rows.isNull(fCLI) ? QString() : CurrencyToText(rows.asCurrency(fCLI));
+            job.department = textOrEmpty(rows, rows.fieldIndex(QStringLiteral("Department")));
+            job.jobTitle = textOrEmpty(rows, fTitle);
+            job.analyst = textOrEmpty(rows, rows.fieldIndex(QStringLiteral("Analyst")));
+            job.jobDescription = textOrEmpty(rows, rows.fieldIndex(QStringLiteral("JobDescription")));
+            if (!rows.isNull(fDate))
+                job.analysisDate = rows.asDate(fDate);
+        } catch (const DamagedRecordError& e) {
+            why = e.description();
+        }
+        do {
+            if (why.isEmpty() && !rows.isNull(fLink)) {
+                try {
+                    const int32_t taskID = rows.asInt32(fLink);
+                    if (rows.isNull(fTask)) {
+                        why = QStringLiteral("Its task %1 is not stored.").arg(taskID);
+                    } else {
+                        try {
+                            job.tasks.push_back(ReadTaskRecord(rows));
+                            job.taskIds.push_back(taskID);
+                        } catch (const DamagedRecordError& e) {
+                            why = QStringLiteral("Its task %1: %2").arg(taskID).arg(e.description());
+                        }
+                    }
+                } catch (const DamagedRecordError& e) {
+                    why = e.description();
+                }
+            }
+            rows.MoveNext();
+        } while (!rows.Eof() && sameJob(rows, fID, id));
+        if (why.isEmpty())
+            onJob(job);
+        else
+            onLeftOut({JobRecordName(id, title), why});
+    }
+}
+
+}  // namespace
+
 void ForEachStoredJob(Connection& db, const std::function<void(const StoredJob&)>& onJob,
                       const std::function<void(const LeftOutRecord&)>& onLeftOut)
 {
+    // On a server every query is a round trip: the jobs come in one result
+    // where the catalogue has qryExportJobs. A file answers its queries at
+    // once and keeps to the queries the window reads.
+    if (db.isServer() && db.hasQuery(QStringLiteral("qryExportJobs"))) {
+        forEachJobInOneResult(db, onJob, onLeftOut);
+        return;
+    }
     RecordSet jobs = db.QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
     if (jobs.Eof())
         return;

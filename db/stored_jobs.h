@@ -38,7 +38,8 @@ struct LeftOutRecord {
 // (qryGetOneJob, qryGetJobTask, qryGetTasks) into onJob. A job with any
 // record that cannot be read (a value of the wrong kind, a task that a link
 // names but that is not stored) goes to onLeftOut instead, and the walk goes
-// on. A failure of a query itself ends the walk (BrennockError).
+// on. A failure of a query itself ends the walk (BrennockError). On a server
+// whose catalogue has qryExportJobs the same comes from that one result.
 void ForEachStoredJob(Connection& db, const std::function<void(const StoredJob&)>& onJob,
                       const std::function<void(const LeftOutRecord&)>& onLeftOut);
 

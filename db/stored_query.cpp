@@ -440,6 +440,16 @@ void QueryDef::Execute()
 
 RecordSet QueryDef::OpenRecordset()
 {
+    return open(false);
+}
+
+RecordSet QueryDef::OpenLargeRecordset()
+{
+    return open(true);
+}
+
+RecordSet QueryDef::open(bool inBatches)
+{
     if (!m_statement)
         prepareAgain();
     requireAllBound();
@@ -448,20 +458,20 @@ RecordSet QueryDef::OpenRecordset()
                               "record set.")
                    .arg(m_shape->name));
     m_bound.assign(m_bound.size(), false);
-    return RecordSet(m_connection, std::move(m_statement), m_shape);
+    return RecordSet(m_connection, std::move(m_statement), m_shape, inBatches);
 }
 
 // ----------------------------------------------------------------- RecordSet
 
 RecordSet::RecordSet(std::shared_ptr<Connection> connection,
                      std::unique_ptr<EngineStatement> statement,
-                     std::shared_ptr<const StatementShape> shape)
+                     std::shared_ptr<const StatementShape> shape, bool inBatches)
     : m_connection(std::move(connection)), m_shape(std::move(shape))
 {
     // The statement goes back to its connection if beginning the run fails.
     m_run = m_connection->beginRun(m_shape->name);
     try {
-        m_rows = statement->open();
+        m_rows = inBatches ? statement->openInBatches() : statement->open();
     } catch (...) {
         letGo();
         throw;

@@ -288,6 +288,12 @@ public:
 
     void Execute();
     RecordSet OpenRecordset();
+    // For a walk over a result that may be too large to hold in memory whole
+    // (every job with its tasks): a server gives it a batch at a time, from
+    // a cursor in a transaction of its own, while a file's rows come one by
+    // one anyway. Nothing may be saved through the connection until the walk
+    // is over.
+    RecordSet OpenLargeRecordset();
 
 private:
     friend class Connection;
@@ -297,6 +303,7 @@ private:
     int bindIndex(const QString& parameter);
     void prepareAgain();
     void requireAllBound() const;
+    RecordSet open(bool inBatches);
 
     std::shared_ptr<Connection> m_connection;
     std::unique_ptr<EngineStatement> m_statement;
@@ -351,7 +358,7 @@ public:
 private:
     friend class QueryDef;
     RecordSet(std::shared_ptr<Connection> connection, std::unique_ptr<EngineStatement> statement,
-              std::shared_ptr<const StatementShape> shape);
+              std::shared_ptr<const StatementShape> shape, bool inBatches);
     void step();
     void letGo();
     FieldValue valueAt(int index) const;

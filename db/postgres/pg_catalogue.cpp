@@ -128,6 +128,28 @@ std::vector<StoredQueryDefinition> makeCatalogue()
                         "  AND NOT EXISTS (SELECT 1 FROM \"JobTasks\" AS o "
                         "WHERE o.\"TaskID\" = t.\"ID\" AND o.\"JobID\" <> $1)"),
          {jid}, {}},
+        // Every job with all its fields and its tasks with theirs, in the
+        // order of qryGetJobs and qryGetJobTask, in one result: what an export
+        // reads from a server, where a query a job and a task would be a
+        // round trip each. A job without tasks gives one row with a Null
+        // LinkTaskID; a link whose task is gone, a row with a Null TaskID.
+        {QStringLiteral("qryExportJobs"),
+         QStringLiteral("SELECT j.\"ID\", j.\"JobTitle\", j.\"CLI\", j.\"Department\", "
+                        "j.\"Analyst\", j.\"JobDescription\",\n       j.\"AnalysisDate\", "
+                        "l.\"TaskID\" AS \"LinkTaskID\", t.\"ID\" AS \"TaskID\",\n       %1\n"
+                        "FROM \"Jobs\" AS j\n"
+                        "LEFT JOIN \"JobTasks\" AS l ON l.\"JobID\" = j.\"ID\"\n"
+                        "LEFT JOIN \"Tasks\" AS t ON t.\"ID\" = l.\"TaskID\"\n"
+                        "ORDER BY %2 NULLS FIRST, j.\"ID\", l.\"ID\"")
+             .arg(quotedAll(taskFields, QStringLiteral("t.")).join(QStringLiteral(", ")),
+                  nocase(QStringLiteral("j.\"JobTitle\""))),
+         {},
+         QStringList{id, QStringLiteral("JobTitle"), QStringLiteral("CLI"),
+                     QStringLiteral("Department"), QStringLiteral("Analyst"),
+                     QStringLiteral("JobDescription"), QStringLiteral("AnalysisDate"),
+                     QStringLiteral("LinkTaskID"), taskId}
+             + taskFields,
+         true},
         // Who made each job and for which department: what the All Jobs
         // view's find box searches beside the titles and task names.
         {QStringLiteral("qryGetJobPeople"),

@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include <poll.h>
 
@@ -46,6 +48,7 @@ ColumnClass classOf(Oid type)
 
 struct PgPrepared {
     QByteArray statementName;
+    QByteArray sql;  // for a cursor over the same query
     uint64_t session = 0;
     std::shared_ptr<const StatementShape> shape;
     std::vector<ColumnClass> classes;
@@ -138,6 +141,80 @@ bool parseFloat(const char* text, int size, F& value)
 
 // ------------------------------------------------------------------ PgRows
 
+namespace {
+
+// A value of a result as the stored-query layer takes it.
+FieldValue valueOf(const PGresult* r, int row, int column, ColumnClass kind)
+{
+    FieldValue v;
+    if (PQgetisnull(r, row, column))
+        return v;
+    const char* text = PQgetvalue(r, row, column);
+    const int size = PQgetlength(r, row, column);
+    switch (kind) {
+    case ColumnClass::Integer:
+        if (parseInteger(text, size, v.integer)) {
+            v.type = FieldValue::Type::Integer;
+            return v;
+        }
+        break;
+    case ColumnClass::Boolean:
+        v.type = FieldValue::Type::Integer;
+        v.integer = (size == 1 && text[0] == 't') ? -1 : 0;
+        return v;
+    case ColumnClass::Single: {
+        // A real column reads back as the very float that was stored,
+        // widened, as a file's REAL column gives it.
+        float f = 0;
+        if (parseFloat(text, size, f)) {
+            v.type = FieldValue::Type::Real;
+            v.real = static_cast<double>(f);
+            return v;
+        }
+        break;
+    }
+    case ColumnClass::Double:
+        if (parseFloat(text, size, v.real)) {
+            v.type = FieldValue::Type::Real;
+            return v;
+        }
+        break;
+    case ColumnClass::Blob:
+        v.type = FieldValue::Type::Blob;
+        v.bytes = text;
+        v.size = size;
+        return v;
+    case ColumnClass::Text:
+        break;
+    }
+    v.type = FieldValue::Type::Text;
+    v.bytes = text;
+    v.size = size;
+    return v;
+}
+
+// What the program would not take from a file is not taken from a server
+// either: a result (or a batch of one) past the working memory, a value past
+// the longest.
+void requireWithinBounds(const PGresult* result, const QString& queryName)
+{
+    const QString reading = QStringLiteral("Reading the stored query %1 failed. ").arg(queryName);
+    if (PQresultMemorySize(result) > size_t(Connection::MaxWorkingBytes))
+        fail(reading + QStringLiteral("It needs more working memory than the %1 MB the "
+                                      "program allows, and was stopped.")
+                           .arg(Connection::MaxWorkingBytes / (1024 * 1024)));
+    const int rows = PQntuples(result);
+    const int fields = PQnfields(result);
+    for (int row = 0; row < rows; ++row)
+        for (int field = 0; field < fields; ++field)
+            if (PQgetlength(result, row, field) > Connection::MaxValueBytes)
+                fail(reading + QStringLiteral("It gives a value longer than the %1 bytes the "
+                                              "program can use, and was stopped.")
+                                   .arg(Connection::MaxValueBytes));
+}
+
+}  // namespace
+
 class PgRows final : public EngineRows {
 public:
     PgRows(PgResultHandle result, std::shared_ptr<PgPrepared> prepared)
@@ -155,52 +232,9 @@ public:
 
     FieldValue value(int column) const override
     {
-        FieldValue v;
-        const PGresult* r = m_result.get();
-        if (m_row < 0 || m_row >= m_rows || PQgetisnull(r, m_row, column))
-            return v;
-        const char* text = PQgetvalue(r, m_row, column);
-        const int size = PQgetlength(r, m_row, column);
-        switch (m_prepared->classes[size_t(column)]) {
-        case ColumnClass::Integer:
-            if (parseInteger(text, size, v.integer)) {
-                v.type = FieldValue::Type::Integer;
-                return v;
-            }
-            break;
-        case ColumnClass::Boolean:
-            v.type = FieldValue::Type::Integer;
-            v.integer = (size == 1 && text[0] == 't') ? -1 : 0;
-            return v;
-        case ColumnClass::Single: {
-            // A real column reads back as the very float that was stored,
-            // widened, as a file's REAL column gives it.
-            float f = 0;
-            if (parseFloat(text, size, f)) {
-                v.type = FieldValue::Type::Real;
-                v.real = static_cast<double>(f);
-                return v;
-            }
-            break;
-        }
-        case ColumnClass::Double:
-            if (parseFloat(text, size, v.real)) {
-                v.type = FieldValue::Type::Real;
-                return v;
-            }
-            break;
-        case ColumnClass::Blob:
-            v.type = FieldValue::Type::Blob;
-            v.bytes = text;
-            v.size = size;
-            return v;
-        case ColumnClass::Text:
-            break;
-        }
-        v.type = FieldValue::Type::Text;
-        v.bytes = text;
-        v.size = size;
-        return v;
+        if (m_row < 0 || m_row >= m_rows)
+            return FieldValue();
+        return valueOf(m_result.get(), m_row, column, m_prepared->classes[size_t(column)]);
     }
 
     QString text(int column) const override
@@ -216,6 +250,201 @@ public:
 private:
     PgResultHandle m_result;
     std::shared_ptr<PgPrepared> m_prepared;
+    int m_rows = 0;
+    int m_row = -1;
+};
+
+// A result fetched from a cursor a batch at a time, so that only a batch or
+// two is in memory however large the result. The cursor lives in the
+// transaction the session is in, or in one of its own that ends with the walk
+// (or when the rows are let go before the end).
+//
+// While the reader works through one batch the server already makes the
+// next: its FETCH is sent as soon as a batch comes in, and taken in when the
+// reader gets to it, or before any other request of the session (which the
+// connection would not take while an answer is still to come).
+namespace {
+// A few megabytes of export rows a batch: few round trips, little memory.
+int gFetchBatchRows = PgConnection::FetchBatchRows;
+}  // namespace
+
+class PgCursorRows final : public EngineRows {
+public:
+
+    PgCursorRows(std::shared_ptr<PgConnection> connection, std::shared_ptr<PgPrepared> prepared,
+                 QByteArray cursor, bool ownTransaction)
+        : m_connection(std::move(connection)), m_prepared(std::move(prepared)),
+          m_cursor(std::move(cursor)), m_session(m_connection->m_session),
+          m_ownTransaction(ownTransaction)
+    {
+    }
+
+    ~PgCursorRows() override { close(); }
+
+    bool next() override
+    {
+        if (m_row + 1 < m_rows) {
+            ++m_row;
+            return true;
+        }
+        m_result.reset();
+        m_rows = 0;
+        m_row = -1;
+        if (!m_open)
+            return false;
+        if (m_pending)
+            collectPending();
+        else if (!m_next && !m_failure)
+            fetchNow();
+        if (m_failure) {
+            std::exception_ptr failure = std::exchange(m_failure, nullptr);
+            close();
+            std::rethrow_exception(failure);
+        }
+        m_result = std::move(m_next);
+        m_rows = PQntuples(m_result.get());
+        if (m_rows < m_batchRows)
+            close();
+        else
+            sendNext();
+        if (m_rows == 0) {
+            m_result.reset();
+            return false;
+        }
+        m_row = 0;
+        return true;
+    }
+
+    FieldValue value(int column) const override
+    {
+        if (m_row < 0 || m_row >= m_rows)
+            return FieldValue();
+        return valueOf(m_result.get(), m_row, column, m_prepared->classes[size_t(column)]);
+    }
+
+    QString text(int column) const override
+    {
+        return QString::fromUtf8(PQgetvalue(m_result.get(), m_row, column),
+                                 PQgetlength(m_result.get(), m_row, column));
+    }
+
+    // The batch in hand stays; the cursor and its transaction end.
+    void detach() override { close(); }
+
+    // Takes in the answer to the FETCH sent ahead; a failure waits for the
+    // reader. Never throws: the connection calls it before its next request.
+    void collectPending() noexcept
+    {
+        PgConnection& c = *m_connection;
+        m_pending = false;
+        c.m_pendingFetch = nullptr;
+        try {
+            PgResultHandle result = c.checked(c.awaitResult(), PGRES_TUPLES_OK, context());
+            requireWithinBounds(result.get(), m_prepared->shape->name);
+            m_next = std::move(result);
+        } catch (...) {
+            m_next.reset();
+            m_failure = std::current_exception();
+        }
+    }
+
+    // The session the FETCH was sent in is gone.
+    void forgetPending() noexcept
+    {
+        m_pending = false;
+        m_connection->m_pendingFetch = nullptr;
+    }
+
+private:
+    QString context() const
+    {
+        return QStringLiteral("Reading the stored query %1 failed. ").arg(m_prepared->shape->name);
+    }
+
+    QByteArray fetchSql() const
+    {
+        return "FETCH FORWARD " + QByteArray::number(m_batchRows) + " FROM " + m_cursor;
+    }
+
+    void requireSession() const
+    {
+        const PgConnection& c = *m_connection;
+        if (c.m_broken || c.m_session != m_session)
+            fail(context() + QStringLiteral("The connection to the database server was made "
+                                            "again while its records were being read; run the "
+                                            "command again."));
+    }
+
+    void fetchNow()
+    {
+        PgConnection& c = *m_connection;
+        try {
+            requireSession();
+            const QByteArray sql = fetchSql();
+            PgResultHandle result = c.checked(
+                c.request([&] { return PQsendQuery(c.handle(), sql.constData()); }, context()),
+                PGRES_TUPLES_OK, context());
+            requireWithinBounds(result.get(), m_prepared->shape->name);
+            m_next = std::move(result);
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
+
+    // Sends the next FETCH without waiting for it; should it not go out, the
+    // reader fetches when it gets there and meets the reason then.
+    void sendNext() noexcept
+    {
+        PgConnection& c = *m_connection;
+        if (c.m_broken || c.m_session != m_session || c.m_pendingFetch)
+            return;
+        ++c.m_roundTrips;
+        if (PQsendQuery(c.handle(), fetchSql().constData())) {
+            m_pending = true;
+            c.m_pendingFetch = this;
+        }
+    }
+
+    // Never throws: a cursor that cannot be closed goes with its transaction
+    // or its session.
+    void close() noexcept
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        PgConnection& c = *m_connection;
+        if (m_pending)
+            collectPending();
+        m_next.reset();
+        if (m_ownTransaction)
+            c.m_cursorTransaction = false;
+        if (c.m_broken || c.m_session != m_session)
+            return;
+        if (m_ownTransaction) {
+            c.m_inTransaction = false;
+            ++c.m_roundTrips;
+            // The cursor goes with the transaction; anything else the walk
+            // wrote in it is kept.
+            PQclear(PQexec(c.handle(), "COMMIT"));
+        } else {
+            ++c.m_roundTrips;
+            PQclear(PQexec(c.handle(), ("CLOSE " + m_cursor).constData()));
+        }
+        if (PQstatus(c.handle()) == CONNECTION_BAD)
+            c.m_broken = true;
+    }
+
+    std::shared_ptr<PgConnection> m_connection;
+    std::shared_ptr<PgPrepared> m_prepared;
+    QByteArray m_cursor;
+    uint64_t m_session;
+    bool m_ownTransaction;
+    bool m_open = true;
+    const int m_batchRows = gFetchBatchRows;
+    bool m_pending = false;         // a FETCH was sent and its answer not taken in
+    PgResultHandle m_next;          // the batch after the one in hand
+    std::exception_ptr m_failure;   // why the next batch did not come
+    PgResultHandle m_result;
     int m_rows = 0;
     int m_row = -1;
 };
@@ -274,23 +503,37 @@ public:
     std::unique_ptr<EngineRows> open() override
     {
         PgResultHandle result = run(PGRES_TUPLES_OK);
-        // The whole result has come; what the program would not take from a
-        // file is not taken from a server either.
-        const QString reading =
-            QStringLiteral("Reading the stored query %1 failed. ").arg(m_prepared->shape->name);
-        if (PQresultMemorySize(result.get()) > size_t(Connection::MaxWorkingBytes))
-            fail(reading + QStringLiteral("It needs more working memory than the %1 MB the "
-                                          "program allows, and was stopped.")
-                               .arg(Connection::MaxWorkingBytes / (1024 * 1024)));
-        const int rows = PQntuples(result.get());
-        const int fields = PQnfields(result.get());
-        for (int row = 0; row < rows; ++row)
-            for (int field = 0; field < fields; ++field)
-                if (PQgetlength(result.get(), row, field) > Connection::MaxValueBytes)
-                    fail(reading + QStringLiteral("It gives a value longer than the %1 bytes the "
-                                                  "program can use, and was stopped.")
-                                       .arg(Connection::MaxValueBytes));
+        requireWithinBounds(result.get(), m_prepared->shape->name);
         return std::make_unique<PgRows>(std::move(result), m_prepared);
+    }
+
+    std::unique_ptr<EngineRows> openInBatches() override
+    {
+        PgConnection& c = *m_connection;
+        const QString context =
+            QStringLiteral("The stored query %1 failed. ").arg(m_prepared->shape->name);
+        requireSameSession(context);
+        if (c.m_cursorTransaction)
+            fail(context + QStringLiteral("Another large result of the job database is still "
+                                          "being read."));
+        const bool ownTransaction = !c.m_inTransaction;
+        if (ownTransaction) {
+            c.checked(c.request([&] { return PQsendQuery(c.handle(), "BEGIN"); }, context),
+                      PGRES_COMMAND_OK, context);
+            c.m_inTransaction = true;
+            c.m_cursorTransaction = true;
+        }
+        const QByteArray cursor =
+            "brennock_cursor_" + QByteArray::number(qulonglong(++c.m_statementCounter));
+        auto rows = std::make_unique<PgCursorRows>(m_connection, m_prepared, cursor, ownTransaction);
+        const QByteArray sql = "DECLARE " + cursor + " NO SCROLL CURSOR FOR " + m_prepared->sql;
+        std::vector<const char*> values = boundValues();
+        c.checked(c.request([&] {
+                      return PQsendQueryParams(c.handle(), sql.constData(), int(values.size()),
+                                               nullptr, values.data(), nullptr, nullptr, 0);
+                  }, context),
+                  PGRES_COMMAND_OK, context);
+        return rows;
     }
 
 private:
@@ -300,17 +543,29 @@ private:
         m_null[size_t(index)] = false;
     }
 
-    PgResultHandle run(ExecStatusType expected)
+    void requireSameSession(const QString& context) const
     {
-        PgConnection& c = *m_connection;
-        const QString context = QStringLiteral("The stored query %1 failed. ").arg(m_prepared->shape->name);
+        const PgConnection& c = *m_connection;
         if (c.m_broken || m_prepared->session != c.m_session)
             fail(context + QStringLiteral("The connection to the database server was made "
                                           "again since the query was prepared; run the "
                                           "command again."));
+    }
+
+    std::vector<const char*> boundValues() const
+    {
         std::vector<const char*> values(m_values.size());
         for (size_t i = 0; i < m_values.size(); ++i)
             values[i] = m_null[i] ? nullptr : m_values[i].constData();
+        return values;
+    }
+
+    PgResultHandle run(ExecStatusType expected)
+    {
+        PgConnection& c = *m_connection;
+        const QString context = QStringLiteral("The stored query %1 failed. ").arg(m_prepared->shape->name);
+        requireSameSession(context);
+        std::vector<const char*> values = boundValues();
         const char* name = m_prepared->statementName.constData();
         return c.checked(c.request([&] {
                              return PQsendQueryPrepared(c.handle(), name, int(values.size()),
@@ -472,6 +727,10 @@ void PgConnection::requireJobDatabase()
 
 PgResultHandle PgConnection::request(const std::function<int()>& send, const QString& context)
 {
+    // The session answers one request at a time: a batch fetched ahead is
+    // taken in first.
+    if (m_pendingFetch)
+        m_pendingFetch->collectPending();
     ++m_roundTrips;
     PGconn* conn = m_conn.get();
     if (!send()) {
@@ -479,6 +738,12 @@ PgResultHandle PgConnection::request(const std::function<int()>& send, const QSt
             failConnection(context);
         fail(context + oneLine(PQerrorMessage(conn)));
     }
+    return awaitResult();
+}
+
+PgResultHandle PgConnection::awaitResult()
+{
+    PGconn* conn = m_conn.get();
     bool cancelled = false;
     while (PQisBusy(conn)) {
         pollfd socket{PQsocket(conn), POLLIN, 0};
@@ -526,6 +791,7 @@ void PgConnection::failConnection(const QString& context)
 {
     m_broken = true;
     m_inTransaction = false;
+    m_cursorTransaction = false;
     fail(context
          + QStringLiteral("The connection to the job database server %1 was lost (%2) The "
                           "next command connects again.")
@@ -536,6 +802,8 @@ void PgConnection::ensureConnected()
 {
     if (!m_broken)
         return;
+    if (m_pendingFetch)
+        m_pendingFetch->forgetPending();
     ++m_roundTrips;
     PQreset(m_conn.get());
     if (PQstatus(m_conn.get()) != CONNECTION_OK)
@@ -545,6 +813,7 @@ void PgConnection::ensureConnected()
     PQsetNoticeProcessor(m_conn.get(), ignoreNotice, nullptr);
     m_broken = false;
     m_inTransaction = false;
+    m_cursorTransaction = false;
     // A new session: none of the old prepared statements exists in it.
     m_prepared.clear();
     m_deallocatePending = false;
@@ -648,6 +917,7 @@ std::shared_ptr<PgPrepared> PgConnection::prepareNew(const QString& queryName)
 
     auto p = std::make_shared<PgPrepared>();
     p->session = m_session;
+    p->sql = sql;
     p->statementName = "brennock_" + QByteArray::number(qulonglong(++m_statementCounter));
     checked(request([&] {
                 return PQsendPrepare(m_conn.get(), p->statementName.constData(), sql.constData(),
@@ -722,6 +992,11 @@ void PgConnection::describeKinds(PgPrepared& prepared, const PGresult* descripti
     }
 }
 
+void PgConnection::setFetchBatchRows(int rows)
+{
+    gFetchBatchRows = rows > 0 ? rows : FetchBatchRows;
+}
+
 QStringList PgConnection::QueryNames()
 {
     return execTrusted(QStringLiteral("SELECT \"Name\" FROM \"StoredQueries\" ORDER BY \"Name\""));
@@ -732,6 +1007,10 @@ void PgConnection::beginTransaction()
     ensureConnected();
     pollNotifications();
     const QString context = QStringLiteral("The job database could not be opened for writing. ");
+    // The read's transaction would take the changes in and end with the read.
+    if (m_cursorTransaction)
+        fail(context + QStringLiteral("A large result of it is still being read; try again "
+                                      "when that is done."));
     checked(request([&] { return PQsendQuery(m_conn.get(), "BEGIN"); }, context),
             PGRES_COMMAND_OK, context);
     m_inTransaction = true;
@@ -760,11 +1039,14 @@ void PgConnection::commitTransaction()
 
 void PgConnection::rollbackTransaction() noexcept
 {
-    if (!m_inTransaction)
+    // A large read's own transaction ends with the read.
+    if (!m_inTransaction || m_cursorTransaction)
         return;
     m_inTransaction = false;
     if (m_broken)
         return;
+    if (m_pendingFetch)
+        m_pendingFetch->collectPending();
     ++m_roundTrips;
     PQclear(PQexec(m_conn.get(), "ROLLBACK"));
     if (PQstatus(m_conn.get()) == CONNECTION_BAD)

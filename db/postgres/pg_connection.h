@@ -16,6 +16,7 @@
 
 class PasswordSource;
 struct PgPrepared;
+class PgCursorRows;
 
 // The schema of a database on a PostgreSQL server that holds a job database,
 // and the channel on which its catalogue announces a change.
@@ -95,15 +96,23 @@ public:
 
     PGconn* handle() const { return m_conn.get(); }
 
+    // A large result (QueryDef::OpenLargeRecordset) comes this many rows at
+    // a time; tests set fewer (0: this number again).
+    static constexpr int FetchBatchRows = 10000;
+    static void setFetchBatchRows(int rows);
+
 private:
     friend class PgStatement;
     friend class PgRows;
+    friend class PgCursorRows;
 
     PgConnection() = default;
     void connect(PasswordSource* passwords);
     // Sends a request and waits for its answer, giving the progress display
     // its turns and cancelling the request once the run may not go on.
     PgResultHandle request(const std::function<int()>& send, const QString& context);
+    // Waits for the answer to what was sent last, as request() does.
+    PgResultHandle awaitResult();
     void setUpSession();
     void requireJobDatabase();
     void ensureConnected();
@@ -121,6 +130,8 @@ private:
     Mode m_mode = Mode::ReadWrite;
     bool m_broken = false;
     bool m_inTransaction = false;
+    bool m_cursorTransaction = false;  // the transaction is a large read's own
+    PgCursorRows* m_pendingFetch = nullptr;  // sent a FETCH whose answer is still to come
     long m_roundTrips = 0;
     uint64_t m_session = 0;           // counts the sessions the connection has had
     uint64_t m_statementCounter = 0;  // names the prepared statements

@@ -144,6 +144,16 @@ TEST_F(ServerTest, TheCommandsTakeAServerAndCopyEveryValueBothWays)
     const Result plainFile = runCli({QStringLiteral("db"), QStringLiteral("export"), file});
     const Result plainServer = runCli({QStringLiteral("db"), QStringLiteral("export"), uri});
     EXPECT_EQ(plainServer.out, plainFile.out);
+    {
+        // The server gave them in one result (qryExportJobs); without it, a
+        // query a job and a task gives the same.
+        ServerAdmin admin(database);
+        admin.exec(QStringLiteral("DELETE FROM brennock.\"StoredQueries\" WHERE \"Name\" = 'qryExportJobs'"));
+        EXPECT_EQ(runCli({QStringLiteral("db"), QStringLiteral("export"), uri}).out, plainFile.out);
+        EXPECT_EQ(withoutIds(exportJson(uri)), expected);
+        r = runCli({QStringLiteral("db"), QStringLiteral("upgrade"), uri});
+        EXPECT_TRUE(r.out.endsWith(": added the stored query qryExportJobs\n")) << r.out.toStdString();
+    }
 
     const QString back = dir.filePath(QStringLiteral("back.bjd"));
     r = runCli({QStringLiteral("db"), QStringLiteral("copy"), uri, back});
