@@ -35,6 +35,9 @@ if [ -n "${PG_CLUSTER_CONF_ROOT:-}" ] && [ -n "${PGHOST:-}" ]; then
   psql -q -c "DROP DATABASE IF EXISTS bench_export WITH (FORCE)" -c "CREATE DATABASE bench_export"
   server="postgresql:///bench_export"
   "$generate" "$server" "$jobs" 5
+  # As after any bulk load: otherwise the server's own vacuum of the new rows
+  # runs in the middle of the measured exports.
+  psql -q -d bench_export -c "VACUUM ANALYZE"
   names+=("$server")
 else
   echo "(no PostgreSQL server: only the file is measured; scripts/bench.sh runs this inside pg_virtualenv -t)"
