@@ -20,6 +20,29 @@ QString textOrEmpty(const RecordSet& rs, int field)
     throw DamagedRecordError(ErrorNumber::Database, kSource, why);
 }
 
+// The ID of the job a listing gives at `place`, and its title as far as it
+// can be read. A job whose ID cannot be read goes to onLeftOut, named by its
+// place (and its title), and gives none.
+std::optional<int32_t> listedJobID(const RecordSet& rows, int fID, int fTitle, int place,
+                                   QString& title,
+                                   const std::function<void(const LeftOutRecord&)>& onLeftOut)
+{
+    try {
+        title = textOrEmpty(rows, fTitle);
+    } catch (const DamagedRecordError&) {
+        // Named by its ID alone; the reason comes later.
+    }
+    try {
+        return rows.asInt32(fID);
+    } catch (const DamagedRecordError& e) {
+        QString name = QStringLiteral("job in place %1 of the list").arg(place);
+        if (!title.isEmpty())
+            name += QStringLiteral(" \"%1\"").arg(title);
+        onLeftOut({name, e.description()});
+        return std::nullopt;
+    }
+}
+
 StoredJob readJob(Connection& db, int32_t id, const QString& cli)
 {
     StoredJob job;
@@ -140,22 +163,12 @@ void forEachJobInOneResult(Connection& db, const std::function<void(const Stored
     const int fTask = rows.fieldIndex(QStringLiteral("TaskID"));
     for (int place = 1; !rows.Eof(); ++place) {
         QString title;
-        try {
-            title = textOrEmpty(rows, fTitle);
-        } catch (const DamagedRecordError&) {
-            // Named by its ID alone; the reason comes below.
-        }
-        int32_t id = 0;
-        try {
-            id = rows.asInt32(fID);
-        } catch (const DamagedRecordError& e) {
-            QString name = QStringLiteral("job in place %1 of the list").arg(place);
-            if (!title.isEmpty())
-                name += QStringLiteral(" \"%1\"").arg(title);
-            onLeftOut({name, e.description()});
+        const std::optional<int32_t> listed = listedJobID(rows, fID, fTitle, place, title, onLeftOut);
+        if (!listed) {
             rows.MoveNext();
             continue;
         }
+        const int32_t id = *listed;
         StoredJob job;
         job.id = id;
         QString why;
@@ -217,21 +230,10 @@ void ForEachStoredJob(Connection& db, const std::function<void(const StoredJob&)
     const int fCLI = jobs.fieldIndex(QStringLiteral("CLI"));
     for (int place = 1; !jobs.Eof(); jobs.MoveNext(), ++place) {
         QString title;
-        try {
-            title = textOrEmpty(jobs, fTitle);
-        } catch (const DamagedRecordError&) {
-            // Named by its ID alone; the reason comes below.
-        }
-        int32_t id = 0;
-        try {
-            id = jobs.asInt32(fID);
-        } catch (const DamagedRecordError& e) {
-            QString name = QStringLiteral("job in place %1 of the list").arg(place);
-            if (!title.isEmpty())
-                name += QStringLiteral(" \"%1\"").arg(title);
-            onLeftOut({name, e.description()});
+        const std::optional<int32_t> listed = listedJobID(jobs, fID, fTitle, place, title, onLeftOut);
+        if (!listed)
             continue;
-        }
+        const int32_t id = *listed;
         try {
             textOrEmpty(jobs, fTitle);
             const QString cli = jobs.isNull(fCLI) ? QString() : CurrencyToText(jobs.asCurrency(fCLI));

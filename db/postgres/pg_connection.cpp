@@ -215,21 +215,10 @@ void requireWithinBounds(const PGresult* result, const QString& queryName)
 
 }  // namespace
 
-class PgRows final : public EngineRows {
+// The rows of one result of the server in the program's memory, read as the
+// stored-query layer reads them.
+class PgResultRows : public EngineRows {
 public:
-    PgRows(PgResultHandle result, std::shared_ptr<PgPrepared> prepared)
-        : m_result(std::move(result)), m_prepared(std::move(prepared)),
-          m_rows(PQntuples(m_result.get()))
-    {
-    }
-
-    bool next() override
-    {
-        if (m_row < m_rows)
-            ++m_row;
-        return m_row < m_rows;
-    }
-
     FieldValue value(int column) const override
     {
         if (m_row < 0 || m_row >= m_rows)
@@ -243,37 +232,46 @@ public:
                                  PQgetlength(m_result.get(), m_row, column));
     }
 
-    // The whole result is already in the program's memory: nothing of the
-    // server is held.
-    void detach() override {}
+protected:
+    explicit PgResultRows(std::shared_ptr<PgPrepared> prepared) : m_prepared(std::move(prepared)) {}
 
-private:
-    PgResultHandle m_result;
     std::shared_ptr<PgPrepared> m_prepared;
+    PgResultHandle m_result;
     int m_rows = 0;
     int m_row = -1;
 };
 
-// A result fetched from a cursor a batch at a time, so that only a batch or
-// two is in memory however large the result. The cursor lives in the
-// transaction the session is in, or in one of its own that ends with the walk
-// (or when the rows are let go before the end).
-//
-// While the reader works through one batch the server already makes the
-// next: its FETCH is sent as soon as a batch comes in, and taken in when the
-// reader gets to it, or before any other request of the session (which the
-// connection would not take while an answer is still to come).
+class PgRows final : public PgResultRows {
+public:
+    PgRows(PgResultHandle result, std::shared_ptr<PgPrepared> prepared)
+        : PgResultRows(std::move(prepared))
+    {
+        m_result = std::move(result);
+        m_rows = PQntuples(m_result.get());
+    }
+
+    bool next() override
+    {
+        if (m_row < m_rows)
+            ++m_row;
+        return m_row < m_rows;
+    }
+
+    // The whole result is already in the program's memory: nothing of the
+    // server is held.
+    void detach() override {}
+};
+
 namespace {
 // A few megabytes of export rows a batch: few round trips, little memory.
 int gFetchBatchRows = PgConnection::FetchBatchRows;
 }  // namespace
 
-class PgCursorRows final : public EngineRows {
+class PgCursorRows final : public PgResultRows {
 public:
-
     PgCursorRows(std::shared_ptr<PgConnection> connection, std::shared_ptr<PgPrepared> prepared,
                  QByteArray cursor, bool ownTransaction)
-        : m_connection(std::move(connection)), m_prepared(std::move(prepared)),
+        : PgResultRows(std::move(prepared)), m_connection(std::move(connection)),
           m_cursor(std::move(cursor)), m_session(m_connection->m_session),
           m_ownTransaction(ownTransaction)
     {
@@ -313,19 +311,6 @@ public:
         }
         m_row = 0;
         return true;
-    }
-
-    FieldValue value(int column) const override
-    {
-        if (m_row < 0 || m_row >= m_rows)
-            return FieldValue();
-        return valueOf(m_result.get(), m_row, column, m_prepared->classes[size_t(column)]);
-    }
-
-    QString text(int column) const override
-    {
-        return QString::fromUtf8(PQgetvalue(m_result.get(), m_row, column),
-                                 PQgetlength(m_result.get(), m_row, column));
     }
 
     // The batch in hand stays; the cursor and its transaction end.
@@ -435,7 +420,6 @@ private:
     }
 
     std::shared_ptr<PgConnection> m_connection;
-    std::shared_ptr<PgPrepared> m_prepared;
     QByteArray m_cursor;
     uint64_t m_session;
     bool m_ownTransaction;
@@ -444,9 +428,6 @@ private:
     bool m_pending = false;         // a FETCH was sent and its answer not taken in
     PgResultHandle m_next;          // the batch after the one in hand
     std::exception_ptr m_failure;   // why the next batch did not come
-    PgResultHandle m_result;
-    int m_rows = 0;
-    int m_row = -1;
 };
 
 // ------------------------------------------------------------- PgStatement
