@@ -13,7 +13,7 @@ CDatabase::~CDatabase() = default;
 void CDatabase::setdbName(const QString& path)
 {
     // A password written into a server's URI goes to the connection only.
-    m_dbName = IsServerName(path) ? ServerNameWithoutPassword(path) : path;
+    m_dbName = JobDatabaseDisplayName(path);
     dbOpen(path);
 }
 

@@ -22,25 +22,12 @@ namespace {
 
 // A job database is a file, or a schema on a server that a postgresql://
 // URI names. The password a URI may hold is never written out.
-QString shown(const QString& name)
-{
-    return IsServerName(name) ? ServerNameWithoutPassword(name) : name;
-}
-
 bool refuseMissing(const QString& path)
 {
     if (IsServerName(path) || QFileInfo::exists(path))
         return false;
     WriteErr(QStringLiteral("%1: no such file").arg(path));
     return true;
-}
-
-// A password the server wants, and that libpq finds nowhere, is asked for on
-// the terminal.
-TerminalPasswordSource& passwords()
-{
-    static TerminalPasswordSource source;
-    return source;
 }
 
 // The fourteen fields as calc and job read them, so that an export can be
@@ -111,12 +98,12 @@ int RunDbInit(const QString& path)
         return ExitStatus::BadInput;
     }
     try {
-        CreateJobDatabase(path, &passwords());
+        CreateJobDatabase(path, &CliPasswords());
     } catch (const BrennockError& e) {
-        WriteErr(QStringLiteral("%1: %2").arg(shown(path), e.description()));
+        WriteErr(QStringLiteral("%1: %2").arg(JobDatabaseDisplayName(path), e.description()));
         return ExitStatus::BadInput;
     }
-    WriteOut(QStringLiteral("%1: new job database created\n").arg(PlainText(shown(path))).toUtf8());
+    WriteOut(QStringLiteral("%1: new job database created\n").arg(PlainText(JobDatabaseDisplayName(path))).toUtf8());
     return ExitStatus::Ok;
 }
 
@@ -124,7 +111,7 @@ int RunDbCheck(const QString& path)
 {
     if (refuseMissing(path))
         return ExitStatus::BadInput;
-    QStringList problems = CheckJobDatabase(path, &passwords());
+    QStringList problems = CheckJobDatabase(path, &CliPasswords());
     // Beyond the file itself: stored queries of this version that it lacks
     // (a note: the program works without them), and stored CLIs that their
     // tasks no longer give.
@@ -132,7 +119,7 @@ int RunDbCheck(const QString& path)
     QString tableUnreadable;
     std::shared_ptr<Connection> db;
     try {
-        db = Connection::open(path, Connection::Mode::ReadOnly, &passwords());
+        db = Connection::open(path, Connection::Mode::ReadOnly, &CliPasswords());
     } catch (const BrennockError&) {
         // CheckJobDatabase has said why it does not open.
     }
@@ -169,21 +156,21 @@ int RunDbCheck(const QString& path)
     }
     QString out;
     for (const QString& n : notes)
-        out += PlainText(QStringLiteral("%1: %2").arg(shown(path), n)) + QLatin1Char('\n');
+        out += PlainText(QStringLiteral("%1: %2").arg(JobDatabaseDisplayName(path), n)) + QLatin1Char('\n');
     if (problems.isEmpty() && !tableUnreadable.isEmpty()) {
         // Sound as far as it could be checked; the CLIs need the table.
         WriteOut(out.toUtf8());
-        WriteErr(QStringLiteral("%1: %2").arg(PlainText(shown(path)), tableUnreadable));
+        WriteErr(QStringLiteral("%1: %2").arg(PlainText(JobDatabaseDisplayName(path)), tableUnreadable));
         return ExitStatus::TableUnreadable;
     }
     if (problems.isEmpty()) {
-        WriteOut((out + PlainText(shown(path)) + QStringLiteral(": ok\n")).toUtf8());
+        WriteOut((out + PlainText(JobDatabaseDisplayName(path)) + QStringLiteral(": ok\n")).toUtf8());
         return ExitStatus::Ok;
     }
     if (!tableUnreadable.isEmpty())
         problems << tableUnreadable;
     for (const QString& p : problems)
-        out += PlainText(QStringLiteral("%1: %2").arg(shown(path), p)) + QLatin1Char('\n');
+        out += PlainText(QStringLiteral("%1: %2").arg(JobDatabaseDisplayName(path), p)) + QLatin1Char('\n');
     WriteOut(out.toUtf8());
     return ExitStatus::ProblemsFound;
 }
@@ -192,9 +179,9 @@ int RunDbUpgrade(const QString& path)
 {
     if (refuseMissing(path))
         return ExitStatus::BadInput;
-    const QString name = PlainText(shown(path));
+    const QString name = PlainText(JobDatabaseDisplayName(path));
     try {
-        const QStringList added = UpgradeJobDatabase(path, &passwords());
+        const QStringList added = UpgradeJobDatabase(path, &CliPasswords());
         if (added.isEmpty())
             WriteOut(QStringLiteral("%1: up to date: the catalogue holds every stored query of "
                                     "this version; nothing was changed\n")
@@ -207,7 +194,7 @@ int RunDbUpgrade(const QString& path)
                               added.join(QStringLiteral(", ")))
                          .toUtf8());
     } catch (const BrennockError& e) {
-        WriteErr(QStringLiteral("%1: nothing was changed. %2").arg(shown(path), e.description()));
+        WriteErr(QStringLiteral("%1: nothing was changed. %2").arg(JobDatabaseDisplayName(path), e.description()));
         return ExitStatus::BadInput;
     }
     return ExitStatus::Ok;
@@ -218,10 +205,10 @@ int RunDbExport(const QString& path, bool json)
     if (refuseMissing(path))
         return ExitStatus::BadInput;
     std::shared_ptr<Connection> db;
-    const QString name = shown(path);
+    const QString name = JobDatabaseDisplayName(path);
     try {
         // Read-only: an export never changes the database, even by accident.
-        db = Connection::open(path, Connection::Mode::ReadOnly, &passwords());
+        db = Connection::open(path, Connection::Mode::ReadOnly, &CliPasswords());
     } catch (const BrennockError& e) {
         WriteErr(QStringLiteral("%1: %2").arg(name, e.description()));
         return ExitStatus::BadInput;
@@ -263,7 +250,7 @@ int RunDbBackup(const QString& path, const QString& copy)
         WriteErr(QStringLiteral("%1: db backup copies job database files; a server's job "
                                 "database is backed up with the server's own tools (pg_dump), "
                                 "and db copy puts its jobs into a file")
-                     .arg(shown(IsServerName(path) ? path : copy)));
+                     .arg(JobDatabaseDisplayName(IsServerName(path) ? path : copy)));
         return ExitStatus::BadInput;
     }
     if (refuseMissing(path))
@@ -285,8 +272,8 @@ int RunDbCopy(const QString& source, const QString& target)
 {
     if (refuseMissing(source))
         return ExitStatus::BadInput;
-    const QString from = shown(source);
-    const QString to = shown(target);
+    const QString from = JobDatabaseDisplayName(source);
+    const QString to = JobDatabaseDisplayName(target);
     // The same database twice would copy its jobs into itself.
     const auto same = [](const QString& a, const QString& b) {
         if (IsServerName(a) || IsServerName(b))
@@ -299,7 +286,7 @@ int RunDbCopy(const QString& source, const QString& target)
     }
     std::shared_ptr<Connection> from_db;
     try {
-        from_db = Connection::open(source, Connection::Mode::ReadOnly, &passwords());
+        from_db = Connection::open(source, Connection::Mode::ReadOnly, &CliPasswords());
     } catch (const BrennockError& e) {
         WriteErr(QStringLiteral("%1: %2").arg(from, e.description()));
         return ExitStatus::BadInput;
@@ -313,7 +300,7 @@ int RunDbCopy(const QString& source, const QString& target)
             CreateJobDatabase(target);
             made = true;
         }
-        to_db = Connection::open(target, Connection::Mode::ReadWrite, &passwords());
+        to_db = Connection::open(target, Connection::Mode::ReadWrite, &CliPasswords());
         const CopyCounts counts = CopyJobDatabase(*from_db, *to_db);
         WriteOut(PlainText(QStringLiteral("%1: %2 jobs, %3 tasks and %4 links copied from %5")
                                .arg(to)

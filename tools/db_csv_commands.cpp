@@ -40,17 +40,6 @@ const QStringList& jobColumns()
     return names;
 }
 
-QString shown(const QString& name)
-{
-    return IsServerName(name) ? ServerNameWithoutPassword(name) : name;
-}
-
-TerminalPasswordSource& passwords()
-{
-    static TerminalPasswordSource source;
-    return source;
-}
-
 // The shortest text that reads back as the very same Single (the reader
 // takes the nearest float to a decimal text): weights typed with more
 // digits than the worksheet shows come back unchanged.
@@ -131,14 +120,14 @@ std::optional<double> dateOf(const QString& cell, bool& ok)
 
 int RunDbExportCsv(const QString& path)
 {
-    const QString name = shown(path);
+    const QString name = JobDatabaseDisplayName(path);
     if (!IsServerName(path) && !QFileInfo::exists(path)) {
         WriteErr(QStringLiteral("%1: no such file").arg(path));
         return ExitStatus::BadInput;
     }
     std::shared_ptr<Connection> db;
     try {
-        db = Connection::open(path, Connection::Mode::ReadOnly, &passwords());
+        db = Connection::open(path, Connection::Mode::ReadOnly, &CliPasswords());
     } catch (const BrennockError& e) {
         WriteErr(QStringLiteral("%1: %2").arg(name, e.description()));
         return ExitStatus::BadInput;
@@ -180,7 +169,7 @@ int RunDbExportCsv(const QString& path)
 int RunDbImport(const QString& path, const QString& csvPath, const ImportedJobHeader& given,
                 const TaskCsvOptions& csvOptions)
 {
-    const QString name = shown(path);
+    const QString name = JobDatabaseDisplayName(path);
     const QString csvName = csvPath == QLatin1String("-") ? QStringLiteral("<stdin>") : csvPath;
     if (!IsServerName(path) && !QFileInfo::exists(path)) {
         WriteErr(QStringLiteral("%1: no such file (brennock-cli db init makes a new job database)")
@@ -347,7 +336,7 @@ int RunDbImport(const QString& path, const QString& csvPath, const ImportedJobHe
     struct Release {
         ~Release() { gDatabase.reset(); }
     } release;
-    gDatabase->setPasswordSource(&passwords());
+    gDatabase->setPasswordSource(&CliPasswords());
     int tasks = 0;
     QStringList saved;
     try {

@@ -41,7 +41,7 @@ const char* const Commands =
     "                                database (a new file is made for it)\n"
     "  db backup PATH COPY           a consistent copy of a job database file, also\n"
     "                                while it is open in the window or after a crash\n"
-    "  report DB.bjd --job ID -o FILE.pdf\n"
+    "  report DB --job ID -o FILE.pdf\n"
     "                                the job report of a stored job as a PDF file\n"
     "  report FILE.csv -o FILE.pdf [--title T] [--department D] [--analyst A]\n"
     "         [--date 2026-12-15]    the job report of the file's tasks as one job\n"

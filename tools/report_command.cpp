@@ -17,7 +17,9 @@
 
 #ifdef BRENNOCK_WITH_DB
 #include "database.h"
+#include "server_name.h"
 #include "stored_query.h"
+#include "terminal_password.h"
 #endif
 
 #include <QApplication>
@@ -177,8 +179,10 @@ int reportStoredJob(const QString& path, const QString& jobText, const QString& 
     const int32_t id = jobText.toInt(&isNumber);
     if (!isNumber)
         return failNoPdf(QStringLiteral("--job: \"%1\" is not a job ID").arg(jobText));
-    if (!QFileInfo::exists(path))
+    // A file, or a team database on a server (named without its password).
+    if (!IsServerName(path) && !QFileInfo::exists(path))
         return failNoPdf(QStringLiteral("%1: no such file").arg(path));
+    const QString name = JobDatabaseDisplayName(path);
 
     CliMessageSink sink;
     ScopedMessageSink guard(&sink);
@@ -186,11 +190,17 @@ int reportStoredJob(const QString& path, const QString& jobText, const QString& 
     struct Release {
         ~Release() { gDatabase.reset(); }
     } release;
+    gDatabase->setPasswordSource(&CliPasswords());
     BuiltJob built;
     std::optional<Currency> storedCli;
     std::vector<std::pair<QString, CTask>> tasks;
     try {
-        gDatabase->setdbName(path);
+        try {
+            gDatabase->setdbName(path);
+        } catch (const BrennockError& e) {
+            const QString why = gDatabase->OpenFailure();
+            return failNoPdf(QStringLiteral("%1: %2").arg(name, why.isEmpty() ? e.description() : why));
+        }
         // The stored CLI is read from the list of jobs, which is also where
         // an ID that is not there shows.
         RecordSet jobs = OpenJobDatabase("report").QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
@@ -205,7 +215,7 @@ int reportStoredJob(const QString& path, const QString& jobText, const QString& 
         if (!found)
             return failNoPdf(QStringLiteral("%1: there is no job with ID %2 (brennock-cli db export %1 "
                                             "lists the jobs)")
-                                 .arg(path)
+                                 .arg(name)
                                  .arg(id));
         // The job is read as the window opens it: its header and the list of
         // its tasks, then each task by its ID.
@@ -219,27 +229,27 @@ int reportStoredJob(const QString& path, const QString& jobText, const QString& 
         built.job.setAnalysisDate(stored.AnalysisDate());
         for (int32_t taskId : ids.ids) {
             stored.RetrieveOneTask(taskId);
-            tasks.emplace_back(QStringLiteral("%1: job %2: task %3").arg(path).arg(id).arg(quoted(stored.Task().Name())),
+            tasks.emplace_back(QStringLiteral("%1: job %2: task %3").arg(name).arg(id).arg(quoted(stored.Task().Name())),
                                stored.Task());
         }
     } catch (const BrennockError& e) {
-        return failNoPdf(QStringLiteral("%1: %2").arg(path, e.description()));
+        return failNoPdf(QStringLiteral("%1: %2").arg(name, e.description()));
     }
     if (tasks.empty())
-        return failNoPdf(QStringLiteral("%1: job %2 has no tasks: there is nothing to report").arg(path).arg(id));
+        return failNoPdf(QStringLiteral("%1: job %2 has no tasks: there is nothing to report").arg(name).arg(id));
     if (!addTasks(built, tasks))
-        return failNoPdf(QStringLiteral("%1: job %2: not every task could go into the job").arg(path).arg(id));
+        return failNoPdf(QStringLiteral("%1: job %2: not every task could go into the job").arg(name).arg(id));
     Currency cli;
-    sink.setContext(QStringLiteral("%1: job %2").arg(path).arg(id));
+    sink.setContext(QStringLiteral("%1: job %2").arg(name).arg(id));
     if (!CalculateJob(built.grid, built.job, cli, built.cli))
-        return failNoPdf(QStringLiteral("%1: job %2: the job's CLI cannot be calculated").arg(path).arg(id));
+        return failNoPdf(QStringLiteral("%1: job %2: the job's CLI cannot be calculated").arg(name).arg(id));
     // The report shows the CLI of the stored tasks; a stored CLI that differs
     // (saved before "Calculate Job", or by another program) is pointed out.
     const QString stored = storedCli ? CurrencyToText(*storedCli) : QStringLiteral("empty");
     if (!storedCli || *storedCli != cli)
         WriteErr(QStringLiteral("%1: job %2: the stored CLI is %3, but its stored tasks give %4; "
                                 "the report shows %4")
-                     .arg(path)
+                     .arg(name)
                      .arg(id)
                      .arg(stored, built.cli));
     const int status = sink.count() > 0 ? ExitStatus::TableUnreadable : ExitStatus::Ok;

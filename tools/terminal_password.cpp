@@ -49,3 +49,9 @@ bool TerminalPasswordSource::canAsk() const
     ::close(tty);
     return true;
 }
+
+TerminalPasswordSource& CliPasswords()
+{
+    static TerminalPasswordSource source;
+    return source;
+}

@@ -10,3 +10,6 @@ public:
     std::optional<QString> askPassword(const QString& server, const QString& user) override;
     bool canAsk() const override;
 };
+
+// The companion's one source, for every command of a run.
+TerminalPasswordSource& CliPasswords();

@@ -28,6 +28,11 @@ bool IsServerName(const QString& name)
     return schemeLength(name) > 0;
 }
 
+QString JobDatabaseDisplayName(const QString& name)
+{
+    return IsServerName(name) ? ServerNameWithoutPassword(name) : name;
+}
+
 QString ServerNameWithoutPassword(const QString& uri)
 {
     const int start = schemeLength(uri);

@@ -13,6 +13,10 @@ bool IsServerName(const QString& name);
 // remembers. Everything else, sslmode included, stays as written.
 QString ServerNameWithoutPassword(const QString& uri);
 
+// A job database as the program names it to the user: a file by its path as
+// given, a server by its URI without the password.
+QString JobDatabaseDisplayName(const QString& name);
+
 // A URI from the fields of the team database dialog; an empty field is left
 // out, so that libpq takes it from its environment variables or defaults.
 QString MakeServerUri(const QString& host, const QString& port, const QString& database,

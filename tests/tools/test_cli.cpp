@@ -495,7 +495,7 @@ TEST_F(CliTest, HelpListsTheCommands)
     EXPECT_EQ(r.exitCode, 0);
     for (const char* text : {"calc FILE.csv [--json]", "job FILE.csv [--json]", "db init DB",
                              "db check DB", "db export DB [--json]", "db copy DB TARGET",
-                             "db backup PATH COPY", "report DB.bjd --job ID -o FILE.pdf",
+                             "db backup PATH COPY", "report DB --job ID -o FILE.pdf",
                              "db upgrade DB", "db export DB --csv", "db import DB FILE.csv",
                              "--separator"})
         EXPECT_TRUE(r.out.contains(text)) << text;

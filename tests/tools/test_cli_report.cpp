@@ -184,7 +184,7 @@ TEST_F(CliReport, FailuresExitWithStatusTwoAndLeaveNoPdf)
                                         QString::number(calculatedJob), o, out},
          QStringLiteral("no such file")},
         {"CSV that is not a database", {report, Example, job, QString::number(calculatedJob), o, out},
-         QStringLiteral("Error opening the database.")},
+         QStringLiteral("could not be opened as a job database")},
         {"database without --job", {report, database, o, out}, QStringLiteral("name the job with --job ID")},
         {"CSV with errors", {report, badCsv, o, out}, QStringLiteral("column MaxWgt")},
         {"CSV without tasks", {report, emptyCsv, o, out}, QStringLiteral("holds no task")},

@@ -8,6 +8,7 @@
 #include "pg_catalogue.h"
 #include "pg_test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -155,6 +156,23 @@ TEST_F(ServerTest, TheCommandsTakeAServerAndCopyEveryValueBothWays)
         EXPECT_TRUE(r.out.endsWith(": added the stored query qryExportJobs\n")) << r.out.toStdString();
     }
 
+    // The report of a stored job, from the server as from the file; a CLI
+    // stored without Calculate Job is pointed out alike, each naming its own.
+    const QString jobId = QJsonDocument::fromJson(exportJson(file)).array()[0].toObject()[QStringLiteral("ID")].toString();
+    Result reports[2];
+    const QString sources[2] = {file, uri};
+    for (int i = 0; i < 2; ++i) {
+        const QString pdf = dir.filePath(QStringLiteral("report%1.pdf").arg(i));
+        reports[i] = runCli({QStringLiteral("report"), sources[i], QStringLiteral("--job"), jobId,
+                             QStringLiteral("-o"), pdf});
+        QFile written(pdf);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << reports[i].err.toStdString();
+        EXPECT_TRUE(written.read(5) == "%PDF-");
+    }
+    EXPECT_EQ(reports[1].exitCode, reports[0].exitCode) << reports[1].err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(reports[1].err).replace(uri, QStringLiteral("DB")),
+              QString::fromUtf8(reports[0].err).replace(file, QStringLiteral("DB")));
+
     const QString back = dir.filePath(QStringLiteral("back.bjd"));
     r = runCli({QStringLiteral("db"), QStringLiteral("copy"), uri, back});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -211,6 +229,12 @@ TEST_F(ServerTest, ServerFailuresAreClearAndNeverShowThePassword)
             EXPECT_FALSE(all.contains(secret.toUtf8())) << all.toStdString();
             EXPECT_FALSE(all.contains(TeamRoles::password(TeamRoles::Ann).toUtf8()));
         }
+        const Result r = runCli({QStringLiteral("report"), c.uri, QStringLiteral("--job"), QStringLiteral("1"),
+                                 QStringLiteral("-o"), QDir::temp().filePath(QStringLiteral("never.pdf"))},
+                                noPassword);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_FALSE((r.out + r.err).contains(secret.toUtf8())) << r.err.toStdString();
     }
     // The right password in the URI works, and is not shown either.
     const QString right = ServerUri(database, QStringLiteral("ann"), TeamRoles::password(TeamRoles::Ann));
