@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "job_database.h"
+#include "pg_connection.h"
 #include "stored_query.h"
 
 namespace {
@@ -26,6 +27,10 @@ QString DeleteJobUnavailable(Connection& db)
                               "stored query %1. The command brennock-cli db upgrade \"%2\" adds "
                               "it.")
             .arg(kQuery, db.path());
+    // Rather than a refusal from the server after the question.
+    if (auto* server = dynamic_cast<PgConnection*>(&db); server && !server->mayDeleteJobs())
+        return QStringLiteral("Your user may read and add jobs in this team database but not "
+                              "delete them. Its owner can delete a job, or grant you the right.");
     return {};
 }
 

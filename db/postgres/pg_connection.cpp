@@ -978,6 +978,15 @@ void PgConnection::setFetchBatchRows(int rows)
     gFetchBatchRows = rows > 0 ? rows : FetchBatchRows;
 }
 
+bool PgConnection::mayDeleteJobs()
+{
+    const QStringList answer = execTrusted(QStringLiteral(
+        "SELECT has_table_privilege('\"Jobs\"', 'DELETE') "
+        "AND has_table_privilege('\"JobTasks\"', 'DELETE') "
+        "AND has_table_privilege('\"Tasks\"', 'DELETE')"));
+    return answer == QStringList{QStringLiteral("t")};
+}
+
 QStringList PgConnection::QueryNames()
 {
     return execTrusted(QStringLiteral("SELECT \"Name\" FROM \"StoredQueries\" ORDER BY \"Name\""));

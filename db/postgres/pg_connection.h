@@ -78,6 +78,9 @@ public:
     std::optional<int64_t> lastInsertRowId() const override { return std::nullopt; }
     QStringList QueryNames() override;
     long roundTrips() const override { return m_roundTrips; }
+    // Whether the session's user may delete rows of all three job tables (an
+    // analyst of a team may only read and add them).
+    bool mayDeleteJobs();
 
     // The engine's side, open to the server's own tests.
     std::unique_ptr<EngineStatement> prepareStatement(const QString& queryName) override;

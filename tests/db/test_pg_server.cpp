@@ -5,6 +5,7 @@
 #include "qstring_print.h"
 
 #include "error.h"
+#include "job_delete.h"
 #include "pg_catalogue.h"
 #include "pg_connection.h"
 #include "password_source.h"
@@ -162,6 +163,11 @@ TEST_F(ServerTest, AnAnalystAddsJobsButCannotChangeTheCatalogue)
     });
     c->rollbackTransaction();
     EXPECT_TRUE(why.contains(QStringLiteral("no right to do this"))) << why.toStdString();
+    // The window offers no Delete to an analyst; the owner has it.
+    EXPECT_TRUE(DeleteJobUnavailable(*c).contains(QStringLiteral("not delete them"))) << DeleteJobUnavailable(*c).toStdString();
+    const QString owner = ServerUri(database, QLatin1String(TeamRoles::Owner),
+                                    TeamRoles::password(TeamRoles::Owner));
+    EXPECT_EQ(DeleteJobUnavailable(*PgConnection::open(owner)), QString());
     ServerAdmin admin(database);
     EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM brennock.\"Jobs\"")), QStringLiteral("1"));
     EXPECT_EQ(admin.scalar(QStringLiteral("SELECT \"Sql\" FROM brennock.\"StoredQueries\" WHERE \"Name\" = 'qryGetJobID'")),
