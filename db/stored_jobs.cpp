@@ -43,6 +43,32 @@ std::optional<int32_t> listedJobID(const RecordSet& rows, int fID, int fTitle, i
     }
 }
 
+// The header of a job record: its texts (Null read as empty) and its date (an
+// empty one read as no date), as the window reads them.
+void readJobHeader(const RecordSet& rs, StoredJob& job)
+{
+    job.department = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("Department")));
+    job.jobTitle = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("JobTitle")));
+    job.analyst = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("Analyst")));
+    job.jobDescription = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("JobDescription")));
+    const int date = rs.fieldIndex(QStringLiteral("AnalysisDate"));
+    if (!rs.isNull(date))
+        job.analysisDate = rs.asDate(date);
+}
+
+// The task of the current record, stored as `taskID`, added to the job; a
+// field that cannot be read is named with the task.
+void addTaskOfJob(const RecordSet& rs, int32_t taskID, StoredJob& job)
+{
+    try {
+        job.tasks.push_back(ReadTaskRecord(rs));
+        job.taskIds.push_back(taskID);
+    } catch (const DamagedRecordError& e) {
+        throw DamagedRecordError(e.number(), e.source(),
+                                 QStringLiteral("Its task %1: %2").arg(taskID).arg(e.description()));
+    }
+}
+
 StoredJob readJob(Connection& db, int32_t id, const QString& cli)
 {
     StoredJob job;
@@ -54,14 +80,7 @@ StoredJob readJob(Connection& db, int32_t id, const QString& cli)
         RecordSet rs = q.OpenRecordset();
         if (rs.Eof())
             damaged(QStringLiteral("The stored query qryGetOneJob gives no record for it."));
-        job.department = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("Department")));
-        job.jobTitle = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("JobTitle")));
-        job.analyst = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("Analyst")));
-        job.jobDescription = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("JobDescription")));
-        // An empty date reads as no date, as the window reads it.
-        const int date = rs.fieldIndex(QStringLiteral("AnalysisDate"));
-        if (!rs.isNull(date))
-            job.analysisDate = rs.asDate(date);
+        readJobHeader(rs, job);
     }
     std::vector<int32_t> taskIDs;
     {
@@ -76,13 +95,7 @@ StoredJob readJob(Connection& db, int32_t id, const QString& cli)
         RecordSet rs = q.OpenRecordset();
         if (rs.Eof())
             damaged(QStringLiteral("Its task %1 is not stored.").arg(taskID));
-        try {
-            job.tasks.push_back(ReadTaskRecord(rs));
-            job.taskIds.push_back(taskID);
-        } catch (const DamagedRecordError& e) {
-            throw DamagedRecordError(e.number(), e.source(),
-                                     QStringLiteral("Its task %1: %2").arg(taskID).arg(e.description()));
-        }
+        addTaskOfJob(rs, taskID, job);
     }
     return job;
 }
@@ -158,7 +171,6 @@ void forEachJobInOneResult(Connection& db, const std::function<void(const Stored
     const int fID = rows.fieldIndex(QStringLiteral("ID"));
     const int fTitle = rows.fieldIndex(QStringLiteral("JobTitle"));
     const int fCLI = rows.fieldIndex(QStringLiteral("CLI"));
-    const int fDate = rows.fieldIndex(QStringLiteral("AnalysisDate"));
     const int fLink = rows.fieldIndex(QStringLiteral("LinkTaskID"));
     const int fTask = rows.fieldIndex(QStringLiteral("TaskID"));
     for (int place = 1; !rows.Eof(); ++place) {
@@ -174,12 +186,7 @@ void forEachJobInOneResult(Connection& db, const std::function<void(const Stored
         QString why;
         try {
             job.cli = rows.isNull(fCLI) ? QString() : CurrencyToText(rows.asCurrency(fCLI));
-            job.department = textOrEmpty(rows, rows.fieldIndex(QStringLiteral("Department")));
-            job.jobTitle = textOrEmpty(rows, fTitle);
-            job.analyst = textOrEmpty(rows, rows.fieldIndex(QStringLiteral("Analyst")));
-            job.jobDescription = textOrEmpty(rows, rows.fieldIndex(QStringLiteral("JobDescription")));
-            if (!rows.isNull(fDate))
-                job.analysisDate = rows.asDate(fDate);
+            readJobHeader(rows, job);
         } catch (const DamagedRecordError& e) {
             why = e.description();
         }
@@ -187,16 +194,9 @@ void forEachJobInOneResult(Connection& db, const std::function<void(const Stored
             if (why.isEmpty() && !rows.isNull(fLink)) {
                 try {
                     const int32_t taskID = rows.asInt32(fLink);
-                    if (rows.isNull(fTask)) {
-                        why = QStringLiteral("Its task %1 is not stored.").arg(taskID);
-                    } else {
-                        try {
-                            job.tasks.push_back(ReadTaskRecord(rows));
-                            job.taskIds.push_back(taskID);
-                        } catch (const DamagedRecordError& e) {
-                            why = QStringLiteral("Its task %1: %2").arg(taskID).arg(e.description());
-                        }
-                    }
+                    if (rows.isNull(fTask))
+                        damaged(QStringLiteral("Its task %1 is not stored.").arg(taskID));
+                    addTaskOfJob(rows, taskID, job);
                 } catch (const DamagedRecordError& e) {
                     why = e.description();
                 }
