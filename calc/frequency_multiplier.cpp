@@ -56,11 +56,31 @@ struct FileIdentity {
     }
 };
 
+// Whether the values are a table of multipliers at all: every value of the
+// first row (the lowest frequency) above 0, and no column rising as the
+// frequency rises. A table of zeros, or one turned upside down, would give
+// indices that look like measures (every STLI 280,000,000, or a rising
+// frequency that lowers the risk).
+bool isMultiplierTable(const Table& table)
+{
+    for (int c = 0; c < Columns; ++c) {
+        if (!(table[static_cast<std::size_t>(c)] > 0.0f))
+            return false;
+        for (int r = 1; r < Records; ++r) {
+            if (table[static_cast<std::size_t>(r * Columns + c)]
+                > table[static_cast<std::size_t>((r - 1) * Columns + c)])
+                return false;
+        }
+    }
+    return true;
+}
+
 // Reads the whole table; false unless `path` is a regular file of exactly
-// 18 x 6 little-endian 32-bit values, each finite and within 0..1. A damaged
-// table that can still be read would give believable but wrong limits, so it
-// fails as a missing one does. Opening never waits: a FIFO or a device in
-// the table's place is refused by its type before anything is read.
+// 18 x 6 little-endian 32-bit values, each finite and within 0..1, that form
+// a multiplier table (isMultiplierTable). A damaged table that can still be
+// read would give believable but wrong limits, so it fails as a missing one
+// does. Opening never waits: a FIFO or a device in the table's place is
+// refused by its type before anything is read.
 bool readTable(const char* path, Table& table, FileIdentity& identity)
 {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -93,7 +113,7 @@ bool readTable(const char* path, Table& table, FileIdentity& identity)
             return false;
         table[i] = value;
     }
-    return true;
+    return isMultiplierTable(table);
 }
 
 QString executableFolder()

@@ -15,7 +15,10 @@
 //
 // Any failure (no file; anything but a regular file, such as a FIFO or a
 // device, which is refused without waiting; a file of any size other than
-// 432 bytes; a value that is not a finite number from 0 to 1) shows the
+// 432 bytes; a value that is not a finite number from 0 to 1; values that
+// are no multiplier table: a first row with a value that is not above 0, or
+// a column that rises with the frequency, as a table of zeros or one upside
+// down would) shows the
 // message "Error involving Frequency Multiplier." titled "Brennock II" with
 // an OK button through the message sink, and gives 0.
 Currency GetFrequencyMultiplier(float duration, int16_t vertOrigin, Currency frequency);

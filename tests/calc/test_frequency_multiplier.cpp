@@ -129,13 +129,15 @@ protected:
         return path;
     }
 
-    // Eighteen records, every cell holding its own record*10+column in thousandths.
+    // Eighteen records, every cell telling its own place, (19 - record) * 10
+    // + column, in ten-thousandths: falling with the frequency down every
+    // column, as a multiplier table does.
     static std::vector<float> numberedValues()
     {
         std::vector<float> v;
         for (int r = 1; r <= 18; ++r)
             for (int c = 0; c < 6; ++c)
-                v.push_back(static_cast<float>(r * 10 + c) / 1000.0f);
+                v.push_back(static_cast<float>((19 - r) * 10 + c) / 10000.0f);
         return v;
     }
     QByteArray numberedTable() { return floats(numberedValues()); }
@@ -150,17 +152,17 @@ TEST_F(FrequencyFile, ReadsTheChosenRecordAndColumn)
     const QString path = write(QStringLiteral("FMMult.dat"), numberedTable());
     // 3 lifts/min, 1.5 h, V 40: record 5, column 3, byte offset 108.
     EXPECT_EQ(GetFrequencyMultiplierFrom(path, 1.5f, 40, Currency::fromInteger(3)).count(),
-              530);
+              143);
     EXPECT_EQ(GetFrequencyMultiplierFrom(path, 12.0f, 29, Currency::fromInteger(100)).count(),
-              1840);
-    EXPECT_EQ(GetFrequencyMultiplierFrom(path, 0.0f, 0, Currency()).count(), 100);
+              14);
+    EXPECT_EQ(GetFrequencyMultiplierFrom(path, 0.0f, 0, Currency()).count(), 180);
     EXPECT_TRUE(sink.messages.empty());
 }
 
 TEST_F(FrequencyFile, ChangedFileTakesEffectAtTheNextCall)
 {
     const QString path = write(QStringLiteral("FMMult.dat"), numberedTable());
-    EXPECT_EQ(GetFrequencyMultiplierFrom(path, 1.0f, 29, Currency()).count(), 100);
+    EXPECT_EQ(GetFrequencyMultiplierFrom(path, 1.0f, 29, Currency()).count(), 180);
     std::vector<float> changed = numberedValues();
     changed[0] = 0.5f;
     write(QStringLiteral("FMMult.dat"), floats(changed));
@@ -216,7 +218,9 @@ TEST_F(FrequencyFile, AKeptTableGivesWayToAnyChangeOfTheFile)
 }
 
 // A table that is not exactly 18 x 6 finite values from 0 to 1 in a regular
-// file would give believable but wrong limits: it fails as a missing one does,
+// file, or whose values are no multiplier table (a first row that is not
+// above 0, a column rising with the frequency), would give believable but
+// wrong limits: it fails as a missing one does,
 // whichever record is asked for, and never makes the lookup wait.
 TEST_F(FrequencyFile, EveryFailureShowsTheMessageAndGivesZero)
 {
@@ -251,6 +255,17 @@ TEST_F(FrequencyFile, EveryFailureShowsTheMessageAndGivesZero)
         {"minus infinity", with(-inf), true, {}},
         {"1e30", with(1e30f), true, {}},
         {"random bytes", noise, true, {}},
+        {"zeros everywhere", floats(std::vector<float>(108, 0.0f)), true, {}},
+        {"a zero in the first row", with(0.0f, 5), true, {}},
+        {"a column that rises with the frequency", with(0.5f, 17 * 6 + 2), true, {}},
+        {"the table upside down", floats([] {
+             std::vector<float> v = numberedValues();
+             std::vector<float> flipped;
+             for (int r = 17; r >= 0; --r)
+                 flipped.insert(flipped.end(), v.begin() + r * 6, v.begin() + r * 6 + 6);
+             return flipped;
+         }()),
+         true, {}},
         {"a folder", {}, false, dir.path()},
         {"a FIFO", {}, false, fifo},
         {"a device", {}, false, QStringLiteral("/dev/zero")},
@@ -278,7 +293,7 @@ TEST_F(FrequencyFile, EveryFailureShowsTheMessageAndGivesZero)
 
         // Nothing is remembered: a readable file works again at once.
         sink.messages.clear();
-        EXPECT_EQ(GetFrequencyMultiplierFrom(good, 0.5f, 10, C(1000)).count(), 100);
+        EXPECT_EQ(GetFrequencyMultiplierFrom(good, 0.5f, 10, C(1000)).count(), 180);
         EXPECT_TRUE(sink.messages.empty());
     }
 }

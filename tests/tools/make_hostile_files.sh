@@ -25,7 +25,7 @@ floats() {
 }
 
 # --- frequency tables -------------------------------------------------------
-mkdir -p fm_twos fm_negative fm_noise fm_short fm_long fm_fifo
+mkdir -p fm_twos fm_negative fm_noise fm_short fm_long fm_fifo fm_zeros fm_rising
 floats '\x00\x00\x00\x40' > fm_twos/FMMult.dat        # 2.0 everywhere
 floats '\x00\x00\x00\xbf' > fm_negative/FMMult.dat    # -0.5 everywhere
 LC_ALL=C awk 'BEGIN { srand(7); for (i = 0; i < 432; i++) printf "%c", int(rand() * 256) }' \
@@ -33,6 +33,9 @@ LC_ALL=C awk 'BEGIN { srand(7); for (i = 0; i < 432; i++) printf "%c", int(rand(
 head -c 431 "$table" > fm_short/FMMult.dat
 { cat "$table"; printf 'x'; } > fm_long/FMMult.dat
 mkfifo fm_fifo/FMMult.dat
+floats '\x00\x00\x00\x00' > fm_zeros/FMMult.dat         # 0 everywhere: no multiplier table
+# The last row a copy of the first: its multipliers rise with the frequency.
+{ head -c 408 "$table"; head -c 24 "$table"; } > fm_rising/FMMult.dat
 
 # --- job databases ----------------------------------------------------------
 db() { sqlite3 -batch "$@" > /dev/null; }

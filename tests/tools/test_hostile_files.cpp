@@ -120,6 +120,8 @@ TEST_F(HostileFiles, EachEndsWithItsMessageAndLeavesTheFileAsItWas)
         {"fm_short/FMMult.dat", {calc, tasks}, 3, {tableMessage}, true, true},
         {"fm_long/FMMult.dat", {calc, tasks}, 3, {tableMessage}, true, true},
         {"fm_fifo/FMMult.dat", {calc, tasks}, 3, {tableMessage}, true, true},
+        {"fm_zeros/FMMult.dat", {calc, tasks}, 3, {tableMessage}, true, true},
+        {"fm_rising/FMMult.dat", {calc, tasks}, 3, {tableMessage}, true, true},
         // Files that are not job databases of ours.
         {"empty.bjd", {db, check, file}, 1, {"The file is empty; a job database never is."}},
         {"empty.bjd", {db, exportJobs, file}, 2, {"The file is empty"}},
