@@ -717,6 +717,12 @@ int16_t RecordSet::asInt16(int index) const
         return static_cast<int16_t>(n);
     }
     const double d = numberAt(index, "a 16-bit integer");
+    // The 16-bit fields hold whole numbers (a load constant, inches,
+    // degrees): a fraction is no value of theirs, and rounding it would pass
+    // on a figure that was never entered.
+    if (std::isfinite(d) && std::floor(d) != d)
+        fieldFailure(index, QStringLiteral("holds %1, which is not a whole number.")
+                                .arg(DoubleToText(d)));
     try {
         return DoubleToInteger(d);
     } catch (const BrennockError&) {
@@ -740,6 +746,11 @@ int32_t RecordSet::asInt32(int index) const
 float RecordSet::asSingle(int index) const
 {
     const double d = numberAt(index, "a single-precision number");
+    // An infinite or undefined weight or duration means nothing to the
+    // equation.
+    if (!std::isfinite(d))
+        fieldFailure(index, QStringLiteral("holds %1, which is not a finite number.")
+                                .arg(q(textAt(index))));
     try {
         return DoubleToSingle(d);
     } catch (const BrennockError&) {

@@ -352,7 +352,6 @@ TEST_F(QueryLayerTest, FieldsConvertToTheTypeAsked)
 {
     RecordSet rs = row(QStringLiteral("2.5"), QStringLiteral("12345"),
                        QStringLiteral("'2000-12-01T14:30:00'"));
-    EXPECT_EQ(rs.asInt16(QStringLiteral("Plain")), 2);  // halves go to the even number
     EXPECT_EQ(rs.asSingle(QStringLiteral("Plain")), 2.5f);
     EXPECT_EQ(rs.asCurrency(QStringLiteral("Plain")), Currency::fromCount(25000));
     EXPECT_TRUE(rs.asBoolean(QStringLiteral("Plain")));
@@ -372,8 +371,8 @@ TEST_F(QueryLayerTest, FieldsConvertToTheTypeAsked)
     rs = row(QStringLiteral("0"));
     EXPECT_FALSE(rs.asBoolean(QStringLiteral("Plain")));
     rs.Close();
-    rs = row(QStringLiteral("3.5"));
-    EXPECT_EQ(rs.asInt16(QStringLiteral("Plain")), 4);
+    rs = row(QStringLiteral("3.0"));
+    EXPECT_EQ(rs.asInt16(QStringLiteral("Plain")), 3) << "a whole number stored as a real";
 }
 
 TEST_F(QueryLayerTest, ValuesThatCannotBeConvertedFailNamingTheField)
@@ -394,6 +393,16 @@ TEST_F(QueryLayerTest, ValuesThatCannotBeConvertedFailNamingTheField)
          QStringLiteral("is empty (Null) and cannot be read as a date")},
         {QStringLiteral("40000"), [](RecordSet& r) { r.asInt16(QStringLiteral("Plain")); },
          QStringLiteral("holds 40000, which is beyond the range of a 16-bit integer")},
+        // A whole-number field never rounds: 51.5 is no load constant.
+        {QStringLiteral("51.5"), [](RecordSet& r) { r.asInt16(QStringLiteral("Plain")); },
+         QStringLiteral("The field Plain of the stored query qryVal holds 51.5, which is not a "
+                        "whole number.")},
+        {QStringLiteral("'2.5'"), [](RecordSet& r) { r.asInt16(QStringLiteral("Plain")); },
+         QStringLiteral("holds 2.5, which is not a whole number")},
+        {QStringLiteral("9e999"), [](RecordSet& r) { r.asSingle(QStringLiteral("Plain")); },
+         QStringLiteral("which is not a finite number")},
+        {QStringLiteral("-9e999"), [](RecordSet& r) { r.asSingle(QStringLiteral("Plain")); },
+         QStringLiteral("which is not a finite number")},
         {QStringLiteral("3000000000"), [](RecordSet& r) { r.asInt32(QStringLiteral("Plain")); },
          QStringLiteral("beyond the range of a 32-bit integer")},
         {QStringLiteral("1e300"), [](RecordSet& r) { r.asSingle(QStringLiteral("Plain")); },
