@@ -68,31 +68,38 @@ QString asymmetryText(const QString& end, Currency am, int a)
     return head + QStringLiteral("the body turns %1; the rule gives 1 with no turn").arg(degrees(a));
 }
 
-QString couplingText(const CTask& task, Currency cm)
+QString couplingWords(const CTask& task, Currency cm)
 {
-    const QString head = QStringLiteral("CM %1: ").arg(cm.toText());
     const QString coupling = task.Coupling();
     if (coupling == QLatin1String("Good"))
-        return head + QStringLiteral("Good coupling");
+        return QStringLiteral("Good coupling");
     if (coupling == QLatin1String("Poor"))
-        return head + QStringLiteral("Poor coupling; the rule gives 1 with Good coupling");
+        return QStringLiteral("Poor coupling; the rule gives 1 with Good coupling");
     if (coupling == QLatin1String("Fair")) {
         if (cm == One)
-            return head + QStringLiteral("Fair coupling with the hands at 30 in or higher");
+            return QStringLiteral("Fair coupling with the hands at 30 in or higher");
         const Currency cmo = task.CMO();
         const Currency cmd = task.CMD();
         const QString where = cmo == cmd ? QStringLiteral("at both ends")
                               : cmo < cmd ? QStringLiteral("at the origin")
                                           : QStringLiteral("at the destination");
-        return head + QStringLiteral("Fair coupling with the hands below 30 in %1; the rule "
-                                     "gives 1 with Good coupling, or Fair at 30 in or higher")
-                          .arg(where);
+        return QStringLiteral("Fair coupling with the hands below 30 in %1; the rule gives 1 with "
+                              "Good coupling, or Fair at 30 in or higher")
+            .arg(where);
     }
     if (coupling.isEmpty())
-        return head + QStringLiteral("no coupling given, so the rule gives 1");
-    return head + QStringLiteral("the coupling \"%1\" is none of Good, Fair and Poor, so the rule "
-                                 "gives 1")
-                      .arg(coupling);
+        return QStringLiteral("no coupling given, so the rule gives 1");
+    return QStringLiteral("the coupling \"%1\" is none of Good, Fair and Poor, so the rule gives 1")
+        .arg(coupling);
+}
+
+// CM is the smaller of the two ends, but each weight limit takes its own
+// end's multiplier: the note says which, so that a check by hand can follow.
+QString couplingText(const CTask& task, Currency cm)
+{
+    return QStringLiteral("CM %1: %2. CM is the smaller of CMO %3 and CMD %4; the limit at the "
+                          "origin uses CMO, the limit at the destination CMD")
+        .arg(cm.toText(), couplingWords(task, cm), task.CMO().toText(), task.CMD().toText());
 }
 
 QString frequencyText(const CTask& task, Currency fm)

@@ -4,7 +4,9 @@
 #include "frequency_memo.h"
 #include "frequency_multiplier.h"
 #include "number_text.h"
+#include "practical_step.h"
 #include "task.h"
+#include "task_checks.h"
 
 #include <algorithm>
 #include <array>
@@ -34,22 +36,12 @@ struct Candidates {
 
 // The indices of the task with one value changed; nullopt when the
 // calculation fails for that value.
-struct Trial {
-    Currency stli;
-    Currency fili;
-};
-
-std::optional<Trial> judge(const CTask& task, FrequencyMemo& memo,
-                           const std::function<void(CTask&)>& apply)
+std::optional<TaskIndices> judge(const CTask& task, FrequencyMemo& memo,
+                                 const std::function<void(CTask&)>& apply)
 {
     CTask t = task;
     apply(t);
-    try {
-        const TaskIndices r = IndicesOf(t, memo);
-        return Trial{r.stli, r.fili};
-    } catch (const BrennockError&) {
-        return std::nullopt;
-    }
+    return ProposalIndices(t, memo);
 }
 
 struct FactorWords {
@@ -94,16 +86,37 @@ QString withUnit(const QString& value, const QString& unit)
     return value + QLatin1Char(' ') + unit;
 }
 
-// "the STLI becomes 0.98", "the STLI stays 1.35 and the FILI 1.1".
+// The line's indices at the value it names.
+void setIndices(GuideLine& line, const TaskIndices& at)
+{
+    line.stli = at.stli;
+    line.fili = at.fili;
+    line.stliOutside = at.strwl <= Currency();
+    line.filiOutside = at.firwl <= Currency();
+}
+
+// "the STLI becomes 0.98", "the STLI stays 1.35 and the FILI 1.1". An index
+// from a zero weight limit is the weight times 10,000,000, no measure: it is
+// named as outside the equation's range, never as a number.
 QString outcome(const QString& verb, const GuideLine& line, bool stli, bool fili)
 {
+    const QString outside = QStringLiteral("outside the equation's range");
+    const auto value = [&](Currency index, bool isOutside) {
+        return isOutside ? outside : index.toText();
+    };
+    if (stli && fili && line.stliOutside && line.filiOutside) {
+        const QString plural = verb == QLatin1String("stays")     ? QStringLiteral("stay")
+                               : verb == QLatin1String("becomes") ? QStringLiteral("become")
+                                                                  : QStringLiteral("are then");
+        return QStringLiteral("the STLI and the FILI %1 %2").arg(plural, outside);
+    }
     QString s;
     if (stli)
-        s = QStringLiteral("the STLI %1 %2").arg(verb, line.stli.toText());
+        s = QStringLiteral("the STLI %1 %2").arg(verb, value(line.stli, line.stliOutside));
     if (fili) {
-        const QString value = line.fili.toText();
-        s = s.isEmpty() ? QStringLiteral("the FILI %1 %2").arg(verb, value)
-                        : s + QStringLiteral(" and the FILI %1").arg(value);
+        const QString v = value(line.fili, line.filiOutside);
+        s = s.isEmpty() ? QStringLiteral("the FILI %1 %2").arg(verb, v)
+                        : s + QStringLiteral(" and the FILI %1").arg(v);
     }
     return s;
 }
@@ -118,8 +131,7 @@ GuideLine startLine(GuideFactor factor, const QString& unit, const QString& now,
     line.name = QString::fromLatin1(words(factor).name);
     line.unit = unit;
     line.now = now;
-    line.stli = indices.stli;
-    line.fili = indices.fili;
+    setIndices(line, indices);
     line.aimsAtSTLI = aimsAtSTLI;
     line.aimsAtFILI = aimsAtFILI;
     return line;
@@ -141,19 +153,18 @@ GuideLine searchLine(const CTask& task, FrequencyMemo& memo, const TaskIndices& 
     }
 
     // How far a value leaves the task from 1.0: the larger index.
-    auto shortfall = [](const Trial& t) { return std::max(t.stli, t.fili); };
-    Trial best{indices.stli, indices.fili};
+    auto shortfall = [](const TaskIndices& t) { return std::max(t.stli, t.fili); };
+    TaskIndices best = indices;
     QString bestText = now;
     int bestRank = candidates.presentRank;
     for (const Candidate& c : candidates.values) {
-        const std::optional<Trial> t = judge(task, memo, c.apply);
+        const std::optional<TaskIndices> t = judge(task, memo, c.apply);
         if (!t)
             continue;
-        if (t->stli <= One && t->fili <= One) {
+        if (ReachesOne(*t, true, true)) {
             line.status = GuideStatus::Reached;
             line.needed = c.text;
-            line.stli = t->stli;
-            line.fili = t->fili;
+            setIndices(line, *t);
             line.sentence = QString::fromUtf8(words(factor).change)
                                 .arg(withUnit(c.text, unit), withUnit(now, unit)) +
                             QStringLiteral(": ") +
@@ -170,8 +181,7 @@ GuideLine searchLine(const CTask& task, FrequencyMemo& memo, const TaskIndices& 
     }
     line.status = GuideStatus::NotReachable;
     line.needed = bestText;
-    line.stli = best.stli;
-    line.fili = best.fili;
+    setIndices(line, best);
     QString sentence = QString::fromUtf8(words(factor).evenAt).arg(withUnit(bestText, unit));
     if (bestText == now)
         sentence += QStringLiteral(" (as now)");
@@ -202,20 +212,48 @@ std::optional<int64_t> largestWeight(Currency limit)
     return lo;
 }
 
+// The heaviest load on the weights' practical step whose index over `limit`
+// is 1.0 or below, judged by the calculation; nullopt when the limit is 0
+// or below, or when no load of a step does.
+std::optional<Currency> heaviestLoad(const CTask& task, FrequencyMemo& memo, GuideFactor factor,
+                                     Currency limit)
+{
+    const std::optional<int64_t> k = largestWeight(limit);
+    if (!k)
+        return std::nullopt;
+    // Never above the limit itself, even where the index rounds to 1.0: a
+    // load on a step at or below the limit keeps the index at 1.0 or below,
+    // which the calculation confirms (a step lower should it not).
+    Currency load = RoundTowardSafeSide(factor, Currency::fromCount(std::min(*k, limit.count())));
+    const bool average = factor == GuideFactor::AvgWgt;
+    for (int tries = 0; tries < 2 && load > Currency(); ++tries) {
+        const std::optional<TaskIndices> at = ProposalIndices(WithFactorValue(task, factor, load), memo);
+        if (at && ReachesOne(*at, average, !average))
+            return load;
+        load = Currency::fromCount(load.count() - PracticalStep(factor).count());
+    }
+    return std::nullopt;
+}
+
 // A weight enters one index only: the average weight the STLI, the maximum
 // weight the FILI.
-GuideLine weightLine(const CTask& task, const TaskIndices& indices, bool average)
+GuideLine weightLine(const CTask& task, FrequencyMemo& memo, const TaskIndices& indices,
+                     bool average)
 {
     const GuideFactor factor = average ? GuideFactor::AvgWgt : GuideFactor::MaxWgt;
     const Currency limit = average ? indices.strwl : indices.firwl;
     const Currency index = average ? indices.stli : indices.fili;
-    const QString unit = task.LC() == 23 ? QStringLiteral("kg") : QStringLiteral("lb");
+    const QString unit = WeightUnitOf(task);
     const QString now = SingleToText(average ? task.AvgWgt() : task.MaxWgt());
     const QString indexName = average ? QStringLiteral("STLI") : QStringLiteral("FILI");
+    const QString where = average ? QStringLiteral("on average") : QStringLiteral("at the heaviest");
 
     GuideLine line = startLine(factor, unit, now, average, !average, indices);
-    const std::optional<int64_t> k = largestWeight(limit);
-    if (!k) {
+    std::optional<Currency> heaviest = heaviestLoad(task, memo, factor, limit);
+    // A limit below a step: no load of a step fits it.
+    if (!heaviest && limit > Currency())
+        heaviest = Currency();
+    if (!heaviest) {
         if (index > One) {
             line.status = GuideStatus::NotReachable;
             line.sentence = QStringLiteral("No %1 weight keeps the %2 at 1.0 or below while the %3 "
@@ -229,24 +267,109 @@ GuideLine weightLine(const CTask& task, const TaskIndices& indices, bool average
         }
         return line;
     }
+    // The indices at the weights the line names; nullopt where the
+    // calculation fails on them.
+    const auto at = [&](Currency weight, std::optional<Currency> alsoAverage = std::nullopt) {
+        CTask t = WithFactorValue(task, factor, weight);
+        if (alsoAverage)
+            t = WithFactorValue(t, GuideFactor::AvgWgt, *alsoAverage);
+        return ProposalIndices(t, memo);
+    };
+    const Currency presentAverage = Currency::fromSingle(task.AvgWgt());
+    const Currency presentMaximum = Currency::fromSingle(task.MaxWgt());
 
-    // The text is the exact decimal, which the entry box reads back to the
-    // very float judged here.
-    line.needed = Currency::fromCount(*k).toText();
-    if (index > One) {
-        line.status = GuideStatus::Reached;
-        Currency& changed = average ? line.stli : line.fili;
-        changed = LiftingIndex(static_cast<float>(static_cast<double>(*k) / 10000.0), limit);
-        line.sentence = QString::fromUtf8(words(factor).change)
-                            .arg(withUnit(line.needed, unit), withUnit(now, unit)) +
-                        QStringLiteral(": the %1 becomes %2.").arg(indexName, changed.toText());
-    } else {
-        line.sentence = QStringLiteral("Up to %1 %2 keeps the %3 at 1.0 or below (now %4).")
-                            .arg(withUnit(line.needed, unit),
-                                 average ? QStringLiteral("on average")
-                                         : QStringLiteral("at the heaviest"),
-                                 indexName, withUnit(now, unit));
+    if (index <= One) {
+        // The headroom: the heaviest load that still keeps the index at 1.0
+        // or below, never an average above the maximum weight and never less
+        // than the load lifted now, which is within the limit already.
+        Currency room = *heaviest;
+        QString text = room.toText();
+        bool capped = false;
+        if (average && room > presentMaximum) {
+            room = presentMaximum;
+            text = SingleToText(task.MaxWgt());
+            capped = true;
+        }
+        const Currency present = average ? presentAverage : presentMaximum;
+        if (room < present) {
+            room = present;
+            text = now;
+        }
+        line.needed = text;
+        if (const auto indicesThen = at(room))
+            setIndices(line, *indicesThen);
+        line.sentence = QStringLiteral("Up to %1 %2%3 keeps the %4 at 1.0 or below (now %5): "
+                                       "%6.")
+                            .arg(withUnit(text, unit), where,
+                                 capped ? QStringLiteral(", the maximum weight,") : QString(),
+                                 indexName, withUnit(now, unit),
+                                 outcome(QStringLiteral("is then"), line, average, !average));
+        return line;
     }
+
+    const Currency least = LeastLoad(task);
+    const auto notBelowLeast = [&](const QString& sentence) {
+        line.status = GuideStatus::NotReachable;
+        line.needed = least.toText();
+        if (const auto indicesThen = at(least))
+            setIndices(line, *indicesThen);
+        line.sentence = sentence.arg(withUnit(line.needed, unit), where,
+                                     outcome(QStringLiteral("stays"), line, average, !average));
+        return line;
+    };
+    if (*heaviest < least)
+        return notBelowLeast(QStringLiteral("Even at %1 %2, the least load the lifting standards "
+                                            "cover, %3: a lighter load is not offered."));
+
+    if (!average && *heaviest < presentAverage) {
+        // The maximum alone would fall below the average weight: the
+        // average must come down with it, to the maximum or to what keeps
+        // the STLI at 1.0 or below, whichever is lighter.
+        Currency averageThen = *heaviest;
+        std::optional<Currency> averageLoad = averageThen;
+        if (indices.stli > One) {
+            averageLoad = heaviestLoad(task, memo, GuideFactor::AvgWgt, indices.strwl);
+            if (averageLoad)
+                averageThen = std::min(averageThen, *averageLoad);
+        }
+        const std::optional<TaskIndices> both =
+            averageLoad && averageThen >= least ? at(*heaviest, averageThen) : std::nullopt;
+        if (!both || !ReachesOne(*both, true, true)) {
+            line.status = GuideStatus::NotReachable;
+            line.needed = heaviest->toText();
+            if (const auto indicesThen = at(*heaviest))
+                setIndices(line, *indicesThen);
+            line.sentence = QStringLiteral("Not enough alone: a maximum of %1 would be below the "
+                                           "average weight (now %2), and no average of %3 or more "
+                                           "keeps the STLI at 1.0 or below.")
+                                .arg(withUnit(line.needed, unit),
+                                     withUnit(SingleToText(task.AvgWgt()), unit),
+                                     withUnit(least.toText(), unit));
+            return line;
+        }
+        {
+            line.status = GuideStatus::Reached;
+            line.needed = heaviest->toText();
+            line.neededAverage = averageThen.toText();
+            setIndices(line, *both);
+            line.sentence = QStringLiteral("Lift at most %1 on average and %2 at the heaviest "
+                                           "(now %3 and %4): %5.")
+                                .arg(withUnit(line.neededAverage, unit), withUnit(line.needed, unit),
+                                     withUnit(SingleToText(task.AvgWgt()), unit),
+                                     withUnit(now, unit),
+                                     outcome(QStringLiteral("becomes"), line, true, true));
+            return line;
+        }
+    }
+
+    line.status = GuideStatus::Reached;
+    line.needed = heaviest->toText();
+    if (const auto indicesThen = at(*heaviest))
+        setIndices(line, *indicesThen);
+    line.sentence = QString::fromUtf8(words(factor).change)
+                        .arg(withUnit(line.needed, unit), withUnit(now, unit)) +
+                    QStringLiteral(": ") + outcome(QStringLiteral("becomes"), line, average, !average) +
+                    QLatin1Char('.');
     return line;
 }
 
@@ -380,8 +503,8 @@ RedesignGuide GuideFor(const CTask& task)
     auto integer = [](int16_t v) { return IntegerToText(v); };
 
     auto& lines = guide.lines;
-    lines.push_back(weightLine(task, now, true));
-    lines.push_back(weightLine(task, now, false));
+    lines.push_back(weightLine(task, memo, now, true));
+    lines.push_back(weightLine(task, memo, now, false));
     lines.push_back(search(GuideFactor::HorizonOrigin, in, integer(task.HorizonOrigin()),
                            horizontalCandidates(&CTask::setHorizonOrigin, task.HorizonOrigin())));
     lines.push_back(search(GuideFactor::VertOrigin, in, integer(task.VertOrigin()),

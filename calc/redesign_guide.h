@@ -26,8 +26,16 @@ class CTask;
 // when it leaves neither index above 1.0 (the frequency never enters the FILI,
 // so while the FILI is above 1.0 no frequency is enough).
 //
+// Every value offered is on its factor's practical step, rounded toward the
+// safe side (practical_step.h), and judged at that value: a weight of 0.1 lb
+// or kg, whole inches and degrees, a frequency of 0.1 lifts/min.
+//
 // The suggestion is the value nearest to the present one that is enough:
-//   weights             the largest weight (0.0001 more is too much)
+//   weights             the heaviest load on a 0.1 step (0.1 more is too much);
+//                       never an average above the maximum weight, and never
+//                       a load below 3 kg (6.6 lb), the least the lifting
+//                       standards cover: a change that needs one is not
+//                       offered (NotReachable, with the index at that load)
 //   H at origin / dest  the largest distance, no closer than 10 in
 //   V at origin / dest  the height nearest the present one, within 0 to 70 in
 //                       (on a tie the one nearer 30 in)
@@ -76,20 +84,32 @@ struct GuideLine {
     QString now;
     // The value to enter, as text the worksheet reads back to exactly the
     // value judged (Reached); the best value tried (NotReachable, the present
-    // value when there is nothing better to try); empty otherwise, except for
-    // the weights, which give their largest weight that keeps the index at 1.0
-    // or below under NoChangeNeeded too (the headroom).
+    // value when there is nothing better to try; for a weight whose change
+    // would need a load below the least the standards cover, that least
+    // load); empty otherwise, except for the weights, which give their
+    // heaviest load that keeps the index at 1.0 or below under NoChangeNeeded
+    // too (the headroom; for the average no more than the maximum weight).
     QString needed;
-    // The task's indices with `needed` in place (as they are now when `needed`
-    // is empty).
+    // The maximum weight's line only, when the maximum it names lies below
+    // the present average weight: the average weight to go with it (the
+    // heavier of the two would otherwise be the average). Empty otherwise.
+    QString neededAverage;
+    // The task's indices at the value the line names: `needed` in place
+    // (with `neededAverage` too), or as they are now when `needed` is empty.
     Currency stli;
     Currency fili;
+    // The index above comes from a weight limit of 0 at that value: the
+    // weight times 10,000,000, no measure (the sentence says "outside the
+    // equation's range" instead of the number).
+    bool stliOutside = false;
+    bool filiOutside = false;
     bool aimsAtSTLI = false;
     bool aimsAtFILI = false;
     // A ready sentence for display, with the value now, the value needed and
     // the resulting index, for example "Bring the load to 14 in out at the
     // origin (now 20 in): the STLI becomes 0.98." or "Even at H = 10 in at the
-    // origin the STLI stays 1.35."
+    // origin the STLI stays 1.35." An index from a weight limit of 0 is never
+    // quoted: "the FILI stays outside the equation's range".
     QString sentence;
 };
 

@@ -135,10 +135,12 @@ TEST_F(LimitingFactorTest, ExplainsEachMultiplierInOneLine)
         {{10, 30, 10, 30, 45, 0, "Good", "1", 1, false}, Multiplier::AMO,
          "AM at origin 0.856: the body turns 45°; the rule gives 1 with no turn"},
         {{10, 30, 10, 30, 0, 0, "Poor", "1", 1, false}, Multiplier::CM,
-         "CM 0.9: Poor coupling; the rule gives 1 with Good coupling"},
+         "CM 0.9: Poor coupling; the rule gives 1 with Good coupling. CM is the smaller of CMO 0.9 "
+         "and CMD 0.9; the limit at the origin uses CMO, the limit at the destination CMD"},
         {{10, 20, 10, 30, 0, 0, "Fair", "1", 1, false}, Multiplier::CM,
          "CM 0.95: Fair coupling with the hands below 30 in at the origin; the rule gives 1 with "
-         "Good coupling, or Fair at 30 in or higher"},
+         "Good coupling, or Fair at 30 in or higher. CM is the smaller of CMO 0.95 and CMD 1; the "
+         "limit at the origin uses CMO, the limit at the destination CMD"},
         {{10, 30, 10, 30, 0, 0, "Good", "3", 8, false}, Multiplier::FM,
          "FM 0.55: 3 lifts/min for 8 h with the hands starting at 30 in or higher; fewer lifts or "
          "a shorter work period raise it"},

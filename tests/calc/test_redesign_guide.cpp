@@ -2,6 +2,7 @@
 #include "error.h"
 #include "message_sink.h"
 #include "number_text.h"
+#include "practical_step.h"
 #include "redesign_guide.h"
 #include "task.h"
 
@@ -17,7 +18,10 @@
 // Every promise of the guide is checked against CTask itself, with the real
 // FMMult.dat beside the test program: a suggested value, entered as the
 // worksheet reads its text, gives exactly the indices the guide names, and
-// they are 1.0 or below; one step further the other way they are not.
+// they are 1.0 or below; one practical step further the other way they are
+// not. Every value offered lies on its factor's practical step, no average
+// is offered above the maximum weight nor a maximum below the average, and
+// no load below 3 kg (6.6 lb) is offered.
 
 namespace {
 
@@ -25,6 +29,7 @@ struct Expect {
     GuideFactor factor;
     GuideStatus status;
     const char* needed;
+    const char* average = "";  // the average a maximum comes with
 };
 
 struct TaskCase {
@@ -72,16 +77,19 @@ using S = GuideStatus;
 // fourth a far reach (a zero limit). The rest each show one way out, or none.
 const TaskCase Cases[] = {
     {"destination, no control", 51, 20, 30, 10, 30, 25, 50, 0, 90, "3", 1, "Good", false,
-     // FIRWL 46.41, STRWL 40.8408: 40.8428 / 40.8408 still rounds to 1.
-     {{F::AvgWgt, S::NoChangeNeeded, "40.8428"},
+     // FIRWL 46.41, STRWL 40.8408: the average may rise to the maximum weight.
+     {{F::AvgWgt, S::NoChangeNeeded, "30"},
+      {F::MaxWgt, S::NoChangeNeeded, "46.4"},
       {F::HorizonOrigin, S::NoChangeNeeded, ""},
       {F::HorizonDest, S::NoEffect, ""},
       {F::AngleDest, S::NoEffect, ""}}},
     {"destination under control", 51, 20, 30, 10, 30, 25, 50, 0, 90, "3", 1, "Good", true,
      // The destination sets the limit: nothing at the origin helps, and even
      // H = 10 in at the destination leaves the FILI at 1.0681.
-     {{F::AvgWgt, S::Reached, "9.8871"},
-      {F::MaxWgt, S::Reached, "11.2354"},
+     // STRWL 9.8867, FIRWL 11.2349: a maximum of 11.2 lb would fall below the
+     // average of 20 lb, so the average comes down with it.
+     {{F::AvgWgt, S::Reached, "9.8"},
+      {F::MaxWgt, S::Reached, "11.2", "9.8"},
       {F::HorizonOrigin, S::NotReachable, "10"},
       {F::HorizonDest, S::NotReachable, "10"},
       {F::AngleDest, S::NotReachable, "0"},
@@ -99,8 +107,8 @@ const TaskCase Cases[] = {
     {"high frequency", 51, 30, 30, 10, 30, 10, 30, 0, 0, "12", 1, "Good", false,
      // FM 0.37 now; 8 lifts/min gives 0.60 (STLI 0.9804), 9 gives 0.52.
      {{F::Frequency, S::Reached, "8"},
-      {F::AvgWgt, S::Reached, "18.8709"},
-      {F::MaxWgt, S::NoChangeNeeded, "51.0025"}}},
+      {F::AvgWgt, S::Reached, "18.8"},
+      {F::MaxWgt, S::NoChangeNeeded, "51"}}},
     {"beyond the table", 51, 20, 30, 10, 30, 25, 50, 0, 90, "16", 1, "Good", false,
      {{F::Frequency, S::Reached, "10"}, {F::AvgWgt, S::NotReachable, ""}}},
     {"poor coupling", 51, 45, 50, 10, 29, 10, 29, 0, 0, "0.2", 1, "Poor", false,
@@ -118,7 +126,7 @@ const TaskCase Cases[] = {
      // 13 lifts/min for an hour: FM 0 below 30 in, 0.34 from 30 in up.
      {{F::VertOrigin, S::Reached, "30"}, {F::Frequency, S::Reached, "12"}}},
     {"kilograms", 23, 15, 18, 15, 20, 20, 40, 30, 60, "5", 2, "Fair", true,
-     {{F::AvgWgt, S::Reached, "4.6931"}, {F::HorizonDest, S::NotReachable, "10"}}},
+     {{F::AvgWgt, S::Reached, "4.6"}, {F::HorizonDest, S::NotReachable, "10"}}},
     {"too heavy for one change", 51, 60, 70, 20, 30, 20, 30, 0, 0, "1", 1, "Good", false,
      {{F::HorizonOrigin, S::NotReachable, "10"},
       {F::VertOrigin, S::NotReachable, "30"},
@@ -127,7 +135,15 @@ const TaskCase Cases[] = {
      // The frequency never enters the FILI.
      {{F::HorizonOrigin, S::Reached, "11"},
       {F::Frequency, S::NotReachable, "0.2"},
-      {F::AvgWgt, S::NoChangeNeeded, "31.9631"}}},
+      {F::AvgWgt, S::NoChangeNeeded, "31.9"}}},
+    {"the maximum alone passes the average", 51, 28, 30, 20, 30, 10, 30, 0, 0, "1", 1, "Good", false,
+     // FIRWL 25.5, STRWL 23.97: a maximum of 25.5 lb needs an average below it.
+     {{F::MaxWgt, S::Reached, "25.5", "23.9"}, {F::AvgWgt, S::Reached, "23.9"}}},
+    {"lighter than 3 kg", 23, 5, 6, 25, 0, 10, 30, 90, 0, "5", 2, "Good", false,
+     // STRWL about 2.7 kg: no load the standards cover keeps the STLI at 1.0.
+     {{F::AvgWgt, S::NotReachable, "3"}, {F::MaxWgt, S::NotReachable, "4.4"}}},
+    {"lighter than 6.6 lb", 51, 10, 12, 25, 0, 10, 30, 90, 0, "5", 2, "Good", false,
+     {{F::AvgWgt, S::NotReachable, "6.6"}, {F::MaxWgt, S::NotReachable, "9.9"}}},
     {"two factors beyond the range", 51, 20, 30, 30, 30, 10, 30, 150, 0, "1", 1, "Good", false,
      {{F::HorizonOrigin, S::NotReachable, "10"}, {F::AngleOrigin, S::NotReachable, "0"}}},
 };
@@ -176,11 +192,15 @@ struct Result {
     Currency stli, fili;
 };
 
-// The indices after entering `text`, by CTask's own members.
-Result with(const CTask& task, GuideFactor f, const QString& text)
+// The indices after entering `text` (and, for a maximum that comes with an
+// average, that average too), by CTask's own members.
+Result with(const CTask& task, GuideFactor f, const QString& text,
+            const QString& average = QString())
 {
     CTask t = task;
     enter(t, f, text);
+    if (!average.isEmpty())
+        enter(t, F::AvgWgt, average);
     try {
         return {true, t.STLI(), t.FILI()};
     } catch (const BrennockError&) {
@@ -195,11 +215,17 @@ bool enough(const GuideLine& line, const Result& r)
     return r.computed && (!line.aimsAtSTLI || r.stli <= One) && (!line.aimsAtFILI || r.fili <= One);
 }
 
-// One step past the suggestion, away from the present value.
+// The line's own proposal entered.
+Result proposed(const CTask& task, const GuideLine& line)
+{
+    return with(task, line.factor, line.needed, line.neededAverage);
+}
+
+// One practical step past the suggestion, away from the present value.
 QString stepBack(const GuideLine& line)
 {
     if (isWeight(line.factor) || line.factor == F::Frequency)
-        return (Currency::fromText(line.needed) + Currency::fromCount(1)).toText();
+        return (Currency::fromText(line.needed) + PracticalStep(line.factor)).toText();
     if (line.factor == F::Coupling)
         return line.needed == "Good" ? QStringLiteral("Fair") : QStringLiteral("Poor");
     const int needed = line.needed.toInt();
@@ -258,13 +284,36 @@ TEST_P(GuideCaseTest, EveryLineKeepsItsPromise)
         const Result present = with(task, line.factor, line.now);
         EXPECT_EQ(present.stli, guide.stli) << "the present value reads back as it is";
 
+        if (line.factor != F::Coupling && !line.needed.isEmpty() && line.needed != line.now) {
+            const Currency v = Currency::fromText(line.needed);
+            EXPECT_EQ(RoundTowardSafeSide(line.factor, v), v) << "off its practical step";
+        }
+        if (!line.neededAverage.isEmpty()) {
+            EXPECT_EQ(line.factor, F::MaxWgt);
+            EXPECT_LE(Currency::fromText(line.neededAverage), Currency::fromText(line.needed));
+            EXPECT_GT(Currency::fromSingle(task.AvgWgt()), Currency::fromText(line.needed))
+                << "an average only where the maximum alone would pass it";
+        }
+        if (isWeight(line.factor) && !line.needed.isEmpty()) {
+            const Currency v = Currency::fromText(line.needed);
+            if (line.factor == F::AvgWgt)
+                EXPECT_LE(v, Currency::fromSingle(task.MaxWgt())) << "an average above the maximum";
+            else if (line.neededAverage.isEmpty() && line.status != S::NotReachable)
+                EXPECT_GE(v, Currency::fromSingle(task.AvgWgt())) << "a maximum below the average";
+            if (line.status == S::Reached)
+                EXPECT_GE(v, LeastLoad(task)) << "a load the standards do not cover";
+            const Result r = proposed(task, line);
+            EXPECT_EQ(r.stli, line.stli) << "the indices at the value named";
+            EXPECT_EQ(r.fili, line.fili) << "the indices at the value named";
+        }
+
         switch (line.status) {
         case S::Reached: {
-            const Result r = with(task, line.factor, line.needed);
+            const Result r = proposed(task, line);
             EXPECT_EQ(r.stli, line.stli);
             EXPECT_EQ(r.fili, line.fili);
             EXPECT_TRUE(enough(line, r));
-            EXPECT_FALSE(enough(line, with(task, line.factor, stepBack(line))))
+            EXPECT_FALSE(enough(line, with(task, line.factor, stepBack(line), line.neededAverage)))
                 << "one step further: " << stepBack(line).toStdString();
             if (isWhole(line.factor)) {
                 // Nothing nearer the present value is enough.
@@ -291,6 +340,19 @@ TEST_P(GuideCaseTest, EveryLineKeepsItsPromise)
                 EXPECT_EQ(r.stli, line.stli);
                 EXPECT_EQ(r.fili, line.fili);
             }
+            if (isWeight(line.factor)) {
+                // Not alone: no load from the least the standards cover up is
+                // enough, or the maximum that is would fall below the average.
+                if (line.factor == F::MaxWgt && !line.needed.isEmpty()
+                    && Currency::fromText(line.needed) < Currency::fromSingle(task.AvgWgt())) {
+                    EXPECT_TRUE(enough(line, with(task, line.factor, line.needed)));
+                    break;
+                }
+                for (const QString& v : {LeastLoad(task).toText(), line.now}) {
+                    EXPECT_FALSE(enough(line, with(task, line.factor, v))) << v.toStdString();
+                }
+                break;
+            }
             for (const QString& v : everyValue(line.factor)) {
                 EXPECT_FALSE(enough(line, with(task, line.factor, v))) << v.toStdString();
             }
@@ -298,9 +360,14 @@ TEST_P(GuideCaseTest, EveryLineKeepsItsPromise)
         case S::NoChangeNeeded:
             EXPECT_TRUE(enough(line, present));
             if (isWeight(line.factor) && !line.needed.isEmpty()) {
-                // The headroom is exact too.
-                EXPECT_TRUE(enough(line, with(task, line.factor, line.needed)));
-                EXPECT_FALSE(enough(line, with(task, line.factor, stepBack(line))));
+                // The headroom is exact too, unless the maximum weight, or
+                // the load lifted now, sets it.
+                EXPECT_TRUE(enough(line, proposed(task, line)));
+                const bool bounded = line.needed == line.now
+                                     || (line.factor == F::AvgWgt
+                                         && line.needed == SingleToText(task.MaxWgt()));
+                if (!bounded)
+                    EXPECT_FALSE(enough(line, with(task, line.factor, stepBack(line))));
             }
             break;
         case S::NoEffect:
@@ -318,6 +385,7 @@ TEST_P(GuideCaseTest, EveryLineKeepsItsPromise)
         const GuideLine& line = guide.lines[static_cast<std::size_t>(e.factor)];
         EXPECT_EQ(GuideStatusKey(line.status), GuideStatusKey(e.status)) << line.key.toStdString();
         EXPECT_EQ(line.needed, QString::fromLatin1(e.needed)) << line.key.toStdString();
+        EXPECT_EQ(line.neededAverage, QString::fromLatin1(e.average)) << line.key.toStdString();
     }
 }
 
@@ -344,8 +412,48 @@ TEST_F(GuideTest, SentencesNameTheValuesAndTheIndex)
               "0.9995.");
     const RedesignGuide kg = GuideFor(named("kilograms"));
     EXPECT_EQ(kg.lines[static_cast<int>(F::AvgWgt)].sentence,
-              "Lift at most 4.6931 kg on average (now 15 kg): the STLI becomes 1.");
+              "Lift at most 4.6 kg on average (now 15 kg): the STLI becomes 0.9802.");
     EXPECT_EQ(kg.lines[static_cast<int>(F::AvgWgt)].unit, "kg");
+}
+
+// An index from a zero weight limit is no measure: no sentence quotes it.
+TEST_F(GuideTest, AZeroLimitIndexIsNeverQuoted)
+{
+    const CTask far = named("far reach");
+    ASSERT_EQ(far.STLI(), Currency::fromInteger(20) * Currency::fromCount(10000000LL * 10000));
+    const RedesignGuide guide = GuideFor(far);
+    for (const GuideLine& line : guide.lines) {
+        EXPECT_FALSE(line.sentence.contains(QStringLiteral("200000000"))) << line.sentence.toStdString();
+        EXPECT_FALSE(line.sentence.contains(QStringLiteral("300000000"))) << line.sentence.toStdString();
+    }
+    const GuideLine& v = guide.lines[static_cast<int>(F::VertOrigin)];
+    EXPECT_TRUE(v.stliOutside && v.filiOutside);
+    EXPECT_EQ(v.sentence, "Even at V = 30 in at the origin (as now) the STLI and the FILI stay "
+                          "outside the equation's range.");
+    EXPECT_FALSE(guide.lines[static_cast<int>(F::HorizonOrigin)].stliOutside);
+}
+
+TEST(PracticalStep, RoundsTowardTheSafeSide)
+{
+    const struct {
+        GuideFactor factor;
+        const char* value;
+        const char* rounded;
+    } cases[] = {
+        {F::AvgWgt, "17.4369", "17.4"},     {F::MaxWgt, "25.3999", "25.3"},
+        {F::MaxWgt, "25.3", "25.3"},        {F::AvgWgt, "0.0999", "0"},
+        {F::HorizonOrigin, "14.9", "14"},   {F::HorizonDest, "10", "10"},
+        {F::VertOrigin, "24.2", "25"},      {F::VertDest, "41.7", "41"},
+        {F::VertOrigin, "29.5", "30"},      {F::VertDest, "30.5", "30"},
+        {F::AngleOrigin, "44.9", "44"},     {F::AngleDest, "0.5", "0"},
+        {F::Frequency, "2.1999", "2.1"},    {F::Frequency, "0.2", "0.2"},
+        {F::Coupling, "1.5", "1.5"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RoundTowardSafeSide(c.factor, Currency::fromText(QString::fromLatin1(c.value))).toText(),
+                  QString::fromLatin1(c.rounded))
+            << static_cast<int>(c.factor) << " " << c.value;
+    }
 }
 
 TEST_F(GuideTest, WithinLimits)
