@@ -7,6 +7,7 @@
 #include "sqlite_connection.h"
 #include "stored_jobs.h"
 #include "stored_query.h"
+#include "task_checks.h"
 #include "task_fields.h"
 
 #include <QFile>
@@ -473,8 +474,22 @@ QStringList CheckJobDatabase(const QString& path, PasswordSource* passwords)
     } catch (const BrennockError& e) {
         problems << QStringLiteral("The stored jobs cannot all be read: %1").arg(e.description());
     }
+    // A stored task that reads but that the calculation takes otherwise than
+    // it was meant: a coupling in another spelling counts as a perfect grip,
+    // and an average above the maximum weight cannot be.
+    const auto questionable = [&problems](int32_t id, const CTask& task) {
+        const QString name = QStringLiteral("%1 \"%2\"").arg(TaskRecordName(id), task.Name());
+        if (!IsCouplingWord(task.Coupling()))
+            problems << QStringLiteral("The stored %1 has the coupling \"%2\", which is not exactly "
+                                       "Good, Fair or Poor: it is computed with a multiplier of 1. "
+                                       "Choose its coupling in the window and save the job again.")
+                            .arg(name, task.Coupling());
+        const QString heavier = AverageAboveMaximum(task);
+        if (!heavier.isEmpty())
+            problems << QStringLiteral("The stored %1 cannot be right: %2.").arg(name, heavier);
+    };
     try {
-        ForEachDamagedTask(*connection, damaged);
+        ForEachStoredTask(*connection, questionable, damaged);
     } catch (const BrennockError& e) {
         problems << QStringLiteral("The stored tasks cannot all be read: %1").arg(e.description());
     }

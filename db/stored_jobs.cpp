@@ -247,20 +247,29 @@ void ForEachStoredJob(Connection& db, const std::function<void(const StoredJob&)
 
 void ForEachDamagedTask(Connection& db, const std::function<void(const LeftOutRecord&)>& onLeftOut)
 {
+    ForEachStoredTask(db, [](int32_t, const CTask&) {}, onLeftOut);
+}
+
+void ForEachStoredTask(Connection& db, const std::function<void(int32_t, const CTask&)>& onTask,
+                       const std::function<void(const LeftOutRecord&)>& onLeftOut)
+{
     RecordSet tasks = db.QueryDefs(QStringLiteral("qryGetAllTasks")).OpenRecordset();
     if (tasks.Eof())
         return;
     const int fID = tasks.fieldIndex(QStringLiteral("ID"));
     for (int place = 1; !tasks.Eof(); tasks.MoveNext(), ++place) {
         int32_t id = 0;
+        CTask task;
         try {
             id = tasks.asInt32(fID);
-            ReadTaskRecord(tasks);
+            task = ReadTaskRecord(tasks);
         } catch (const DamagedRecordError& e) {
             onLeftOut({id != 0 ? TaskRecordName(id)
                                : QStringLiteral("task in place %1 of the list").arg(place),
                        e.description()});
+            continue;
         }
+        onTask(id, task);
     }
 }
 

@@ -52,6 +52,10 @@ StoredJob ReadStoredJob(Connection& db, int32_t id);
 
 // Every record qryGetAllTasks lists that cannot be read, to onLeftOut.
 void ForEachDamagedTask(Connection& db, const std::function<void(const LeftOutRecord&)>& onLeftOut);
+// The same walk, with every record that can be read (its ID and the task) to
+// onTask.
+void ForEachStoredTask(Connection& db, const std::function<void(int32_t, const CTask&)>& onTask,
+                       const std::function<void(const LeftOutRecord&)>& onLeftOut);
 
 // The fourteen task fields of the record set's current record. Throws
 // DamagedRecordError for a field that cannot be read.

@@ -116,6 +116,14 @@ void JobGrid::AddToGrid(const CJob& job)
     setText(row, ColVert, IntegerToText(task.VertOrigin()));
 }
 
+void JobGrid::ClearWorking()
+{
+    for (int r = 1; r < Rows; ++r) {
+        for (int c = ColCumF; c <= ColSubCLI; ++c)
+            setText(r, c, QString());
+    }
+}
+
 void JobGrid::DeleteRow(int r)
 {
     if (r < 1 || r >= Rows) {

@@ -51,6 +51,9 @@ public:
     // BrennockError, keeping the cells already written; a row outside 1..24
     // throws SubscriptOutOfRange before anything is written.
     void AddToGrid(const CJob& job);
+    // Blanks the working columns CumF, CumFM and SubCLI of every task row:
+    // what "Calculate Job" wrote there belongs to the CLI it computed.
+    void ClearWorking();
     // Deletes task row r (1..24): rows below move up, row 24 becomes empty.
     // Another r throws SubscriptOutOfRange.
     void DeleteRow(int r);

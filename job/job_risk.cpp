@@ -1,10 +1,16 @@
 #include "job_risk.h"
 
+#include "add_task_to_job.h"
 #include "error.h"
 #include "frequency_memo.h"
+#include "frequency_multiplier.h"
 #include "job.h"
 #include "job_grid.h"
+#include "limiting_factor.h"
+#include "message_sink.h"
 #include "number_text.h"
+
+#include <QStringList>
 
 namespace {
 
@@ -49,25 +55,241 @@ std::optional<RiskBand> GridCellBand(const JobGrid& grid, const CJob& job, int r
     return RiskBand::forIndex(*value);
 }
 
-CLIRisk JobCLIRisk(const JobGrid& grid, const CJob& job, Currency cli)
+namespace {
+
+// The cells of a working row, by grid column.
+const QString& Cell(const WorkingRow& row, int col)
 {
+    return row[static_cast<size_t>(col - JobGrid::ColName)];
+}
+
+template <typename T, typename Reader>
+std::optional<T> Read(const QString& text, Reader read)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    try {
+        return read(text);
+    } catch (const BrennockError&) {
+        return std::nullopt;
+    }
+}
+
+QString Quoted(const QString& name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString Hours(const QString& duration)
+{
+    return duration + (duration == QLatin1String("1") ? QStringLiteral(" hour")
+                                                      : QStringLiteral(" hours"));
+}
+
+// Why a task's weight limit is 0: the multipliers that are 0 and count,
+// "its HMO is 0", "its HMO and FM are 0".
+QString ZeroMultipliers(const CTask& task)
+{
+    QStringList zero;
+    try {
+        for (const MultiplierNote& note : LimitingFactors(task)) {
+            if (note.counts && note.value.isZero())
+                zero << note.heading;
+        }
+    } catch (const BrennockError&) {
+    }
+    if (zero.isEmpty())
+        return {};
+    if (zero.size() == 1)
+        return QStringLiteral(" (its %1 is 0)").arg(zero.front());
+    const QString last = zero.takeLast();
+    return QStringLiteral(" (its %1 and %2 are 0)").arg(zero.join(QStringLiteral(", ")), last);
+}
+
+// The largest summed frequency the frequency table still gives a multiplier
+// above 0 for, in the column of `duration` and `vert`; nullopt when it gives
+// none (or the table cannot be read).
+std::optional<Currency> LastFrequencyInTable(float duration, int16_t vert, FrequencyMemo& memo)
+{
+    for (int record = 17; record >= 1; --record) {
+        const Currency limit = record == 1   ? Currency::fromCount(2000)
+                               : record == 2 ? Currency::fromCount(5000)
+                                             : Currency::fromInteger(static_cast<int16_t>(record - 2));
+        if (memo.FM(duration, vert, limit) > Currency())
+            return limit;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<WorkingRow> WorkingRows(const JobGrid& grid, int n)
+{
+    std::vector<WorkingRow> rows;
+    for (int r = 1; r <= n && r < JobGrid::Rows; ++r) {
+        if (grid.text(r, JobGrid::ColName).isEmpty())
+            continue;
+        WorkingRow row;
+        for (int c = JobGrid::ColName; c <= JobGrid::ColSubCLI; ++c)
+            row[static_cast<size_t>(c - JobGrid::ColName)] = grid.text(r, c);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<CTask> TasksOf(const CJob& job)
+{
+    std::vector<CTask> tasks;
+    for (int position = 1; position <= job.Tasks().count(); ++position)
+        tasks.push_back(*job.Tasks().item(position));
+    return tasks;
+}
+
+CLIRisk CLIBandAndReason(const std::vector<WorkingRow>& working, const std::vector<CTask>& tasks,
+                         Currency cli)
+{
+    using G = JobGrid;
     CLIRisk risk;
+    QStringList reasons;
+    // The table is read through a memo: no message box from here.
+    RecordingMessageSink quiet;
+    ScopedMessageSink guard(&quiet);
     FrequencyMemo memo;
-    for (int position = 1; position <= job.Tasks().count(); ++position) {
+
+    QStringList zeroLimit;
+    QString zeroWhy;
+    for (const CTask& task : tasks) {
         try {
-            if (IndicesOf(*job.Tasks().item(position), memo).strwl <= Currency())
-                risk.zeroLimitTask = true;
+            if (IndicesOf(task, memo).strwl <= Currency()) {
+                zeroLimit << Quoted(task.Name());
+                if (zeroWhy.isEmpty())
+                    zeroWhy = ZeroMultipliers(task);
+            }
         } catch (const BrennockError&) {
             // A task that cannot be computed fails "Calculate Job" itself.
         }
     }
-    for (int row = 1; row <= job.TaskCount() && row < JobGrid::Rows; ++row) {
-        if (grid.text(row, JobGrid::ColName).isEmpty())
-            continue;
-        const std::optional<Currency> cumFM = CellValue(grid, row, JobGrid::ColCumFM);
-        if (cumFM && cumFM->isZero())
-            risk.beyondFrequencyTable = true;
+    if (!zeroLimit.isEmpty()) {
+        risk.zeroLimitTask = true;
+        reasons << (zeroLimit.size() == 1
+                        ? QStringLiteral("The task %1 has a weight limit of 0%2: it lies outside "
+                                         "the equation's range, and with it the composite index. "
+                                         "Bring that task within the range first (see What to "
+                                         "change).")
+                              .arg(zeroLimit.front(), zeroWhy)
+                        : QStringLiteral("The tasks %1 have a weight limit of 0: they lie outside "
+                                         "the equation's range, and with them the composite "
+                                         "index. Bring those tasks within the range first (see "
+                                         "What to change).")
+                              .arg(zeroLimit.join(QStringLiteral(", "))));
     }
-    risk.band = RiskBand::forIndex(cli, risk.zeroLimitTask || risk.beyondFrequencyTable);
+
+    // The first row whose cumulative frequency the table gives no multiplier.
+    std::optional<size_t> beyond;
+    for (size_t i = 0; i < working.size(); ++i) {
+        const auto cumFM = Read<Currency>(Cell(working[i], G::ColCumFM), TextToCurrency);
+        if (cumFM && cumFM->isZero()) {
+            beyond = i;
+            break;
+        }
+    }
+    if (beyond) {
+        risk.beyondFrequencyTable = true;
+        const WorkingRow& row = working[*beyond];
+        const auto duration = Read<float>(Cell(row, G::ColDur), TextToSingle);
+        const auto vert = Read<int16_t>(Cell(row, G::ColVert), TextToInteger);
+        const auto cumF = Read<Currency>(Cell(row, G::ColCumF), TextToCurrency);
+        QString why = QStringLiteral("The tasks' frequencies add up to %1 lifts/min, beyond the "
+                                     "frequency table for this duration: the composite index is "
+                                     "not defined.")
+                          .arg(cumF ? cumF->toText() : Cell(row, G::ColCumF));
+        if (duration && vert) {
+            if (const auto last = LastFrequencyInTable(*duration, *vert, memo)) {
+                why += QStringLiteral(" For %1 of lifting with the hands %2 at the origin, the "
+                                      "table goes up to %3 lifts/min: bring the tasks' "
+                                      "frequencies down to that in all.")
+                           .arg(Hours(SingleToText(*duration)),
+                                *vert >= 30 ? QStringLiteral("at 30 in or higher")
+                                            : QStringLiteral("below 30 in"),
+                                last->toText());
+            }
+        }
+        reasons << why;
+    }
+
+    // The first share below zero that a zero multiplier above it does not
+    // explain already.
+    for (size_t i = 1; i < working.size(); ++i) {
+        const auto share = Read<double>(Cell(working[i], G::ColSubCLI), TextToDouble);
+        if (!share || !(*share < 0))
+            continue;
+        risk.shareBelowZero = true;
+        if (beyond && *beyond < i)
+            break;
+        const WorkingRow& above = working[i - 1];
+        const WorkingRow& row = working[i];
+        const QString a = Quoted(Cell(above, G::ColName));
+        const QString b = Quoted(Cell(row, G::ColName));
+        const auto durA = Read<float>(Cell(above, G::ColDur), TextToSingle);
+        const auto durB = Read<float>(Cell(row, G::ColDur), TextToSingle);
+        const auto vertA = Read<int16_t>(Cell(above, G::ColVert), TextToInteger);
+        const auto vertB = Read<int16_t>(Cell(row, G::ColVert), TextToInteger);
+        const QString highest = QStringLiteral(" Until then, judge the job by its highest STLI, "
+                                               "%1 (%2), which the composite index is never below.")
+                                    .arg(Cell(working.front(), G::ColSTLI),
+                                         Quoted(Cell(working.front(), G::ColName)));
+        if (durA && durB && vertA && vertB
+            && FrequencyColumn(*durA, 0) != FrequencyColumn(*durB, 0)) {
+            reasons << QStringLiteral("The tasks %1 (%2) and %3 (%4) lie in different duration "
+                                      "bands of the frequency table, so the share of %3 is below "
+                                      "zero. The composite index takes one work duration for the "
+                                      "whole job: give every task the job's duration.")
+                           .arg(a, Hours(Cell(above, G::ColDur)), b, Hours(Cell(row, G::ColDur)));
+        } else if (vertA && vertB && (*vertA >= 30) != (*vertB >= 30)) {
+            reasons << QStringLiteral("The tasks %1 (hands at %2 in at the origin) and %3 (at %4 "
+                                      "in) lie in different vertical bands of the frequency table, "
+                                      "below 30 in and from 30 in, so the share of %3 is below "
+                                      "zero: the composite index is not defined for such a mix.")
+                               .arg(a, Cell(above, G::ColVert), b, Cell(row, G::ColVert))
+                           + highest;
+        } else {
+            reasons << QStringLiteral("The share of %1 is below zero: check the figures of its "
+                                      "task.")
+                           .arg(b);
+        }
+        break;
+    }
+
+    const bool outside = risk.zeroLimitTask || risk.beyondFrequencyTable || risk.shareBelowZero;
+    risk.band = RiskBand::forIndex(cli, outside);
+    if (risk.band.level() == RiskLevel::OutsideRange) {
+        if (reasons.isEmpty())
+            reasons << QStringLiteral("The composite index is below zero: check the figures of "
+                                      "the job's tasks.");
+        risk.reason = reasons.join(QLatin1Char(' '));
+    }
     return risk;
+}
+
+CLIRisk JobCLIRisk(const JobGrid& grid, const CJob& job, Currency cli)
+{
+    return CLIBandAndReason(WorkingRows(grid, job.TaskCount()), TasksOf(job), cli);
+}
+
+std::optional<CLIRisk> StoredJobCLIRisk(const std::vector<CTask>& tasks, Currency cli)
+{
+    RecordingMessageSink quiet;
+    ScopedMessageSink guard(&quiet);
+    CJob job;
+    JobGrid grid;
+    grid.InitJobGrid();
+    for (const CTask& task : tasks) {
+        if (!AddTaskToJob(job, grid, task).added)
+            return std::nullopt;
+    }
+    Currency computed;
+    QString caption;
+    if (!CalculateJob(grid, job, computed, caption) || !quiet.messages.empty())
+        return std::nullopt;
+    return CLIBandAndReason(WorkingRows(grid, job.TaskCount()), TasksOf(job), cli);
 }

@@ -1,6 +1,7 @@
 #include "lifting_index_chart.h"
 
 #include "job_report.h"
+#include "job_risk.h"
 #include "number_text.h"
 
 #include <QBarCategoryAxis>
@@ -68,7 +69,6 @@ QString elided(const QString& name)
 std::vector<ChartBar> ChartBars(const JobReport& report)
 {
     std::vector<ChartBar> tasks;
-    bool anyOutside = false;
     for (const CTask& task : report.tasks) {
         try {
             ChartBar bar;
@@ -76,7 +76,6 @@ std::vector<ChartBar> ChartBars(const JobReport& report)
             bar.index = task.STLI();
             bar.value = CurrencyToText(bar.index);
             bar.band = RiskBand::forIndex(bar.index, task.STRWL());
-            anyOutside = anyOutside || bar.band.level() == RiskLevel::OutsideRange;
             tasks.push_back(bar);
         } catch (const std::exception&) {
             // A task the calculation fails on has no index to draw.
@@ -92,7 +91,7 @@ std::vector<ChartBar> ChartBars(const JobReport& report)
             cli.label = QStringLiteral("CLI");
             cli.value = report.cli;
             cli.index = TextToCurrency(report.cli);
-            cli.band = RiskBand::forIndex(cli.index, anyOutside);
+            cli.band = CLIBandAndReason(report.working, report.tasks, cli.index).band;
             cli.isCli = true;
             bars.push_back(cli);
         } catch (const std::exception&) {
@@ -121,8 +120,10 @@ QChart* MakeLiftingIndexChart(const std::vector<ChartBar>& bars)
 
     // The axis reaches a little beyond the largest index it can show, and
     // always beyond 3 so that both band edges stand in the chart. An index
-    // from a zero weight limit is no measure: its bar runs to the axis end and
-    // its label says so.
+    // outside the equation's range (from a zero weight limit, or a CLI the
+    // method does not define) is no measure: its bar runs to the axis end,
+    // its label says "outside range" instead of giving the number (the legend
+    // names the band in full), and the axis does not stretch for it.
     double top = 3.5;
     for (const ChartBar& bar : bars) {
         if (bar.band.level() != RiskLevel::OutsideRange)
@@ -148,7 +149,7 @@ QChart* MakeLiftingIndexChart(const std::vector<ChartBar>& bars)
         const bool outside = it->band.level() == RiskLevel::OutsideRange;
         QString label = (it->isCli ? QStringLiteral("CLI of the job") : elided(it->label))
                         + QStringLiteral("   ")
-                        + (outside ? it->value + QStringLiteral(" (outside range)") : it->value);
+                        + (outside ? QStringLiteral("(outside range)") : it->value);
         while (used.contains(label))
             label += QChar(0x200B);  // categories must differ; an invisible mark tells them apart
         used.insert(label);

@@ -1,6 +1,7 @@
 #include "report_document.h"
 
 #include "job_report.h"
+#include "job_risk.h"
 #include "lifting_index_chart.h"
 #include "limiting_factor.h"
 #include "number_text.h"
@@ -162,9 +163,16 @@ private:
                      int colSpan = 1, const QString& note = {});
     void bandCell(QTextTable* t, int row, int col, const QString& value, RiskBand band);
     void afterTable();
-    // The band of the job's CLI: outside the equation's range when a task
-    // has a weight limit of 0, or when the CLI text cannot be read.
-    RiskBand cliBand() const;
+    // The band of the job's CLI and why it is no measure, from the one rule
+    // every view of a CLI follows; outside the equation's range too when
+    // the CLI text cannot be read.
+    CLIRisk cliRisk() const;
+    // Whether the tasks differ in their weight unit: each weight then
+    // carries its own.
+    bool mixedUnits() const;
+    // A weight or weight limit as the report prints it: with the task's unit
+    // beside it where the tasks' units differ.
+    QString weight(const QString& value, const CTask& task) const;
 
     QTextCharFormat textFormat(double points, bool bold = false, QColor colour = Ink) const;
     QString weightUnitHeading() const;
@@ -272,9 +280,12 @@ void Builder::headingCell(QTextTable* t, int row, int col, const QString& text, 
     QTextCursor cursor = c.firstCursorPosition();
     QTextBlockFormat block;
     block.setAlignment(Qt::AlignCenter);
+    // A heading of one word ("CMD") is never split between its letters.
+    block.setNonBreakableLines(!text.contains(QLatin1Char(' ')));
     cursor.setBlockFormat(block);
     cursor.insertText(text, textFormat(HeadingCellPt, true));
     if (!note.isEmpty()) {
+        block.setNonBreakableLines(false);
         cursor.insertBlock(block);
         cursor.insertText(note, textFormat(HeadingCellPt - 0.5, false, Quiet));
     }
@@ -291,9 +302,14 @@ void Builder::bandCell(QTextTable* t, int row, int col, const QString& value, Ri
     QTextCursor cursor = c.firstCursorPosition();
     QTextBlockFormat block;
     block.setAlignment(Qt::AlignRight);
+    // A number never breaks across lines, however long (an index from a
+    // zero weight limit has nine digits).
+    block.setNonBreakableLines(true);
     cursor.setBlockFormat(block);
     cursor.insertText(value, textFormat(TablePt, true, ToColor(band.text())));
-    cursor.insertBlock(block);
+    QTextBlockFormat word;
+    word.setAlignment(Qt::AlignRight);
+    cursor.insertBlock(word);
     cursor.insertText(band.name(), textFormat(TablePt - 1, false, ToColor(band.text())));
 }
 
@@ -302,43 +318,49 @@ void Builder::afterTable()
     m_cursor.movePosition(QTextCursor::End);
 }
 
-RiskBand Builder::cliBand() const
+CLIRisk Builder::cliRisk() const
 {
-    bool anyOutside = false;
-    for (const CTask& task : m_report.tasks) {
-        try {
-            anyOutside = anyOutside || task.STRWL() <= Currency();
-        } catch (const std::exception&) {
-        }
-    }
     try {
-        return RiskBand::forIndex(TextToCurrency(m_report.cli), anyOutside);
+        return CLIBandAndReason(m_report.working, m_report.tasks, TextToCurrency(m_report.cli));
     } catch (const std::exception&) {
-        return RiskBand::of(RiskLevel::OutsideRange);
+        CLIRisk risk;
+        risk.band = RiskBand::of(RiskLevel::OutsideRange);
+        return risk;
     }
+}
+
+bool Builder::mixedUnits() const
+{
+    bool lb = false;
+    bool kg = false;
+    for (const CTask& t : m_report.tasks)
+        (WeightUnit(t) == QLatin1String("kg") ? kg : lb) = true;
+    return lb && kg;
+}
+
+QString Builder::weight(const QString& value, const CTask& task) const
+{
+    if (!mixedUnits() || value == QStringLiteral("\u2014"))
+        return value;
+    return value + QChar(0x00a0) + WeightUnit(task);
 }
 
 QString Builder::weightUnitHeading() const
 {
-    bool lb = false;
-    bool kg = false;
-    for (const CTask& t : m_report.tasks)
-        (WeightUnit(t) == QLatin1String("kg") ? kg : lb) = true;
-    if (lb && kg)
-        return QStringLiteral("lb or kg, by LC");
-    return kg ? QStringLiteral("kg") : QStringLiteral("lb");
+    if (mixedUnits())
+        return QStringLiteral("each task's unit");
+    for (const CTask& t : m_report.tasks) {
+        if (WeightUnit(t) == QLatin1String("kg"))
+            return QStringLiteral("kg");
+    }
+    return QStringLiteral("lb");
 }
 
 QString Builder::weightUnitLine() const
 {
-    bool lb = false;
-    bool kg = false;
-    for (const CTask& t : m_report.tasks)
-        (WeightUnit(t) == QLatin1String("kg") ? kg : lb) = true;
-    if (lb && kg)
-        return QStringLiteral("Pounds (lb) and kilograms (kg): each task in its own unit "
-                              "(LC 23: kg, otherwise lb)");
-    if (kg)
+    if (mixedUnits())
+        return QStringLiteral("Each task its own, beside its weights: lb (LC 51) or kg (LC 23)");
+    if (weightUnitHeading() == QLatin1String("kg"))
         return QStringLiteral("Kilograms (kg), load constant 23");
     return QStringLiteral("Pounds (lb), load constant 51");
 }
@@ -424,7 +446,8 @@ void Builder::cliSummary()
         afterTable();
         return;
     }
-    const RiskBand band = cliBand();
+    const CLIRisk risk = cliRisk();
+    const RiskBand band = risk.band;
     QTextTableCellFormat f = c.format().toTableCellFormat();
     f.setBackground(ToColor(band.background()));
     f.setPadding(5);
@@ -434,7 +457,9 @@ void Builder::cliSummary()
     cursor.insertText(m_report.cli, textFormat(BodyPt + 4, true, ink));
     cursor.insertText(QStringLiteral("   ") + band.name(), textFormat(BodyPt + 2, true, ink));
     cursor.insertBlock();
-    cursor.insertText(band.guidance(), textFormat(BodyPt, false, ink));
+    // Why a CLI is no measure says more than the band's general word.
+    cursor.insertText(risk.reason.isEmpty() ? band.guidance() : risk.reason,
+                      textFormat(BodyPt, false, ink));
     afterTable();
 }
 
@@ -468,13 +493,14 @@ void Builder::entriesTable()
     headingCell(t, 0, 10, QStringLiteral("Duration"), 2, 1, QStringLiteral("hours"));
     headingCell(t, 0, 11, QStringLiteral("Coupling"), 2, 1);
     headingCell(t, 0, 12, QStringLiteral("Control"), 2, 1, QStringLiteral("at dest."));
-    headingCell(t, 0, 13, QStringLiteral("LC"), 2, 1, unit == QLatin1String("kg") ? unit : QStringLiteral("lb"));
+    headingCell(t, 0, 13, QStringLiteral("LC"), 2, 1,
+                mixedUnits() ? QString() : unit == QLatin1String("kg") ? unit : QStringLiteral("lb"));
     const QTextCharFormat text = textFormat(TablePt);
     for (int i = 0; i < n; ++i) {
         const CTask& task = m_report.tasks[static_cast<size_t>(i)];
         const int r = i + 2;
         const QString values[] = {
-            SingleToText(task.AvgWgt()),        SingleToText(task.MaxWgt()),
+            weight(SingleToText(task.AvgWgt()), task), weight(SingleToText(task.MaxWgt()), task),
             IntegerToText(task.HorizonOrigin()), IntegerToText(task.VertOrigin()),
             IntegerToText(task.HorizonDest()),  IntegerToText(task.VertDest()),
             IntegerToText(task.AngleOrigin()),  IntegerToText(task.AngleDest()),
@@ -494,60 +520,80 @@ void Builder::resultsTable()
 {
     heading(QStringLiteral("Multipliers, weight limits and lifting indices"));
     const QString unit = weightUnitHeading();
+    // The window's values, with CMO and CMD in place of CM, their smaller:
+    // each limit takes its own end's coupling multiplier, so a check by hand
+    // needs both.
+    constexpr int Multipliers = 10;
     std::vector<Column> columns;
-    columns.push_back({QString(), 16, false});
-    for (int i = 0; i < 9; ++i)
-        columns.push_back({QString(), 5.6, true});
-    columns.push_back({QString(), 7.4, true});
-    columns.push_back({QString(), 7.4, true});
-    columns.push_back({QString(), 9.4, true});
-    columns.push_back({QString(), 9.4, true});
+    columns.push_back({QString(), 16.0, false});
+    for (int i = 0; i < Multipliers; ++i)
+        columns.push_back({QString(), 5.3, true});
+    columns.push_back({QString(), 7.0, true});
+    columns.push_back({QString(), 7.0, true});
+    columns.push_back({QString(), 8.5, true});
+    columns.push_back({QString(), 8.5, true});
     const int n = static_cast<int>(m_report.tasks.size());
     QTextTable* t = table(n + 2, columns, 2);
+    // Sixteen columns: a narrower padding leaves the headings room.
+    QTextTableFormat narrow = t->format();
+    narrow.setCellPadding(1.0);
+    t->setFormat(narrow);
     headingCell(t, 0, 0, QStringLiteral("Task"), 2, 1);
-    headingCell(t, 0, 1, QStringLiteral("Multipliers"), 1, 9);
+    headingCell(t, 0, 1, QStringLiteral("Multipliers"), 1, Multipliers);
     static const char* const multipliers[] = {"HMO", "VMO", "HMD", "VMD", "AMO",
-                                              "AMD", "FM",  "DM",  "CM"};
-    for (int i = 0; i < 9; ++i)
+                                              "AMD", "FM",  "DM",  "CMO", "CMD"};
+    for (int i = 0; i < Multipliers; ++i)
         headingCell(t, 1, i + 1, QString::fromLatin1(multipliers[i]));
-    headingCell(t, 0, 10, QStringLiteral("Weight limits"), 1, 2, unit);
-    headingCell(t, 1, 10, QStringLiteral("FIRWL"));
-    headingCell(t, 1, 11, QStringLiteral("STRWL"));
-    headingCell(t, 0, 12, QStringLiteral("Lifting indices"), 1, 2, QStringLiteral("and their bands"));
-    headingCell(t, 1, 12, QStringLiteral("FILI"));
-    headingCell(t, 1, 13, QStringLiteral("STLI"));
+    const int limits = Multipliers + 1;
+    headingCell(t, 0, limits, QStringLiteral("Weight limits"), 1, 2, unit);
+    headingCell(t, 1, limits, QStringLiteral("FIRWL"));
+    headingCell(t, 1, limits + 1, QStringLiteral("STRWL"));
+    headingCell(t, 0, limits + 2, QStringLiteral("Lifting indices"), 1, 2, QStringLiteral("and their bands"));
+    headingCell(t, 1, limits + 2, QStringLiteral("FILI"));
+    headingCell(t, 1, limits + 3, QStringLiteral("STLI"));
 
     const QTextCharFormat text = textFormat(TablePt);
     for (int i = 0; i < n; ++i) {
         const CTask& task = m_report.tasks[static_cast<size_t>(i)];
         const int r = i + 2;
-        // The thirteen values in the order of the window's results row.
         const QString values[] = {
             Value([&] { return task.HMO(); }),   Value([&] { return task.VMO(); }),
             Value([&] { return task.HMD(); }),   Value([&] { return task.VMD(); }),
             Value([&] { return task.AMO(); }),   Value([&] { return task.AMD(); }),
             Value([&] { return task.FM(); }),    Value([&] { return task.DM(); }),
-            Value([&] { return task.CM(); }),    Value([&] { return task.FIRWL(); }),
+            Value([&] { return task.CMO(); }),   Value([&] { return task.CMD(); }),
+            Value([&] { return task.FIRWL(); }),
             Value([&] { return task.STRWL(); }),
         };
         cell(t, r, 0, task.Name(), false, textFormat(TablePt, true));
-        for (int c = 0; c < 11; ++c)
-            cell(t, r, c + 1, values[c], true, text);
-        try {
-            bandCell(t, r, 12, CurrencyToText(task.FILI()), RiskBand::forFILI(task));
-        } catch (const std::exception&) {
-            cell(t, r, 12, QStringLiteral("\u2014"), true, text);
+        const QTextCharFormat multiplier = textFormat(TablePt - 0.5);
+        for (int c = 0; c < Multipliers + 2; ++c)
+            cell(t, r, c + 1, values[c], true, c < Multipliers ? multiplier : text);
+        // Where the tasks' units differ, each limit names its own beneath.
+        if (mixedUnits()) {
+            for (int c = limits; c <= limits + 1; ++c) {
+                QTextCursor below = t->cellAt(r, c).lastCursorPosition();
+                below.insertBlock(below.blockFormat());
+                below.insertText(WeightUnit(task), textFormat(TablePt - 1, false, Quiet));
+            }
         }
         try {
-            bandCell(t, r, 13, CurrencyToText(task.STLI()), RiskBand::forSTLI(task));
+            bandCell(t, r, limits + 2, CurrencyToText(task.FILI()), RiskBand::forFILI(task));
         } catch (const std::exception&) {
-            cell(t, r, 13, QStringLiteral("\u2014"), true, text);
+            cell(t, r, limits + 2, QStringLiteral("\u2014"), true, text);
+        }
+        try {
+            bandCell(t, r, limits + 3, CurrencyToText(task.STLI()), RiskBand::forSTLI(task));
+        } catch (const std::exception&) {
+            cell(t, r, limits + 3, QStringLiteral("\u2014"), true, text);
         }
     }
     afterTable();
-    paragraph(QStringLiteral("Bands: Low, 1.0 or below; Increased, above 1.0 up to 3.0; High, above "
-                             "3.0; Outside the equation's range, an index from a weight limit of 0 "
-                             "(shown as the weight times 10,000,000)."),
+    paragraph(QStringLiteral("The weight limit at the origin uses CMO, the limit at the destination "
+                             "CMD; the window's CM is the smaller of the two. Bands: Low, 1.0 or below; "
+                             "Increased, above 1.0 up to 3.0; High, above 3.0; Outside the "
+                             "equation's range, an index from a weight limit of 0 (shown as the "
+                             "weight times 10,000,000), which is no measure."),
               textFormat(TablePt, false, Quiet));
 }
 
@@ -576,8 +622,8 @@ void Builder::working()
     paragraph(QStringLiteral("The tasks in order of decreasing STLI (then frequency), as Calculate Job "
                              "works them out: CLI = STLI(1) + the sum over tasks i = 2..n of "
                              "FILI(i) \u00d7 (1 / FM(cumulative frequency i) \u2212 1 / FM(cumulative "
-                             "frequency i\u22121)). Each share is rounded to four decimals as it is "
-                             "added up."),
+                             "frequency i\u22121)). Each share is shown rounded to four decimals, "
+                             "as it is added up."),
               textFormat(BodyPt - 0.5));
     const std::vector<Column> columns = {
         {QString(), 4, true},   {QString(), 26, false}, {QString(), 8, true},
@@ -602,12 +648,21 @@ void Builder::working()
         const auto& row = m_report.working[static_cast<size_t>(i)];
         cell(t, i + 1, 0, QString::number(i + 1), true, text);
         cell(t, i + 1, 1, row[0], false, textFormat(TablePt, true));
-        for (int c = 1; c < 9; ++c)
+        for (int c = 1; c < 8; ++c)
             cell(t, i + 1, c + 1, row[static_cast<size_t>(c)], true, text);
+        // The share as it enters the sum: four decimals, not the fifteen
+        // digits the grid works with.
+        QString share = row[8];
+        try {
+            share = CurrencyToText(TextToCurrency(share));
+        } catch (const std::exception&) {
+        }
+        cell(t, i + 1, 9, share, true, text);
     }
     afterTable();
 
-    const RiskBand band = cliBand();
+    const CLIRisk risk = cliRisk();
+    const RiskBand band = risk.band;
     QTextTable* result = table(1, {{QString(), 100, false}}, 0);
     QTextTableCell c = result->cellAt(0, 0);
     QTextTableCellFormat f = c.format().toTableCellFormat();
@@ -617,7 +672,8 @@ void Builder::working()
     const QColor ink = ToColor(band.text());
     cursor.insertText(QStringLiteral("CLI = %1   %2").arg(m_report.cli, band.name()),
                       textFormat(BodyPt + 1, true, ink));
-    cursor.insertText(QStringLiteral("   ") + band.guidance(), textFormat(BodyPt, false, ink));
+    cursor.insertText(QStringLiteral("   ") + (risk.reason.isEmpty() ? band.guidance() : risk.reason),
+                      textFormat(BodyPt, false, ink));
     afterTable();
 }
 
@@ -660,8 +716,15 @@ void Builder::redesign()
         if (stli <= one && fili <= one)
             continue;
         any = true;
+        // An index from a zero weight limit is named for what it is.
+        const auto index = [](Currency value, RiskBand band) {
+            return band.level() == RiskLevel::OutsideRange && value > Currency()
+                       ? QStringLiteral("outside the equation's range")
+                       : CurrencyToText(value);
+        };
         heading(QStringLiteral("%1: STLI %2, FILI %3")
-                    .arg(task.Name(), CurrencyToText(stli), CurrencyToText(fili)),
+                    .arg(task.Name(), index(stli, RiskBand::forSTLI(task)),
+                         index(fili, RiskBand::forFILI(task))),
                 BodyPt + 1);
         try {
             QStringList holding;
@@ -678,10 +741,13 @@ void Builder::redesign()
             const RedesignGuide guide = GuideFor(task);
             QStringList reached;
             QStringList notEnough;
+            // One line a change that reaches 1.0, and one a factor that
+            // cannot; a factor that has nothing better than its present
+            // value to offer is no change at all and is left out.
             for (const GuideLine& line : guide.lines) {
                 if (line.status == GuideStatus::Reached)
                     reached << line.sentence;
-                else if (line.status == GuideStatus::NotReachable)
+                else if (line.status == GuideStatus::NotReachable && line.needed != line.now)
                     notEnough << line.sentence;
             }
             if (!reached.isEmpty()) {

@@ -112,6 +112,14 @@ void OrderedJson::write(QByteArray& out, int indent) const
     }
 }
 
+OrderedJson JsonStrings(const QStringList& texts)
+{
+    OrderedJson array = OrderedJson::array();
+    for (const QString& text : texts)
+        array.append(OrderedJson::string(text));
+    return array;
+}
+
 OrderedJson JsonRows(const QStringList& keys, const std::vector<QStringList>& rows)
 {
     OrderedJson out = OrderedJson::array();
@@ -322,12 +330,21 @@ void RowWriter::add(const QStringList& values)
 
 void RowWriter::add(const QStringList& values, const QString& jsonKey, OrderedJson jsonValue)
 {
+    std::vector<std::pair<QString, OrderedJson>> members;
+    if (!jsonKey.isEmpty())
+        members.emplace_back(jsonKey, std::move(jsonValue));
+    add(values, std::move(members));
+}
+
+void RowWriter::add(const QStringList& values,
+                    std::vector<std::pair<QString, OrderedJson>> jsonMembers)
+{
     if (m_json) {
         OrderedJson row = OrderedJson::object();
         for (qsizetype i = 0; i < m_keys.size(); ++i)
             row.add(m_keys[i], values.value(i));
-        if (!jsonKey.isEmpty())
-            row.add(jsonKey, std::move(jsonValue));
+        for (auto& [key, value] : jsonMembers)
+            row.add(key, std::move(value));
         m_array.add(row);
         return;
     }

@@ -32,6 +32,9 @@ private:
     std::vector<OrderedJson> m_items;
 };
 
+// An array of strings.
+OrderedJson JsonStrings(const QStringList& texts);
+
 // An array with one object per row, the values under the keys in order.
 OrderedJson JsonRows(const QStringList& keys, const std::vector<QStringList>& rows);
 
@@ -86,6 +89,8 @@ public:
     // A row with one more member after the keys, in JSON only (a nested list
     // has no place in the text table).
     void add(const QStringList& values, const QString& jsonKey, OrderedJson jsonValue);
+    // The same with any number of members after the keys, in that order.
+    void add(const QStringList& values, std::vector<std::pair<QString, OrderedJson>> jsonMembers);
     void finish();  // once, after the last row
 
 private:

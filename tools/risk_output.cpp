@@ -1,6 +1,5 @@
 #include "risk_output.h"
 
-#include "job_risk.h"
 #include "redesign_guide.h"
 #include "risk_band.h"
 #include "task.h"
@@ -28,16 +27,14 @@ OrderedJson TaskGuideJson(const CTask& task)
             .add(QStringLiteral("Status"), GuideStatusKey(line.status))
             .add(QStringLiteral("Unit"), line.unit)
             .add(QStringLiteral("Now"), line.now)
-            .add(QStringLiteral("Needed"), line.needed)
-            .add(QStringLiteral("STLI"), line.stli.toText())
+            .add(QStringLiteral("Needed"), line.needed);
+        // Only where a lower maximum must bring the average down with it.
+        if (!line.neededAverage.isEmpty())
+            item.add(QStringLiteral("NeededAvgWgt"), line.neededAverage);
+        item.add(QStringLiteral("STLI"), line.stli.toText())
             .add(QStringLiteral("FILI"), line.fili.toText())
             .add(QStringLiteral("Sentence"), line.sentence);
         lines.append(std::move(item));
     }
     return lines;
-}
-
-QString CLIBandKey(const JobGrid& grid, const CJob& job, Currency cli)
-{
-    return JobCLIRisk(grid, job, cli).band.key();
 }

@@ -11,7 +11,8 @@ class CTask;
 class JobGrid;
 
 // What brennock-cli adds to its output about risk: the bands of a task's
-// indices and its redesign guide (calc), the band of a job's CLI (job). They
+// indices and its redesign guide (calc); the band of a job's CLI and its
+// reason come from CLIBandAndReason (job_risk.h). They
 // come after every existing key and column, whose names and order stay.
 
 // "STLIBand", "FILIBand".
@@ -21,10 +22,8 @@ QStringList TaskBandKeys();
 // Throws BrennockError where the task's own indices do.
 QStringList TaskBandValues(const CTask& task, bool json);
 // The "Guide" list: one object a factor, in the order of the worksheet's
-// entry row, with "Factor", "Status", "Unit", "Now", "Needed", "STLI",
-// "FILI" and "Sentence". Throws BrennockError where the task's own indices
+// entry row, with "Factor", "Status", "Unit", "Now", "Needed" (and
+// "NeededAvgWgt" where a lower maximum needs a lower average with it),
+// "STLI", "FILI" and "Sentence". Throws BrennockError where the task's own indices
 // do.
 OrderedJson TaskGuideJson(const CTask& task);
-
-// The key of the band of a job's CLI, just computed into `grid`.
-QString CLIBandKey(const JobGrid& grid, const CJob& job, Currency cli);

@@ -4,6 +4,7 @@
 #include "error.h"
 #include "job.h"
 #include "job_grid.h"
+#include "job_risk.h"
 #include "number_text.h"
 #include "output.h"
 #include "risk_output.h"
@@ -123,10 +124,15 @@ int RunCalc(const QString& path, bool json, const TaskCsvOptions& options)
         try {
             QStringList values = calcValues(row.task);
             values << TaskBandValues(row.task, json);
-            if (json)
-                writer.add(values, QStringLiteral("Guide"), TaskGuideJson(row.task));
-            else
+            if (json) {
+                std::vector<std::pair<QString, OrderedJson>> members;
+                members.emplace_back(QStringLiteral("Guide"), TaskGuideJson(row.task));
+                if (!row.warnings.isEmpty())
+                    members.emplace_back(QStringLiteral("Warnings"), JsonStrings(row.warnings));
+                writer.add(values, std::move(members));
+            } else {
                 writer.add(values);
+            }
         } catch (const BrennockError& e) {
             WriteErr(taskContext(path, row) + QStringLiteral(": ") + calculationFailed(e));
             status = ExitStatus::BadInput;
@@ -149,9 +155,12 @@ int RunJob(const QString& path, bool json, const TaskCsvOptions& options)
     grdJob.InitJobGrid();
     CliMessageSink sink;
     int status = ExitStatus::Ok;
+    QStringList warnings;
     // Tasks go in as "Add Task to Job" puts them in; the job holds at most its
     // 24 tasks, and the rows beyond are read and left out.
     const TaskCsvOutcome input = readTasks(path, options, sink, [&](const CsvTaskRow& row) {
+        for (const QString& w : row.warnings)
+            warnings << taskContext(path, row) + QStringLiteral(": ") + w;
         const AddedToJob outcome = AddTaskToJob(job, grdJob, row.task);
         if (outcome.added)
             return;
@@ -161,8 +170,14 @@ int RunJob(const QString& path, bool json, const TaskCsvOptions& options)
     });
     if (!input.usable)
         return ExitStatus::BadInput;
-    if (input.problems)
-        status = ExitStatus::BadInput;
+    // A job's CLI exists only for the whole job: the CLI of the rows that
+    // were read would be the CLI of another job.
+    if (input.problems || status == ExitStatus::BadInput) {
+        WriteErr(QStringLiteral("%1: no CLI: not every row of the file went into the job; correct "
+                                "the rows named above and run the job again")
+                     .arg(displayName(path)));
+        return ExitStatus::BadInput;
+    }
     const int tableMessages = sink.count();
 
     ScopedMessageSink guard(&sink);
@@ -188,14 +203,22 @@ int RunJob(const QString& path, bool json, const TaskCsvOptions& options)
             cells << grdJob.text(r, c);
         rows.push_back(cells);
     }
+    const CLIRisk risk = JobCLIRisk(grdJob, job, curCLI);
     if (json) {
         OrderedJson out = OrderedJson::object();
         out.add(QStringLiteral("rows"), JsonRows(keys, rows));
         out.add(QStringLiteral("CLI"), lblCLI);
-        out.add(QStringLiteral("CLIBand"), CLIBandKey(grdJob, job, curCLI));
+        out.add(QStringLiteral("CLIBand"), risk.band.key());
+        out.add(QStringLiteral("CLIReason"), risk.reason);
+        if (!warnings.isEmpty())
+            out.add(QStringLiteral("Warnings"), JsonStrings(warnings));
         WriteOut(out.toJson());
     } else {
-        WriteOut(rowsText(keys, rows) + "\nCLI: " + lblCLI.toUtf8() + '\n');
+        QByteArray text = rowsText(keys, rows) + "\nCLI: " + lblCLI.toUtf8() + '\n'
+                          + "Band: " + PlainText(risk.band.name()).toUtf8() + '\n';
+        if (!risk.reason.isEmpty())
+            text += "Why: " + PlainText(risk.reason).toUtf8() + '\n';
+        WriteOut(text);
     }
     return status;
 }

@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "number_text.h"
+#include "task_checks.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -289,6 +290,7 @@ private:
     std::vector<Malformed> m_malformed;  // before the header is known
     std::array<int, FieldCount> m_columnOf{};  // field -> cell index
     std::vector<std::optional<QString>> m_extra;  // the extra cells of the row being read
+    QStringList m_warnings;  // the warnings of the row being read
     QStringList m_header;
 
     void startParser()
@@ -404,6 +406,7 @@ private:
             row.line = rec.line;
             if (readRow(rec, row.task) && m_handlers.row) {
                 row.extra = std::move(m_extra);
+                row.warnings = m_warnings;
                 m_handlers.row(row);
             }
         }
@@ -512,7 +515,13 @@ private:
         }
 
         task.setName(cells[FTaskname]);
-        task.setCoupling(cells[FCoupling]);
+        // Good, Fair and Poor in any letter case are those words; anything
+        // else would count as a perfect grip (a multiplier of 1).
+        if (const std::optional<QString> coupling = CouplingWord(cells[FCoupling].trimmed()))
+            task.setCoupling(*coupling);
+        else
+            fail(names[FCoupling], QStringLiteral("%1 is not a coupling; write Good, Fair or Poor")
+                                       .arg(quoted(cells[FCoupling])));
 
         // A number cell may carry blanks around it in a hand-edited file;
         // anything else that is not a plain decimal number is refused.
@@ -570,14 +579,19 @@ private:
             fail(names[FDestControl], QStringLiteral("%1 is not -1, 0, true or false").arg(quoted(dest)));
 
         if (ok) {
-            const QString coupling = cells[FCoupling];
-            if (coupling != QLatin1String("Good") && coupling != QLatin1String("Fair")
-                && coupling != QLatin1String("Poor")) {
+            const QString heavier = AverageAboveMaximum(task);
+            if (!heavier.isEmpty())
+                fail(names[FAvgWgt], heavier + QStringLiteral("; an average cannot be heavier than "
+                                                              "the heaviest load"));
+        }
+        m_warnings.clear();
+        if (ok) {
+            const QString duration = DurationBeyondTable(task.Duration());
+            if (!duration.isEmpty()) {
+                m_warnings << duration;
                 if (m_handlers.warning)
-                    m_handlers.warning(QStringLiteral("%1:%2: column Coupling: %3 is not Good, Fair "
-                                                      "or Poor (letter case counts); the coupling "
-                                                      "multiplier is 1")
-                                           .arg(m_name).arg(rec.line).arg(quoted(coupling)));
+                    m_handlers.warning(QStringLiteral("%1:%2: column Duration: %3")
+                                           .arg(m_name).arg(rec.line).arg(duration));
             }
         }
         return ok;

@@ -18,8 +18,11 @@
 // Numbers are read exactly as the job database reads them back, so a task
 // typed into a spreadsheet computes as the same task stored in a job. Values
 // the equation has no meaning for are refused: a negative weight, distance,
-// angle, frequency or duration, a load constant other than 51 or 23, and a
-// fraction in a whole-number column.
+// angle, frequency or duration, a load constant other than 51 or 23, a
+// fraction in a whole-number column, an average weight above the maximum
+// weight, and a coupling other than Good, Fair or Poor (read in any letter
+// case and stored in that spelling). A duration above 8 hours is read, with
+// a warning: the frequency table serves it as 8 hours.
 //
 // The file is read as a stream, one row handed on at a time, so that its size
 // does not matter; lines end with LF, CR LF or a lone CR (old Mac files).
@@ -34,6 +37,9 @@ struct CsvTaskRow {
     // The cells of TaskCsvOptions::extraColumns, in that order: none when
     // the header lacks the column, else the cell's text as it stands.
     std::vector<std::optional<QString>> extra;
+    // What the reader warned of for this row (already told through the
+    // warning handler, with the file and line), for output that carries it.
+    QStringList warnings;
 };
 
 enum class CsvSeparator { Detect, Comma, Semicolon, Tab };

@@ -65,6 +65,16 @@ QString BandSentence(const QString& what, const QString& value, RiskBand band)
     return QStringLiteral("%1: %2. %3").arg(head, band.name(), band.guidance());
 }
 
+QString CLISentence(const QString& value, const CLIRisk& risk, bool lineBreak)
+{
+    if (risk.reason.isEmpty())
+        return BandSentence(QStringLiteral("CLI"), value, risk.band);
+    const QString head = value.isEmpty() ? QStringLiteral("CLI") : QStringLiteral("CLI ") + value;
+    return QStringLiteral("%1: %2.%3%4")
+        .arg(head, risk.band.name(), lineBreak ? QStringLiteral("\n") : QStringLiteral(" "),
+             risk.reason);
+}
+
 QString BandWordLines(RiskBand band)
 {
     const QString word = band.name();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "currency.h"
+#include "job_risk.h"
 #include "risk_band.h"
 
 #include <QColor>
@@ -27,6 +28,12 @@ QIcon BandMarker(RiskBand band);
 // `what` names the index ("STLI", "FILI", "CLI"); an empty `value` leaves
 // the number out.
 QString BandSentence(const QString& what, const QString& value, RiskBand band);
+
+// The sentence of a CLI: BandSentence, or for a CLI that is no measure its
+// band's word followed by why (in place of the band's general guidance):
+// "CLI 0.84: Outside the equation's range. The tasks "A" (8 hours) and ...".
+// `lineBreak` puts the reason on a line of its own.
+QString CLISentence(const QString& value, const CLIRisk& risk, bool lineBreak = false);
 
 // The band's word split into at most two lines of nearly equal length, so
 // that a long word ("Outside the equation's range") takes little width.

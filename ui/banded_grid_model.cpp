@@ -24,6 +24,12 @@ void BandedGridModel::setBandFor(BandFor bandFor)
     bandsChanged();
 }
 
+void BandedGridModel::setUnitFor(UnitFor unitFor)
+{
+    m_unitFor = std::move(unitFor);
+    bandsChanged();
+}
+
 void BandedGridModel::forget()
 {
     for (auto& row : m_cache)
@@ -34,8 +40,8 @@ void BandedGridModel::forget()
 void BandedGridModel::bandsChanged()
 {
     forget();
-    emit dataChanged(index(0, JobGrid::ColFILI), index(rowCount() - 1, JobGrid::ColSTLI),
-                     {Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole});
+    emit dataChanged(index(0, JobGrid::ColName), index(rowCount() - 1, JobGrid::ColSTLI),
+                     {Qt::DisplayRole, Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole});
 }
 
 std::optional<RiskBand> BandedGridModel::band(int row, int col) const
@@ -51,6 +57,18 @@ std::optional<RiskBand> BandedGridModel::band(int row, int col) const
 
 QVariant BandedGridModel::data(const QModelIndex& index, int role) const
 {
+    if (index.isValid() && index.column() == JobGrid::ColName && m_unitFor
+        && (role == Qt::DisplayRole || role == Qt::ToolTipRole)) {
+        const QString unit = m_unitFor(index.row() + 1);
+        if (!unit.isEmpty()) {
+            const QString name = m_grid->text(index.row() + 1, JobGrid::ColName);
+            if (role == Qt::DisplayRole)
+                return QStringLiteral("%1 (%2)").arg(name, unit);
+            return QStringLiteral("%1: its weights and weight limits in %2; the job's tasks differ "
+                                  "in their unit.")
+                .arg(name, unit);
+        }
+    }
     if (index.isValid()
         && (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::ToolTipRole)) {
         const int row = index.row() + 1;

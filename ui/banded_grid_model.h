@@ -18,6 +18,10 @@ class JobGrid;
 //
 // The bands come from bandFor (grid row 1..24, column), asked once per cell
 // and kept until the grid changes.
+//
+// Where the job's tasks differ in their weight unit, unitFor (grid row) names
+// each row's unit, and the task name is shown with it, "Sack (kg)"; the
+// grid's own text stays the name.
 class BandedGridModel : public QIdentityProxyModel {
 public:
     using BandFor = std::function<std::optional<RiskBand>(int row, int col)>;
@@ -25,6 +29,10 @@ public:
     explicit BandedGridModel(JobGrid* grid, QObject* parent = nullptr);
 
     void setBandFor(BandFor bandFor);
+    using UnitFor = std::function<QString(int row)>;
+    void setUnitFor(UnitFor unitFor);
+    // The job's tasks changed: every look is asked again.
+    void refresh() { bandsChanged(); }
     // The band of a cell (grid row 1..24), as shown.
     std::optional<RiskBand> band(int row, int col) const;
 
@@ -37,6 +45,7 @@ private:
 
     JobGrid* m_grid;
     BandFor m_bandFor;
+    UnitFor m_unitFor;
     // Per task row: FILI, STLI; outer nullopt = not asked yet.
     mutable std::array<std::array<std::optional<std::optional<RiskBand>>, 2>, 24> m_cache;
 };

@@ -128,8 +128,9 @@ const QHash<QString, HeadingHelp>& Helps()
         {QStringLiteral("CM"),
          {QStringLiteral("CM"), QStringLiteral("coupling multiplier"),
           QStringLiteral("no unit, 0 to 1"),
-          QStringLiteral("Good 1, Poor 0.9, Fair 0.95 with the hands below 30 in (else 1); the "
-                         "smaller of origin and destination.")}},
+          QStringLiteral("Good 1, Poor 0.9, Fair 0.95 with the hands below 30 in (else 1). "
+                         "Shown: the smaller of CMO and CMD; the limit at the origin uses CMO, the "
+                         "limit at the destination CMD.")}},
         {QStringLiteral("FIRWL"),
          {QStringLiteral("FIRWL"), QStringLiteral("frequency-independent recommended weight limit"),
           QStringLiteral("lb or kg, the task's unit"),

@@ -3,6 +3,7 @@
 #include "band_look.h"
 #include "error.h"
 #include "job_node_band.h"
+#include "number_text.h"
 
 #include <QIcon>
 #include <QMetaObject>
@@ -69,6 +70,9 @@ void JobTreeModel::publish()
     m_tree = std::move(m_pending);
     m_pending = Tree();
     m_building = false;
+    // A rebuilt tree may hold other jobs under the same IDs (another job
+    // database, or a deleted job's ID given again): they are judged afresh.
+    m_risks.clear();
     applyFilter(m_tree, false);
     endResetModel();
 }
@@ -506,31 +510,89 @@ QString JobTreeModel::wordTask(const TaskRow& row) const
     return TaskNodeText(task);
 }
 
-namespace {
+void JobTreeModel::setRiskSource(RiskSource source)
+{
+    m_riskSource = std::move(source);
+    m_risks.clear();
+}
+
+std::optional<CLIRisk> JobTreeModel::jobRisk(int32_t jobId) const
+{
+    const auto it = m_risks.constFind(jobId);
+    if (it == m_risks.constEnd())
+        return std::nullopt;
+    return *it;
+}
 
 // A job node's risk band as a marker before its text, which stays as it is;
-// the band's word is in the tooltip and the accessible description. Worded,
-// like the text, only when the view asks for it.
-QVariant JobNodeRiskData(const QString& text, int role)
+// the band's word, and why a CLI is no measure, are in the tooltip and the
+// accessible description. Worded, like the text, only when the view asks for
+// it.
+QVariant JobTreeModel::riskData(const JobRow& row, int role) const
 {
-    const std::optional<JobNodeRisk> risk = JobNodeBand(text);
-    if (!risk)
+    const std::optional<JobNodeRisk> shown = JobNodeBand(wordJob(row));
+    if (!shown)
         return {};
+    CLIRisk risk;
+    risk.band = shown->band;
+    if (m_riskSource && (row.flags & HasTag)) {
+        const auto judged = m_risks.constFind(row.tag);
+        if (judged == m_risks.constEnd()) {
+            // No marker until the job is judged: a CLI's value alone would
+            // call a CLI the method does not define Low.
+            m_wanted.emplace_back(row.tag, TextToCurrency(shown->cli));
+            if (!m_judgeQueued) {
+                m_judgeQueued = true;
+                QMetaObject::invokeMethod(const_cast<JobTreeModel*>(this), &JobTreeModel::judgeWanted,
+                                          Qt::QueuedConnection);
+            }
+            return {};
+        }
+        risk = *judged;
+    }
     if (role == Qt::DecorationRole) {
         // One icon a band, drawn the first time it is shown.
         static std::array<QIcon, 4> icons;
-        QIcon& icon = icons[size_t(risk->band.level())];
+        QIcon& icon = icons[size_t(risk.band.level())];
         if (icon.isNull())
-            icon = BandMarker(risk->band);
+            icon = BandMarker(risk.band);
         return icon;
     }
-    const QString sentence = BandSentence(QStringLiteral("CLI"), risk->cli, risk->band);
+    const QString sentence = CLISentence(shown->cli, risk);
     if (role == Qt::ToolTipRole)
         return QStringLiteral("<p>%1</p>").arg(sentence.toHtmlEscaped());
     return sentence;
 }
 
-}  // namespace
+void JobTreeModel::judgeWanted()
+{
+    m_judgeQueued = false;
+    std::vector<std::pair<int32_t, Currency>> wanted;
+    wanted.swap(m_wanted);
+    bool judgedAny = false;
+    for (const auto& [jobId, cli] : wanted) {
+        if (!m_riskSource || m_risks.contains(jobId))
+            continue;
+        std::optional<CLIRisk> risk = m_riskSource(jobId, cli);
+        if (!risk) {
+            risk = CLIRisk();
+            risk->band = RiskBand::forIndex(cli);
+        }
+        m_risks.insert(jobId, *risk);
+        judgedAny = true;
+    }
+    if (!judgedAny)
+        return;
+    // Only the markers change, of whichever jobs are in sight.
+    const QList<int> roles = {Qt::DecorationRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole};
+    for (size_t t = 0; t < m_tree.tops.size(); ++t) {
+        const int shown = int(m_tree.tops[t].shown.size());
+        if (shown == 0)
+            continue;
+        const QModelIndex top = createIndex(int(t), 0, id(TopLevel, uint32_t(t)));
+        emit dataChanged(index(0, 0, top), index(shown - 1, 0, top), roles);
+    }
+}
 
 QVariant JobTreeModel::data(const QModelIndex& index, int role) const
 {
@@ -540,7 +602,7 @@ QVariant JobTreeModel::data(const QModelIndex& index, int role) const
         || role == Qt::AccessibleDescriptionRole) {
         if (levelOf(index) != JobLevel || indexOf(index) >= m_tree.jobs.size())
             return {};
-        return JobNodeRiskData(wordJob(m_tree.jobs[indexOf(index)]), role);
+        return riskData(m_tree.jobs[indexOf(index)], role);
     }
     if (role != Qt::DisplayRole && role != TagRole)
         return {};

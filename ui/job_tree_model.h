@@ -1,6 +1,7 @@
 #pragma once
 
 #include "currency.h"
+#include "job_risk.h"
 #include "job_targets.h"
 
 #include <QAbstractItemModel>
@@ -9,6 +10,7 @@
 #include <QStringMatcher>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -53,6 +55,19 @@ public:
     const QString& filter() const { return m_filter; }
     // How many jobs the filter lets through, of jobCount().
     int shownJobCount() const;
+
+    // Judges the CLI of a stored job from its stored tasks (the window reads
+    // the job and asks StoredJobCLIRisk); nullopt when it cannot, and the
+    // marker then follows the CLI's value alone. With a source, a job's
+    // marker is shown once its job has been judged: the jobs in sight are
+    // judged when the event loop next runs, and the markers appear then.
+    // Without one (the default) the markers follow the CLI's value at once,
+    // which cannot see a CLI that the method does not define.
+    using RiskSource = std::function<std::optional<CLIRisk>(int32_t jobId, Currency cli)>;
+    void setRiskSource(RiskSource source);
+    // The band and reason the tree shows for a job's CLI; nothing while it
+    // has not been judged.
+    std::optional<CLIRisk> jobRisk(int32_t jobId) const;
 
     // What the tree holds of a job added by addJob; nothing for another ID.
     struct JobFacts {
@@ -149,8 +164,19 @@ private:
     static Level levelOf(const QModelIndex& index) { return Level(index.internalId() & 3); }
     static uint32_t indexOf(const QModelIndex& index) { return uint32_t(index.internalId() >> 2); }
 
+    // The job node's marker, tooltip or accessible description.
+    QVariant riskData(const JobRow& row, int role) const;
+    // Judges the jobs asked for since the last time, then tells the views.
+    void judgeWanted();
+
     Tree m_tree;
     Tree m_pending;
     bool m_building = false;
     QString m_filter;
+    RiskSource m_riskSource;
+    // Judged jobs of the tree shown, by ID; a rebuild forgets them.
+    QHash<int32_t, CLIRisk> m_risks;
+    // Jobs a view has shown unjudged; judged when the event loop next runs.
+    mutable std::vector<std::pair<int32_t, Currency>> m_wanted;
+    mutable bool m_judgeQueued = false;
 };

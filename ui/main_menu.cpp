@@ -2,14 +2,17 @@
 
 #include "all_jobs_pane.h"
 #include "calculate_on_enter.h"
+#include "database.h"
 #include "edit_commands.h"
 #include "error.h"
 #include "job.h"
 #include "job_header_pane.h"
+#include "job_tree_model.h"
 #include "main_window.h"
 #include "message_sink.h"
 #include "mmain.h"
 #include "program_settings.h"
+#include "stored_jobs.h"
 #include "unsaved_work.h"
 
 #include <QAction>
@@ -149,6 +152,17 @@ MainMenuCommands::MainMenuCommands(frmMain& window) : QObject(&window), w(window
         w.views->removeWidget(w.views->widget(AllJobsView));
     w.views->insertWidget(AllJobsView, allJobs);
     w.views->setCurrentIndex(WorksheetView);
+    // A job's marker judges its CLI by its stored tasks, as Calculate Job
+    // works them out: the CLI's value alone cannot tell a CLI that the
+    // method does not define.
+    allJobs->model->setRiskSource([](int32_t lJID, Currency cli) -> std::optional<CLIRisk> {
+        try {
+            const StoredJob stored = ReadStoredJob(OpenJobDatabase("All Jobs"), lJID);
+            return StoredJobCLIRisk(stored.tasks, cli);
+        } catch (const BrennockError&) {
+            return std::nullopt;
+        }
+    });
 
     connect(menu->mnuFileNewCreate, &QAction::triggered, this, &MainMenuCommands::mnuFileNewCreate_Click);
     connect(menu->mnuFileNewConstruct, &QAction::triggered, this,
@@ -320,6 +334,15 @@ void MainMenuCommands::SetWeightUnits(int16_t intUnits)
         w.varLC = 23;
         w.lblWeight->setText(QStringLiteral("(Kg.)"));
     }
+}
+
+void MainMenuCommands::FollowTaskUnit(int16_t lc)
+{
+    const bool kilograms = lc == 23;
+    menu->mnuWeightKg->setChecked(kilograms);
+    menu->mnuWeightLbs->setChecked(!kilograms);
+    SetWeightUnits(kilograms ? 1 : 0);
+    w.varLC = lc;
 }
 
 void MainMenuCommands::tvwJobs_NodeClick(int32_t lJID)

@@ -147,6 +147,12 @@ public:
 
     // 0 selects pounds, 1 kilograms; any other value changes nothing.
     void SetWeightUnits(int16_t intUnits);
+    // The entry row shows a task: the weight mode follows the task's own
+    // load constant (the Weight menu's mark, the unit label and varLC, which
+    // takes the task's LC as it is), so that "Calculate Task" computes the
+    // task in the unit it was entered in. Not a choice of the user's: the
+    // unit remembered for the next start stays as it was.
+    void FollowTaskUnit(int16_t lc);
     void LoadTaskFromList(int32_t lTaskID);
     // With unsaved changes, settles them (SettleUnsavedWork) instead of
     // asking "Close Brennock II?"; gives true (cancel the closing) unless the

@@ -128,6 +128,11 @@ public:
     // The CLI follows the job's tasks: any change of them forgets it (curCLI
     // 0, lblCLI blank) until "Calculate Job" runs again.
     void ForgetCLI();
+    // Blanks the CLI box (lblCLI and its band) with what belongs to it, the
+    // grid's working columns and the status bar's word on the CLI, and takes
+    // the CLI as no longer shown; curCLI stays. "Calculate Job" shows it
+    // again (Save runs it first).
+    void ClearCLIBox();
     bool CLIIsCurrent() const { return m_cliCurrent; }
     // "Calculate Job": the grid sorted, the CLI computed and shown. False
     // (after its message) when the grid holds figures it cannot use.
@@ -176,12 +181,16 @@ private:
     void ConnectRiskViews();
     void ShowTaskRisk(RiskBand filiBand, RiskBand stliBand);
     void ClearTaskRisk();
-    void ShowCLIRisk();
+    // Shows the CLI's band in the CLI box and its tooltip; gives the band's
+    // sentence with the reason when the CLI is no measure, for the status bar.
+    QString ShowCLIRisk();
     void ClearCLIRisk();
 
     std::unique_ptr<CJob> m_job;
     bool m_shownOnce = false;
     bool m_cliCurrent = false;
+    // What the status bar said of the CLI at the last "Calculate Job".
+    QString m_cliStatus;
     // While ShowTaskInEntry writes the entry row from the current task, the
     // row and the task agree: those writes are no edits.
     bool m_showingTask = false;

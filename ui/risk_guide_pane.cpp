@@ -219,7 +219,10 @@ void RiskGuidePane::showGuide(const RedesignGuide& guide, RiskBand stliBand, Ris
         bold.setBold(true);
         switch (line.status) {
         case GuideStatus::Reached:
-            item->setText(ColTo, WithUnit(line.needed, line.unit));
+            item->setText(ColTo, line.neededAverage.isEmpty()
+                                     ? WithUnit(line.needed, line.unit)
+                                     : QStringLiteral("%1 / %2").arg(line.neededAverage,
+                                                                     WithUnit(line.needed, line.unit)));
             item->setFont(ColTo, bold);
             if (first < 0)
                 first = lstGuide->indexOfTopLevelItem(item);
@@ -242,15 +245,17 @@ void RiskGuidePane::showGuide(const RedesignGuide& guide, RiskBand stliBand, Ris
             break;
         }
         if (line.status == GuideStatus::Reached || line.status == GuideStatus::NotReachable) {
+            // An index from a zero weight limit is no measure: named, not quoted.
             if (line.aimsAtSTLI)
-                item->setText(ColSTLI, line.stli.toText());
+                item->setText(ColSTLI, line.stliOutside ? QStringLiteral("outside") : line.stli.toText());
             if (line.aimsAtFILI)
-                item->setText(ColFILI, line.fili.toText());
+                item->setText(ColFILI, line.filiOutside ? QStringLiteral("outside") : line.fili.toText());
             // The bands' dark shades read on a light list only.
             for (int col : {ColSTLI, ColFILI}) {
                 const Currency index = col == ColSTLI ? line.stli : line.fili;
+                const bool outside = col == ColSTLI ? line.stliOutside : line.filiOutside;
                 if (lightList && !item->text(col).isEmpty())
-                    item->setForeground(col, ToQColor(RiskBand::forIndex(index, false).text()));
+                    item->setForeground(col, ToQColor(RiskBand::forIndex(index, outside).text()));
             }
         }
         for (int col = ColNow; col < Columns; ++col)

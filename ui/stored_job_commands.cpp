@@ -10,6 +10,7 @@
 #include "job.h"
 #include "job_delete.h"
 #include "job_grid.h"
+#include "job_grid_pane.h"
 #include "job_header_pane.h"
 #include "job_tree_model.h"
 #include "main_window.h"
@@ -110,6 +111,10 @@ bool MainMenuCommands::OpenJobWhole(int32_t lJID)
     if (calculated && facts && facts->cli && *facts->cli != w.curCLI)
         said += QStringLiteral(" Its CLI recomputed is %1; the stored CLI is %2.")
                     .arg(CurrencyToText(w.curCLI), CurrencyToText(*facts->cli));
+    // What Calculate Job said of a CLI that is no measure stays in sight.
+    const std::optional<RiskBand> band = w.jobGridPane->cliBand();
+    if (calculated && band && band->level() == RiskLevel::OutsideRange)
+        said += QLatin1Char(' ') + w.statusBar()->currentMessage();
     w.statusBar()->showMessage(said);
     return true;
 }

@@ -4,8 +4,10 @@
 
 #include "band_look.h"
 #include "error.h"
+#include "main_menu.h"
 #include "message_sink.h"
 #include "number_text.h"
+#include "task_checks.h"
 #include "whole_text.h"
 
 #include <QCheckBox>
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QStatusBar>
 
 #include <array>
 #include <cmath>
@@ -37,10 +40,12 @@ QString BoxName(int index)
     return QString::fromLatin1(names[index]);
 }
 
-// A box whose number its member cannot hold.
+// A box whose number its member cannot hold, or (with `whole`) a fraction in
+// a box of whole inches or degrees.
 struct UnreadableBox {
     int index;
     QString range;
+    QString whole;
 };
 
 // Whatever a box holds is read by its leading number; only the conversion to
@@ -50,18 +55,24 @@ double BoxNumber(const QLineEdit* box)
     return LeadingNumber(box->text());
 }
 
+// The hand locations are whole inches, the angles whole degrees: a fraction
+// is refused rather than rounded without a word.
 int16_t IntegerBox(const std::array<QLineEdit*, 12>& boxes, int index)
 {
+    const double number = BoxNumber(boxes[index]);
+    if (std::isfinite(number) && std::floor(number) != number)
+        throw UnreadableBox{index, QString(),
+                            index >= 6 ? QStringLiteral("whole degrees") : QStringLiteral("whole inches")};
     try {
-        return DoubleToInteger(BoxNumber(boxes[index]));
+        return DoubleToInteger(number);
     } catch (const BrennockError&) {
-        throw UnreadableBox{index, QStringLiteral("whole numbers from -32768 to 32767")};
+        throw UnreadableBox{index, QStringLiteral("whole numbers from -32768 to 32767"), QString()};
     }
 }
 
 float SingleBox(const std::array<QLineEdit*, 12>& boxes, int index)
 {
-    const UnreadableBox unreadable{index, QStringLiteral("numbers from -3.4E+38 to 3.4E+38")};
+    const UnreadableBox unreadable{index, QStringLiteral("numbers from -3.4E+38 to 3.4E+38"), QString()};
     float value = 0;
     try {
         value = DoubleToSingle(BoxNumber(boxes[index]));
@@ -80,7 +91,8 @@ Currency CurrencyBox(const std::array<QLineEdit*, 12>& boxes, int index)
         return Currency::fromDouble(BoxNumber(boxes[index]));
     } catch (const BrennockError&) {
         throw UnreadableBox{
-            index, QStringLiteral("numbers from -922337203685477.5808 to 922337203685477.5807")};
+            index, QStringLiteral("numbers from -922337203685477.5808 to 922337203685477.5807"),
+            QString()};
     }
 }
 
@@ -177,6 +189,14 @@ void frmMain::CalculateTaskClicked()
         return;
     }
     cmdTasks[AddTaskToJob]->setEnabled(true);
+    // Read, but not as typed: said where it is seen without a dialog.
+    const QString duration = DurationBeyondTable(m_job->Task().Duration());
+    if (!duration.isEmpty()) {
+        statusBar()->showMessage(duration.at(0).toUpper() + duration.mid(1)
+                                     + QStringLiteral(" (the table's last column serves every "
+                                                      "duration above 2 hours)."),
+                                 15000);
+    }
 }
 
 void frmMain::AddTaskToJobClicked()
@@ -260,10 +280,16 @@ bool frmMain::ReadTaskEntry()
         read.setVertOrigin(IntegerBox(txtTask, 3));
         read.setDestControl(chkDestControl->checkState() != Qt::Unchecked);
     } catch (const UnreadableBox& box) {
-        MsgBox(QStringLiteral("The %1 box cannot take %2: it holds %3. Correct it and calculate "
-                              "the task again.")
-                   .arg(BoxName(box.index), Quoted(txtTask[box.index]->text()), box.range),
-               MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+        if (!box.whole.isEmpty())
+            MsgBox(QStringLiteral("The %1 box takes %2: %3 is not a whole number. Type a whole "
+                                  "number and calculate the task again.")
+                       .arg(BoxName(box.index), box.whole, Quoted(txtTask[box.index]->text())),
+                   MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+        else
+            MsgBox(QStringLiteral("The %1 box cannot take %2: it holds %3. Correct it and "
+                                  "calculate the task again.")
+                       .arg(BoxName(box.index), Quoted(txtTask[box.index]->text()), box.range),
+                   MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
         txtTask[box.index]->setFocus();
         txtTask[box.index]->selectAll();
         return false;
@@ -274,6 +300,17 @@ bool frmMain::ReadTaskEntry()
                               "it again."),
                MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
         cboTask->setFocus();
+        return false;
+    }
+    const QString heavier = AverageAboveMaximum(read);
+    if (!heavier.isEmpty()) {
+        MsgBox(QStringLiteral("This task cannot be calculated: %1. An average cannot be heavier "
+                              "than the heaviest load; correct the weights and calculate the task "
+                              "again.")
+                   .arg(heavier),
+               MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+        txtTask[0]->setFocus();
+        txtTask[0]->selectAll();
         return false;
     }
     m_job->Task() = read;
@@ -348,8 +385,7 @@ void frmMain::ClearTaskEntry()
     ClearTaskResults();
     ShowCoupling(QString());
     chkDestControl->setCheckState(Qt::Unchecked);
-    lblCLI->clear();
-    ClearCLIRisk();
+    ClearCLIBox();
 }
 
 void frmMain::UpdateTaskCounter()
@@ -408,6 +444,9 @@ void frmMain::ShowTaskInEntry()
         txtTask[11]->setText(task.Name());
         ShowCoupling(task.Coupling());
         chkDestControl->setCheckState(task.DestControl() ? Qt::Checked : Qt::Unchecked);
+        // A task keeps its unit: shown, it brings its load constant along.
+        if (commands)
+            commands->FollowTaskUnit(task.LC());
     } catch (const BrennockError&) {
     }
 }
@@ -420,9 +459,20 @@ void frmMain::RemoveSelectedTask()
 void frmMain::ForgetCLI()
 {
     curCLI = Currency();
+    ClearCLIBox();
+}
+
+void frmMain::ClearCLIBox()
+{
     m_cliCurrent = false;
     lblCLI->clear();
     ClearCLIRisk();
+    // The working columns belong to the CLI: "Show CLI working" must not
+    // show the shares of a job that has changed since.
+    grdJob.ClearWorking();
+    if (!m_cliStatus.isEmpty() && statusBar()->currentMessage() == m_cliStatus)
+        statusBar()->clearMessage();
+    m_cliStatus.clear();
 }
 
 bool frmMain::RunCalculateJob()
@@ -431,7 +481,10 @@ bool frmMain::RunCalculateJob()
     m_cliCurrent = CalculateJob(grdJob, *m_job, curCLI, caption);
     if (m_cliCurrent) {
         lblCLI->setText(caption);
-        ShowCLIRisk();
+        // The band and, for a CLI that is no measure, why: until the next
+        // message, so that it can be read at leisure.
+        m_cliStatus = ShowCLIRisk();
+        statusBar()->showMessage(m_cliStatus);
     }
     return m_cliCurrent;
 }

@@ -13,6 +13,7 @@
 #include "number_text.h"
 #include "redesign_guide.h"
 #include "relayout.h"
+#include "task_checks.h"
 #include "risk_guide_pane.h"
 #include "whole_text.h"
 #include "worksheet_pane.h"
@@ -33,6 +34,19 @@ void frmMain::ConnectRiskViews()
 {
     jobGridPane->bandedGrid->setBandFor(
         [this](int row, int col) { return GridCellBand(grdJob, *m_job, row, col); });
+    // A job of pounds and kilograms names each task's unit in the grid.
+    jobGridPane->bandedGrid->setUnitFor([this](int row) -> QString {
+        const QString name = grdJob.text(row, JobGrid::ColName);
+        const TaskCollection& tasks = m_job->Tasks();
+        if (name.isEmpty() || !tasks.contains(name))
+            return {};
+        bool pounds = false;
+        bool kilograms = false;
+        for (int position = 1; position <= tasks.count(); ++position)
+            (WeightUnitOf(*tasks.item(position)) == QLatin1String("kg") ? kilograms : pounds) = true;
+        return pounds && kilograms ? WeightUnitOf(*tasks.item(name)) : QString();
+    });
+    connect(this, &frmMain::jobTasksChanged, jobGridPane->bandedGrid, &BandedGridModel::refresh);
     connect(worksheetPane->guidePane, &RiskGuidePane::useValue, this, &frmMain::UseGuideValue);
 }
 
@@ -73,20 +87,17 @@ void frmMain::ClearTaskRisk()
     worksheetPane->guidePane->clearGuide();
 }
 
-void frmMain::ShowCLIRisk()
+QString frmMain::ShowCLIRisk()
 {
     const CLIRisk risk = JobCLIRisk(grdJob, *m_job, curCLI);
-    QString tip = BandSentence(QStringLiteral("CLI"), lblCLI->text(), risk.band);
-    if (risk.zeroLimitTask)
-        tip += QStringLiteral("\nA task of this job has a weight limit of 0: its STLI, and with it "
-                              "the CLI, is only its average weight times 10,000,000.");
-    if (risk.beyondFrequencyTable)
-        tip += QStringLiteral("\nThe tasks' frequencies add up beyond the frequency table (a CumFM "
-                              "of 0), where the CLI divides by 0.0001 instead.");
+    const QString said = CLISentence(lblCLI->text(), risk);
+    // The tooltip keeps the reason on a line of its own.
+    const QString tip = CLISentence(lblCLI->text(), risk, true);
     jobGridPane->showCLIBand(risk.band, tip);
     RelayoutUpToWindow(jobGridPane->lblCLIBand);
     if (auto* cli = dynamic_cast<WholeTextLabel*>(lblCLI))
         cli->setNote(lblCLI->text(), tip);
+    return said;
 }
 
 void frmMain::ClearCLIRisk()
@@ -107,8 +118,14 @@ void frmMain::UseGuideValue(const GuideLine& line)
         return;
     }
     // As typed over the whole box, so that Undo brings the old value back.
-    QLineEdit* edit = txtTask[box];
-    edit->setFocus();
-    edit->selectAll();
-    edit->insert(line.needed);
+    const auto type = [this](int index, const QString& value) {
+        QLineEdit* edit = txtTask[index];
+        edit->setFocus();
+        edit->selectAll();
+        edit->insert(value);
+    };
+    // A lower maximum that needs a lower average brings both.
+    if (!line.neededAverage.isEmpty())
+        type(GuideBoxes[static_cast<int>(GuideFactor::AvgWgt)], line.neededAverage);
+    type(box, line.needed);
 }

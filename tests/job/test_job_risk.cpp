@@ -2,6 +2,7 @@
 // grid's texts, with the job's tasks telling an index from a zero weight
 // limit apart. Reads the real FMMult.dat beside the test program.
 
+#include "cli_band_cases.h"
 #include "job_risk.h"
 #include "job_test_support.h"
 #include "message_sink.h"
@@ -147,6 +148,62 @@ TEST_F(JobRisk, TheCLIIsOutsideTheRangeWhenATaskOrTheSummedFrequencyIs)
         EXPECT_EQ(risk.zeroLimitTask, c.zeroLimitTask);
         EXPECT_EQ(risk.beyondFrequencyTable, c.beyondFrequencyTable);
     }
+}
+
+// The one rule for the band of a CLI, on the shared table of jobs: the CLI
+// stays what Calculate Job gives, the band and the reason follow the working.
+TEST_F(JobRisk, TheBandAndReasonOfEachCli)
+{
+    for (const cli_band::Case& c : cli_band::Cases()) {
+        SCOPED_TRACE(c.what);
+        CJob caseJob;
+        JobGrid caseGrid;
+        for (const CTask& t : cli_band::Tasks(c))
+            AddToJob(caseJob, caseGrid, t);
+        Currency cli;
+        QString caption;
+        ASSERT_TRUE(CalculateJob(caseGrid, caseJob, cli, caption));
+        EXPECT_EQ(caption, QString::fromLatin1(c.cli));
+        const CLIRisk risk = JobCLIRisk(caseGrid, caseJob, cli);
+        EXPECT_EQ(risk.band.key(), QString::fromLatin1(c.bandKey));
+        EXPECT_TRUE(risk.reason.contains(QString::fromUtf8(c.reason))) << risk.reason.toStdString();
+        EXPECT_EQ(risk.reason.isEmpty(), QByteArray(c.reason).isEmpty()) << risk.reason.toStdString();
+
+        // The same for the tasks alone, as a stored job is judged, and for
+        // the report's copy of the working.
+        const std::optional<CLIRisk> stored = StoredJobCLIRisk(cli_band::Tasks(c), cli);
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->band, risk.band);
+        EXPECT_EQ(stored->reason, risk.reason);
+        EXPECT_EQ(CLIBandAndReason(WorkingRows(caseGrid, caseJob.TaskCount()), TasksOf(caseJob), cli).reason,
+                  risk.reason);
+    }
+}
+
+// A share below zero is judged from the working whatever made it; with the
+// shares of another duration band the reason names both tasks.
+TEST_F(JobRisk, ASharesSignDecidesNotItsSize)
+{
+    const CTask a = IdealTask(QStringLiteral("A"), 40, Currency::fromInteger(1));
+    WorkingRow first = {QStringLiteral("A"), QStringLiteral("0.8"), QStringLiteral("1.051"),
+                        QStringLiteral("1"), QStringLiteral("8"), QStringLiteral("30"),
+                        QStringLiteral("1"), QStringLiteral("0.75"), QStringLiteral("1.051")};
+    WorkingRow second = {QStringLiteral("B"), QStringLiteral("0.8"), QStringLiteral("0.9574"),
+                         QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("30"),
+                         QStringLiteral("2"), QStringLiteral("0.91"), QStringLiteral("-0.0001")};
+    CTask b = a;
+    b.setName(QStringLiteral("B"));
+    CLIRisk risk = CLIBandAndReason({first, second}, {a, b}, Currency::fromText(QStringLiteral("1.0509")));
+    EXPECT_EQ(risk.band.level(), RiskLevel::OutsideRange);
+    EXPECT_TRUE(risk.shareBelowZero);
+    EXPECT_TRUE(risk.reason.startsWith(QStringLiteral("The tasks \"A\" (8 hours) and \"B\" (1 hour)")))
+        << risk.reason.toStdString();
+
+    second[8] = QStringLiteral("0");
+    risk = CLIBandAndReason({first, second}, {a, b}, Currency::fromText(QStringLiteral("1.051")));
+    EXPECT_EQ(risk.band.level(), RiskLevel::Increased);
+    EXPECT_TRUE(risk.reason.isEmpty());
+    EXPECT_FALSE(risk.shareBelowZero);
 }
 
 }  // namespace

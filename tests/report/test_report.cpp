@@ -1,5 +1,6 @@
 #include "report_test_support.h"
 
+#include "cli_band_cases.h"
 #include "job_report.h"
 #include "lifting_index_chart.h"
 #include "message_sink.h"
@@ -112,7 +113,7 @@ TEST_F(ReportTest, TwentyFourTasksContinueAcrossPagesWithTheirHeadingsRepeated)
     ASSERT_EQ(report.cliState, CliState::Current);
     const QString pdf = write(report, QStringLiteral("twenty-four.pdf"));
     const int pages = PdfPages(pdf);
-    EXPECT_EQ(pages, 9);
+    EXPECT_EQ(pages, 8);
 
     // Each of the three task tables is longer than a page: its heading row
     // stands at the top of every page it runs on.
@@ -237,6 +238,86 @@ TEST_F(ReportTest, CliStateFollowsTheLastCalculateJob)
     EXPECT_TRUE(messages.messages.empty());
 }
 
+// The report words each CLI as the one rule does, in its summary and under
+// its working, and its chart draws a CLI that is no measure to the edge
+// with its word, without stretching the axis.
+TEST_F(ReportTest, EachCliHasTheBandAndReasonOfTheOneRule)
+{
+    for (const cli_band::Case& c : cli_band::Cases()) {
+        SCOPED_TRACE(c.what);
+        CalculatedJob calculated(cli_band::Tasks(c));
+        ASSERT_EQ(calculated.caption, QString::fromLatin1(c.cli));
+        const JobReport report = calculated.report();
+        const std::vector<ChartBar> bars = ChartBars(report);
+        ASSERT_FALSE(bars.empty());
+        EXPECT_TRUE(bars[0].isCli);
+        EXPECT_EQ(bars[0].band.key(), QString::fromLatin1(c.bandKey));
+
+        const QString text = PdfText(write(report, QStringLiteral("band.pdf")));
+        const QString band = bars[0].band.name();
+        EXPECT_TRUE(text.contains(QStringLiteral("Composite Lifting Index (CLI): ") + calculated.caption))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("CLI = %1 %2").arg(calculated.caption, band)));
+        EXPECT_GE(text.count(QString::fromUtf8(c.reason).simplified()), 2) << "the summary and the working";
+        const bool outside = bars[0].band.level() == RiskLevel::OutsideRange;
+        EXPECT_EQ(text.contains(QStringLiteral("CLI of the job (outside range)")), outside);
+    }
+}
+
+// Each share is printed to four decimals, as it is added up; the grid's
+// fifteen digits are working storage.
+TEST_F(ReportTest, SharesArePrintedAsTheyAreAddedUp)
+{
+    const cli_band::Case& durations = cli_band::Cases()[1];
+    CalculatedJob calculated(cli_band::Tasks(durations));
+    ASSERT_EQ(calculated.grid.text(2, JobGrid::ColSubCLI), QStringLiteral("-0.0735333333333333"));
+    const QString text = PdfText(write(calculated.report(), QStringLiteral("shares.pdf")));
+    EXPECT_TRUE(text.contains(QStringLiteral("-0.0735"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("-0.07353"))) << text.toStdString();
+}
+
+// A job of pounds and kilograms shows each task's unit beside its weights and
+// weight limits; every task shows CMO and CMD, which its limits use.
+TEST_F(ReportTest, MixedUnitsAndBothCouplingMultipliers)
+{
+    TaskEntries kilograms = {"Sack in kilograms", 18, 20, 10, 20, 10, 30, 0, 0, "4", 1, "Fair", false};
+    kilograms.lc = 23;
+    CalculatedJob calculated({MakeTask({"Crate in pounds", 40, 45, 10, 30, 10, 30, 0, 0, "1", 8, "Good", false}),
+                              MakeTask(kilograms)});
+    const QString text = PdfText(write(calculated.report(), QStringLiteral("units.pdf")));
+    for (const char* expected : {"40 lb", "45 lb", "18 kg", "20 kg", "20.2112", "CMO", "CMD",
+                                 "each task's unit",
+                                 "Each task its own, beside its weights: lb (LC 51) or kg (LC 23)"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("lb or kg, by LC")));
+
+    CalculatedJob pounds({MakeTask({"Crate in pounds", 40, 45, 10, 30, 10, 30, 0, 0, "1", 8, "Good", false})});
+    const QString plain = PdfText(write(pounds.report(), QStringLiteral("pounds.pdf")));
+    EXPECT_FALSE(plain.contains(QStringLiteral("each task's unit"))) << "one unit for the job";
+    EXPECT_FALSE(plain.contains(QStringLiteral("40 lb 45 lb")));
+    EXPECT_TRUE(plain.contains(QStringLiteral("Pounds (lb), load constant 51")));
+}
+
+// What to change lists the changes that reach 1.0 and the factors that
+// cannot, one line each; a factor with nothing better than now has no line,
+// and an index from a zero weight limit is never quoted as a measure.
+TEST_F(ReportTest, WhatToChangeHasNoLineThatChangesNothing)
+{
+    CalculatedJob calculated(
+        {MakeTask({"Reach over the bin", 10, 12, 26, 30, 20, 30, 0, 0, "1", 1, "Good", false}),
+         MakeTask({"Sack from floor to hopper", 35, 40, 20, 5, 15, 60, 45, 30, "4", 2, "Poor", false})});
+    const QString text = PdfText(write(calculated.report(), QStringLiteral("change.pdf")));
+    // The section, not the mentions of it in the CLI's reason.
+    const QString change = text.mid(text.lastIndexOf(QStringLiteral("What to change")));
+    EXPECT_FALSE(change.contains(QStringLiteral("(as now)"))) << change.toStdString();
+    EXPECT_FALSE(change.contains(QStringLiteral("100000000"))) << change.toStdString();
+    EXPECT_TRUE(change.contains(QStringLiteral("Reach over the bin: STLI outside the equation's range, "
+                                               "FILI outside the equation's range")))
+        << change.toStdString();
+    EXPECT_TRUE(change.contains(QStringLiteral("Bring the load to 25 in out at the origin (now 26 in)")))
+        << change.toStdString();
+}
+
 TEST_F(ReportTest, ChartHasTheCliFirstThenTheTasksByStliWithTheirBands)
 {
     std::vector<CTask> tasks = ThreeBandTasks();
@@ -266,7 +347,10 @@ TEST_F(ReportTest, ChartHasTheCliFirstThenTheTasksByStliWithTheirBands)
 
     const QString text = PdfText(write(report, QStringLiteral("outside.pdf")));
     EXPECT_TRUE(text.contains(QStringLiteral("Outside the equation's range")));
-    EXPECT_TRUE(text.contains(QStringLiteral("100000000 (outside range)")));
+    // Its bar is worded, not measured: the number stays out of the chart.
+    EXPECT_TRUE(text.contains(QStringLiteral("Reach over the bin   (outside range)"))
+                || text.contains(QStringLiteral("Reach over the bin (outside range)")));
+    EXPECT_FALSE(text.contains(QStringLiteral("100000000 (outside range)")));
 
     // Without a current CLI the chart shows the tasks only.
     CalculatedJob uncalculated(ThreeBandTasks(), false);

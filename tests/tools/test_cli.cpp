@@ -198,15 +198,71 @@ TEST_F(CliTest, CalcNamesAndEscapesUnusualTaskNames)
               QStringList({QStringLiteral("Pallet \"B\" \\ top\nshelf"), QStringLiteral("Caisse é")}));
 }
 
-TEST_F(CliTest, CalcWarnsAboutUnknownCouplingButKeepsTheTask)
+// Good, Fair and Poor are read in any letter case as those words; any other
+// coupling would count as a perfect grip, and is refused by name.
+TEST_F(CliTest, CouplingIsReadInAnyLetterCaseOrRefused)
 {
-    const QByteArray csv = Header + "T,51,30,20,10,25,20,50,0,90,1,1.5,poor,0\n";
-    const Result r = runIn({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(r.err.contains("data.csv:2: column Coupling: \"poor\" is not Good, Fair or Poor"))
+    const struct {
+        const char* cell;
+        const char* cm;  // nullptr: refused
+    } cases[] = {
+        {"poor", "0.9"}, {"FAIR", "0.95"}, {"fAiR", "0.95"}, {" Good ", "1"}, {"Poor", "0.9"},
+        {"Excellent", nullptr}, {"", nullptr}, {"Fair-ish", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        const QByteArray csv = Header + "T,51,30,20,10,25,20,50,0,90,1,1.5," + c.cell + ",0\n";
+        const Result r = runIn({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
+        const QJsonArray tasks = QJsonDocument::fromJson(r.out).array();
+        if (c.cm) {
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            ASSERT_EQ(tasks.size(), 1);
+            EXPECT_EQ(tasks.at(0).toObject().value(QStringLiteral("CM")).toString(),
+                      QString::fromLatin1(c.cm));
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(tasks.size(), 0) << "nothing is computed from it";
+        EXPECT_TRUE(r.err.contains(QByteArray("data.csv:2: column Coupling: \"") + c.cell
+                                   + "\" is not a coupling; write Good, Fair or Poor"))
+            << r.err.toStdString();
+    }
+}
+
+// An average above the maximum weight is refused with both weights; a
+// duration above 8 hours is computed as 8 hours, and said so.
+TEST_F(CliTest, WeightsAndDurationsTheTableDoesNotMean)
+{
+    const QByteArray heavier = Header + "T,23,25,30,10,25,20,50,0,90,1,1.5,Good,0\n";
+    Result r = runIn({QStringLiteral("calc"), write(heavier)});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("data.csv:2: column AvgWgt: the average weight, 30 kg, is above the "
+                               "maximum weight, 25 kg; an average cannot be heavier than the "
+                               "heaviest load"))
         << r.err.toStdString();
-    const QJsonObject task = QJsonDocument::fromJson(r.out).array().at(0).toObject();
-    EXPECT_EQ(task.value(QStringLiteral("CM")).toString(), QStringLiteral("1"));
+    EXPECT_FALSE(r.out.contains("T ")) << r.out.toStdString();
+
+    const QByteArray twelve = Header + "Long shift,51,30,20,10,25,30,50,0,90,1,12,Good,0\n"
+                              + "Same at 8 h,51,30,20,10,25,30,50,0,90,1,8,Good,0\n";
+    const QByteArray warning = "data.csv:2: column Duration: the frequency table covers up to 8 "
+                               "hours of lifting; 12 hours is read as 8";
+    r = runIn({QStringLiteral("calc"), QStringLiteral("--json"), write(twelve)});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith("warning: ") && r.err.contains(warning)) << r.err.toStdString();
+    const QJsonArray tasks = QJsonDocument::fromJson(r.out).array();
+    ASSERT_EQ(tasks.size(), 2);
+    EXPECT_EQ(tasks[0].toObject().value(QStringLiteral("STLI")), tasks[1].toObject().value(QStringLiteral("STLI")));
+    EXPECT_EQ(tasks[0].toObject().value(QStringLiteral("Warnings")).toArray(),
+              QJsonArray({QStringLiteral("the frequency table covers up to 8 hours of lifting; 12 "
+                                         "hours is read as 8")}));
+    EXPECT_FALSE(tasks[1].toObject().contains(QStringLiteral("Warnings")));
+
+    r = runIn({QStringLiteral("job"), QStringLiteral("--json"), write(twelve)});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonArray jobWarnings =
+        QJsonDocument::fromJson(r.out).object().value(QStringLiteral("Warnings")).toArray();
+    ASSERT_EQ(jobWarnings.size(), 1);
+    EXPECT_TRUE(jobWarnings[0].toString().contains(QStringLiteral("12 hours is read as 8")));
 }
 
 TEST_F(CliTest, CalcTableIsAlignedForPeople)
@@ -377,11 +433,12 @@ TEST_F(CliTest, JobTableShowsTheGridAndTheCli)
     const Result r = runCli({QStringLiteral("job"), data("two_tasks.csv")});
     EXPECT_EQ(r.exitCode, 0);
     const QList<QByteArray> lines = r.out.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 5) << r.out.toStdString();
+    ASSERT_EQ(lines.size(), 6) << r.out.toStdString();
     EXPECT_TRUE(lines[0].startsWith("TASK NAME ")) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith("With control ")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith("No control ")) << lines[2].toStdString();
     EXPECT_EQ(lines[4], QByteArray("CLI: 2.0579"));
+    EXPECT_EQ(lines[5], QByteArray("Band: Increased"));
 }
 
 // A task from a zero weight limit makes the job's CLI no measure.
@@ -391,45 +448,58 @@ TEST_F(CliTest, JobNamesTheBandOfItsCli)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonObject job = QJsonDocument::fromJson(r.out).object();
     EXPECT_EQ(job.value(QStringLiteral("CLIBand")).toString(), QStringLiteral("OutsideRange"));
-    EXPECT_EQ(job.keys().size(), 3);
+    EXPECT_TRUE(job.value(QStringLiteral("CLIReason")).toString().startsWith(
+        QStringLiteral("The task \"Zero limit, far reach\" has a weight limit of 0 (its HMO is 0)")))
+        << job.value(QStringLiteral("CLIReason")).toString().toStdString();
+    EXPECT_EQ(job.keys().size(), 4);
 }
 
 TEST_F(CliTest, JobWithoutTasksHasCliZero)
 {
     const Result r = runCli({QStringLiteral("job"), QStringLiteral("--json"), write(Header)});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, QByteArray("{\n    \"rows\": [],\n    \"CLI\": \"0\",\n    \"CLIBand\": \"Low\"\n}\n"));
+    EXPECT_EQ(r.out, QByteArray("{\n    \"rows\": [],\n    \"CLI\": \"0\",\n    \"CLIBand\": \"Low\",\n"
+                                "    \"CLIReason\": \"\"\n}\n"));
 }
 
-TEST_F(CliTest, JobRefusesDuplicateNameAsTheWorksheetDoes)
+// A job's CLI exists only for the whole job: when a row is refused, by the
+// reader or by the job, every row is still checked and named, and no CLI is
+// printed, plain or JSON.
+TEST_F(CliTest, AJobWithARefusedRowHasNoCli)
 {
-    const QByteArray csv = Header + "Lift A,51,30,20,10,25,30,50,0,90,1,1.5,Good,-1\n" + row("lift a");
-    const Result r = runIn({QStringLiteral("job"), QStringLiteral("--json"), write(csv)});
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(r.err.contains(
-        "data.csv:3: task \"lift a\": There is already a task of this name in the job; change the name "
-        "of this task and re-calculate before adding to job."))
-        << r.err.toStdString();
-    const QJsonObject job = QJsonDocument::fromJson(r.out).object();
-    const QJsonArray rows = job.value(QStringLiteral("rows")).toArray();
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0].toObject().value(QStringLiteral("TASK NAME")).toString(), QStringLiteral("Lift A"));
-    EXPECT_EQ(job.value(QStringLiteral("CLI")).toString(), QStringLiteral("2.0229"));
-}
-
-TEST_F(CliTest, JobLeavesOutBadRowsAndTasksBeyondTheGrid)
-{
-    QByteArray csv = Header;
-    csv += "Bad,51,x,20,10,25,30,50,0,90,1,1.5,Good,0\n";
+    QByteArray full;
     for (int i = 1; i <= 25; ++i)
-        csv += row("T" + QByteArray::number(i));
-    const Result r = runIn({QStringLiteral("job"), QStringLiteral("--json"), write(csv)});
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(r.err.contains("data.csv:2: column MaxWgt:")) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("data.csv:27: task \"T25\": left out: a job holds at most 24 tasks"))
-        << r.err.toStdString();
-    const QJsonArray rows = QJsonDocument::fromJson(r.out).object().value(QStringLiteral("rows")).toArray();
-    EXPECT_EQ(rows.size(), 24);
+        full += row("T" + QByteArray::number(i));
+    const struct {
+        const char* what;
+        QByteArray rows;
+        const char* message;
+    } cases[] = {
+        {"the same name twice", "Lift A,51,30,20,10,25,30,50,0,90,1,1.5,Good,-1\n" + row("lift a"),
+         "data.csv:3: task \"lift a\": There is already a task of this name in the job; change the "
+         "name of this task and re-calculate before adding to job."},
+        {"a bad cell", "Bad,51,x,20,10,25,30,50,0,90,1,1.5,Good,0\n" + row("Good one"),
+         "data.csv:2: column MaxWgt:"},
+        {"a 25th task", full, "data.csv:26: task \"T25\": left out: a job holds at most 24 tasks"},
+        {"a coupling that is none", row("Good one") + "Odd,51,30,20,10,25,30,50,0,90,1,1.5,Grippy,0\n",
+         "data.csv:3: column Coupling: \"Grippy\" is not a coupling"},
+        {"an average above the maximum", row("Good one") + "Heavy,51,20,30,10,25,30,50,0,90,1,1.5,Good,0\n",
+         "data.csv:3: column AvgWgt: the average weight, 30 lb, is above the maximum weight, 20 lb"},
+    };
+    for (const auto& c : cases) {
+        for (bool json : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (json ? " (JSON)" : ""));
+            QStringList args = {QStringLiteral("job"), write(Header + c.rows)};
+            if (json)
+                args.insert(1, QStringLiteral("--json"));
+            const Result r = runIn(args);
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("data.csv: no CLI: not every row of the file went into the job"))
+                << r.err.toStdString();
+            EXPECT_EQ(r.out, QByteArray()) << "no CLI, and no working of another job";
+        }
+    }
 }
 
 // --- the frequency table ---------------------------------------------------

@@ -410,7 +410,7 @@ TEST_F(CliCsvTest, ImportOfPlainTasksMakesOneJobWithTheHeaderGiven)
                            QStringLiteral("2i||mixing||NULL||10796i")}));
     // The CLI is the one Calculate Job gives, and the tasks are in file order.
     const Result job = run({QStringLiteral("job"), QStringLiteral("mixing.csv")});
-    EXPECT_TRUE(job.out.endsWith("CLI: 1.0796\n")) << job.out.toStdString();
+    EXPECT_TRUE(job.out.contains("\nCLI: 1.0796\n")) << job.out.toStdString();
     EXPECT_EQ(rowsOf(db, "SELECT t.Taskname FROM JobTasks AS l JOIN Tasks AS t ON t.ID = l.TaskID WHERE l.JobID = 1 "
                          "ORDER BY l.ID"),
               QStringList({QStringLiteral("Lift"), QStringLiteral("Carry")}));
@@ -452,6 +452,10 @@ TEST_F(CliCsvTest, ImportWritesNothingUnlessEveryRowAndJobIsSound)
          "data.csv has a JobTitle column"},
         {"bad --date", plain, {QStringLiteral("--date"), QStringLiteral("someday")}, 2,
          "--date: \"someday\" is not a date"},
+        {"a coupling that is none", plain + "Carry,51,30,20,10,25,30,50,0,90,1,1,Grippy,0\n", {}, 2,
+         "data.csv:3: column Coupling: \"Grippy\" is not a coupling; write Good, Fair or Poor"},
+        {"an average above the maximum", plain + "Carry,51,20,30,10,25,30,50,0,90,1,1,Good,0\n", {}, 2,
+         "data.csv:3: column AvgWgt: the average weight, 30 lb, is above the maximum weight, 20 lb"},
         {"no rows", Header, {}, 2, "data.csv: the file holds no task; nothing was imported"},
         {"no header", "nothing,here\n", {}, 2, "data.csv:1: the first line names none of the columns"},
     };
@@ -628,6 +632,74 @@ TEST_F(CliCsvTest, CheckListsJobsWhoseStoredCliTheirTasksDoNotGive)
                                "give 0.\n"))
         << r.out.toStdString();
     EXPECT_FALSE(r.out.contains("job 1 ")) << r.out.toStdString();
+}
+
+// A coupling in another letter case is stored in the spelling the
+// calculation knows, so that the job is computed as the file means it.
+TEST_F(CliCsvTest, ImportStoresTheCouplingAsTheWordItIs)
+{
+    const QString db = newDatabase(QStringLiteral("jobs.bjd"));
+    const QByteArray csv = Header + "Lift,51,30,20,10,25,20,50,0,90,1,1,poor,0\n"
+                                    "Carry,51,30,20,10,25,20,50,0,90,1,1,FAIR,0\n";
+    const Result r = run({QStringLiteral("db"), QStringLiteral("import"), db, write(csv)});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(rowsOf(db, "SELECT Taskname, Coupling FROM Tasks ORDER BY ID"),
+              QStringList({QStringLiteral("Lift|Poor"), QStringLiteral("Carry|Fair")}));
+}
+
+// A stored coupling in another spelling counts as a perfect grip, an average
+// above the maximum cannot be: db check names both. A whole-number field that
+// holds a fraction, or a weight that is not finite, is a damaged row: db
+// export leaves its job out and names it, rather than rounding or passing it
+// on.
+TEST_F(CliCsvTest, StoredValuesTheEquationCannotMeanAreNamed)
+{
+    const QString db = makeDatabase();
+    execSql(db, QStringLiteral("UPDATE Tasks SET Coupling = 'fair' WHERE Taskname = '  =SUM(A1)  ';"
+                               "UPDATE Tasks SET AvgWgt = 30 WHERE Taskname = 'Shelf to cart'"));
+    const QString fair = rowsOf(db, "SELECT ID FROM Tasks WHERE Coupling = 'fair'").value(0).chopped(1);
+    const QString shelf = rowsOf(db, "SELECT ID FROM Tasks WHERE Taskname = 'Shelf to cart'").value(0).chopped(1);
+    Result r = run({QStringLiteral("db"), QStringLiteral("check"), db});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("jobs.bjd: The stored task %1 \"  =SUM(A1)  \" has the "
+                                              "coupling \"fair\", which is not exactly Good, Fair or "
+                                              "Poor: it is computed with a multiplier of 1.")
+                                   .arg(fair)
+                                   .toUtf8()))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("jobs.bjd: The stored task %1 \"Shelf to cart\" cannot be "
+                                              "right: the average weight, 30 lb, is above the maximum "
+                                              "weight, 15 lb.")
+                                   .arg(shelf)
+                                   .toUtf8()))
+        << r.out.toStdString();
+
+    const struct {
+        const char* sql;
+        const char* why;
+    } damaged[] = {
+        {"UPDATE Tasks SET AvgWgt = 12, LC = 51.5 WHERE Taskname = 'Shelf to cart'",
+         "holds 51.5, which is not a whole number."},
+        {"UPDATE Tasks SET LC = 51, MaxWgt = 9e999 WHERE Taskname = 'Shelf to cart'",
+         "which is not a finite number."},
+        {"UPDATE Tasks SET MaxWgt = 15, HorizOrigin = 10.25 WHERE Taskname = 'Shelf to cart'",
+         "holds 10.25, which is not a whole number."},
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.sql);
+        execSql(db, QString::fromLatin1(c.sql));
+        for (const QStringList& format : {QStringList(), QStringList{QStringLiteral("--csv")}}) {
+            r = run(QStringList{QStringLiteral("db"), QStringLiteral("export"), db} + format);
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_TRUE(r.err.contains("job 2 \"Archive boxes\" left out: Its task " + shelf.toUtf8()))
+                << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(c.why)) << r.err.toStdString();
+            EXPECT_FALSE(r.out.contains("Shelf to cart")) << r.out.toStdString();
+            EXPECT_TRUE(r.out.contains("Belt, to pallet")) << "the other jobs are exported";
+        }
+        r = run({QStringLiteral("db"), QStringLiteral("check"), db});
+        EXPECT_TRUE(r.out.contains(c.why)) << r.out.toStdString();
+    }
 }
 
 // Without its frequency table no CLI can be recomputed or computed: db check

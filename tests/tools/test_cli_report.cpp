@@ -1,6 +1,7 @@
 // brennock-cli report: the job report as a PDF, from a CSV file and from a
 // stored job, and the failures that leave no PDF behind.
 
+#include "cli_band_cases.h"
 #include "database.h"
 #include "job.h"
 #include "ole_date.h"
@@ -108,6 +109,50 @@ protected:
                                                                    QDir::Hidden);
     }
 };
+
+// The band of a CLI, and why it is no measure, are the same in `job` (plain
+// and JSON) and in the report: one rule decides them. The CLI itself stays
+// what Calculate Job gives.
+TEST_F(CliReport, JobAndReportGiveEachCliTheSameBandAndReason)
+{
+    for (const cli_band::Case& c : cli_band::Cases()) {
+        SCOPED_TRACE(c.what);
+        const QString csv = dir.filePath(QStringLiteral("band.csv"));
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(cli_band::TaskCsvHeader + c.rows);
+        f.close();
+
+        Result r = run({QStringLiteral("job"), csv, QStringLiteral("--json")});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QJsonObject job = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        EXPECT_EQ(job.value(QStringLiteral("CLI")).toString(), QString::fromLatin1(c.cli));
+        EXPECT_EQ(job.value(QStringLiteral("CLIBand")).toString(), QString::fromLatin1(c.bandKey));
+        const QString reason = job.value(QStringLiteral("CLIReason")).toString();
+        EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reason))) << reason.toStdString();
+        EXPECT_EQ(reason.isEmpty(), QByteArray(c.reason).isEmpty()) << reason.toStdString();
+
+        r = run({QStringLiteral("job"), csv});
+        const bool outside = QByteArray(c.bandKey) == "OutsideRange";
+        EXPECT_TRUE(r.out.contains(QStringLiteral("\nCLI: %1\nBand: %2\n")
+                                       .arg(QString::fromLatin1(c.cli),
+                                            outside ? QStringLiteral("Outside the equation's range")
+                                                    : QString::fromLatin1(c.bandKey))))
+            << r.out.toStdString();
+        EXPECT_EQ(r.out.contains(QStringLiteral("Why: ") + reason), outside) << r.out.toStdString();
+
+        const QString pdf = dir.filePath(QStringLiteral("band.pdf"));
+        r = run({QStringLiteral("report"), csv, QStringLiteral("-o"), pdf});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QString text = PdfText(pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("CLI = %1 %2")
+                                      .arg(QString::fromLatin1(c.cli),
+                                           outside ? QStringLiteral("Outside the equation's range")
+                                                   : QString::fromLatin1(c.bandKey))))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.reason).simplified())) << text.toStdString();
+    }
+}
 
 TEST_F(CliReport, CsvFileWithItsHeaderBecomesAReport)
 {

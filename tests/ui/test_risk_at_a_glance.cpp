@@ -346,12 +346,17 @@ TEST_F(RiskAtAGlance, TheGuideShowsEachLinesValuesAndFoldsAway)
     ASSERT_TRUE(guide().hasGuide());
     QTreeWidget* list = guide().lstGuide;
     ASSERT_EQ(list->topLevelItemCount(), 10);
-    // Average weight: 30 lb now, 22.2838 lb enough, the STLI then 1.
+    // Average weight: 30 lb now, 22.2 lb enough (on a step of 0.1 lb), the
+    // STLI then 0.9963.
     const QTreeWidgetItem* avg = list->topLevelItem(0);
     EXPECT_EQ(avg->text(RiskGuidePane::ColFactor), QStringLiteral("Average weight"));
     EXPECT_EQ(avg->text(RiskGuidePane::ColNow), QStringLiteral("30 lb"));
-    EXPECT_EQ(avg->text(RiskGuidePane::ColTo), QStringLiteral("22.2838 lb"));
-    EXPECT_EQ(avg->text(RiskGuidePane::ColSTLI), QStringLiteral("1"));
+    EXPECT_EQ(avg->text(RiskGuidePane::ColTo), QStringLiteral("22.2 lb"));
+    EXPECT_EQ(avg->text(RiskGuidePane::ColSTLI), QStringLiteral("0.9963"));
+    // The maximum weight cannot come below the average alone: both are named.
+    const QTreeWidgetItem* max = list->topLevelItem(1);
+    EXPECT_EQ(max->text(RiskGuidePane::ColTo), guide().guide()->lines[1].neededAverage + QStringLiteral(" / ")
+                                                   + guide().guide()->lines[1].needed + QStringLiteral(" lb"));
     // H at destination counts only with control at the destination.
     EXPECT_EQ(list->topLevelItem(4)->text(RiskGuidePane::ColTo), QStringLiteral("no effect"));
     // The first line that is enough is the current one, its sentence in full.

@@ -171,7 +171,7 @@ TEST_F(ShownIsStored, EditAfterCalculateTask)
     enter(A);
     press(frmMain::CalculateTask);
     ASSERT_TRUE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
-    QTest::keyClicks(w().txtTask[0], "5");  // 22 becomes 225
+    QTest::keyClicks(w().txtTask[1], "5");  // the maximum weight 30 becomes 305
     EXPECT_TRUE(w().lblTask[12]->text().isEmpty());
     press(frmMain::AddTaskToJob);
     EXPECT_EQ(w().job().TaskCount(), 0);
@@ -184,7 +184,7 @@ TEST_F(ShownIsStored, EditAfterCalculateTask)
 
     const StoredJob stored = ReadBack(w().job().JobID());
     ASSERT_EQ(stored.tasks.size(), 1u);
-    EXPECT_EQ(stored.tasks[0].AvgWgt(), 225.0f);
+    EXPECT_EQ(stored.tasks[0].MaxWgt(), 305.0f);
     expectEntryShows(stored.tasks[0]);
     expectResultsShow(stored.tasks[0]);
     expectGridAndCliShow(stored);

@@ -67,6 +67,7 @@ TEST(WorksheetEnabling, EachEventLeavesTheButtonsAndGridAsTheTableSays)
     const TaskEntry a = SampleTask(QStringLiteral("Lift A"));
     TaskEntry b = SampleTask(QStringLiteral("Lift B"));
     b.boxes[0] = QStringLiteral("40");
+    b.boxes[1] = QStringLiteral("45");
 
     const std::vector<EnablingCase> cases = {
         {"window opens", [](WorksheetWindow&) {}, {off, off, off, off, off, on}},
@@ -330,6 +331,7 @@ TEST_F(WorksheetFlow, ClickOnTaskRowTakesTheTaskOut)
     TaskEntry a = SampleTask(QStringLiteral("A"));
     TaskEntry b = SampleTask(QStringLiteral("B"));
     b.boxes[0] = QStringLiteral("35.5");
+    b.boxes[1] = QStringLiteral("40");
     b.boxes[6] = QStringLiteral("45");
     b.coupling = QStringLiteral("Poor");
     b.destControl = true;
@@ -450,6 +452,7 @@ TEST_F(WorksheetFlow, CalculateJobShowsTheCli)
     // Two tasks: sorted by STLI, the CLI is at least the larger STLI.
     TaskEntry heavy = SampleTask(QStringLiteral("B"));
     heavy.boxes[0] = QStringLiteral("45");
+    heavy.boxes[1] = QStringLiteral("50");
     addTask(heavy);
     click(frmMain::CalculateJobCommand);
     EXPECT_EQ(gridName(1), QStringLiteral("B"));
@@ -469,7 +472,7 @@ TEST_F(WorksheetFlow, AnEditAfterCalculateTaskClearsTheResults)
         std::function<void(frmMain&)> edit;
     };
     const std::vector<Edit> edits = {
-        {"a digit typed in a number box", [](frmMain& w) { QTest::keyClicks(w.txtTask[0], "5"); }},
+        {"a digit typed in a number box", [](frmMain& w) { QTest::keyClicks(w.txtTask[1], "5"); }},
         {"a digit erased",
          [](frmMain& w) {
              w.txtTask[9]->end(false);
@@ -538,12 +541,19 @@ TEST_F(WorksheetFlow, TheCliIsForgottenWhenTheJobsTasksChange)
         ASSERT_TRUE(f.window.CLIIsCurrent());
         ASSERT_FALSE(f.window.lblCLI->text().isEmpty());
 
+        ASSERT_FALSE(f.window.grdJob.text(1, JobGrid::ColSubCLI).isEmpty());
+
         c.change(f);
         EXPECT_FALSE(f.window.CLIIsCurrent());
         EXPECT_EQ(f.window.curCLI, Currency());
         EXPECT_EQ(f.window.lblCLI->text(), QString());
+        // "Show CLI working" shows no shares of the job as it was.
+        for (int row = 1; row < JobGrid::Rows; ++row)
+            for (int col : {JobGrid::ColCumF, JobGrid::ColCumFM, JobGrid::ColSubCLI})
+                EXPECT_EQ(f.window.grdJob.text(row, col), QString()) << row << ", " << col;
     }
-    // "New Task" blanks the CLI box, but the tasks and so the CLI stay.
+    // "New Task" blanks the CLI box and with it the working; the tasks and the
+    // CLI's value stay, and Save works the CLI out again before it stores it.
     window.setJob(std::make_unique<CJob>());
     window.grdJob.InitJobGrid();
     addTask(SampleTask(QStringLiteral("A")));
@@ -551,8 +561,12 @@ TEST_F(WorksheetFlow, TheCliIsForgottenWhenTheJobsTasksChange)
     const Currency cli = window.curCLI;
     click(frmMain::NewTask);
     EXPECT_EQ(window.lblCLI->text(), QString());
-    EXPECT_TRUE(window.CLIIsCurrent());
+    EXPECT_EQ(window.grdJob.text(1, JobGrid::ColSubCLI), QString());
+    EXPECT_FALSE(window.CLIIsCurrent());
     EXPECT_EQ(window.curCLI, cli);
+    EXPECT_TRUE(window.MakeCLICurrent());
+    EXPECT_EQ(window.curCLI, cli);
+    EXPECT_EQ(window.lblCLI->text(), CurrencyToText(cli));
 }
 
 // A task without a name could be added, but never taken out of the grid

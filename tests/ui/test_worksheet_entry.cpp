@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -298,11 +299,12 @@ TEST_F(WorksheetEntry, NumbersAreRoundedToTheirMembersTypes)
         double expected;  // as the member holds it
     };
     const std::vector<Case> cases = {
-        {9, "0.33333", 0.3333},  {9, "1.2.3", 1.2},       {2, "10.5", 10},       {2, "11.5", 12},
+        {9, "0.33333", 0.3333},  {9, "1.2.3", 1.2},       {2, "10.0", 10},       {2, "11.", 11},
         {7, "32767", 32767},     {0, "0.1", 0.1f},      {10, "8", 8},
     };
     window.txtTask[11]->setText(QStringLiteral("Rounding"));
     window.cboTask->setCurrentIndex(1);
+    box(1)->setText(QStringLiteral("40"));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("box ") + std::to_string(c.box) + " " + c.text);
         box(c.box)->setText(QString::fromLatin1(c.text));
@@ -336,8 +338,8 @@ TEST_F(WorksheetEntry, BoxThatCannotBeReadIsNamed)
         {6, QStringLiteral("40000"),
          QStringLiteral("The Asymmetry Angle, Origin box cannot take \"40000\": it holds whole "
                         "numbers from -32768 to 32767. Correct it and calculate the task again.")},
-        {2, QStringLiteral("32767.5"),
-         QStringLiteral("The Hand Location, Origin H box cannot take \"32767.5\": it holds whole "
+        {2, QStringLiteral("99999"),
+         QStringLiteral("The Hand Location, Origin H box cannot take \"99999\": it holds whole "
                         "numbers from -32768 to 32767. Correct it and calculate the task again.")},
         {0, nines,
          QStringLiteral("The Weight, Avg box cannot take \"99999999999999999999999\u2026\": it "
@@ -378,6 +380,81 @@ TEST_F(WorksheetEntry, BoxThatCannotBeReadIsNamed)
         EXPECT_EQ(t.AvgWgt(), previous.AvgWgt());
         EXPECT_EQ(t.Frequency(), previous.Frequency());
     }
+}
+
+// The hand locations are whole inches and the angles whole degrees: a
+// fraction typed there is refused by the box's name, never rounded without a
+// word; so is an average weight above the maximum, with both weights.
+TEST_F(WorksheetEntry, FiguresTheEquationDoesNotMeanAreRefusedByName)
+{
+    struct Case {
+        int box;
+        QString text;
+        QString prompt;
+    };
+    const QString whole = QStringLiteral("The %1 box takes %2: \"%3\" is not a whole number. Type a "
+                                         "whole number and calculate the task again.");
+    const std::vector<Case> cases = {
+        {2, QStringLiteral("15.7"), whole.arg(QStringLiteral("Hand Location, Origin H"),
+                                              QStringLiteral("whole inches"), QStringLiteral("15.7"))},
+        {3, QStringLiteral("29.5"), whole.arg(QStringLiteral("Hand Location, Origin V"),
+                                              QStringLiteral("whole inches"), QStringLiteral("29.5"))},
+        {4, QStringLiteral("0.25"), whole.arg(QStringLiteral("Hand Location, Destination H"),
+                                              QStringLiteral("whole inches"), QStringLiteral("0.25"))},
+        {5, QStringLiteral("50.01"), whole.arg(QStringLiteral("Hand Location, Destination V"),
+                                               QStringLiteral("whole inches"), QStringLiteral("50.01"))},
+        {6, QStringLiteral("44.9"), whole.arg(QStringLiteral("Asymmetry Angle, Origin"),
+                                              QStringLiteral("whole degrees"), QStringLiteral("44.9"))},
+        {7, QStringLiteral("60.5"), whole.arg(QStringLiteral("Asymmetry Angle, Destination"),
+                                              QStringLiteral("whole degrees"), QStringLiteral("60.5"))},
+        {0, QStringLiteral("30.5"),
+         QStringLiteral("This task cannot be calculated: the average weight, 30.5 lb, is above the "
+                        "maximum weight, 30 lb. An average cannot be heavier than the heaviest load; "
+                        "correct the weights and calculate the task again.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        messages.messages.clear();
+        enter(SampleTask(QStringLiteral("First")));
+        click(frmMain::CalculateTask);
+        const CTask previous = window.job().Task();
+
+        TaskEntry second = SampleTask(QStringLiteral("Second"));
+        second.boxes[c.box] = c.text;
+        enter(second);
+        click(frmMain::CalculateTask);
+
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].prompt, c.prompt);
+        EXPECT_EQ(messages.messages[0].title, QStringLiteral("Brennock II"));
+        EXPECT_EQ(QApplication::focusWidget(), box(c.box));
+        for (QLabel* label : window.lblTask)
+            EXPECT_EQ(label->text(), QString());
+        EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
+        EXPECT_EQ(window.job().Task().Name(), previous.Name()) << "nothing is computed from it";
+    }
+}
+
+// A duration above 8 hours is computed as 8 hours, the table's last column,
+// and the status bar says so.
+TEST_F(WorksheetEntry, ADurationAboveEightHoursIsReadAsEight)
+{
+    TaskEntry twelve = SampleTask(QStringLiteral("Long shift"));
+    twelve.boxes[10] = QStringLiteral("12");
+    enter(twelve);
+    click(frmMain::CalculateTask);
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_TRUE(enabled(frmMain::AddTaskToJob));
+    const QString stli = window.lblTask[12]->text();
+    EXPECT_TRUE(window.statusBar()->currentMessage().startsWith(
+        QStringLiteral("The frequency table covers up to 8 hours of lifting; 12 hours is read as 8")))
+        << window.statusBar()->currentMessage().toStdString();
+
+    TaskEntry eight = twelve;
+    eight.boxes[10] = QStringLiteral("8");
+    enter(eight);
+    click(frmMain::CalculateTask);
+    EXPECT_EQ(window.lblTask[12]->text(), stli);
 }
 
 // Figures that read but give results too large to hold are said so, with no
