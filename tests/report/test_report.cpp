@@ -8,10 +8,14 @@
 #include "report_document.h"
 
 #include <QApplication>
+#include <QChart>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QValueAxis>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +265,12 @@ TEST_F(ReportTest, EachCliHasTheBandAndReasonOfTheOneRule)
         EXPECT_GE(text.count(QString::fromUtf8(c.reason).simplified()), 2) << "the summary and the working";
         const bool outside = bars[0].band.level() == RiskLevel::OutsideRange;
         EXPECT_EQ(text.contains(QStringLiteral("CLI of the job (outside range)")), outside);
+        // The other bars stay readable: the axis never stretches for an
+        // index that is no measure (a CLI of 4240 or 150,000,000 here).
+        std::unique_ptr<QChart> chart(MakeLiftingIndexChart(bars));
+        const auto axes = chart->axes(Qt::Horizontal);
+        ASSERT_EQ(axes.size(), 1);
+        EXPECT_LE(static_cast<QValueAxis*>(axes.front())->max(), 5.0);
     }
 }
 
