@@ -351,6 +351,8 @@ GuideLine weightLine(const CTask& task, FrequencyMemo& memo, const TaskIndices& 
             line.status = GuideStatus::Reached;
             line.needed = heaviest->toText();
             line.neededAverage = averageThen.toText();
+            // Both weights change: the line answers for both indices.
+            line.aimsAtSTLI = true;
             setIndices(line, *both);
             line.sentence = QStringLiteral("Lift at most %1 on average and %2 at the heaviest "
                                            "(now %3 and %4): %5.")

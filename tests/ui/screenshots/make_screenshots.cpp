@@ -1,6 +1,7 @@
 // Takes the screenshots of the user guide: the worksheet with a job of four
 // tasks in three risk bands and the guide "What to change" beside it, the
-// grid's CLI working, and the All Jobs tree with its markers. Run by
+// grid's CLI working, the All Jobs tree with its markers, and a CLI outside
+// the equation's range with its reason. Run by
 // scripts/screenshots.sh under Xvfb; writes PNG files into the folder given
 // (with --checks also the window at its smallest and at its former size).
 
@@ -182,6 +183,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(menuShot));
         ok = saved && ok;
         cmd.allJobs->mnuJobNode->hide();
+
+        // A CLI that the method does not define: two tasks of different
+        // duration bands, one of them in kilograms. The CLI box, its reason in
+        // the status bar and the unit of each task in the grid.
+        cmd.allJobs->txtFindJobs->clear();
+        cmd.mnuViewWorksheet_Click();
+        cmd.mnuFileNewCreate_Click();
+        Header(cmd, "Goods in", "12/16/2026", "Cartons off the van for a whole shift, sacks for an hour.");
+        Add(w, {"Cartons off the van", {"40", "45", "10", "30", "10", "30", "0", "0", "", "1", "8"}, "Good"});
+        cmd.mnuWeightKg_Click();
+        Add(w, {"Sacks to the mixer", {"18", "20", "10", "30", "10", "30", "0", "0", "", "4", "1"}, "Fair"});
+        w.cmdTasks_Click(frmMain::CalculateJobCommand);
+        ok = Shoot(w, out.filePath(QStringLiteral("cli-outside.png"))) && ok;
+        cmd.mnuWeightLbs_Click();
     }
     gDatabase.reset();
     for (const auto& m : messages.messages)
