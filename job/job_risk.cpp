@@ -14,17 +14,23 @@
 
 namespace {
 
-// The cell's text as a value; nullopt for an empty or unreadable cell.
-std::optional<Currency> CellValue(const JobGrid& grid, int row, int col)
+// A text read as a value; nullopt for an empty or unreadable one.
+template <typename T, typename Reader>
+std::optional<T> Read(const QString& text, Reader read)
 {
-    const QString text = grid.text(row, col);
     if (text.isEmpty())
         return std::nullopt;
     try {
-        return TextToCurrency(text);
+        return read(text);
     } catch (const BrennockError&) {
         return std::nullopt;
     }
+}
+
+// The cell's text as a value; nullopt for an empty or unreadable cell.
+std::optional<Currency> CellValue(const JobGrid& grid, int row, int col)
+{
+    return Read<Currency>(grid.text(row, col), TextToCurrency);
 }
 
 }  // namespace
@@ -61,18 +67,6 @@ namespace {
 const QString& Cell(const WorkingRow& row, int col)
 {
     return row[static_cast<size_t>(col - JobGrid::ColName)];
-}
-
-template <typename T, typename Reader>
-std::optional<T> Read(const QString& text, Reader read)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    try {
-        return read(text);
-    } catch (const BrennockError&) {
-        return std::nullopt;
-    }
 }
 
 QString Quoted(const QString& name)

@@ -323,9 +323,11 @@ TEST_F(WorksheetEntry, NumbersAreRoundedToTheirMembersTypes)
     EXPECT_EQ(window.job().Task().Frequency().count(), 3333);
 }
 
-// A number its member cannot hold is named with the box and the range; the
-// focus goes to the box and nothing of the task before is left looking
-// current: no results, no "Add Task to Job", the current task unchanged.
+// A number its member cannot hold is named with the box and the range, a
+// fraction in a whole-number box and an average above the maximum with
+// their figures; the focus goes to the box and nothing of the task before
+// is left looking current: no results, no "Add Task to Job", the current
+// task unchanged.
 TEST_F(WorksheetEntry, BoxThatCannotBeReadIsNamed)
 {
     struct Case {
@@ -334,6 +336,8 @@ TEST_F(WorksheetEntry, BoxThatCannotBeReadIsNamed)
         QString prompt;
     };
     const QString nines = QString(400, QLatin1Char('9'));
+    const QString whole = QStringLiteral("The %1 box takes %2: \"%3\" is not a whole number. Type a "
+                                         "whole number and calculate the task again.");
     const std::vector<Case> cases = {
         {6, QStringLiteral("40000"),
          QStringLiteral("The Asymmetry Angle, Origin box cannot take \"40000\": it holds whole "
@@ -352,6 +356,25 @@ TEST_F(WorksheetEntry, BoxThatCannotBeReadIsNamed)
          QStringLiteral("The Frequency box cannot take \"1000000000000000\": it holds numbers from "
                         "-922337203685477.5808 to 922337203685477.5807. Correct it and calculate "
                         "the task again.")},
+        // The hand locations are whole inches and the angles whole degrees: a
+        // fraction is refused by the box's name, never rounded without a word.
+        {2, QStringLiteral("15.7"), whole.arg(QStringLiteral("Hand Location, Origin H"),
+                                              QStringLiteral("whole inches"), QStringLiteral("15.7"))},
+        {3, QStringLiteral("29.5"), whole.arg(QStringLiteral("Hand Location, Origin V"),
+                                              QStringLiteral("whole inches"), QStringLiteral("29.5"))},
+        {4, QStringLiteral("0.25"), whole.arg(QStringLiteral("Hand Location, Destination H"),
+                                              QStringLiteral("whole inches"), QStringLiteral("0.25"))},
+        {5, QStringLiteral("50.01"), whole.arg(QStringLiteral("Hand Location, Destination V"),
+                                               QStringLiteral("whole inches"), QStringLiteral("50.01"))},
+        {6, QStringLiteral("44.9"), whole.arg(QStringLiteral("Asymmetry Angle, Origin"),
+                                              QStringLiteral("whole degrees"), QStringLiteral("44.9"))},
+        {7, QStringLiteral("60.5"), whole.arg(QStringLiteral("Asymmetry Angle, Destination"),
+                                              QStringLiteral("whole degrees"), QStringLiteral("60.5"))},
+        // An average weight above the maximum, with both weights.
+        {0, QStringLiteral("30.5"),
+         QStringLiteral("This task cannot be calculated: the average weight, 30.5 lb, is above the "
+                        "maximum weight, 30 lb. An average cannot be heavier than the heaviest load; "
+                        "correct the weights and calculate the task again.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
@@ -379,59 +402,6 @@ TEST_F(WorksheetEntry, BoxThatCannotBeReadIsNamed)
         EXPECT_EQ(t.AngleDest(), previous.AngleDest());
         EXPECT_EQ(t.AvgWgt(), previous.AvgWgt());
         EXPECT_EQ(t.Frequency(), previous.Frequency());
-    }
-}
-
-// The hand locations are whole inches and the angles whole degrees: a
-// fraction typed there is refused by the box's name, never rounded without a
-// word; so is an average weight above the maximum, with both weights.
-TEST_F(WorksheetEntry, FiguresTheEquationDoesNotMeanAreRefusedByName)
-{
-    struct Case {
-        int box;
-        QString text;
-        QString prompt;
-    };
-    const QString whole = QStringLiteral("The %1 box takes %2: \"%3\" is not a whole number. Type a "
-                                         "whole number and calculate the task again.");
-    const std::vector<Case> cases = {
-        {2, QStringLiteral("15.7"), whole.arg(QStringLiteral("Hand Location, Origin H"),
-                                              QStringLiteral("whole inches"), QStringLiteral("15.7"))},
-        {3, QStringLiteral("29.5"), whole.arg(QStringLiteral("Hand Location, Origin V"),
-                                              QStringLiteral("whole inches"), QStringLiteral("29.5"))},
-        {4, QStringLiteral("0.25"), whole.arg(QStringLiteral("Hand Location, Destination H"),
-                                              QStringLiteral("whole inches"), QStringLiteral("0.25"))},
-        {5, QStringLiteral("50.01"), whole.arg(QStringLiteral("Hand Location, Destination V"),
-                                               QStringLiteral("whole inches"), QStringLiteral("50.01"))},
-        {6, QStringLiteral("44.9"), whole.arg(QStringLiteral("Asymmetry Angle, Origin"),
-                                              QStringLiteral("whole degrees"), QStringLiteral("44.9"))},
-        {7, QStringLiteral("60.5"), whole.arg(QStringLiteral("Asymmetry Angle, Destination"),
-                                              QStringLiteral("whole degrees"), QStringLiteral("60.5"))},
-        {0, QStringLiteral("30.5"),
-         QStringLiteral("This task cannot be calculated: the average weight, 30.5 lb, is above the "
-                        "maximum weight, 30 lb. An average cannot be heavier than the heaviest load; "
-                        "correct the weights and calculate the task again.")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        messages.messages.clear();
-        enter(SampleTask(QStringLiteral("First")));
-        click(frmMain::CalculateTask);
-        const CTask previous = window.job().Task();
-
-        TaskEntry second = SampleTask(QStringLiteral("Second"));
-        second.boxes[c.box] = c.text;
-        enter(second);
-        click(frmMain::CalculateTask);
-
-        ASSERT_EQ(messages.messages.size(), 1u);
-        EXPECT_EQ(messages.messages[0].prompt, c.prompt);
-        EXPECT_EQ(messages.messages[0].title, QStringLiteral("Brennock II"));
-        EXPECT_EQ(QApplication::focusWidget(), box(c.box));
-        for (QLabel* label : window.lblTask)
-            EXPECT_EQ(label->text(), QString());
-        EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
-        EXPECT_EQ(window.job().Task().Name(), previous.Name()) << "nothing is computed from it";
     }
 }
 
