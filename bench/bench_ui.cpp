@@ -7,6 +7,8 @@
 #include "generated_jobs.h"
 #include "job.h"
 #include "job_tree_model.h"
+#include "error.h"
+#include "stored_jobs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -109,6 +111,48 @@ void BM_FindJobsKeystroke10k(benchmark::State& state)
     gDatabase.reset();
 }
 BENCHMARK(BM_FindJobsKeystroke10k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The markers of a screenful of jobs judged as the window judges them: each
+// job in sight read whole from the file and worked out as Calculate Job does
+// (10,000 jobs of 5 tasks; the jobs of the first screen). Each run forgets
+// the judgements and paints the view again until every marker in sight is
+// back.
+void BM_AllJobsMarkersOfAScreenful10k(benchmark::State& state)
+{
+    gDatabase = std::make_unique<CDatabase>();
+    gDatabase->setdbName(generatedFile10k());
+    AllJobsPane pane;
+    pane.resize(1000, 700);
+    CJob job;
+    job.RetrieveJobs(pane);
+    pane.nodesComplete();
+    pane.show();
+    pane.tvwJobs->expand(pane.model->index(0, 0));
+    QCoreApplication::processEvents();
+    const auto source = [](int32_t id, Currency cli) -> std::optional<CLIRisk> {
+        try {
+            return StoredJobCLIRisk(ReadStoredJob(OpenJobDatabase("bench"), id).tasks, cli);
+        } catch (const BrennockError&) {
+            return std::nullopt;
+        }
+    };
+    int judged = 0;
+    for (auto _ : state) {
+        pane.model->setRiskSource(source);
+        QCoreApplication::processEvents();
+        pane.tvwJobs->viewport()->repaint();
+        judged = 0;
+        const QModelIndex root = pane.model->index(0, 0);
+        for (int row = 0; row < pane.model->rowCount(root); ++row) {
+            const auto id = JobTreeModel::nodeTag(pane.model->index(row, 0, root));
+            if (id && pane.model->jobRisk(*id))
+                ++judged;
+        }
+    }
+    state.counters["judged"] = judged;
+    gDatabase.reset();
+}
+BENCHMARK(BM_AllJobsMarkersOfAScreenful10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

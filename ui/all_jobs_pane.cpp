@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -71,6 +72,21 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
             emit openJobRequested(*tag);
     });
     tvwJobs->installEventFilter(this);
+    // The markers of the jobs in sight are judged after every change of what
+    // is in sight: a rebuild, a filter, a scroll, a node opened or closed, a
+    // resize of the view.
+    m_judgeSoon.setSingleShot(true);
+    m_judgeSoon.setInterval(0);
+    connect(&m_judgeSoon, &QTimer::timeout, this, &AllJobsPane::judgeJobsInSight);
+    const auto judgeSoon = [this] { m_judgeSoon.start(); };
+    connect(model, &QAbstractItemModel::modelReset, this, judgeSoon);
+    connect(model, &JobTreeModel::judgementsForgotten, this, judgeSoon);
+    connect(model, &QAbstractItemModel::layoutChanged, this, judgeSoon);
+    connect(model, &QAbstractItemModel::rowsInserted, this, judgeSoon);
+    connect(tvwJobs->verticalScrollBar(), &QScrollBar::valueChanged, this, judgeSoon);
+    connect(tvwJobs, &QTreeView::expanded, this, judgeSoon);
+    connect(tvwJobs, &QTreeView::collapsed, this, judgeSoon);
+    tvwJobs->viewport()->installEventFilter(this);
     connect(tvwJobs, &QWidget::customContextMenuRequested, this, &AllJobsPane::showNodeMenu);
     connect(txtFindJobs, &QLineEdit::textChanged, this, [this](const QString& text) {
         model->setFilter(text.trimmed());
@@ -120,8 +136,23 @@ std::optional<int32_t> AllJobsPane::currentJob() const
     return nodeTag(tvwJobs->currentIndex());
 }
 
+void AllJobsPane::judgeJobsInSight()
+{
+    QModelIndexList inSight;
+    const int bottom = tvwJobs->viewport()->height();
+    for (QModelIndex node = tvwJobs->indexAt(QPoint(0, 0));
+         node.isValid() && tvwJobs->visualRect(node).top() < bottom; node = tvwJobs->indexBelow(node)) {
+        if (node.parent().isValid() && !node.parent().parent().isValid())
+            inSight << node;  // a job node: under a root
+    }
+    model->judge(inSight);
+}
+
 bool AllJobsPane::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == tvwJobs->viewport()
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        m_judgeSoon.start();
     if (watched == tvwJobs && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const auto job = currentJob();

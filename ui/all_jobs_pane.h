@@ -4,6 +4,7 @@
 
 #include <QModelIndex>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -77,6 +78,12 @@ protected:
 
 private:
     void openRoots();
+    // Has the model judge the CLIs of the job nodes in sight (the rest are
+    // judged as they come into sight); runs at the next turn of the event
+    // loop, once for any number of changes of the view.
+    void judgeJobsInSight();
     void showJobCount();
     void showNodeMenu(const QPoint& position);
+
+    QTimer m_judgeSoon;
 };

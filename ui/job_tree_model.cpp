@@ -514,6 +514,7 @@ void JobTreeModel::setRiskSource(RiskSource source)
 {
     m_riskSource = std::move(source);
     m_risks.clear();
+    emit judgementsForgotten();
 }
 
 std::optional<CLIRisk> JobTreeModel::jobRisk(int32_t jobId) const
@@ -536,18 +537,11 @@ QVariant JobTreeModel::riskData(const JobRow& row, int role) const
     CLIRisk risk;
     risk.band = shown->band;
     if (m_riskSource && (row.flags & HasTag)) {
+        // No marker until the job is judged: a CLI's value alone would call
+        // a CLI the method does not define Low.
         const auto judged = m_risks.constFind(row.tag);
-        if (judged == m_risks.constEnd()) {
-            // No marker until the job is judged: a CLI's value alone would
-            // call a CLI the method does not define Low.
-            m_wanted.emplace_back(row.tag, TextToCurrency(shown->cli));
-            if (!m_judgeQueued) {
-                m_judgeQueued = true;
-                QMetaObject::invokeMethod(const_cast<JobTreeModel*>(this), &JobTreeModel::judgeWanted,
-                                          Qt::QueuedConnection);
-            }
+        if (judged == m_risks.constEnd())
             return {};
-        }
         risk = *judged;
     }
     if (role == Qt::DecorationRole) {
@@ -564,34 +558,43 @@ QVariant JobTreeModel::riskData(const JobRow& row, int role) const
     return sentence;
 }
 
-void JobTreeModel::judgeWanted()
+void JobTreeModel::judge(const QModelIndexList& jobNodes)
 {
-    m_judgeQueued = false;
-    std::vector<std::pair<int32_t, Currency>> wanted;
-    wanted.swap(m_wanted);
-    bool judgedAny = false;
-    for (const auto& [jobId, cli] : wanted) {
-        if (!m_riskSource || m_risks.contains(jobId))
+    if (!m_riskSource)
+        return;
+    // The nodes judged, by their parent: the first and last row.
+    QHash<QPersistentModelIndex, std::pair<int, int>> changed;
+    for (const QModelIndex& node : jobNodes) {
+        if (!node.isValid() || node.model() != this || levelOf(node) != JobLevel
+            || indexOf(node) >= m_tree.jobs.size())
             continue;
-        std::optional<CLIRisk> risk = m_riskSource(jobId, cli);
+        const JobRow& row = m_tree.jobs[indexOf(node)];
+        if (!(row.flags & HasTag) || m_risks.contains(row.tag))
+            continue;
+        const std::optional<JobNodeRisk> shown = JobNodeBand(wordJob(row));
+        if (!shown)
+            continue;
+        const Currency cli = TextToCurrency(shown->cli);
+        std::optional<CLIRisk> risk = m_riskSource(row.tag, cli);
         if (!risk) {
             risk = CLIRisk();
-            risk->band = RiskBand::forIndex(cli);
+            risk->band = shown->band;
         }
-        m_risks.insert(jobId, *risk);
-        judgedAny = true;
+        m_risks.insert(row.tag, *risk);
+        const QPersistentModelIndex parent(node.parent());
+        const auto it = changed.find(parent);
+        if (it == changed.end()) {
+            changed.insert(parent, {node.row(), node.row()});
+        } else {
+            it->first = std::min(it->first, node.row());
+            it->second = std::max(it->second, node.row());
+        }
     }
-    if (!judgedAny)
-        return;
-    // Only the markers change, of whichever jobs are in sight.
+    // Only the markers change; once for the lot, since a view may measure
+    // every row it shows at each change.
     const QList<int> roles = {Qt::DecorationRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole};
-    for (size_t t = 0; t < m_tree.tops.size(); ++t) {
-        const int shown = int(m_tree.tops[t].shown.size());
-        if (shown == 0)
-            continue;
-        const QModelIndex top = createIndex(int(t), 0, id(TopLevel, uint32_t(t)));
-        emit dataChanged(index(0, 0, top), index(shown - 1, 0, top), roles);
-    }
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+        emit dataChanged(index(it->first, 0, it.key()), index(it->second, 0, it.key()), roles);
 }
 
 QVariant JobTreeModel::data(const QModelIndex& index, int role) const

@@ -59,15 +59,25 @@ public:
     // Judges the CLI of a stored job from its stored tasks (the window reads
     // the job and asks StoredJobCLIRisk); nullopt when it cannot, and the
     // marker then follows the CLI's value alone. With a source, a job's
-    // marker is shown once its job has been judged: the jobs in sight are
-    // judged when the event loop next runs, and the markers appear then.
-    // Without one (the default) the markers follow the CLI's value at once,
-    // which cannot see a CLI that the method does not define.
+    // marker is shown once judge() has judged its job (the view judges the
+    // jobs in sight, AllJobsPane). Without one (the default) the markers
+    // follow the CLI's value at once, which cannot see a CLI that the method
+    // does not define.
     using RiskSource = std::function<std::optional<CLIRisk>(int32_t jobId, Currency cli)>;
     void setRiskSource(RiskSource source);
+    // Judges the jobs of these job nodes that carry a CLI and are not judged
+    // yet; their markers then show. Other nodes are passed over.
+    void judge(const QModelIndexList& jobNodes);
     // The band and reason the tree shows for a job's CLI; nothing while it
     // has not been judged.
     std::optional<CLIRisk> jobRisk(int32_t jobId) const;
+
+signals:
+    // Every judgement was let go (a new risk source): the jobs in sight
+    // want judging again.
+    void judgementsForgotten();
+
+public:
 
     // What the tree holds of a job added by addJob; nothing for another ID.
     struct JobFacts {
@@ -166,8 +176,6 @@ private:
 
     // The job node's marker, tooltip or accessible description.
     QVariant riskData(const JobRow& row, int role) const;
-    // Judges the jobs asked for since the last time, then tells the views.
-    void judgeWanted();
 
     Tree m_tree;
     Tree m_pending;
@@ -176,7 +184,4 @@ private:
     RiskSource m_riskSource;
     // Judged jobs of the tree shown, by ID; a rebuild forgets them.
     QHash<int32_t, CLIRisk> m_risks;
-    // Jobs a view has shown unjudged; judged when the event loop next runs.
-    mutable std::vector<std::pair<int32_t, Currency>> m_wanted;
-    mutable bool m_judgeQueued = false;
 };

@@ -60,8 +60,7 @@ protected:
     // The job node's tooltip once its job has been judged.
     QString judgedNodeTip(const QModelIndex& node)
     {
-        for (int i = 0; i < 50 && !node.data(Qt::DecorationRole).isValid(); ++i)
-            QApplication::processEvents();
+        QTest::qWaitFor([&] { return node.data(Qt::DecorationRole).isValid(); }, 2000);
         return node.data(Qt::ToolTipRole).toString();
     }
 };
@@ -73,6 +72,9 @@ protected:
 // what Calculate Job gives.
 TEST_F(BandAndUnit, EachCliIsJudgedAlikeWhereverTheWindowShowsIt)
 {
+    // The tree judges the jobs in sight.
+    w().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w()));
     for (const cli_band::Case& c : cli_band::Cases()) {
         SCOPED_TRACE(c.what);
         cmd->mnuFileNewCreate_Click();

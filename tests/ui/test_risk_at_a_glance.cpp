@@ -10,6 +10,7 @@
 #include "banded_grid_model.h"
 #include "job_grid_pane.h"
 #include "job_node_band.h"
+#include "job_tree_model.h"
 #include "number_text.h"
 #include "risk_guide_pane.h"
 #include "whole_text.h"
@@ -499,6 +500,46 @@ TEST(AllJobsMarker, AJobNodeGetsAMarkerAndKeepsItsText)
     EXPECT_EQ(AllJobsPane::nodeText(taskNode), task);
     EXPECT_FALSE(taskNode.data(Qt::DecorationRole).isValid());
     EXPECT_EQ(AllJobsPane::nodeTag(jobNode), 1);
+}
+
+// With a source that judges a stored job by its tasks, a job shows no marker
+// until it is judged (its CLI's value alone could call a CLI that the method
+// does not define Low); then the judgement's band and reason. A job the
+// source cannot judge falls back on its CLI's value.
+TEST(AllJobsMarker, AJobIsMarkedAsItsTasksAreJudged)
+{
+    AllJobsPane pane;
+    pane.addNode(QString(), QStringLiteral("root"), QStringLiteral("JOB DATA"), std::nullopt);
+    pane.addNode(QStringLiteral("root"), QStringLiteral("J1"),
+                 QStringLiteral("Goods in    CLI =  0.84    Analysis Date 12/15/2026"), 1);
+    pane.addNode(QStringLiteral("root"), QStringLiteral("J2"),
+                 QStringLiteral("Goods out    CLI =  4.659    Analysis Date 12/15/2026"), 2);
+    pane.nodesComplete();
+    std::vector<int32_t> asked;
+    pane.model->setRiskSource([&asked](int32_t id, Currency cli) -> std::optional<CLIRisk> {
+        asked.push_back(id);
+        if (id == 2)
+            return std::nullopt;
+        EXPECT_EQ(cli, Currency::fromText(QStringLiteral("0.84")));
+        CLIRisk risk;
+        risk.band = RiskBand::of(RiskLevel::OutsideRange);
+        risk.reason = QStringLiteral("The tasks lie in different duration bands.");
+        return risk;
+    });
+    const QModelIndex first = pane.node(QStringLiteral("J1"));
+    const QModelIndex second = pane.node(QStringLiteral("J2"));
+    EXPECT_FALSE(first.data(Qt::DecorationRole).isValid()) << "not judged yet";
+    EXPECT_TRUE(asked.empty()) << "showing a node reads nothing";
+
+    pane.model->judge({first, second, pane.node(QStringLiteral("root"))});
+    EXPECT_EQ(asked, (std::vector<int32_t>{1, 2}));
+    EXPECT_FALSE(first.data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_EQ(first.data(Qt::ToolTipRole).toString(),
+              QStringLiteral("<p>CLI 0.84: Outside the equation's range. The tasks lie in different "
+                             "duration bands.</p>"));
+    EXPECT_TRUE(second.data(Qt::ToolTipRole).toString().contains(QStringLiteral("CLI 4.659: High.")));
+    pane.model->judge({first});
+    EXPECT_EQ(asked.size(), 2u) << "a job is judged once";
 }
 
 // The four markers differ in shape, not only in colour.
