@@ -114,9 +114,9 @@ BENCHMARK(BM_FindJobsKeystroke10k)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 // The markers of a screenful of jobs judged as the window judges them: each
 // job in sight read whole from the file and worked out as Calculate Job does
-// (10,000 jobs of 5 tasks; the jobs of the first screen). Each run forgets
-// the judgements and paints the view again until every marker in sight is
-// back.
+// (10,000 jobs of 5 tasks; the jobs of the first screen), a few at each turn
+// of the event loop. Each run forgets the judgements and lets the event loop
+// turn until every marker in sight is back.
 void BM_AllJobsMarkersOfAScreenful10k(benchmark::State& state)
 {
     gDatabase = std::make_unique<CDatabase>();
@@ -139,7 +139,9 @@ void BM_AllJobsMarkersOfAScreenful10k(benchmark::State& state)
     int judged = 0;
     for (auto _ : state) {
         pane.model->setRiskSource(source);
-        QCoreApplication::processEvents();
+        // A few jobs are judged at each turn of the event loop.
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
         pane.tvwJobs->viewport()->repaint();
         judged = 0;
         const QModelIndex root = pane.model->index(0, 0);

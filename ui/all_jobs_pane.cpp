@@ -138,14 +138,26 @@ std::optional<int32_t> AllJobsPane::currentJob() const
 
 void AllJobsPane::judgeJobsInSight()
 {
-    QModelIndexList inSight;
+    // A screenful at a turn of the event loop (a view tells its rows once per
+    // turn, and measuring them costs more than reading the jobs); a window
+    // taller than that takes a further turn.
+    constexpr int AtATurn = 64;
+    QModelIndexList unjudged;
+    bool more = false;
     const int bottom = tvwJobs->viewport()->height();
     for (QModelIndex node = tvwJobs->indexAt(QPoint(0, 0));
          node.isValid() && tvwJobs->visualRect(node).top() < bottom; node = tvwJobs->indexBelow(node)) {
-        if (node.parent().isValid() && !node.parent().parent().isValid())
-            inSight << node;  // a job node: under a root
+        if (!model->needsJudging(node))
+            continue;
+        if (unjudged.size() == AtATurn) {
+            more = true;
+            break;
+        }
+        unjudged << node;
     }
-    model->judge(inSight);
+    model->judge(unjudged);
+    if (more)
+        m_judgeSoon.start();
 }
 
 bool AllJobsPane::eventFilter(QObject* watched, QEvent* event)

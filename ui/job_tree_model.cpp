@@ -558,6 +558,15 @@ QVariant JobTreeModel::riskData(const JobRow& row, int role) const
     return sentence;
 }
 
+bool JobTreeModel::needsJudging(const QModelIndex& node) const
+{
+    if (!m_riskSource || !node.isValid() || node.model() != this || levelOf(node) != JobLevel
+        || indexOf(node) >= m_tree.jobs.size())
+        return false;
+    const JobRow& row = m_tree.jobs[indexOf(node)];
+    return (row.flags & HasTag) && !m_risks.contains(row.tag) && JobNodeBand(wordJob(row));
+}
+
 void JobTreeModel::judge(const QModelIndexList& jobNodes)
 {
     if (!m_riskSource)
@@ -565,15 +574,10 @@ void JobTreeModel::judge(const QModelIndexList& jobNodes)
     // The nodes judged, by their parent: the first and last row.
     QHash<QPersistentModelIndex, std::pair<int, int>> changed;
     for (const QModelIndex& node : jobNodes) {
-        if (!node.isValid() || node.model() != this || levelOf(node) != JobLevel
-            || indexOf(node) >= m_tree.jobs.size())
+        if (!needsJudging(node))
             continue;
         const JobRow& row = m_tree.jobs[indexOf(node)];
-        if (!(row.flags & HasTag) || m_risks.contains(row.tag))
-            continue;
         const std::optional<JobNodeRisk> shown = JobNodeBand(wordJob(row));
-        if (!shown)
-            continue;
         const Currency cli = TextToCurrency(shown->cli);
         std::optional<CLIRisk> risk = m_riskSource(row.tag, cli);
         if (!risk) {

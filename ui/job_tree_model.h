@@ -65,8 +65,11 @@ public:
     // does not define.
     using RiskSource = std::function<std::optional<CLIRisk>(int32_t jobId, Currency cli)>;
     void setRiskSource(RiskSource source);
-    // Judges the jobs of these job nodes that carry a CLI and are not judged
-    // yet; their markers then show. Other nodes are passed over.
+    // Whether a node is a job that carries a CLI and waits to be judged
+    // (there is a source, and its job has not been judged).
+    bool needsJudging(const QModelIndex& node) const;
+    // Judges the jobs of these nodes that need it; their markers then show.
+    // Other nodes are passed over.
     void judge(const QModelIndexList& jobNodes);
     // The band and reason the tree shows for a job's CLI; nothing while it
     // has not been judged.
