@@ -307,6 +307,11 @@ GuideLine weightLine(const CTask& task, FrequencyMemo& memo, const TaskIndices& 
         return line;
     }
 
+    // A stored task may hold an average above its maximum: the average
+    // offered never passes the maximum all the same.
+    if (average && *heaviest > presentMaximum)
+        heaviest = RoundTowardSafeSide(factor, presentMaximum);
+
     const Currency least = LeastLoad(task);
     const auto notBelowLeast = [&](const QString& sentence) {
         line.status = GuideStatus::NotReachable;

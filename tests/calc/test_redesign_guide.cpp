@@ -144,6 +144,11 @@ const TaskCase Cases[] = {
      {{F::AvgWgt, S::NotReachable, "3"}, {F::MaxWgt, S::NotReachable, "4.4"}}},
     {"lighter than 6.6 lb", 51, 10, 12, 25, 0, 10, 30, 90, 0, "5", 2, "Good", false,
      {{F::AvgWgt, S::NotReachable, "6.6"}, {F::MaxWgt, S::NotReachable, "9.9"}}},
+    // Stored before averages above the maximum were refused: the average
+    // offered is no heavier than the maximum.
+    // STRWL 40.29: 40.2 lb would keep the STLI at 1.0, but not below 30 lb.
+    {"an average above the maximum, as stored", 51, 45, 30, 10, 30, 10, 30, 0, 0, "3", 2, "Good", false,
+     {{F::AvgWgt, S::Reached, "30"}}},
     {"two factors beyond the range", 51, 20, 30, 30, 30, 10, 30, 150, 0, "1", 1, "Good", false,
      {{F::HorizonOrigin, S::NotReachable, "10"}, {F::AngleOrigin, S::NotReachable, "0"}}},
 };
@@ -313,8 +318,13 @@ TEST_P(GuideCaseTest, EveryLineKeepsItsPromise)
             EXPECT_EQ(r.stli, line.stli);
             EXPECT_EQ(r.fili, line.fili);
             EXPECT_TRUE(enough(line, r));
-            EXPECT_FALSE(enough(line, with(task, line.factor, stepBack(line), line.neededAverage)))
-                << "one step further: " << stepBack(line).toStdString();
+            // One step further is too much, unless the maximum weight bounds
+            // the average.
+            if (!(line.factor == F::AvgWgt
+                  && Currency::fromText(line.needed)
+                         == RoundTowardSafeSide(F::AvgWgt, Currency::fromSingle(task.MaxWgt()))))
+                EXPECT_FALSE(enough(line, with(task, line.factor, stepBack(line), line.neededAverage)))
+                    << "one step further: " << stepBack(line).toStdString();
             if (isWhole(line.factor)) {
                 // Nothing nearer the present value is enough.
                 const int now = line.now.toInt();
