@@ -82,6 +82,19 @@ QString generatedFile10k()
     return path;
 }
 
+// The All Jobs view of the 10,000 jobs on the job database in use, on screen.
+void ShowJobs10k(AllJobsPane& pane)
+{
+    gDatabase = std::make_unique<CDatabase>();
+    gDatabase->setdbName(generatedFile10k());
+    pane.resize(1000, 700);
+    CJob job;
+    job.RetrieveJobs(pane);
+    pane.nodesComplete();
+    pane.show();
+    QCoreApplication::processEvents();
+}
+
 // One keystroke in the All Jobs view's find box over 10,000 jobs of 5 tasks:
 // the filter run and the view laid out and painted again. Each keystroke
 // gives a text that does not extend the one before, so that every job's
@@ -90,15 +103,8 @@ QString generatedFile10k()
 // so no search stops early.
 void BM_FindJobsKeystroke10k(benchmark::State& state)
 {
-    gDatabase = std::make_unique<CDatabase>();
-    gDatabase->setdbName(generatedFile10k());
     AllJobsPane pane;
-    pane.resize(1000, 700);
-    CJob job;
-    job.RetrieveJobs(pane);
-    pane.nodesComplete();
-    pane.show();
-    QCoreApplication::processEvents();
+    ShowJobs10k(pane);
     const QString texts[] = {QStringLiteral("task 9999-4"), QStringLiteral("Task 9998-3")};
     int i = 0;
     for (auto _ : state) {
@@ -119,14 +125,8 @@ BENCHMARK(BM_FindJobsKeystroke10k)->Unit(benchmark::kMillisecond)->UseRealTime()
 // turn until every marker in sight is back.
 void BM_AllJobsMarkersOfAScreenful10k(benchmark::State& state)
 {
-    gDatabase = std::make_unique<CDatabase>();
-    gDatabase->setdbName(generatedFile10k());
     AllJobsPane pane;
-    pane.resize(1000, 700);
-    CJob job;
-    job.RetrieveJobs(pane);
-    pane.nodesComplete();
-    pane.show();
+    ShowJobs10k(pane);
     pane.tvwJobs->expand(pane.model->index(0, 0));
     QCoreApplication::processEvents();
     const auto source = [](int32_t id, Currency cli) -> std::optional<CLIRisk> {
