@@ -147,6 +147,7 @@ std::vector<StoredQueryDefinition> makeCatalogue()
 
 void insertCatalogue(SqliteConnection& connection)
 {
+    SqliteConnection::TrustedScope trusted(connection);
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(connection.handle(),
                                 "INSERT INTO StoredQueries (Name, Sql) VALUES (?1, ?2)", -1, &stmt,

@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+// The pre-update hook is part of the SQLite that the program is built with
+// (see db/CMakeLists.txt); it sees the records that REPLACE takes away.
+#ifndef SQLITE_ENABLE_PREUPDATE_HOOK
+#define SQLITE_ENABLE_PREUPDATE_HOOK
+#endif
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -22,6 +27,12 @@
 
 using ColumnKind = FieldKind;
 
+enum class QueryRole : uint8_t {
+    Read,    // may only read
+    Save,    // may only add records to the job tables
+    Delete,  // may only remove records of the job tables
+};
+
 // A stored query prepared. Most hold one statement. An action query may hold
 // several, separated by semicolons (deleting a job takes three DELETEs, which
 // SQLite cannot put in one statement): they run in order as one step, under a
@@ -37,6 +48,7 @@ struct PreparedQuery {
     std::shared_ptr<const StatementShape> shape;
     QString key;  // the name it was asked for, the key of the idle pool
     uint64_t generation = 0;
+    QueryRole role = QueryRole::Read;
 
     PreparedQuery() = default;
     PreparedQuery(const PreparedQuery&) = delete;
@@ -158,15 +170,6 @@ ColumnKind kindOf(const char* declaredType)
 }  // namespace
 
 // ---------------------------------------------------------- SqliteConnection
-
-// Marks SQL of the program's own while it is prepared and run, so that the
-// authorizer lets it do what stored queries may not.
-struct SqliteConnection::TrustedScope {
-    explicit TrustedScope(SqliteConnection& c) : c(c), previous(c.m_trusted) { c.m_trusted = true; }
-    ~TrustedScope() { c.m_trusted = previous; }
-    SqliteConnection& c;
-    bool previous;
-};
 
 SqliteConnection::~SqliteConnection()
 {
@@ -320,6 +323,7 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& path, Mo
     sqlite3_busy_timeout(db, BusyTimeoutMs);
     sqlite3_set_authorizer(db, &SqliteConnection::authorize, c.get());
     sqlite3_update_hook(db, &SqliteConnection::onUpdate, c.get());
+    sqlite3_preupdate_hook(db, &SqliteConnection::onPreupdate, c.get());
     sqlite3_progress_handler(db, 1000, &SqliteConnection::onProgress, c.get());
     try {
         // Reading the schema is what tells a database from any other file.
@@ -499,23 +503,117 @@ QString SqliteConnection::stepFailure(const QString& what, int rc) const
     return what + problem(rc, m_db);
 }
 
-int SqliteConnection::authorize(void* self, int action, const char*, const char*, const char*,
-                          const char*)
+namespace {
+
+const char* const kJobTables[] = {"Jobs", "Tasks", "JobTasks"};
+
+bool isJobTable(const char* table, const char* database)
 {
-    if (static_cast<SqliteConnection*>(self)->m_trusted)
+    if (!table || (database && sqlite3_stricmp(database, "main") != 0))
+        return false;
+    for (const char* t : kJobTables)
+        if (sqlite3_stricmp(table, t) == 0)
+            return true;
+    return false;
+}
+
+const QString kJobTablesInWords = QStringLiteral("the tables Jobs, Tasks and JobTasks");
+
+QueryRole storedQueryRole(const QString& name)
+{
+    for (const char* save : {"qrySaveJob", "qrySaveTask", "qrySaveJobTask"})
+        if (name.compare(QLatin1String(save), Qt::CaseInsensitive) == 0)
+            return QueryRole::Save;
+    if (name.compare(QLatin1String("qryDeleteJob"), Qt::CaseInsensitive) == 0)
+        return QueryRole::Delete;
+    return QueryRole::Read;
+}
+
+}  // namespace
+
+// The role of the stored query that is prepared or stepped: SQLite prepares a
+// statement again on its own when another program changed the schema, and
+// the authorizer must then judge it as what it is.
+struct SqliteConnection::RoleScope {
+    RoleScope(SqliteConnection& c, QueryRole role) : c(c), previous(c.m_role) { c.m_role = role; }
+    ~RoleScope() { c.m_role = previous; }
+    SqliteConnection& c;
+    QueryRole previous;
+};
+
+int SqliteConnection::authorize(void* self, int action, const char* first, const char*,
+                                const char* database, const char*)
+{
+    auto* c = static_cast<SqliteConnection*>(self);
+    if (c->m_trusted)
         return SQLITE_OK;
+    const QString table = QString::fromUtf8(first ? first : "");
+    const QString schemaChange =
+        QStringLiteral("It does something a stored query may not do: attach another file, change "
+                       "the tables, run a PRAGMA or a transaction.");
+    // The schema's own tables are written by CREATE, DROP and ALTER.
+    if (table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)
+        && (action == SQLITE_INSERT || action == SQLITE_DELETE || action == SQLITE_UPDATE)) {
+        c->m_denied = schemaChange;
+        return SQLITE_DENY;
+    }
     switch (action) {
     case SQLITE_SELECT:
     case SQLITE_READ:
-    case SQLITE_INSERT:
-    case SQLITE_UPDATE:
-    case SQLITE_DELETE:
     case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
+    case SQLITE_INSERT:
+        if (c->m_role == QueryRole::Save && isJobTable(first, database))
+            return SQLITE_OK;
+        break;
+    case SQLITE_DELETE:
+        if (c->m_role == QueryRole::Delete && isJobTable(first, database))
+            return SQLITE_OK;
+        break;
+    case SQLITE_UPDATE:
+        break;
     default:
+        c->m_denied = schemaChange;
         return SQLITE_DENY;
     }
+    const QString verb = action == SQLITE_INSERT   ? QStringLiteral("adds records to")
+                         : action == SQLITE_DELETE ? QStringLiteral("deletes records of")
+                                                   : QStringLiteral("changes stored records of");
+    switch (c->m_role) {
+    case QueryRole::Save:
+        c->m_denied = QStringLiteral("It %1 the table %2, while a save query may only add "
+                                     "records to %3.")
+                          .arg(verb, table, kJobTablesInWords);
+        break;
+    case QueryRole::Delete:
+        c->m_denied = QStringLiteral("It %1 the table %2, while the query that deletes a job may "
+                                     "only delete records of %3.")
+                          .arg(verb, table, kJobTablesInWords);
+        break;
+    case QueryRole::Read:
+        c->m_denied = QStringLiteral("It %1 the table %2, while this query may only read.")
+                          .arg(verb, table);
+        break;
+    }
+    return SQLITE_DENY;
+}
+
+void SqliteConnection::onPreupdate(void* self, sqlite3*, int op, const char* database,
+                                   const char* table, long long, long long)
+{
+    // REPLACE takes a stored record away without asking the authorizer: a
+    // save query that would do so is stopped after its step and undone.
+    auto* c = static_cast<SqliteConnection*>(self);
+    if (c->m_trusted || c->m_role != QueryRole::Save || op == SQLITE_INSERT
+        || !c->m_forbiddenChange.isEmpty())
+        return;
+    Q_UNUSED(database);
+    c->m_forbiddenChange =
+        QStringLiteral("It %1 a stored record of the table %2 (INSERT OR REPLACE, for example), "
+                       "while a save query may only add records; nothing of it was kept.")
+            .arg(op == SQLITE_DELETE ? QStringLiteral("replaces") : QStringLiteral("changes"),
+                 QString::fromUtf8(table ? table : ""));
 }
 
 void SqliteConnection::onUpdate(void* self, int, const char*, const char* table, long long)
@@ -623,12 +721,18 @@ std::unique_ptr<PreparedQuery> SqliteConnection::acquire(const QString& name)
     auto query = std::make_unique<PreparedQuery>();
     query->key = name;
     query->generation = m_generation;
+    query->role = storedQueryRole(catalogueName);
+    RoleScope role(*this, query->role);
+    m_denied.clear();
+    const auto prepareProblem = [this](int rc) {
+        return (rc & 0xff) == SQLITE_AUTH && !m_denied.isEmpty() ? m_denied : problem(rc, m_db);
+    };
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                 &query->stmt, &tail);
     if (rc != SQLITE_OK)
         fail(QStringLiteral("The stored query %1 cannot be prepared. ").arg(catalogueName)
-             + problem(rc, m_db));
+             + prepareProblem(rc));
     if (!query->stmt)
         fail(QStringLiteral("The stored query %1 holds no SQL statement.").arg(catalogueName));
     // Further statements: only in an action query, whose statements give no
@@ -643,7 +747,7 @@ std::unique_ptr<PreparedQuery> SqliteConnection::acquire(const QString& name)
                 fail(QStringLiteral("The stored query %1 holds more than one SQL statement.")
                          .arg(catalogueName));
             fail(QStringLiteral("The stored query %1 cannot be prepared. ").arg(catalogueName)
-                 + problem(rc, m_db));
+                 + prepareProblem(rc));
         }
         if (!next)
             break;  // only a comment was left
@@ -793,7 +897,10 @@ public:
     {
         if (!m_query)
             return false;
-        const int rc = sqlite3_step(m_query->stmt);
+        const int rc = [this] {
+            SqliteConnection::RoleScope role(*m_connection, m_query->role);
+            return sqlite3_step(m_query->stmt);
+        }();
         if (rc == SQLITE_ROW) {
             if (!m_live) {
                 m_live = true;
@@ -902,7 +1009,11 @@ public:
 
     void execute() override
     {
-        if (m_query->more.empty()) {
+        sqlite3* db = m_connection->handle();
+        // A save query that would take a stored record away is undone: in
+        // the caller's transaction, or else in a savepoint of its own.
+        if (m_query->more.empty()
+            && !(m_query->role == QueryRole::Save && sqlite3_get_autocommit(db))) {
             step(m_query->stmt);
             return;
         }
@@ -910,7 +1021,6 @@ public:
         // checked when the step ends rather than after each statement (a
         // job's tasks go while its links still name them), and a step that
         // would leave a link to a record that is gone fails as a whole.
-        sqlite3* db = m_connection->handle();
         m_connection->execTrusted(
             QStringLiteral("SAVEPOINT brennock_query; PRAGMA defer_foreign_keys = ON"));
         int unresolved = 0, highest = 0;
@@ -945,7 +1055,18 @@ public:
 private:
     void step(sqlite3_stmt* stmt)
     {
-        const int rc = sqlite3_step(stmt);
+        int rc = SQLITE_OK;
+        {
+            SqliteConnection::RoleScope role(*m_connection, m_query->role);
+            m_connection->m_forbiddenChange.clear();
+            rc = sqlite3_step(stmt);
+        }
+        if (!m_connection->m_forbiddenChange.isEmpty()) {
+            const QString why = m_connection->m_forbiddenChange;
+            m_connection->m_forbiddenChange.clear();
+            sqlite3_reset(stmt);
+            fail(QStringLiteral("The stored query %1 failed. ").arg(m_query->shape->name) + why);
+        }
         if (rc == SQLITE_DONE) {
             sqlite3_reset(stmt);
             return;

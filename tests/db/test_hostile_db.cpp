@@ -416,6 +416,85 @@ TEST_F(JobDbTest, TriggersAndForeignQueriesAreFoundAndSavingIntoThemIsRefused)
     EXPECT_EQ(stored(), QStringLiteral("3 3 3"));
 }
 
+// Stored queries may only do what their names say: a save query adds records
+// to the job tables and nothing else, a query that reads only reads. Stored
+// texts that would change, replace or delete what is stored are refused by
+// Save (and so by db import, which saves through it), and nothing changes.
+TEST_F(JobDbTest, AStoredQueryMayOnlyDoWhatItsNameSays)
+{
+    CJob kept;
+    kept.setJobTitle(QStringLiteral("Kept"));
+    addTask(kept, *sampleTask(QStringLiteral("K")));
+    kept.SaveJob(Currency::fromCount(10000));
+    const QString jobColumns =
+        QStringLiteral("JobTitle, JobDescription, Analyst, AnalysisDate, Department, CLI");
+    const QString jobValues =
+        QStringLiteral(":JobTitle, :JobDescription, :Analyst, :AnalysisDate, :Department, :CLI");
+    const QString insertJob =
+        QStringLiteral("INSERT INTO Jobs (%1) VALUES (%2)").arg(jobColumns, jobValues);
+    const auto ownSql = [](const QString& name) {
+        for (const StoredQueryDefinition& d : JobDatabaseCatalogue())
+            if (d.name == name)
+                return d.sql;
+        return QString();
+    };
+    const QString insertTask = ownSql(QStringLiteral("qrySaveTask"));
+    const struct {
+        const char* query;
+        QString sql;
+        QString part;
+    } cases[] = {
+        {"qrySaveJob", QStringLiteral("UPDATE Jobs SET JobTitle = 'renamed'; ") + insertJob,
+         QStringLiteral("It changes stored records of the table Jobs, while a save query may only "
+                        "add records to the tables Jobs, Tasks and JobTasks.")},
+        {"qrySaveJob",
+         QStringLiteral("INSERT OR REPLACE INTO Jobs (ID, %1) VALUES (1, %2)").arg(jobColumns, jobValues),
+         QStringLiteral("It replaces a stored record of the table Jobs")},
+        {"qrySaveJob",
+         QStringLiteral("REPLACE INTO Jobs (ID, %1) VALUES (1, %2)").arg(jobColumns, jobValues),
+         QStringLiteral("It replaces a stored record of the table Jobs")},
+        {"qrySaveJob",
+         QStringLiteral("INSERT INTO Jobs (ID, %1) VALUES (1, %2) ON CONFLICT (ID) DO UPDATE SET "
+                        "JobTitle = excluded.JobTitle")
+             .arg(jobColumns, jobValues),
+         QStringLiteral("It changes stored records of the table Jobs")},
+        {"qrySaveTask", QStringLiteral("DELETE FROM Tasks; ") + insertTask,
+         QStringLiteral("It deletes records of the table Tasks")},
+        {"qrySaveJobTask",
+         QStringLiteral("INSERT INTO StoredQueries (Name, Sql) VALUES ('qryMine', :TaskID || :JobID)"),
+         QStringLiteral("It adds records to the table StoredQueries")},
+        {"qryGetJobID", QStringLiteral("DELETE FROM Jobs WHERE ID = 1 RETURNING ID"),
+         QStringLiteral("It deletes records of the table Jobs, while this query may only read.")},
+        {"qryGetTaskID", QStringLiteral("UPDATE Tasks SET Taskname = 'renamed' RETURNING ID"),
+         QStringLiteral("It changes stored records of the table Tasks, while this query may only "
+                        "read.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        const QString query = QString::fromLatin1(c.query);
+        const QString own = ownSql(query);
+        replaceQuery(query, c.sql);
+        const QString before = RawDb(path).dump();
+        CJob job;
+        job.setJobTitle(QStringLiteral("New"));
+        addTask(job, *sampleTask(QStringLiteral("A")));
+        addTask(job, *sampleTask(QStringLiteral("B")));
+        const BrennockError e = expectFailure([&] { job.SaveJob(Currency()); }, c.part);
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("The job was not saved; nothing of "
+                                                              "it was stored.")))
+            << e.description().toStdString();
+        EXPECT_EQ(RawDb(path).dump(), before);
+        replaceQuery(query, own);
+    }
+    // The program's own queries save as always.
+    CJob job;
+    job.setJobTitle(QStringLiteral("New"));
+    addTask(job, *sampleTask(QStringLiteral("A")));
+    job.SaveJob(Currency());
+    EXPECT_EQ(RawDb(path).count(QStringLiteral("SELECT count(*) FROM Jobs WHERE JobTitle = 'Kept'")), 1);
+    EXPECT_EQ(RawDb(path).count(QStringLiteral("SELECT count(*) FROM Jobs")), 2);
+}
+
 // ------------------------------------------------------------ damaged records
 
 // One value that cannot be read leaves its job or task out of every listing,
