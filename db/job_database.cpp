@@ -239,6 +239,49 @@ QStringList TriggerNames(Connection& connection)
     return names;
 }
 
+void RefuseSavingWithTriggers(Connection& connection, const QString& source)
+{
+    // The program makes no triggers; one found in the database could change
+    // or delete stored jobs the moment a job is added.
+    const QStringList triggers = TriggerNames(connection);
+    if (!triggers.isEmpty())
+        throw BrennockError(ErrorNumber::Database, source,
+                            QStringLiteral("The job database holds triggers (%1), which the program "
+                                           "never makes; they could change or delete stored jobs, "
+                                           "so nothing is saved into this %2. The command "
+                                           "brennock-cli db check lists them.")
+                                .arg(triggers.join(QStringLiteral(", ")), holder(connection)));
+}
+
+int32_t IdOfRecordJustStored(Connection& connection, StoredRecordKind kind, const QString& source)
+{
+    const bool job = kind == StoredRecordKind::Job;
+    const QString query = job ? QStringLiteral("qryGetJobID") : QStringLiteral("qryGetTaskID");
+    const std::optional<int64_t> stored = connection.lastInsertRowId();
+    RecordSet rs = connection.QueryDefs(query).OpenRecordset();
+    if (rs.Eof())
+        throw BrennockError(ErrorNumber::Database, source,
+                            QStringLiteral("The stored query %1 gave no record, so the ID of the "
+                                           "record just stored is not known.")
+                                .arg(query));
+    const int32_t id = rs.asInt32(QStringLiteral("ID"));
+    // An ID query that gives another record would link the job's tasks to
+    // records that are not theirs.
+    if (stored && id != *stored)
+        throw BrennockError(ErrorNumber::Database, source,
+                            job ? QStringLiteral("The stored query qryGetJobID gave the ID %1, but "
+                                                 "the job was stored under the ID %2; its tasks "
+                                                 "would be linked to the wrong job.")
+                                      .arg(id)
+                                      .arg(*stored)
+                                : QStringLiteral("The stored query qryGetTaskID gave the ID %1, but "
+                                                 "the task was stored under the ID %2; the job "
+                                                 "would be linked to the wrong task.")
+                                      .arg(id)
+                                      .arg(*stored));
+    return id;
+}
+
 QStringList JobDatabaseWarnings(Connection& connection)
 {
     QStringList lines;

@@ -164,6 +164,11 @@ public:
     // The ID of the record that this connection's last INSERT added, when the
     // engine knows it without asking the database; nothing otherwise.
     virtual std::optional<int64_t> lastInsertRowId() const = 0;
+    // What tells this database from every other, however it was named: a
+    // file's device and inode (a hard link, a symbolic link or another
+    // spelling of the path give the same), a server's system identifier and
+    // the database's OID (localhost or 127.0.0.1, with or without options).
+    virtual QString identity() = 0;
 
     // The stored query of that name (letter case ignored), ready to be given
     // its values. Fails when the catalogue has no such query or its SQL

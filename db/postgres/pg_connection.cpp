@@ -987,6 +987,22 @@ bool PgConnection::mayDeleteJobs()
     return answer == QStringList{QStringLiteral("t")};
 }
 
+QString PgConnection::identity()
+{
+    // The cluster's system identifier is readable by every user; should a
+    // server keep it from this one, the moment the server started tells
+    // two servers apart as well.
+    QStringList server;
+    try {
+        server = execTrusted(QStringLiteral("SELECT system_identifier::text FROM pg_control_system()"));
+    } catch (const BrennockError&) {
+        server = execTrusted(QStringLiteral("SELECT pg_postmaster_start_time()::text"));
+    }
+    const QStringList database =
+        execTrusted(QStringLiteral("SELECT oid::text FROM pg_database WHERE datname = current_database()"));
+    return QStringLiteral("server:%1:%2").arg(server.value(0), database.value(0));
+}
+
 QStringList PgConnection::QueryNames()
 {
     return execTrusted(QStringLiteral("SELECT \"Name\" FROM \"StoredQueries\" ORDER BY \"Name\""));

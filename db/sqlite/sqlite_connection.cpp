@@ -1,8 +1,10 @@
 #include "sqlite_connection.h"
 
 #include "error.h"
+#include "held_files.h"
 #include "job_database.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,8 +21,10 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,6 +112,57 @@ bool fileSizeLimitReached(sqlite3* db)
     return static_cast<rlim_t>(st.st_size) + 256 * 1024 >= limit.rlim_cur;
 }
 
+bool writable(const QByteArray& path)
+{
+    return ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// Why a job database cannot be written: the file itself, its folder, or the
+// files beside it that another user's program left (they belong to whoever
+// made them).
+QString readOnlyProblem(sqlite3* db)
+{
+    const char* name = sqlite3_db_filename(db, "main");
+    if (!name || !*name)
+        return QStringLiteral("The job database cannot be changed: the file (or its folder) is "
+                              "read-only.");
+    const QByteArray file(name);
+    const QFileInfo info(QFile::decodeName(file));
+    const QString shown = QStringLiteral("\"%1\"").arg(info.filePath());
+    if (!writable(file))
+        return QStringLiteral("The job database cannot be changed: you may only read the file %1 "
+                              "(it is read-only, or belongs to another user).")
+            .arg(shown);
+    if (!writable(QFile::encodeName(info.absolutePath())))
+        return QStringLiteral("The job database cannot be changed: you may not make files in its "
+                              "folder \"%1\", where SQLite keeps its log beside the file.")
+            .arg(info.absolutePath());
+    QStringList blocking;
+    QString owner;
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const QByteArray side = file + suffix;
+        struct stat st {};
+        if (::stat(side.constData(), &st) != 0 || writable(side))
+            continue;
+        blocking << QStringLiteral("\"%1\"").arg(QFile::decodeName(side));
+        if (owner.isEmpty()) {
+            const passwd* user = ::getpwuid(st.st_uid);
+            owner = user ? QString::fromLocal8Bit(user->pw_name) : QString::number(st.st_uid);
+        }
+    }
+    if (!blocking.isEmpty())
+        return QStringLiteral("The job database cannot be changed: the file %1 is writable, but %2 "
+                              "beside it belong%3 to the user %4, whose program opened the job "
+                              "database without the right to change it. When no program has the "
+                              "job database open, remove %5 (or ask that user or the "
+                              "administrator to), and try again.")
+            .arg(shown, blocking.join(QStringLiteral(" and ")),
+                 blocking.size() == 1 ? QStringLiteral("s") : QString(), owner,
+                 blocking.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    return QStringLiteral("The job database cannot be changed: the file (or its folder) is "
+                          "read-only.");
+}
+
 // SQLite's own wording is for programmers; these say what the user can do.
 QString problem(int rc, sqlite3* db)
 {
@@ -119,8 +174,9 @@ QString problem(int rc, sqlite3* db)
                               "for %1 seconds; try again when that program has finished with it.")
             .arg(Connection::BusyTimeoutMs / 1000);
     case SQLITE_READONLY:
-        return QStringLiteral("The job database cannot be changed: the file (or its folder) is "
-                              "read-only.");
+        return db ? readOnlyProblem(db)
+                  : QStringLiteral("The job database cannot be changed: the file (or its folder) "
+                                   "is read-only.");
     case SQLITE_FULL:
         return QStringLiteral("The disk that holds the job database is full.");
     case SQLITE_CORRUPT:
@@ -198,6 +254,33 @@ uint32_t bigEndian32(const unsigned char* p)
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
 }
 
+// Reads the first bytes of a file through SQLite's own file layer, which
+// knows the files this process has open: a file that a connection holds is
+// closed again only once the connection lets it go, so that its locks stay.
+// False when the file is shorter; `why` says why it could not be read.
+bool readThroughSqlite(const QByteArray& file, unsigned char* buffer, int size, QString& why)
+{
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    const char* name = sqlite3_create_filename(file.constData(), "", "", 0, nullptr);
+    if (!vfs || !name)
+        throw std::bad_alloc();
+    std::vector<char> storage(size_t(vfs->szOsFile));
+    auto* handle = reinterpret_cast<sqlite3_file*>(storage.data());
+    int flags = 0;
+    errno = 0;
+    int rc = vfs->xOpen(vfs, name, handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags);
+    if (rc == SQLITE_OK)
+        rc = handle->pMethods->xRead(handle, buffer, size, 0);
+    const int error = errno;
+    if (handle->pMethods)
+        handle->pMethods->xClose(handle);
+    sqlite3_free_filename(name);
+    if (rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ)
+        return rc == SQLITE_OK;
+    why = QString::fromLocal8Bit(std::strerror(error ? error : EIO));
+    return false;
+}
+
 FileHeader readHeader(const QByteArray& file)
 {
     FileHeader h;
@@ -220,21 +303,13 @@ FileHeader readHeader(const QByteArray& file)
         return h;
     }
     unsigned char header[100] = {};
-    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    ssize_t got = -1;
-    if (fd >= 0) {
-        do
-            got = ::pread(fd, header, sizeof header, 0);
-        while (got < 0 && errno == EINTR);
-        ::close(fd);
-    }
-    if (got < 0) {
-        h.refusal = QStringLiteral("The file could not be read (%1).")
-                        .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    QString unreadable;
+    const bool whole = readThroughSqlite(file, header, sizeof header, unreadable);
+    if (!unreadable.isEmpty()) {
+        h.refusal = QStringLiteral("The file could not be read (%1).").arg(unreadable);
         return h;
     }
-    if (got < static_cast<ssize_t>(sizeof header)
-        || std::memcmp(header, "SQLite format 3", 16) != 0) {
+    if (!whole || std::memcmp(header, "SQLite format 3", 16) != 0) {
         h.refusal = QStringLiteral("The job database file is damaged or is not a job database.");
         return h;
     }
@@ -261,7 +336,15 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& path, Mo
     if (path.isEmpty())
         fail(opening + QStringLiteral("No file was named."));
     // An absolute path is never read as a "file:" URI, whatever SQLite was built with.
-    const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QByteArray file = QFile::encodeName(absolute);
+    // One file open under two names would keep two logs of its changes.
+    if (const std::optional<QString> held = HeldFileName(absolute);
+        held && *held != ResolvedPath(absolute))
+        fail(opening + QStringLiteral("It is the job database %1 (a link to it, or one of the "
+                                      "files SQLite keeps beside it), which is open already. "
+                                      "Use it by that name.")
+                           .arg(q(*held)));
     FileHeader header;
     if (mode != Mode::NewFile) {
         header = readHeader(file);
@@ -275,32 +358,54 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& path, Mo
     static std::once_flag heapLimit;
     std::call_once(heapLimit, [] { sqlite3_hard_heap_limit64(MaxWorkingBytes); });
 
-    // Read-write even for reading only (query_only below): SQLite opens a
-    // file it may not write for reading anyway, and a read-only connection
-    // would leave a -wal and a -shm file behind beside a file in WAL mode.
+    const auto openImmutable = [&] {
+        // Read as it stands in its file, without locks and without the files
+        // SQLite keeps beside it, and never written.
+        const QByteArray uri = "file:" + file.toPercentEncoding("/") + "?immutable=1";
+        return sqlite3_open_v2(uri.constData(), &c->m_db,
+                               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE
+                                   | SQLITE_OPEN_NOMUTEX,
+                               nullptr);
+    };
     // A connection is only ever used by the thread that opened it: SQLite's
     // own locks around every call would cost without guarding anything.
-    int rc = sqlite3_open_v2(file.constData(), &c->m_db,
+    int rc = SQLITE_OK;
+    // The files SQLite keeps beside a file in WAL mode (-wal, -shm) belong to
+    // whoever made them, and a reader who may not write the job database
+    // must leave none that its owner could not write. Such a reader uses
+    // them only where the owner's program left them (read-only, as SQLite
+    // documents for readers without write access), and else reads the file
+    // as it stands, with nothing beside it.
+    const bool reader = mode != Mode::NewFile && header.wal
+                        && ::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) != 0;
+    if (reader && !(::access((file + "-wal").constData(), F_OK) == 0
+                    && ::access((file + "-shm").constData(), F_OK) == 0)) {
+        rc = openImmutable();
+    } else if (reader) {
+        rc = sqlite3_open_v2(file.constData(), &c->m_db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    } else {
+        // Read-write even for reading only (query_only below), so that the
+        // files beside a file in WAL mode are removed when it is closed.
+        rc = sqlite3_open_v2(file.constData(), &c->m_db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
-    if (rc == SQLITE_OK && header.wal) {
-        // A file in WAL mode in a folder the program may not write (read-only
-        // media) cannot share its log index: it is read as it stands in its
-        // file, and never written.
-        rc = sqlite3_exec(c->m_db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
-        const int code = sqlite3_extended_errcode(c->m_db);
-        if (rc != SQLITE_OK
-            && (code == SQLITE_READONLY_DIRECTORY || code == SQLITE_READONLY_CANTINIT
-                || (code & 0xff) == SQLITE_CANTOPEN)) {
-            sqlite3_close_v2(c->m_db);
-            c->m_db = nullptr;
-            const QByteArray uri = "file:" + file.toPercentEncoding("/") + "?immutable=1";
-            rc = sqlite3_open_v2(uri.constData(), &c->m_db,
-                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE
-                                     | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
-        } else {
-            rc = SQLITE_OK;  // any other failure shows when the schema is read below
+        if (rc == SQLITE_OK && header.wal) {
+            // A file in WAL mode in a folder the program may not write
+            // (read-only media) cannot share its log index.
+            rc = sqlite3_exec(c->m_db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr,
+                              nullptr);
+            const int code = sqlite3_extended_errcode(c->m_db);
+            if (rc != SQLITE_OK
+                && (code == SQLITE_READONLY_DIRECTORY || code == SQLITE_READONLY_CANTINIT
+                    || (code & 0xff) == SQLITE_CANTOPEN)) {
+                sqlite3_close_v2(c->m_db);
+                c->m_db = nullptr;
+                rc = openImmutable();
+            } else {
+                rc = SQLITE_OK;  // any other failure shows when the schema is read below
+            }
         }
     }
     if (rc != SQLITE_OK) {
@@ -344,6 +449,7 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& path, Mo
     // was found.
     if (walLeftOver && mode != Mode::ReadOnly)
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    c->m_held = std::make_unique<HeldFile>(absolute);
     return c;
 }
 
@@ -384,6 +490,15 @@ long long Connection::setWorkingMemoryLimit(long long bytes)
 std::optional<int64_t> SqliteConnection::lastInsertRowId() const
 {
     return sqlite3_last_insert_rowid(m_db);
+}
+
+QString SqliteConnection::identity()
+{
+    const char* file = sqlite3_db_filename(m_db, "main");
+    struct stat st {};
+    if (!file || ::stat(file, &st) != 0)
+        return QStringLiteral("file:") + QFileInfo(m_path).absoluteFilePath();
+    return QStringLiteral("file:%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
 }
 
 void SqliteConnection::backupTo(const QString& copy)

@@ -27,6 +27,8 @@ enum class QueryRole : uint8_t;
 // tables, qryDeleteJob may only remove records of them, and every other query
 // may only read; attaching files, PRAGMAs, transactions and schema changes are
 // refused to all of them. Opening writes nothing to the file.
+class HeldFile;
+
 class SqliteConnection final : public Connection {
 public:
     // Opens an existing job database file (never creates one) with the
@@ -47,6 +49,7 @@ public:
     QString storedSql(const QString& name) override;
     std::vector<SchemaObject> triggersAndViews() override;
     std::optional<int64_t> lastInsertRowId() const override;
+    QString identity() override;
     QStringList QueryNames() override;
 
     // Runs SQL of the program's own (never text from outside) and gives the
@@ -105,6 +108,7 @@ private:
     static int onProgress(void* self);
 
     sqlite3* m_db = nullptr;
+    std::unique_ptr<HeldFile> m_held;  // the file, known to the process as held
     bool m_trusted = false;            // our own SQL is being prepared or run
     QueryRole m_role{};                // of the stored query being prepared or run
     QString m_denied;                  // what the authorizer last refused, in words

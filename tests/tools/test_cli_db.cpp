@@ -2,13 +2,16 @@
 // filled by the program's own saving code.
 
 #include "database.h"
+#include "held_files.h"
 #include "job.h"
 #include "job_database.h"
 #include "ole_date.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -514,4 +517,68 @@ TEST_F(CliDbTest, CopyGivesANewFileEveryJobWithItsTasks)
     r = runCli({QStringLiteral("db"), QStringLiteral("copy"), path, copy});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(withoutIds(exportJson(copy)).size(), 4);
+}
+
+// A copy is a save into the target: it refuses what Save and db import
+// refuse, through the same checks, and it refuses the source under any other
+// name (a hard or a symbolic link, another spelling), which would copy every
+// job into itself. Nothing changes on either side.
+TEST_F(CliDbTest, CopyRefusesWhatSaveRefusesAndTheSourceUnderAnotherName)
+{
+    const QString path = makeDatabase();
+    const QJsonArray source = withoutIds(exportJson(path));
+    const QString hardLink = dir.filePath(QStringLiteral("hard.bjd"));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(hardLink).constData()), 0);
+    const QString symbolicLink = dir.filePath(QStringLiteral("symbolic.bjd"));
+    ASSERT_TRUE(QFile::link(path, symbolicLink));
+    // A target that holds a job already, changed as another program could.
+    const auto target = [this](const char* name, const char* sql) {
+        const QString t = dir.filePath(QString::fromLatin1(name));
+        EXPECT_EQ(runCli({QStringLiteral("db"), QStringLiteral("init"), t}).exitCode, 0);
+        execSql(t, "INSERT INTO Jobs (JobTitle) VALUES ('Theirs');");
+        execSql(t, sql);
+        return t;
+    };
+    const struct {
+        const char* what;
+        QString target;
+        const char* message;
+    } cases[] = {
+        {"a target with a trigger",
+         target("trigger.bjd", "CREATE TRIGGER Wipe AFTER INSERT ON Jobs BEGIN DELETE FROM Jobs "
+                               "WHERE ID < NEW.ID; END;"),
+         "holds triggers (Wipe on the table Jobs)"},
+        {"a target whose qryGetJobID gives another job",
+         target("id.bjd", "UPDATE StoredQueries SET Sql = 'SELECT 1 AS ID' WHERE Name = 'qryGetJobID';"),
+         "The stored query qryGetJobID gave the ID 1, but the job was stored under the ID 2"},
+        {"a target whose qryGetTaskID gives another task",
+         target("task.bjd", "INSERT INTO Tasks (Taskname) VALUES ('Theirs');"
+                            "UPDATE StoredQueries SET Sql = 'SELECT 1 AS ID' WHERE Name = 'qryGetTaskID';"),
+         "The stored query qryGetTaskID gave the ID 1, but the task was stored under the ID 2"},
+        {"a target whose save query renames every job",
+         target("update.bjd", "UPDATE StoredQueries SET Sql = 'UPDATE Jobs SET JobTitle = ''x''; ' || "
+                              "Sql WHERE Name = 'qrySaveJob';"),
+         "while a save query may only add records"},
+        {"the source through a hard link", hardLink, "the source and the target are the same job database"},
+        {"the source through a symbolic link", symbolicLink, "the source and the target are the same job database"},
+        {"the source by another spelling", dir.filePath(QStringLiteral("./x/../jobs.bjd")),
+         "the source and the target are the same job database"},
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("x")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString before = SameFile(c.target, path)
+                                   ? QString()
+                                   : QString::fromUtf8(exportJson(c.target));
+        const Result r = runCli({QStringLiteral("db"), QStringLiteral("copy"), path, c.target});
+        EXPECT_EQ(r.exitCode, 2) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("nothing was copied")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_EQ(withoutIds(exportJson(path)), source);
+        if (!before.isEmpty())
+            EXPECT_EQ(QString::fromUtf8(exportJson(c.target)), before);
+    }
+    // Opening the file under its other name left no log beside that name.
+    EXPECT_FALSE(QFileInfo::exists(hardLink + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFileInfo::exists(hardLink + QStringLiteral("-shm")));
 }
