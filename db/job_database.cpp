@@ -19,24 +19,25 @@ const QString kCreateSource = QStringLiteral("CreateJobDatabase");
 
 
 // The tables behind the catalogue. Currency columns hold the count of
-// ten-thousandths; dates are ISO 8601 text.
+// ten-thousandths; dates are ISO 8601 text. A text longer than a reader takes
+// (%1 bytes) is refused when it is stored, whoever stores it.
 const char kSchema[] = R"(
 CREATE TABLE Jobs (
     ID INTEGER PRIMARY KEY,
-    Department TEXT,
-    JobTitle TEXT,
-    Analyst TEXT,
-    JobDescription TEXT,
-    AnalysisDate DATE,
+    Department TEXT CHECK (length(CAST(Department AS BLOB)) <= %1),
+    JobTitle TEXT CHECK (length(CAST(JobTitle AS BLOB)) <= %1),
+    Analyst TEXT CHECK (length(CAST(Analyst AS BLOB)) <= %1),
+    JobDescription TEXT CHECK (length(CAST(JobDescription AS BLOB)) <= %1),
+    AnalysisDate DATE CHECK (length(CAST(AnalysisDate AS BLOB)) <= %1),
     CLI CURRENCY
 );
 CREATE TABLE Tasks (
     ID INTEGER PRIMARY KEY,
-    Taskname TEXT,
+    Taskname TEXT CHECK (length(CAST(Taskname AS BLOB)) <= %1),
     AngleDest INTEGER,
     AngleOrigin INTEGER,
     AvgWgt REAL,
-    Coupling TEXT,
+    Coupling TEXT CHECK (length(CAST(Coupling AS BLOB)) <= %1),
     DestControl INTEGER,
     Duration REAL,
     Freq CURRENCY,
@@ -357,7 +358,7 @@ void CreateJobDatabase(const QString& path, PasswordSource* passwords)
         // Nothing changes the journal mode of a file later on.
         connection->execTrusted(QStringLiteral("PRAGMA journal_mode = WAL"));
         connection->execTrusted(QStringLiteral("BEGIN IMMEDIATE"));
-        connection->execTrusted(QString::fromLatin1(kSchema));
+        connection->execTrusted(QString::fromLatin1(kSchema).arg(Connection::MaxValueBytes));
         insertCatalogue(*connection);
         connection->execTrusted(QStringLiteral("PRAGMA application_id = %1; "
                                                "PRAGMA user_version = %2; COMMIT;")

@@ -364,9 +364,11 @@ void QueryDef::setText(const QString& parameter, const QString& value)
     const int i = bindIndex(parameter);
     if (!m_statement->bindText(i, value)) {
         m_bound[i] = false;
-        fail(QStringLiteral("The text for the parameter %1 of the stored query %2 is longer than "
-                            "the %3 bytes a value may have.")
+        fail(QStringLiteral("The text for the parameter %1 of the stored query %2 is %3 bytes "
+                            "long (in UTF-8, as it is stored), more than the %4 bytes a value may "
+                            "have. Shorten it.")
                  .arg(parameter, m_shape->name)
+                 .arg(value.toUtf8().size())
                  .arg(Connection::MaxValueBytes));
     }
 }
@@ -633,6 +635,20 @@ FieldValue RecordSet::valueAt(int index) const
     return m_rows->value(index);
 }
 
+FieldValue RecordSet::boundedValueAt(int index) const
+{
+    const FieldValue v = valueAt(index);
+    // The reader's last line: one stored value too long to use is a damaged
+    // record, whatever the engine let through.
+    if ((v.type == FieldValue::Type::Text || v.type == FieldValue::Type::Blob)
+        && v.size > Connection::MaxValueBytes)
+        fieldFailure(index, QStringLiteral("holds a value of %1 bytes, longer than the %2 bytes a "
+                                           "value may have.")
+                                .arg(v.size)
+                                .arg(Connection::MaxValueBytes));
+    return v;
+}
+
 QString RecordSet::textAt(int index) const
 {
     return m_rows->text(index);
@@ -647,7 +663,7 @@ bool RecordSet::isNull(int index) const
 // a date column's text as an OLE date, other text read as a decimal number.
 double RecordSet::numberAt(int index, const char* type) const
 {
-    const FieldValue v = valueAt(index);
+    const FieldValue v = boundedValueAt(index);
     const ColumnKind kind = m_shape->kinds[index];
     switch (v.type) {
     case FieldValue::Type::Null:
@@ -683,7 +699,7 @@ double RecordSet::numberAt(int index, const char* type) const
 
 QString RecordSet::asText(int index) const
 {
-    const FieldValue v = valueAt(index);
+    const FieldValue v = boundedValueAt(index);
     const ColumnKind kind = m_shape->kinds[index];
     switch (v.type) {
     case FieldValue::Type::Null:
@@ -709,7 +725,7 @@ QString RecordSet::asText(int index) const
 
 int16_t RecordSet::asInt16(int index) const
 {
-    const FieldValue v = valueAt(index);
+    const FieldValue v = boundedValueAt(index);
     if (v.type == FieldValue::Type::Integer && m_shape->kinds[index] == ColumnKind::Plain) {
         const int64_t n = v.integer;
         if (n < INT16_MIN || n > INT16_MAX)
@@ -726,7 +742,7 @@ int16_t RecordSet::asInt16(int index) const
 
 int32_t RecordSet::asInt32(int index) const
 {
-    const FieldValue v = valueAt(index);
+    const FieldValue v = boundedValueAt(index);
     double d = 0;
     if (v.type == FieldValue::Type::Integer && m_shape->kinds[index] == ColumnKind::Plain)
         d = static_cast<double>(v.integer);
@@ -749,7 +765,7 @@ float RecordSet::asSingle(int index) const
 
 Currency RecordSet::asCurrency(int index) const
 {
-    const FieldValue v = valueAt(index);
+    const FieldValue v = boundedValueAt(index);
     const ColumnKind kind = m_shape->kinds[index];
     const FieldValue::Type type = v.type;
     if (type == FieldValue::Type::Integer && kind == ColumnKind::Currency)
@@ -785,7 +801,7 @@ bool RecordSet::asBoolean(int index) const
 
 double RecordSet::asDate(int index) const
 {
-    const FieldValue v = valueAt(index);
+    const FieldValue v = boundedValueAt(index);
     switch (v.type) {
     case FieldValue::Type::Text: {
         double d = 0;

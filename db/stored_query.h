@@ -367,6 +367,8 @@ private:
     void step();
     void letGo();
     FieldValue valueAt(int index) const;
+    // The same for a reader: a value longer than MaxValueBytes is a damaged record.
+    FieldValue boundedValueAt(int index) const;
     QString textAt(int index) const;
     [[noreturn]] void fieldFailure(int index, const QString& what,
                                    long number = ErrorNumber::Database) const;

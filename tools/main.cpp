@@ -5,6 +5,7 @@
 #include "output.h"
 #include "report_command.h"
 #ifdef BRENNOCK_WITH_DB
+#include "server_name.h"
 #include "stored_query.h"
 #endif
 
@@ -90,9 +91,19 @@ int main(int argc, char* argv[])
     Connection::setRecordWalkTime(Connection::RecordWalkTime::QueryOnly);
 #endif
 
+#ifdef BRENNOCK_WITH_DB
+    // A password in a server's URI is for libpq alone, not for every user
+    // who lists the processes: it is wiped from the arguments at once.
+    const QStringList arguments = QCoreApplication::arguments();
+    if (HidePasswordsInArguments(argc, argv))
+        WriteErr(QStringLiteral("brennock-cli: warning: ") + PasswordOnCommandLineWarning());
+#else
+    const QStringList arguments = QCoreApplication::arguments();
+#endif
+
     int status = ExitStatus::BadInput;
     try {
-        status = run(QCoreApplication::arguments());
+        status = run(arguments);
     } catch (const std::bad_alloc&) {
         WriteErr(QStringLiteral("brennock-cli: out of memory; nothing more was done"));
         return ExitStatus::BadInput;

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -229,6 +230,9 @@ ColumnKind kindOf(const char* declaredType)
 
 SqliteConnection::~SqliteConnection()
 {
+    for (const auto& [arguments, stmt] : m_formatStmts)
+        sqlite3_finalize(stmt);
+    sqlite3_close_v2(m_formatDb);
     m_idle.clear();
     sqlite3_finalize(m_dataVersionStmt);
     sqlite3_finalize(m_lookupStmt);
@@ -430,6 +434,10 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& path, Mo
     sqlite3_update_hook(db, &SqliteConnection::onUpdate, c.get());
     sqlite3_preupdate_hook(db, &SqliteConnection::onPreupdate, c.get());
     sqlite3_progress_handler(db, 1000, &SqliteConnection::onProgress, c.get());
+    for (const char* name : {"printf", "format"})
+        sqlite3_create_function_v2(db, name, -1,
+                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, c.get(),
+                                   &SqliteConnection::boundedFormat, nullptr, nullptr, nullptr);
     try {
         // Reading the schema is what tells a database from any other file.
         // A cache that holds a whole job database of ordinary size, so that
@@ -590,6 +598,118 @@ std::vector<Connection::SchemaObject> SqliteConnection::triggersAndViews()
     if (rc != SQLITE_DONE)
         fail(QStringLiteral("The tables of the job database cannot be listed. ") + why);
     return objects;
+}
+
+namespace {
+
+// The least number of bytes printf(format, ...) writes, as far as its widths
+// and precisions tell: a width is a least length for every conversion, a
+// precision for a number (its digits) and for %c (how often the character is
+// repeated). Taken from the format and the arguments that give a width or a
+// precision (*), without formatting anything.
+int64_t leastFormattedBytes(const unsigned char* format, int argc, sqlite3_value** argv)
+{
+    constexpr int64_t cap = int64_t(1) << 40;
+    int next = 1;
+    const auto number = [&](const unsigned char*& p) {
+        int64_t n = 0;
+        if (*p == '*') {
+            ++p;
+            if (next < argc) {
+                const int64_t given = sqlite3_value_int64(argv[next]);
+                n = given == INT64_MIN ? cap : std::min(given < 0 ? -given : given, cap);
+            }
+            ++next;
+            return n;
+        }
+        while (*p >= '0' && *p <= '9')
+            n = std::min(n * 10 + (*p++ - '0'), cap);
+        return n;
+    };
+    int64_t total = 0;
+    for (const unsigned char* p = format; *p;) {
+        if (*p++ != '%')
+            continue;
+        if (*p == '%') {
+            ++p;
+            continue;
+        }
+        while (*p && std::strchr("-+ #!0,", *p))
+            ++p;
+        const int64_t width = number(p);
+        int64_t precision = 0;
+        if (*p == '.') {
+            ++p;
+            precision = number(p);
+        }
+        while (*p == 'l')
+            ++p;
+        const unsigned char conversion = *p;
+        if (!conversion)
+            break;
+        ++p;
+        const bool repeatsOrDigits = std::strchr("cdiuxXofeEgGp", conversion) != nullptr;
+        total = std::min(total + std::max(width, repeatsOrDigits ? precision : 0), cap);
+        ++next;
+    }
+    return total;
+}
+
+}  // namespace
+
+// printf() and format() in a stored query: SQLite builds a repeated %c
+// character by character even past its bound on a value's length, and no
+// time limit reaches inside one call (printf('%.*c', 500000000, 'x') runs
+// for minutes). A format whose output would pass the bound fails at once;
+// any other is formatted by SQLite's own printf, on a connection of its own.
+void SqliteConnection::boundedFormat(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    auto* c = static_cast<SqliteConnection*>(sqlite3_user_data(context));
+    const unsigned char* format = argc > 0 ? sqlite3_value_text(argv[0]) : nullptr;
+    if (!format) {
+        sqlite3_result_null(context);
+        return;
+    }
+    if (leastFormattedBytes(format, argc, argv) > MaxValueBytes) {
+        sqlite3_result_error_toobig(context);
+        return;
+    }
+    if (!c->m_formatDb) {
+        if (sqlite3_open_v2(":memory:", &c->m_formatDb,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX, nullptr)
+            != SQLITE_OK) {
+            sqlite3_close_v2(c->m_formatDb);
+            c->m_formatDb = nullptr;
+            sqlite3_result_error_nomem(context);
+            return;
+        }
+        sqlite3_limit(c->m_formatDb, SQLITE_LIMIT_LENGTH, MaxValueBytes);
+    }
+    sqlite3_stmt*& stmt = c->m_formatStmts[argc];
+    if (!stmt) {
+        QByteArray sql = "SELECT printf(?1";
+        for (int i = 2; i <= argc; ++i)
+            sql += ", ?" + QByteArray::number(i);
+        sql += ')';
+        if (sqlite3_prepare_v2(c->m_formatDb, sql.constData(), int(sql.size()), &stmt, nullptr)
+            != SQLITE_OK) {
+            sqlite3_result_error(context, sqlite3_errmsg(c->m_formatDb), -1);
+            return;
+        }
+    }
+    for (int i = 0; i < argc; ++i)
+        sqlite3_bind_value(stmt, i + 1, argv[i]);
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        sqlite3_result_value(context, sqlite3_column_value(stmt, 0));
+    else if ((rc & 0xff) == SQLITE_TOOBIG)
+        sqlite3_result_error_toobig(context);
+    else if ((rc & 0xff) == SQLITE_NOMEM)
+        sqlite3_result_error_nomem(context);
+    else
+        sqlite3_result_error(context, sqlite3_errmsg(c->m_formatDb), -1);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
 }
 
 int SqliteConnection::onProgress(void* self)
@@ -978,13 +1098,16 @@ FieldValue fieldValue(sqlite3_value* v)
         f.real = sqlite3_value_double(v);
         break;
     case SQLITE_TEXT:
-        f.type = FieldValue::Type::Text;
-        f.bytes = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        f.size = sqlite3_value_bytes(v);
-        break;
     case SQLITE_BLOB:
-        f.type = FieldValue::Type::Blob;
-        f.bytes = static_cast<const char*>(sqlite3_value_blob(v));
+        f.type = sqlite3_value_type(v) == SQLITE_TEXT ? FieldValue::Type::Text : FieldValue::Type::Blob;
+        // A value too long to use is only measured: its reader refuses it
+        // without its bytes ever being made.
+        f.size = sqlite3_value_bytes(v);
+        if (f.size > Connection::MaxValueBytes)
+            break;
+        f.bytes = f.type == FieldValue::Type::Text
+                      ? reinterpret_cast<const char*>(sqlite3_value_text(v))
+                      : static_cast<const char*>(sqlite3_value_blob(v));
         f.size = sqlite3_value_bytes(v);
         break;
     default:
@@ -1012,15 +1135,15 @@ public:
     {
         if (!m_query)
             return false;
-        const int rc = [this] {
-            SqliteConnection::RoleScope role(*m_connection, m_query->role);
-            return sqlite3_step(m_query->stmt);
-        }();
+        int rc = step();
+        if ((rc & 0xff) == SQLITE_TOOBIG)
+            rc = stepPastLongValue();
         if (rc == SQLITE_ROW) {
             if (!m_live) {
                 m_live = true;
                 ++m_connection->m_liveRecordSets;
             }
+            ++m_delivered;
             return true;
         }
         const QString name = m_query->shape->name;
@@ -1067,6 +1190,29 @@ private:
         return m_query ? sqlite3_column_value(m_query->stmt, column) : m_detached[size_t(column)];
     }
 
+    int step()
+    {
+        SqliteConnection::RoleScope role(*m_connection, m_query->role);
+        return sqlite3_step(m_query->stmt);
+    }
+
+    // One stored value longer than the program uses stops the whole query at
+    // its record (SQLite's bound on a value's length). The query runs again
+    // up to that record with room for the long value, so that the reader can
+    // leave that record out as damaged and go on with the others; a value
+    // too long to be held at all stops the query still.
+    int stepPastLongValue()
+    {
+        sqlite3* db = m_connection->handle();
+        sqlite3_reset(m_query->stmt);
+        const int bound = sqlite3_limit(db, SQLITE_LIMIT_LENGTH, std::numeric_limits<int>::max());
+        int rc = SQLITE_ROW;
+        for (uint64_t row = 0; row <= m_delivered && rc == SQLITE_ROW; ++row)
+            rc = step();
+        sqlite3_limit(db, SQLITE_LIMIT_LENGTH, bound);
+        return rc;
+    }
+
     void letGo()
     {
         if (m_live) {
@@ -1081,6 +1227,7 @@ private:
     std::unique_ptr<PreparedQuery> m_query;
     std::vector<sqlite3_value*> m_detached;  // copies of the current row after detach()
     bool m_live = false;                     // counted in the connection's live record sets
+    uint64_t m_delivered = 0;                // rows handed to the reader so far
 };
 
 class SqliteStatement final : public EngineStatement {
@@ -1115,10 +1262,13 @@ public:
     }
     bool bindText(int index, const QString& value) override
     {
-        const void* text = value.utf16();
+        // Bound as it is stored, in UTF-8, so that the bound on a value's
+        // length counts the bytes the file holds.
+        const QByteArray text = value.toUtf8();
+        if (text.size() > Connection::MaxValueBytes)
+            return false;
         return m_query->bindEach(index, [&](sqlite3_stmt* s, int p) {
-            return sqlite3_bind_text16(s, p, text ? text : static_cast<const void*>(u""),
-                                       int(value.size() * 2), SQLITE_TRANSIENT);
+            return sqlite3_bind_text(s, p, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         });
     }
 

@@ -12,7 +12,9 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_context;
 struct sqlite3_stmt;
+struct sqlite3_value;
 struct PreparedQuery;
 // What a stored query may do (sqlite_connection.cpp).
 enum class QueryRole : uint8_t;
@@ -106,6 +108,7 @@ private:
                             long long, long long);
     struct RoleScope;
     static int onProgress(void* self);
+    static void boundedFormat(sqlite3_context* context, int argc, sqlite3_value** argv);
 
     sqlite3* m_db = nullptr;
     std::unique_ptr<HeldFile> m_held;  // the file, known to the process as held
@@ -119,6 +122,10 @@ private:
     bool m_catalogueTouched = false;   // StoredQueries written through this connection
     sqlite3_stmt* m_dataVersionStmt = nullptr;
     sqlite3_stmt* m_lookupStmt = nullptr;
+    // SQLite's own printf(), for the stored queries' printf() and format()
+    // once their output is known to stay within bounds (boundedFormat).
+    sqlite3* m_formatDb = nullptr;
+    std::map<int, sqlite3_stmt*> m_formatStmts;  // by number of arguments
     bool m_queryOnly = false;          // PRAGMA query_only: the program does not write
     struct NameLess {
         // Names equal but for letter case have the same length: the lengths

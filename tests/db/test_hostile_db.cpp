@@ -315,9 +315,11 @@ TEST_F(JobDbTest, ASlowQueryShowsProgressAndCancelStopsIt)
     EXPECT_EQ(progress.ended, 1);
 }
 
-// A value longer than the program can use, or a query that needs unbounded
-// working storage, is stopped with a message naming the query.
-TEST_F(JobDbTest, HugeValuesAndWorkingStorageAreBounded)
+// A query that needs unbounded working storage, or that builds a value
+// longer than the program uses, is stopped at once with a message naming it:
+// SQLite's printf() and format() repeat a character past any bound without
+// a time limit reaching them.
+TEST_F(JobDbTest, WorkingStorageAndBuiltValuesAreBounded)
 {
     withoutJobTree();
     EXPECT_EQ(Connection::setWorkingMemoryLimit(-1), Connection::MaxWorkingBytes);
@@ -327,36 +329,103 @@ TEST_F(JobDbTest, HugeValuesAndWorkingStorageAreBounded)
         ~Restore() { Connection::setWorkingMemoryLimit(Connection::MaxWorkingBytes); }
     } restore;
     Connection::setWorkingMemoryLimit(bound);
+    const QString tail = QStringLiteral(" AS JobTitle, 0 AS CLI, NULL AS AnalysisDate, 1 AS ID");
     const struct {
         const char* what;
         QString sql;
         QString part;
     } cases[] = {
-        {"a huge value",
-         QStringLiteral("SELECT zeroblob(600000000) AS JobTitle, 0 AS CLI, NULL AS AnalysisDate, "
-                        "1 AS ID"),
-         QStringLiteral("It gives a value longer than the 1000000 bytes the program can use")},
         {"sorting without end",
          kEndless + QStringLiteral("SELECT randomblob(4000) AS JobTitle, 0 AS CLI, NULL AS "
                                    "AnalysisDate, x AS ID FROM n ORDER BY 1"),
          QStringLiteral("It needs more working memory than the 24 MB the program allows")},
+        {"printf repeating a character",
+         QStringLiteral("SELECT printf('%.*c', 500000000, 'x')") + tail,
+         QStringLiteral("It gives a value longer than the 1000000 bytes the program can use")},
+        {"format padding to a width", QStringLiteral("SELECT format('%*d', 600000000, 1)") + tail,
+         QStringLiteral("It gives a value longer than the 1000000 bytes the program can use")},
+        {"many repeats, each within the bound",
+         QStringLiteral("SELECT printf('%.*c%.*c', 999999, 'x', 999999, 'y')") + tail,
+         QStringLiteral("It gives a value longer than the 1000000 bytes the program can use")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         replaceQuery(QStringLiteral("qryGetJobs"), c.sql);
         CJob job;
         RecordingTreeTarget tree;
+        QElapsedTimer timer;
+        timer.start();
         const BrennockError e = expectFailure([&] { job.RetrieveJobs(tree); }, c.part);
         EXPECT_TRUE(e.description().startsWith(QStringLiteral("Reading the stored query qryGetJobs failed.")))
             << e.description().toStdString();
+        EXPECT_LT(timer.elapsed(), Connection::QueryTimeLimitMs);
     }
-    // A stored text that long is refused in the same words.
-    replaceQuery(QStringLiteral("qryGetJobs"), JobDatabaseCatalogue()[5].sql);
-    RawDb(path).exec(QStringLiteral("INSERT INTO Jobs (JobTitle) VALUES (zeroblob(2000000))"));
+    // Within the bound, printf() and format() give what SQLite gives.
+    replaceQuery(QStringLiteral("qryGetJobs"),
+                 QStringLiteral("SELECT printf('%-6s|%5.2f|%.3c|%,d|%q', 'ab', 3.14159, 'z', 1234567, "
+                                "'it''s') || format('%x', 255) AS JobTitle, 0 AS CLI, NULL AS "
+                                "AnalysisDate, 1 AS ID"));
     CJob job;
     RecordingTreeTarget tree;
-    expectFailure([&] { job.RetrieveJobs(tree); },
-                  QStringLiteral("It gives a value longer than the 1000000 bytes"));
+    job.RetrieveJobs(tree);
+    ASSERT_EQ(tree.nodes.size(), 2u);
+    EXPECT_TRUE(tree.nodes[1].text.startsWith(QStringLiteral("ab    | 3.14|zzz|1,234,567|it''sff")))
+        << tree.nodes[1].text.toStdString();
+}
+
+// One stored value longer than the program uses leaves its record out of
+// every listing, named with the reason, while all the others are listed. A
+// new job database refuses such a value when it is stored.
+TEST_F(JobDbTest, AnOversizedValueIsADamagedRecordAlone)
+{
+    for (const char* title : {"First", "Long", "Third"}) {
+        CJob job;
+        job.setJobTitle(QLatin1String(title));
+        addTask(job, *sampleTask(QStringLiteral("%1 lift").arg(QLatin1String(title))));
+        job.SaveJob(Currency::fromCount(10000));
+    }
+    {
+        RawDb raw(path);
+        EXPECT_EQ(raw.execRc(QStringLiteral("UPDATE Jobs SET JobTitle = printf('%.*c', 1500000, 'x') "
+                                            "WHERE JobTitle = 'Long'")),
+                  SQLITE_CONSTRAINT);
+        // As in a file made before the bound was part of the tables.
+        raw.exec(QStringLiteral("PRAGMA ignore_check_constraints = ON; "
+                                "UPDATE Jobs SET JobTitle = printf('%.*c', 1500000, 'x') "
+                                "WHERE JobTitle = 'Long'; "
+                                "UPDATE Tasks SET Taskname = printf('%.*c', 1200000, 'y') "
+                                "WHERE Taskname = 'Third lift'"));
+    }
+    const QString why =
+        QStringLiteral("holds a value of 1500000 bytes, longer than the 1000000 bytes a value may have.");
+    RecordingMessageSink messages;
+    ScopedMessageSink installed(&messages);
+    for (bool oneQuery : {true, false}) {
+        SCOPED_TRACE(oneQuery ? "qryGetJobTree" : "the ten queries");
+        if (!oneQuery)
+            withoutJobTree();
+        messages.messages.clear();
+        CJob job;
+        RecordingTreeTarget tree;
+        job.RetrieveJobs(tree);
+        EXPECT_EQ(tree.childTexts(QStringLiteral("JOBS")).size(), 2);
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_TRUE(messages.messages[0].prompt.contains(why)) << messages.messages[0].prompt.toStdString();
+    }
+    QStringList exported, leftOut;
+    ForEachStoredJob(
+        *gDatabase->db(), [&](const StoredJob& j) { exported << j.jobTitle; },
+        [&](const LeftOutRecord& r) { leftOut << r.record + QStringLiteral(": ") + r.why; });
+    EXPECT_EQ(exported, QStringList{QStringLiteral("First")});
+    EXPECT_EQ(leftOut.size(), 2) << leftOut.join('\n').toStdString();
+    EXPECT_TRUE(leftOut.join('\n').contains(why)) << leftOut.join('\n').toStdString();
+    EXPECT_TRUE(leftOut.join('\n').contains(QStringLiteral("holds a value of 1200000 bytes")));
+    const QString problems = CheckJobDatabase(path).join('\n');
+    EXPECT_TRUE(problems.contains(why)) << problems.toStdString();
+    // The connection goes on as before.
+    CJob more;
+    more.setJobTitle(QStringLiteral("Fourth"));
+    more.SaveJob(Currency());
 }
 
 // ------------------------------------------------------------ the catalogue

@@ -275,7 +275,7 @@ TEST_F(ServerTest, APasswordIsAskedForOnlyWhenNeededAndNeverShown)
         {"no such database", ServerUri(QStringLiteral("nosuchdb"), QStringLiteral("ann"), wrong),
          std::nullopt, "password authentication failed"},
         {"not a URI libpq knows", QStringLiteral("postgresql://ann:%1@localhost/%2?bogus=1").arg(wrong, database),
-         std::nullopt, "invalid URI query parameter"},
+         std::nullopt, "an option after the ? is not one that libpq knows"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -582,3 +582,68 @@ TEST_F(CliDbTest, CopyRefusesWhatSaveRefusesAndTheSourceUnderAnotherName)
     EXPECT_FALSE(QFileInfo::exists(hardLink + QStringLiteral("-wal")));
     EXPECT_FALSE(QFileInfo::exists(hardLink + QStringLiteral("-shm")));
 }
+
+// A team database's address is never echoed as written: one that libpq
+// cannot read (a bad %-escape, an unencoded / or @ in the password, an
+// option mistyped) is said to be unreadable without its text, so the
+// password in it never reaches a message.
+TEST_F(CliDbTest, AServerAddressThatCannotBeReadIsNeverEchoed)
+{
+    const struct {
+        const char* what;
+        QString uri;
+        QStringList secrets;
+    } cases[] = {
+        {"a bad %-escape", QStringLiteral("postgresql://ann:Xq7%zzZp9@127.0.0.1:1/jobs"),
+         {QStringLiteral("Xq7"), QStringLiteral("Zp9")}},
+        {"an unencoded / in the password", QStringLiteral("postgresql://ann:Xq7/Zp9@127.0.0.1:1/jobs"),
+         {QStringLiteral("Xq7"), QStringLiteral("Zp9")}},
+        {"an unencoded @ in the password", QStringLiteral("postgresql://ann:Xq7@Zp9@127.0.0.1:1/jobs"),
+         {QStringLiteral("Xq7"), QStringLiteral("Zp9")}},
+        {"a mistyped password option", QStringLiteral("postgresql://ann@127.0.0.1:1/jobs?passwrd=Xq7Zp9"),
+         {QStringLiteral("Xq7Zp9")}},
+        {"an option without its =", QStringLiteral("postgresql://ann@127.0.0.1:1/jobs?Xq7Zp9"),
+         {QStringLiteral("Xq7Zp9")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& action : {QStringLiteral("check"), QStringLiteral("export")}) {
+            const Result r = runCli({QStringLiteral("db"), action, c.uri});
+            EXPECT_NE(r.exitCode, 0);
+            const QByteArray all = r.out + r.err;
+            EXPECT_TRUE(all.contains("could not be read")) << all.toStdString();
+            for (const QString& secret : c.secrets)
+                EXPECT_FALSE(all.contains(secret.toUtf8())) << all.toStdString();
+        }
+    }
+}
+
+// A password given on the command line is wiped from what the process list
+// shows as soon as the program has read it, with a warning once.
+TEST_F(CliDbTest, APasswordOnTheCommandLineIsWipedFromTheProcessList)
+{
+    QProcess p;
+    // db import reads its CSV file (here standard input, kept open) before it
+    // opens the job database: the program waits there.
+    p.start(Cli, {QStringLiteral("db"), QStringLiteral("import"),
+                  QStringLiteral("postgresql://ann:Xq7Zp9secret@127.0.0.1:1/jobs"), QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForStarted());
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p.processId()));
+    QByteArray shown;
+    for (int i = 0; i < 200; ++i) {
+        p.waitForReadyRead(25);
+        if (cmdline.open(QIODevice::ReadOnly)) {
+            shown = cmdline.readAll();
+            cmdline.close();
+        }
+        if (shown.contains("postgresql://") && !shown.contains("Xq7Zp9secret"))
+            break;
+    }
+    EXPECT_TRUE(shown.contains("postgresql://ann:")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("Xq7Zp9secret")) << shown.toStdString();
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_EQ(err.count("can be read by the other users of this computer"), 1) << err.toStdString();
+    EXPECT_FALSE(err.contains("Xq7Zp9secret")) << err.toStdString();
+}
