@@ -647,3 +647,41 @@ TEST_F(CliDbTest, APasswordOnTheCommandLineIsWipedFromTheProcessList)
     EXPECT_EQ(err.count("can be read by the other users of this computer"), 1) << err.toStdString();
     EXPECT_FALSE(err.contains("Xq7Zp9secret")) << err.toStdString();
 }
+
+// A stored text with escape sequences (one retitles the terminal, one clears
+// it) never reaches a terminal: db export --csv shows its control characters
+// as U+FFFD there. Written to a file or a pipe, every byte stays, and the
+// export imported again gives the same text.
+TEST_F(CliDbTest, ExportCsvKeepsEscapeSequencesFromTheTerminalAndExactElsewhere)
+{
+    const QString path = makeDatabase();
+    execSql(path, "UPDATE Jobs SET JobTitle = 'Palletising' || char(27) || ']0;owned' || char(7) || "
+                  "char(27) || '[2J' WHERE JobTitle = 'Palletising';");
+    const QByteArray escapes = "Palletising\x1b]0;owned\x07\x1b[2J";
+
+    const Result piped = runCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--csv"), path});
+    EXPECT_EQ(piped.exitCode, 0) << piped.err.toStdString();
+    EXPECT_TRUE(piped.out.contains(escapes)) << piped.out.toStdString();
+    const QString csv = dir.filePath(QStringLiteral("export.csv"));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(piped.out);
+    file.close();
+    const QString again = dir.filePath(QStringLiteral("again.bjd"));
+    EXPECT_EQ(runCli({QStringLiteral("db"), QStringLiteral("init"), again}).exitCode, 0);
+    const Result imported = runCli({QStringLiteral("db"), QStringLiteral("import"), again, csv});
+    EXPECT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+    EXPECT_TRUE(runCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--csv"), again})
+                    .out.contains(escapes));
+
+    // On a terminal (script runs the command on a pseudo-terminal of its own).
+    QProcess terminal;
+    terminal.start(QStringLiteral("script"),
+                   {QStringLiteral("-qec"), QStringLiteral("'%1' db export --csv '%2'").arg(Cli, path),
+                    QStringLiteral("/dev/null")});
+    ASSERT_TRUE(terminal.waitForFinished(60000));
+    const QByteArray shown = terminal.readAllStandardOutput();
+    EXPECT_TRUE(shown.contains("Palletising\xEF\xBF\xBD]0;owned\xEF\xBF\xBD\xEF\xBF\xBD[2J")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains('\x1b')) << shown.toStdString();
+    EXPECT_FALSE(shown.contains('\x07')) << shown.toStdString();
+}
