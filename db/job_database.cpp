@@ -9,9 +9,14 @@
 #include "stored_query.h"
 #include "task_fields.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -386,14 +391,25 @@ long long BackupJobDatabase(const QString& path, const QString& copy)
     // NewOnly creates the file or fails if it exists, in one step: an
     // existing file is never overwritten.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        throw BrennockError(ErrorNumber::Database, QStringLiteral("BackupJobDatabase"),
-                            failed
-                                + (QFile::exists(copy)
-                                       ? QStringLiteral("The file %1 exists already; a backup never "
-                                                        "overwrites a file.")
-                                             .arg(copy)
-                                       : QStringLiteral("The file %1 cannot be created: %2")
-                                             .arg(copy, file.errorString())));
+        const QFileInfo target(copy);
+        const QString folder = target.absolutePath();
+        QString why;
+        if (target.isDir())
+            why = QStringLiteral("%1 is a folder. Name the file of the copy in it, such as %2.")
+                      .arg(copy, QDir(copy).filePath(QFileInfo(path).completeBaseName()
+                                                     + QStringLiteral("-copy.bjd")));
+        else if (target.exists() || target.isSymLink())
+            why = QStringLiteral("The file %1 exists already; a backup never overwrites a file. "
+                                 "Choose another name.")
+                      .arg(copy);
+        else if (!QFileInfo(folder).isDir())
+            why = QStringLiteral("The folder %1 does not exist.").arg(folder);
+        else if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK, AT_EACCESS) != 0)
+            why = QStringLiteral("You may not make files in the folder %1; choose another folder.")
+                      .arg(folder);
+        else
+            why = QStringLiteral("The file %1 cannot be created: %2").arg(copy, file.errorString());
+        throw BrennockError(ErrorNumber::Database, QStringLiteral("BackupJobDatabase"), failed + why);
     }
     file.close();
     try {

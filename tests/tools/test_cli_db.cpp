@@ -408,6 +408,26 @@ TEST_F(CliDbTest, BackupCopiesAFileInUseAndNeverOverwrites)
     QFile f(copy);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
+
+    // Where no copy can be made, the message says why.
+    const struct {
+        const char* what;
+        QString copy;
+        QString message;
+    } refused[] = {
+        {"a folder", dir.path(),
+         QStringLiteral("%1 is a folder. Name the file of the copy in it, such as %2")
+             .arg(dir.path(), QDir(dir.path()).filePath(QStringLiteral("jobs-copy.bjd")))},
+        {"a missing folder", dir.filePath(QStringLiteral("gone/copy.bjd")),
+         QStringLiteral("The folder %1 does not exist.").arg(dir.filePath(QStringLiteral("gone")))},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        r = runCli({QStringLiteral("db"), QStringLiteral("backup"), path, c.copy});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(c.message.toUtf8())) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("exists already")) << r.err.toStdString();
+    }
 }
 
 // A program killed in the middle of a save leaves a journal beside a file
