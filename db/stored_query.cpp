@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QTime>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -137,7 +138,7 @@ bool Connection::hasQuery(const QString& name)
 // ------------------------------------------------------------ bounded runs
 
 namespace {
-std::atomic<Connection::RecordWalkTime> gRecordWalkTime{Connection::RecordWalkTime::BetweenRecords};
+std::atomic<Connection::RecordWalkTime> gRecordWalkTime{Connection::RecordWalkTime::QueryOnly};
 }
 
 void Connection::setRecordWalkTime(RecordWalkTime rule)
@@ -202,18 +203,26 @@ void Connection::endRun(uint64_t id)
                 r.nested += now - ended.start;
         break;
     }
-    if (m_runs.empty() && m_progressShown) {
-        m_progressShown = false;
-        if (gQueryProgress)
-            gQueryProgress->queryEnded();
+    if (m_runs.empty()) {
+        // A stop ends with the runs it stopped: the next command starts
+        // afresh, whatever stopped the last one.
+        m_stop.clear();
+        if (m_progressShown) {
+            m_progressShown = false;
+            if (gQueryProgress)
+                gQueryProgress->queryEnded();
+        }
     }
 }
 
 bool Connection::keepRunning()
 {
+    // The program's own requests between stored queries are never stopped.
+    if (m_runs.empty())
+        return true;
     if (!m_stop.isEmpty())
         return false;
-    if (m_runs.empty() || m_inProgress)
+    if (m_inProgress)
         return true;
     const auto now = std::chrono::steady_clock::now();
     const auto limit = std::chrono::milliseconds(m_timeLimitMs);
@@ -234,17 +243,27 @@ bool Connection::keepRunning()
             return false;
         }
     }
+    // Shown once the user has waited half a second, for as long as the run
+    // lasts (the reader's work on its records included), with the time that
+    // counts against the limit.
     const Run& outer = m_runs.front();
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(now - outer.start).count();
     if (gQueryProgress && elapsed > ProgressAfterMs
         && now - m_lastProgress >= std::chrono::milliseconds(ProgressIntervalMs)) {
+        auto counted = outer.pausedAt ? *outer.pausedAt - outer.start - outer.nestedAtPause
+                                      : now - outer.start - outer.nested;
+        for (const Run& inner : m_runs)
+            if (inner.parent == outer.id && !outer.pausedAt)
+                counted -= now - inner.start;
+        const int countedMs = int(std::clamp<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(counted).count(), 0, m_timeLimitMs));
         m_lastProgress = now;
         m_progressShown = true;
         m_inProgress = true;
         bool go = true;
         try {
-            go = gQueryProgress->queryRunning(outer.name, int(elapsed), m_timeLimitMs);
+            go = gQueryProgress->queryRunning(outer.name, countedMs, m_timeLimitMs);
         } catch (...) {
             // A display that fails must not stop the query, nor unwind through SQLite.
         }

@@ -85,13 +85,6 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("brennock-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BRENNOCK_VERSION));
 #ifdef BRENNOCK_WITH_DB
-    // Every record goes out as it comes, and a large job database takes its
-    // time to write out: only a stored query's own work counts against its
-    // time limit here. A query that never ends still stops.
-    Connection::setRecordWalkTime(Connection::RecordWalkTime::QueryOnly);
-#endif
-
-#ifdef BRENNOCK_WITH_DB
     // A password in a server's URI is for libpq alone, not for every user
     // who lists the processes: it is wiped from the arguments at once.
     const QStringList arguments = QCoreApplication::arguments();

@@ -189,8 +189,9 @@ TEST_F(JobDbTest, AFileOfANewerVersionOpensReadOnly)
 // ------------------------------------------------------------ bounded queries
 
 // A stored query that never ends is stopped at the time limit, naming
-// itself: one that gives no record, one that gives records without end, and
-// one run inside the walk of another.
+// itself: one that gives no record, one that gives records without end (its
+// own work reaches the limit while the reader's time on each record does not
+// count), and one run inside the walk of another.
 TEST_F(JobDbTest, AQueryThatNeverEndsIsStoppedNamingItself)
 {
     withoutJobTree();
@@ -224,7 +225,8 @@ TEST_F(JobDbTest, AQueryThatNeverEndsIsStoppedNamingItself)
                       QStringLiteral("The stored query %1 ran for more than 0.3 seconds and was "
                                      "stopped")
                           .arg(c.query));
-        EXPECT_LT(timer.elapsed(), 3000);
+        if (QLatin1String(c.what) != QLatin1String("records without end"))
+            EXPECT_LT(timer.elapsed(), 3000);
         // The connection is sound afterwards.
         replaceQuery(c.query, JobDatabaseCatalogue()[c.query == QLatin1String("qryGetJobs") ? 5 : 6].sql);
         job.RetrieveJobs(tree);
@@ -232,14 +234,16 @@ TEST_F(JobDbTest, AQueryThatNeverEndsIsStoppedNamingItself)
     }
 }
 
-// A program that streams each record out (the companion) counts only the
-// query's own work: a reader slow on every record of a sound query is no
-// runaway query, while a query that never gives a record still stops. The
-// window counts the time between records too.
+// The window and the companion count only the query's own work: a reader
+// slow on every record of a sound query (a large tree built on a slow
+// machine, records written out) is no runaway query, while a query that
+// never gives a record still stops. Counting the time between records too
+// stops the slow reader.
 TEST_F(JobDbTest, AReaderSlowBetweenRecordsStopsTheWalkOnlyWhereThatTimeCounts)
 {
+    EXPECT_EQ(Connection::recordWalkTime(), Connection::RecordWalkTime::QueryOnly);
     struct Restore {
-        ~Restore() { Connection::setRecordWalkTime(Connection::RecordWalkTime::BetweenRecords); }
+        ~Restore() { Connection::setRecordWalkTime(Connection::RecordWalkTime::QueryOnly); }
     } restore;
     for (const char* title : {"Packing", "Loading"}) {
         CJob job;
@@ -267,9 +271,15 @@ TEST_F(JobDbTest, AReaderSlowBetweenRecordsStopsTheWalkOnlyWhereThatTimeCounts)
     for (const auto& r : rules) {
         SCOPED_TRACE(r.what);
         Connection::setRecordWalkTime(r.rule);
-        if (r.rule == Connection::RecordWalkTime::QueryOnly)
-            EXPECT_GE(slowWalk(), 1);
-        else
+        if (r.rule == Connection::RecordWalkTime::QueryOnly) {
+            // The reader's time is shown, with Cancel, but not counted.
+            RecordingProgress progress;
+            ScopedProgress installed(&progress);
+            EXPECT_EQ(slowWalk(), 2);
+            EXPECT_GE(progress.calls, 1);
+            EXPECT_LT(progress.lastElapsed, 300);
+            EXPECT_EQ(progress.ended, 1);
+        } else
             expectFailure(slowWalk, QStringLiteral("The stored query qryGetJobs ran for more than 0.3 "
                                                    "seconds and was stopped"));
     }
