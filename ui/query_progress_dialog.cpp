@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QProgressBar>
 #include <QProgressDialog>
 
@@ -23,6 +24,10 @@ bool QueryProgressDialog::queryRunning(const QString& queryName, int countedMs, 
         m_dialog->setAutoReset(false);
         m_dialog->setMinimumDuration(0);
         m_dialog->setCancelButtonText(QStringLiteral("Cancel"));
+        // The query's name comes from the job database: shown as text.
+        auto* label = new QLabel(m_dialog.get());
+        label->setTextFormat(Qt::PlainText);
+        m_dialog->setLabel(label);
         m_dialog->setLabelText(
             QStringLiteral("Reading the job database (stored query %1)...\n"
                            "The query is stopped after %2 seconds of its own work; Cancel "

@@ -121,6 +121,7 @@ void frmMain::EntryEdited()
 
 void frmMain::ClearTaskResults()
 {
+    m_calculatedNotAdded = false;
     for (QLabel* label : lblTask)
         label->clear();
     resultsTask.reset();
@@ -133,6 +134,7 @@ void frmMain::cmdTasks_Click(int Index)
     try {
         switch (Index) {
         case NewTask:
+            // Asked for: the task in the entry row, taken out or not, goes.
             ClearTaskEntry();
             cmdTasks[NewTask]->setEnabled(false);
             cmdTasks[CalculateTask]->setEnabled(false);
@@ -147,6 +149,7 @@ void frmMain::cmdTasks_Click(int Index)
             break;
         case RemoveTask:
             RemoveSelectedTask();
+            m_takenOut = false;
             ForgetCLI();
             grdJob.setEnabled(true);
             cmdTasks[CalculateTask]->setEnabled(false);
@@ -177,6 +180,7 @@ void frmMain::CalculateTaskClicked()
         return;
     }
     cmdTasks[AddTaskToJob]->setEnabled(true);
+    m_calculatedNotAdded = true;
 }
 
 void frmMain::AddTaskToJobClicked()
@@ -206,6 +210,8 @@ void frmMain::AddTaskToJobClicked()
         // The task stays in the job; "Calculate Job" reports the bad row.
     }
     cmdTasks[AddTaskToJob]->setEnabled(false);
+    m_takenOut = false;
+    m_calculatedNotAdded = false;
     UpdateTaskCounter();
     emit jobTasksChanged();
     m_job->Reset();
@@ -232,6 +238,7 @@ void frmMain::grdJob_Click(int row)
         emit jobTasksChanged();
         UpdateTaskCounter();
         ShowTaskResults();
+        m_takenOut = true;
         grdJob.setEnabled(false);
         cmdTasks[RemoveTask]->setEnabled(true);
     } catch (const BrennockError&) {
@@ -339,8 +346,29 @@ QString frmMain::IndexNote(int gridRow, int col) const
     return {};
 }
 
+frmMain::EntryTask frmMain::TaskNotInJob() const
+{
+    if (m_takenOut)
+        return EntryTask::TakenOut;
+    return m_calculatedNotAdded && cmdTasks[AddTaskToJob]->isEnabled() ? EntryTask::CalculatedNotAdded
+                                                                        : EntryTask::None;
+}
+
+QString frmMain::EntryTaskName() const
+{
+    return m_job->Task().Name();
+}
+
+bool frmMain::AddEntryTaskToJob()
+{
+    const int32_t before = m_job->TaskCount();
+    AddTaskToJobClicked();
+    return m_job->TaskCount() > before;
+}
+
 void frmMain::ClearTaskEntry()
 {
+    m_takenOut = false;
     for (QLineEdit* box : txtTask) {
         if (box)
             box->clear();
@@ -392,6 +420,7 @@ void frmMain::ShowCoupling(const QString& coupling)
 
 void frmMain::ShowTaskInEntry()
 {
+    m_calculatedNotAdded = false;
     QScopedValueRollback<bool> showing(m_showingTask, true);
     try {
         const CTask& task = m_job->Task();
