@@ -5,8 +5,10 @@
 // another user of the machine.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <QThread>
 
 #include <functional>
 #include <optional>
@@ -43,6 +45,27 @@ inline bool AnotherProcessSeesOurLock(const QString& path)
     if (waitpid(child, &status, 0) != child)
         return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The command line of a running process as the process list shows it to every
+// user (/proc/PID/cmdline), once it no longer holds `secret`, or as it stands
+// after some seconds.
+inline QByteArray ShownCommandLine(qint64 pid, const QByteArray& secret)
+{
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    QByteArray shown;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000) {
+        if (cmdline.open(QIODevice::ReadOnly)) {
+            shown = cmdline.readAll();
+            cmdline.close();
+        }
+        if (!shown.isEmpty() && !shown.contains(secret))
+            break;
+        QThread::msleep(20);
+    }
+    return shown;
 }
 
 // Users of the machine for tests that need two: nobody, and a user ID no

@@ -3,6 +3,7 @@
 
 #include "database.h"
 #include "held_files.h"
+#include "other_process.h"
 #include "job.h"
 #include "job_database.h"
 #include "ole_date.h"
@@ -648,17 +649,7 @@ TEST_F(CliDbTest, APasswordOnTheCommandLineIsWipedFromTheProcessList)
     p.start(Cli, {QStringLiteral("db"), QStringLiteral("import"),
                   QStringLiteral("postgresql://ann:Xq7Zp9secret@127.0.0.1:1/jobs"), QStringLiteral("-")});
     ASSERT_TRUE(p.waitForStarted());
-    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p.processId()));
-    QByteArray shown;
-    for (int i = 0; i < 200; ++i) {
-        p.waitForReadyRead(25);
-        if (cmdline.open(QIODevice::ReadOnly)) {
-            shown = cmdline.readAll();
-            cmdline.close();
-        }
-        if (shown.contains("postgresql://") && !shown.contains("Xq7Zp9secret"))
-            break;
-    }
+    const QByteArray shown = ShownCommandLine(p.processId(), "Xq7Zp9secret");
     EXPECT_TRUE(shown.contains("postgresql://ann:")) << shown.toStdString();
     EXPECT_FALSE(shown.contains("Xq7Zp9secret")) << shown.toStdString();
     p.closeWriteChannel();

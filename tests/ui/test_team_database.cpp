@@ -1,6 +1,7 @@
 // File > Open Team Database...: where a team's job database is, a password
 // asked for only when the server wants one, and nothing of it kept.
 
+#include "other_process.h"
 #include "server_name.h"
 #include "team_database_dialog.h"
 #include "window_fixture.h"
@@ -166,17 +167,7 @@ TEST(TeamDatabaseNames, APasswordOnTheCommandLineIsWipedFromTheProcessList)
     program.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("brennock")),
                   {QStringLiteral("postgresql://ann:Xq7Zp9secret@127.0.0.1:1/jobs")});
     ASSERT_TRUE(program.waitForStarted());
-    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(program.processId()));
-    QByteArray shown;
-    for (int i = 0; i < 400; ++i) {
-        program.waitForFinished(25);
-        if (cmdline.open(QIODevice::ReadOnly)) {
-            shown = cmdline.readAll();
-            cmdline.close();
-        }
-        if (shown.contains("postgresql://") && !shown.contains("Xq7Zp9secret"))
-            break;
-    }
+    const QByteArray shown = ShownCommandLine(program.processId(), "Xq7Zp9secret");
     EXPECT_TRUE(shown.contains("postgresql://ann:")) << shown.toStdString();
     EXPECT_FALSE(shown.contains("Xq7Zp9secret")) << shown.toStdString();
     program.kill();
