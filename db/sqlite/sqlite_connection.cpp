@@ -1275,6 +1275,18 @@ public:
     void execute() override
     {
         sqlite3* db = m_connection->handle();
+        // SQLite bounds a record as a whole by the length of one value: a
+        // job's record holds four texts of up to MaxValueBytes each (every
+        // value bound has been held to that already), and its index entries.
+        struct RecordBound {
+            sqlite3* db;
+            int before;
+            explicit RecordBound(sqlite3* d)
+                : db(d), before(sqlite3_limit(d, SQLITE_LIMIT_LENGTH, SqliteConnection::MaxRecordBytes))
+            {
+            }
+            ~RecordBound() { sqlite3_limit(db, SQLITE_LIMIT_LENGTH, before); }
+        } bound(db);
         // A save query that would take a stored record away is undone: in
         // the caller's transaction, or else in a savepoint of its own.
         if (m_query->more.empty()

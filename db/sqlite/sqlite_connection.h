@@ -65,6 +65,9 @@ public:
     // BackupWaitMs for a program that keeps the file locked.
     void backupTo(const QString& copy);
     static constexpr int BackupWaitMs = 20000;
+    // The longest record an action query may write: a job's header holds
+    // four texts of up to MaxValueBytes each, besides its numbers.
+    static constexpr int MaxRecordBytes = 8 * MaxValueBytes;
 
     // The raw handle, for tests and tools that need SQLite itself.
     sqlite3* handle() const { return m_db; }

@@ -383,6 +383,40 @@ TEST_F(JobDbTest, WorkingStorageAndBuiltValuesAreBounded)
         << tree.nodes[1].text.toStdString();
 }
 
+// The bound on a text is counted in the bytes the file stores (UTF-8) and
+// said in them: a title just within it is saved and read back whole, one
+// beyond it is refused with its length.
+TEST_F(JobDbTest, ATextIsBoundedInTheBytesItIsStoredIn)
+{
+    const struct {
+        const char* what;
+        QString title;
+        bool saved;
+    } cases[] = {
+        {"999,000 bytes", QString(999000, QLatin1Char('x')), true},
+        {"500,000 letters of two bytes each", QString(500000, QChar(0x00E9)), true},
+        {"1,000,001 bytes", QString(1000001, QLatin1Char('x')), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CJob job;
+        job.setJobTitle(c.title);
+        addTask(job, *sampleTask(QStringLiteral("A")));
+        if (c.saved) {
+            job.SaveJob(Currency());
+            CJob back;
+            RecordingListTarget list;
+            back.RetrieveOneJob(job.JobID(), list);
+            EXPECT_EQ(back.JobTitle(), c.title);
+        } else {
+            expectFailure([&] { job.SaveJob(Currency()); },
+                          QStringLiteral("The text for the parameter JobTitle of the stored query "
+                                         "qrySaveJob is 1000001 bytes long (in UTF-8, as it is "
+                                         "stored), more than the 1000000 bytes a value may have."));
+        }
+    }
+}
+
 // One stored value longer than the program uses leaves its record out of
 // every listing, named with the reason, while all the others are listed. A
 // new job database refuses such a value when it is stored.

@@ -161,3 +161,46 @@ TEST(TwoUsers, AReaderLeavesNothingThatStopsTheOwnerFromSaving)
     }
     EXPECT_EQ(storedTitles(path).size(), saves);
 }
+
+// Files beside the job database that another user's program left (an
+// earlier version did so for a user who could only read it) stop a save;
+// the message names them and their user instead of calling a writable file
+// read-only.
+TEST(TwoUsers, ASaveStoppedByAnotherUsersFilesSaysWhose)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the owner and another user";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString path = dir.filePath(QStringLiteral("team.bjd"));
+    const TestUser owner = Nobody();
+    ChildOutcome made = RunAsUser(owner, [&] {
+        ::umask(022);
+        CreateJobDatabase(path);
+        return QByteArray("made");
+    });
+    ASSERT_EQ(made.status, 0) << made.output.toStdString();
+    made = RunAsUser(Stranger(), [&] {
+        ::umask(022);
+        for (const char* side : {"-wal", "-shm"})
+            QFile(path + QLatin1String(side)).open(QIODevice::WriteOnly);
+        return QByteArray("left");
+    });
+    ASSERT_EQ(made.status, 0);
+
+    const ChildOutcome saved = RunAsUser(owner, [&] {
+        try {
+            gDatabase = std::make_unique<CDatabase>();
+            gDatabase->setdbName(path);
+            saveJob(QStringLiteral("Stopped"));
+        } catch (const BrennockError& e) {
+            return e.description().toUtf8();
+        }
+        return QByteArray("saved");
+    });
+    EXPECT_TRUE(saved.output.contains("is writable, but")) << saved.output.toStdString();
+    EXPECT_TRUE(saved.output.contains("team.bjd-wal")) << saved.output.toStdString();
+    EXPECT_TRUE(saved.output.contains(QByteArray::number(Stranger().uid))) << saved.output.toStdString();
+    EXPECT_FALSE(saved.output.contains("the file (or its folder) is read-only")) << saved.output.toStdString();
+}
