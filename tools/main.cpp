@@ -84,14 +84,12 @@ int main(int argc, char* argv[])
     const std::unique_ptr<QCoreApplication> app = MakeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brennock-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BRENNOCK_VERSION));
+    const QStringList arguments = QCoreApplication::arguments();
 #ifdef BRENNOCK_WITH_DB
     // A password in a server's URI is for libpq alone, not for every user
     // who lists the processes: it is wiped from the arguments at once.
-    const QStringList arguments = QCoreApplication::arguments();
     if (HidePasswordsInArguments(argc, argv))
         WriteErr(QStringLiteral("brennock-cli: warning: ") + PasswordOnCommandLineWarning());
-#else
-    const QStringList arguments = QCoreApplication::arguments();
 #endif
 
     int status = ExitStatus::BadInput;
