@@ -24,21 +24,33 @@ MsgAnswer StderrMessageSink::showMessage(const QString& prompt, MsgButtons butto
 {
     std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), prompt.toUtf8().constData());
     // Nobody can answer a question here; take the answer that keeps things as they are.
+    return ChangesNothing(buttons);
+}
+
+MsgAnswer ChangesNothing(MsgButtons buttons)
+{
     switch (buttons) {
-    case MsgButtons::YesNo: return MsgAnswer::No;
-    case MsgButtons::SaveDiscardCancel: return MsgAnswer::Cancel;
-    case MsgButtons::OK: break;
+    case MsgButtons::OK: return MsgAnswer::OK;
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoDefaultNo: return MsgAnswer::No;
+    case MsgButtons::SaveDiscardCancel:
+    case MsgButtons::AddBackSaveWithoutCancel:
+    case MsgButtons::AddSaveWithoutCancel: return MsgAnswer::Cancel;
     }
-    return MsgAnswer::OK;
+    return MsgAnswer::Cancel;
 }
 
 bool OffersAnswer(MsgButtons buttons, MsgAnswer answer)
 {
     switch (buttons) {
     case MsgButtons::OK: return answer == MsgAnswer::OK;
-    case MsgButtons::YesNo: return answer == MsgAnswer::Yes || answer == MsgAnswer::No;
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoDefaultNo: return answer == MsgAnswer::Yes || answer == MsgAnswer::No;
     case MsgButtons::SaveDiscardCancel:
         return answer == MsgAnswer::Save || answer == MsgAnswer::Discard || answer == MsgAnswer::Cancel;
+    case MsgButtons::AddBackSaveWithoutCancel:
+    case MsgButtons::AddSaveWithoutCancel:
+        return answer == MsgAnswer::AddTask || answer == MsgAnswer::SaveWithout || answer == MsgAnswer::Cancel;
     }
     return false;
 }

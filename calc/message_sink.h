@@ -11,8 +11,24 @@
 // messages go to standard error (the command-line tools rely on that).
 
 enum class MsgIcon { None, Information, Exclamation, Critical, Question };
-enum class MsgButtons { OK, YesNo, SaveDiscardCancel };
-enum class MsgAnswer { OK, Yes, No, Save, Discard, Cancel };
+// YesNo has Yes as its default answer, YesNoDefaultNo No: a question whose Yes
+// destroys something never takes Yes from a key pressed by habit.
+// AddBackSaveWithoutCancel ("Add it back and save", "Save without it",
+// "Cancel") and AddSaveWithoutCancel ("Add it and save", ...) ask about a
+// task of the entry row that is not in the job being saved; the first
+// answer is the default.
+enum class MsgButtons {
+    OK,
+    YesNo,
+    SaveDiscardCancel,
+    YesNoDefaultNo,
+    AddBackSaveWithoutCancel,
+    AddSaveWithoutCancel,
+};
+enum class MsgAnswer { OK, Yes, No, Save, Discard, Cancel, AddTask, SaveWithout };
+
+// The answer that changes nothing: No, Cancel, or OK for a message.
+MsgAnswer ChangesNothing(MsgButtons buttons);
 
 // Whether a box with these buttons can give this answer.
 bool OffersAnswer(MsgButtons buttons, MsgAnswer answer);
@@ -69,7 +85,7 @@ public:
         }
         if (OffersAnswer(buttons, given))
             return given;
-        return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Cancel;
+        return ChangesNothing(buttons);
     }
 
     std::vector<Message> messages;

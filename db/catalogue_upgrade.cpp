@@ -31,6 +31,7 @@ std::vector<const StoredQueryDefinition*> missingDefinitions(Connection& connect
 
 void addToFile(SqliteConnection& file, const StoredQueryDefinition& d)
 {
+    SqliteConnection::TrustedScope trusted(file);
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(file.handle(),
                                 "INSERT INTO StoredQueries (Name, Sql) VALUES (?1, ?2)", -1, &stmt,

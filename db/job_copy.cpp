@@ -1,6 +1,7 @@
 #include "job_copy.h"
 
 #include "error.h"
+#include "job_database.h"
 #include "stored_query.h"
 
 #include <QHash>
@@ -68,17 +69,6 @@ void copyValue(const RecordSet& from, QueryDef& to, const Field& f)
     }
 }
 
-int32_t newID(Connection& target, const char* query)
-{
-    RecordSet rs = target.QueryDefs(QLatin1String(query)).OpenRecordset();
-    if (rs.Eof())
-        throw BrennockError(ErrorNumber::Database, QStringLiteral("CopyJobDatabase"),
-                            QStringLiteral("The stored query %1 gave no record, so the ID of the "
-                                           "record just stored is not known.")
-                                .arg(QLatin1String(query)));
-    return rs.asInt32(QStringLiteral("ID"));
-}
-
 [[noreturn]] void failAt(const QString& where, const BrennockError& e)
 {
     throw BrennockError(e.number(), QStringLiteral("CopyJobDatabase"),
@@ -90,7 +80,10 @@ int32_t newID(Connection& target, const char* query)
 CopyCounts CopyJobDatabase(Connection& source, Connection& target)
 {
     CopyCounts counts;
+    const QString kSource = QStringLiteral("CopyJobDatabase");
     Connection::Transaction transaction(target);
+    // The target is saved into as Save saves: refused on the same grounds.
+    RefuseSavingWithTriggers(target, kSource);
 
     // Every task first, by the ID it has in the source.
     QHash<int32_t, int32_t> taskIDs;
@@ -104,7 +97,7 @@ CopyCounts CopyJobDatabase(Connection& source, Connection& target)
                 for (const Field& f : kTaskFields)
                     copyValue(tasks, save, f);
                 save.Execute();
-                taskIDs.insert(id, newID(target, "qryGetTaskID"));
+                taskIDs.insert(id, IdOfRecordJustStored(target, StoredRecordKind::Task, kSource));
             } catch (const BrennockError& e) {
                 failAt(QStringLiteral("Task %1").arg(id), e);
             }
@@ -131,7 +124,7 @@ CopyCounts CopyJobDatabase(Connection& source, Connection& target)
             }
             copyValue(jobs, saveJob, Field{"CLI", "CLI", Type::Currency});
             saveJob.Execute();
-            const int32_t newJob = newID(target, "qryGetJobID");
+            const int32_t newJob = IdOfRecordJustStored(target, StoredRecordKind::Job, kSource);
 
             QueryDef getLinks = source.QueryDefs(QStringLiteral("qryGetJobTask"));
             getLinks.setInt32(QStringLiteral("JID"), id);

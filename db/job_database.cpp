@@ -10,9 +10,14 @@
 #include "task_checks.h"
 #include "task_fields.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,24 +25,25 @@ const QString kCreateSource = QStringLiteral("CreateJobDatabase");
 
 
 // The tables behind the catalogue. Currency columns hold the count of
-// ten-thousandths; dates are ISO 8601 text.
+// ten-thousandths; dates are ISO 8601 text. A text longer than a reader takes
+// (%1 bytes) is refused when it is stored, whoever stores it.
 const char kSchema[] = R"(
 CREATE TABLE Jobs (
     ID INTEGER PRIMARY KEY,
-    Department TEXT,
-    JobTitle TEXT,
-    Analyst TEXT,
-    JobDescription TEXT,
-    AnalysisDate DATE,
+    Department TEXT CHECK (length(CAST(Department AS BLOB)) <= %1),
+    JobTitle TEXT CHECK (length(CAST(JobTitle AS BLOB)) <= %1),
+    Analyst TEXT CHECK (length(CAST(Analyst AS BLOB)) <= %1),
+    JobDescription TEXT CHECK (length(CAST(JobDescription AS BLOB)) <= %1),
+    AnalysisDate DATE CHECK (length(CAST(AnalysisDate AS BLOB)) <= %1),
     CLI CURRENCY
 );
 CREATE TABLE Tasks (
     ID INTEGER PRIMARY KEY,
-    Taskname TEXT,
+    Taskname TEXT CHECK (length(CAST(Taskname AS BLOB)) <= %1),
     AngleDest INTEGER,
     AngleOrigin INTEGER,
     AvgWgt REAL,
-    Coupling TEXT,
+    Coupling TEXT CHECK (length(CAST(Coupling AS BLOB)) <= %1),
     DestControl INTEGER,
     Duration REAL,
     Freq CURRENCY,
@@ -148,6 +154,7 @@ std::vector<StoredQueryDefinition> makeCatalogue()
 
 void insertCatalogue(SqliteConnection& connection)
 {
+    SqliteConnection::TrustedScope trusted(connection);
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(connection.handle(),
                                 "INSERT INTO StoredQueries (Name, Sql) VALUES (?1, ?2)", -1, &stmt,
@@ -239,6 +246,49 @@ QStringList TriggerNames(Connection& connection)
     return names;
 }
 
+void RefuseSavingWithTriggers(Connection& connection, const QString& source)
+{
+    // The program makes no triggers; one found in the database could change
+    // or delete stored jobs the moment a job is added.
+    const QStringList triggers = TriggerNames(connection);
+    if (!triggers.isEmpty())
+        throw BrennockError(ErrorNumber::Database, source,
+                            QStringLiteral("The job database holds triggers (%1), which the program "
+                                           "never makes; they could change or delete stored jobs, "
+                                           "so nothing is saved into this %2. The command "
+                                           "brennock-cli db check lists them.")
+                                .arg(triggers.join(QStringLiteral(", ")), holder(connection)));
+}
+
+int32_t IdOfRecordJustStored(Connection& connection, StoredRecordKind kind, const QString& source)
+{
+    const bool job = kind == StoredRecordKind::Job;
+    const QString query = job ? QStringLiteral("qryGetJobID") : QStringLiteral("qryGetTaskID");
+    const std::optional<int64_t> stored = connection.lastInsertRowId();
+    RecordSet rs = connection.QueryDefs(query).OpenRecordset();
+    if (rs.Eof())
+        throw BrennockError(ErrorNumber::Database, source,
+                            QStringLiteral("The stored query %1 gave no record, so the ID of the "
+                                           "record just stored is not known.")
+                                .arg(query));
+    const int32_t id = rs.asInt32(QStringLiteral("ID"));
+    // An ID query that gives another record would link the job's tasks to
+    // records that are not theirs.
+    if (stored && id != *stored)
+        throw BrennockError(ErrorNumber::Database, source,
+                            job ? QStringLiteral("The stored query qryGetJobID gave the ID %1, but "
+                                                 "the job was stored under the ID %2; its tasks "
+                                                 "would be linked to the wrong job.")
+                                      .arg(id)
+                                      .arg(*stored)
+                                : QStringLiteral("The stored query qryGetTaskID gave the ID %1, but "
+                                                 "the task was stored under the ID %2; the job "
+                                                 "would be linked to the wrong task.")
+                                      .arg(id)
+                                      .arg(*stored));
+    return id;
+}
+
 QStringList JobDatabaseWarnings(Connection& connection)
 {
     QStringList lines;
@@ -314,7 +364,7 @@ void CreateJobDatabase(const QString& path, PasswordSource* passwords)
         // Nothing changes the journal mode of a file later on.
         connection->execTrusted(QStringLiteral("PRAGMA journal_mode = WAL"));
         connection->execTrusted(QStringLiteral("BEGIN IMMEDIATE"));
-        connection->execTrusted(QString::fromLatin1(kSchema));
+        connection->execTrusted(QString::fromLatin1(kSchema).arg(Connection::MaxValueBytes));
         insertCatalogue(*connection);
         connection->execTrusted(QStringLiteral("PRAGMA application_id = %1; "
                                                "PRAGMA user_version = %2; COMMIT;")
@@ -342,14 +392,25 @@ long long BackupJobDatabase(const QString& path, const QString& copy)
     // NewOnly creates the file or fails if it exists, in one step: an
     // existing file is never overwritten.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        throw BrennockError(ErrorNumber::Database, QStringLiteral("BackupJobDatabase"),
-                            failed
-                                + (QFile::exists(copy)
-                                       ? QStringLiteral("The file %1 exists already; a backup never "
-                                                        "overwrites a file.")
-                                             .arg(copy)
-                                       : QStringLiteral("The file %1 cannot be created: %2")
-                                             .arg(copy, file.errorString())));
+        const QFileInfo target(copy);
+        const QString folder = target.absolutePath();
+        QString why;
+        if (target.isDir())
+            why = QStringLiteral("%1 is a folder. Name the file of the copy in it, such as %2.")
+                      .arg(copy, QDir(copy).filePath(QFileInfo(path).completeBaseName()
+                                                     + QStringLiteral("-copy.bjd")));
+        else if (target.exists() || target.isSymLink())
+            why = QStringLiteral("The file %1 exists already; a backup never overwrites a file. "
+                                 "Choose another name.")
+                      .arg(copy);
+        else if (!QFileInfo(folder).isDir())
+            why = QStringLiteral("The folder %1 does not exist.").arg(folder);
+        else if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK, AT_EACCESS) != 0)
+            why = QStringLiteral("You may not make files in the folder %1; choose another folder.")
+                      .arg(folder);
+        else
+            why = QStringLiteral("The file %1 cannot be created: %2").arg(copy, file.errorString());
+        throw BrennockError(ErrorNumber::Database, QStringLiteral("BackupJobDatabase"), failed + why);
     }
     file.close();
     try {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <vector>
 
 class Connection;
@@ -72,6 +73,19 @@ QStringList CatalogueDifferences(Connection& connection, bool withSql);
 // never makes: a trigger can change or delete stored jobs when a job is
 // saved, so saving into such a file is refused.
 QStringList TriggerNames(Connection& connection);
+
+// The checks of every save into a job database, whoever saves (the window's
+// Save, db import, db copy), on a file as on a server. Each throws
+// BrennockError (with `source`) saying why nothing may be saved.
+//
+// Refuses a database that holds triggers (see TriggerNames).
+void RefuseSavingWithTriggers(Connection& connection, const QString& source);
+// Runs the ID query of a record just stored (qryGetJobID after qrySaveJob,
+// qryGetTaskID after qrySaveTask) and gives the ID it gives. Fails when it
+// gives no record, or, where the engine knows the ID of the record just
+// stored, another one: the job's links would then name the wrong records.
+enum class StoredRecordKind { Job, Task };
+int32_t IdOfRecordJustStored(Connection& connection, StoredRecordKind kind, const QString& source);
 
 // What the window tells the user once when it opens the file: why it is
 // read-only, stored queries that are not the program's own, triggers and

@@ -67,28 +67,9 @@ void CJob::SaveJob(Currency CLI)
     try {
         // One transaction: a save that fails anywhere leaves the file as it was.
         Connection::Transaction transaction(db);
-        // The program makes no triggers; one found in the file could change
-        // or delete stored jobs the moment this job is added.
-        const QStringList triggers = TriggerNames(db);
-        if (!triggers.isEmpty())
-            throw BrennockError(ErrorNumber::Database, QStringLiteral("CJob::SaveJob"),
-                                QStringLiteral("The job database holds triggers (%1), which the "
-                                               "program never makes; they could change or delete "
-                                               "stored jobs, so nothing is saved into this file. "
-                                               "The command brennock-cli db check lists them.")
-                                    .arg(triggers.join(QStringLiteral(", "))));
+        RefuseSavingWithTriggers(db, QStringLiteral("CJob::SaveJob"));
         SaveJobRecord(CLI);
-        const std::optional<int64_t> stored = db.lastInsertRowId();
         lJobID = GetJobID();
-        // An ID query that gives another record would link every task of the
-        // job to that record.
-        if (stored && lJobID != *stored)
-            throw BrennockError(ErrorNumber::Database, QStringLiteral("CJob::GetJobID"),
-                                QStringLiteral("The stored query qryGetJobID gave the ID %1, but "
-                                               "the job was stored under the ID %2; its tasks "
-                                               "would be linked to the wrong job.")
-                                    .arg(lJobID)
-                                    .arg(*stored));
         SaveJobTasks();
         transaction.Commit();
     } catch (const BrennockError& e) {
@@ -117,29 +98,16 @@ void CJob::SaveJobRecord(Currency CLI)
     qd.Execute();
 }
 
-namespace {
-
-int32_t firstID(const QString& queryName, const char* source)
-{
-    RecordSet rs = OpenJobDatabase(source).QueryDefs(queryName).OpenRecordset();
-    if (rs.Eof())
-        throw BrennockError(ErrorNumber::Database, QString::fromLatin1(source),
-                            QStringLiteral("The stored query %1 gave no record, so the ID of the "
-                                           "record just stored is not known.")
-                                .arg(queryName));
-    return rs.asInt32(QStringLiteral("ID"));
-}
-
-}  // namespace
-
 int32_t CJob::GetJobID()
 {
-    return firstID(QStringLiteral("qryGetJobID"), "CJob::GetJobID");
+    return IdOfRecordJustStored(OpenJobDatabase("CJob::GetJobID"), StoredRecordKind::Job,
+                                QStringLiteral("CJob::GetJobID"));
 }
 
 int32_t CJob::GetTaskID()
 {
-    return firstID(QStringLiteral("qryGetTaskID"), "CJob::GetTaskID");
+    return IdOfRecordJustStored(OpenJobDatabase("CJob::GetTaskID"), StoredRecordKind::Task,
+                                QStringLiteral("CJob::GetTaskID"));
 }
 
 void CJob::SaveJobTasks()
@@ -149,16 +117,7 @@ void CJob::SaveJobTasks()
         // name was changed afterwards through the current task.
         UpdateTaskObjectFromCollection(colTasks.key(p));
         SaveTaskRecord();
-        const std::optional<int64_t> stored =
-            OpenJobDatabase("CJob::SaveJobTasks").lastInsertRowId();
         const int32_t taskID = GetTaskID();
-        if (stored && taskID != *stored)
-            throw BrennockError(ErrorNumber::Database, QStringLiteral("CJob::GetTaskID"),
-                                QStringLiteral("The stored query qryGetTaskID gave the ID %1, but "
-                                               "the task was stored under the ID %2; the job "
-                                               "would be linked to the wrong task.")
-                                    .arg(taskID)
-                                    .arg(*stored));
         SaveJobTaskLink(taskID);
     }
 }

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QTime>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -137,7 +138,7 @@ bool Connection::hasQuery(const QString& name)
 // ------------------------------------------------------------ bounded runs
 
 namespace {
-std::atomic<Connection::RecordWalkTime> gRecordWalkTime{Connection::RecordWalkTime::BetweenRecords};
+std::atomic<Connection::RecordWalkTime> gRecordWalkTime{Connection::RecordWalkTime::QueryOnly};
 }
 
 void Connection::setRecordWalkTime(RecordWalkTime rule)
@@ -202,18 +203,26 @@ void Connection::endRun(uint64_t id)
                 r.nested += now - ended.start;
         break;
     }
-    if (m_runs.empty() && m_progressShown) {
-        m_progressShown = false;
-        if (gQueryProgress)
-            gQueryProgress->queryEnded();
+    if (m_runs.empty()) {
+        // A stop ends with the runs it stopped: the next command starts
+        // afresh, whatever stopped the last one.
+        m_stop.clear();
+        if (m_progressShown) {
+            m_progressShown = false;
+            if (gQueryProgress)
+                gQueryProgress->queryEnded();
+        }
     }
 }
 
 bool Connection::keepRunning()
 {
+    // The program's own requests between stored queries are never stopped.
+    if (m_runs.empty())
+        return true;
     if (!m_stop.isEmpty())
         return false;
-    if (m_runs.empty() || m_inProgress)
+    if (m_inProgress)
         return true;
     const auto now = std::chrono::steady_clock::now();
     const auto limit = std::chrono::milliseconds(m_timeLimitMs);
@@ -234,17 +243,27 @@ bool Connection::keepRunning()
             return false;
         }
     }
+    // Shown once the user has waited half a second, for as long as the run
+    // lasts (the reader's work on its records included), with the time that
+    // counts against the limit.
     const Run& outer = m_runs.front();
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(now - outer.start).count();
     if (gQueryProgress && elapsed > ProgressAfterMs
         && now - m_lastProgress >= std::chrono::milliseconds(ProgressIntervalMs)) {
+        auto counted = outer.pausedAt ? *outer.pausedAt - outer.start - outer.nestedAtPause
+                                      : now - outer.start - outer.nested;
+        for (const Run& inner : m_runs)
+            if (inner.parent == outer.id && !outer.pausedAt)
+                counted -= now - inner.start;
+        const int countedMs = int(std::clamp<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(counted).count(), 0, m_timeLimitMs));
         m_lastProgress = now;
         m_progressShown = true;
         m_inProgress = true;
         bool go = true;
         try {
-            go = gQueryProgress->queryRunning(outer.name, int(elapsed), m_timeLimitMs);
+            go = gQueryProgress->queryRunning(outer.name, countedMs, m_timeLimitMs);
         } catch (...) {
             // A display that fails must not stop the query, nor unwind through SQLite.
         }
@@ -364,9 +383,11 @@ void QueryDef::setText(const QString& parameter, const QString& value)
     const int i = bindIndex(parameter);
     if (!m_statement->bindText(i, value)) {
         m_bound[i] = false;
-        fail(QStringLiteral("The text for the parameter %1 of the stored query %2 is longer than "
-                            "the %3 bytes a value may have.")
+        fail(QStringLiteral("The text for the parameter %1 of the stored query %2 is %3 bytes "
+                            "long (in UTF-8, as it is stored), more than the %4 bytes a value may "
+                            "have. Shorten it.")
                  .arg(parameter, m_shape->name)
+                 .arg(value.toUtf8().size())
                  .arg(Connection::MaxValueBytes));
     }
 }
@@ -633,6 +654,20 @@ FieldValue RecordSet::valueAt(int index) const
     return m_rows->value(index);
 }
 
+FieldValue RecordSet::boundedValueAt(int index) const
+{
+    const FieldValue v = valueAt(index);
+    // The reader's last line: one stored value too long to use is a damaged
+    // record, whatever the engine let through.
+    if ((v.type == FieldValue::Type::Text || v.type == FieldValue::Type::Blob)
+        && v.size > Connection::MaxValueBytes)
+        fieldFailure(index, QStringLiteral("holds a value of %1 bytes, longer than the %2 bytes a "
+                                           "value may have.")
+                                .arg(v.size)
+                                .arg(Connection::MaxValueBytes));
+    return v;
+}
+
 QString RecordSet::textAt(int index) const
 {
     return m_rows->text(index);
@@ -647,7 +682,7 @@ bool RecordSet::isNull(int index) const
 // a date column's text as an OLE date, other text read as a decimal number.
 double RecordSet::numberAt(int index, const char* type) const
 {
-    const FieldValue v = valueAt(index);
+    const FieldValue v = boundedValueAt(index);
     const ColumnKind kind = m_shape->kinds[index];
     switch (v.type) {
     case FieldValue::Type::Null:
@@ -683,7 +718,7 @@ double RecordSet::numberAt(int index, const char* type) const
 
 QString RecordSet::asText(int index) const
 {
-    const FieldValue v = valueAt(index);
+    const FieldValue v = boundedValueAt(index);
     const ColumnKind kind = m_shape->kinds[index];
     switch (v.type) {
     case FieldValue::Type::Null:
@@ -709,7 +744,7 @@ QString RecordSet::asText(int index) const
 
 int16_t RecordSet::asInt16(int index) const
 {
-    const FieldValue v = valueAt(index);
+    const FieldValue v = boundedValueAt(index);
     if (v.type == FieldValue::Type::Integer && m_shape->kinds[index] == ColumnKind::Plain) {
         const int64_t n = v.integer;
         if (n < INT16_MIN || n > INT16_MAX)
@@ -732,7 +767,7 @@ int16_t RecordSet::asInt16(int index) const
 
 int32_t RecordSet::asInt32(int index) const
 {
-    const FieldValue v = valueAt(index);
+    const FieldValue v = boundedValueAt(index);
     double d = 0;
     if (v.type == FieldValue::Type::Integer && m_shape->kinds[index] == ColumnKind::Plain)
         d = static_cast<double>(v.integer);
@@ -760,7 +795,7 @@ float RecordSet::asSingle(int index) const
 
 Currency RecordSet::asCurrency(int index) const
 {
-    const FieldValue v = valueAt(index);
+    const FieldValue v = boundedValueAt(index);
     const ColumnKind kind = m_shape->kinds[index];
     const FieldValue::Type type = v.type;
     if (type == FieldValue::Type::Integer && kind == ColumnKind::Currency)
@@ -796,7 +831,7 @@ bool RecordSet::asBoolean(int index) const
 
 double RecordSet::asDate(int index) const
 {
-    const FieldValue v = valueAt(index);
+    const FieldValue v = boundedValueAt(index);
     switch (v.type) {
     case FieldValue::Type::Text: {
         double d = 0;

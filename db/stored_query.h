@@ -68,9 +68,11 @@ class QueryProgress {
 public:
     virtual ~QueryProgress() = default;
     // Called now and then (at most every ProgressIntervalMs) while a stored
-    // query has been running for more than ProgressAfterMs. queryName is the
-    // query that began the running operation. Returning false stops it.
-    virtual bool queryRunning(const QString& queryName, int elapsedMs, int limitMs) = 0;
+    // query, with the work of its reader on its records, has been running for
+    // more than ProgressAfterMs. queryName is the query that began the
+    // running operation; countedMs is the time of it that counts against its
+    // limit (the query's own work). Returning false stops it.
+    virtual bool queryRunning(const QString& queryName, int countedMs, int limitMs) = 0;
     // The running operation has ended, however it ended.
     virtual void queryEnded() = 0;
 };
@@ -134,12 +136,12 @@ public:
     int fileVersion() const { return m_fileVersion; }
 
     // What a walk of records counts against QueryTimeLimitMs, for the whole
-    // program. Between records (the default): everything from the start of
-    // the run to its last record, so that a listing that never ends stops
-    // even when each record comes at once; a window needs that. QueryOnly:
-    // the query's own work, not the time the reader spends on each record,
-    // for a program that streams every record out as it comes (a long
-    // export of a large job database is no runaway query).
+    // program. QueryOnly (the default): the query's own work, not the time
+    // the reader spends on each record (building a tree, writing a record
+    // out, waiting for the user), so that a large job database is listed or
+    // exported whole on a slow machine too; a query that never gives its
+    // next record is still stopped. BetweenRecords: everything from the
+    // start of the run to its last record.
     enum class RecordWalkTime { BetweenRecords, QueryOnly };
     static void setRecordWalkTime(RecordWalkTime rule);
     static RecordWalkTime recordWalkTime();
@@ -164,6 +166,11 @@ public:
     // The ID of the record that this connection's last INSERT added, when the
     // engine knows it without asking the database; nothing otherwise.
     virtual std::optional<int64_t> lastInsertRowId() const = 0;
+    // What tells this database from every other, however it was named: a
+    // file's device and inode (a hard link, a symbolic link or another
+    // spelling of the path give the same), a server's system identifier and
+    // the database's OID (localhost or 127.0.0.1, with or without options).
+    virtual QString identity() = 0;
 
     // The stored query of that name (letter case ignored), ready to be given
     // its values. Fails when the catalogue has no such query or its SQL
@@ -362,6 +369,8 @@ private:
     void step();
     void letGo();
     FieldValue valueAt(int index) const;
+    // The same for a reader: a value longer than MaxValueBytes is a damaged record.
+    FieldValue boundedValueAt(int index) const;
     QString textAt(int index) const;
     [[noreturn]] void fieldFailure(int index, const QString& what,
                                    long number = ErrorNumber::Database) const;

@@ -1,5 +1,6 @@
 #include "report_document.h"
 
+#include "held_files.h"
 #include "job_report.h"
 #include "job_risk.h"
 #include "lifting_index_chart.h"
@@ -12,6 +13,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QChart>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QPagedPaintDevice>
@@ -26,10 +28,16 @@
 #include <QTextObjectInterface>
 #include <QTextTable>
 
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -957,6 +965,81 @@ int PaintJobReport(const JobReport& report, QPagedPaintDevice& device, const Rep
     return pages;
 }
 
+namespace {
+
+bool mayWrite(const QByteArray& path, int& error)
+{
+    if (::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0)
+        return true;
+    error = errno;
+    return false;
+}
+
+// Why the report may not be written to `path`, in the user's words; empty
+// when it may. It goes to a new name, or in place of a regular file that the
+// user may replace: `target`, the file that a symbolic link names. Nothing
+// else is ever replaced: a device, a pipe, a folder, the job database in use.
+QString targetProblem(const QString& path, QString& target)
+{
+    target = path;
+    const QByteArray name = QFile::encodeName(path);
+    const QString onlyFiles = QStringLiteral("; a report is written only to a file, or under a new name");
+    struct stat st {};
+    const bool exists = ::lstat(name.constData(), &st) == 0;
+    if (exists) {
+        if (S_ISLNK(st.st_mode)) {
+            if (::stat(name.constData(), &st) != 0)
+                return QStringLiteral("is a symbolic link to %1, which does not exist")
+                    .arg(QDir::toNativeSeparators(QFileInfo(path).symLinkTarget()));
+            target = QFileInfo(path).canonicalFilePath();
+        }
+        if (S_ISDIR(st.st_mode))
+            return QStringLiteral("is a folder, not a file name");
+        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+            return QStringLiteral("is a device, not a file") + onlyFiles;
+        if (S_ISFIFO(st.st_mode))
+            return QStringLiteral("is a pipe (FIFO), not a file") + onlyFiles;
+        if (!S_ISREG(st.st_mode))
+            return QStringLiteral("is not a regular file") + onlyFiles;
+        if (const std::optional<QString> held = HeldFileName(target))
+            return QStringLiteral("is the job database %1, which is open: a report never takes its "
+                                  "place")
+                .arg(QDir::toNativeSeparators(*held));
+        int error = 0;
+        if (!mayWrite(QFile::encodeName(target), error))
+            return error == EROFS ? QStringLiteral("cannot be replaced: it is on a read-only disk")
+                                  : QStringLiteral("cannot be replaced: you may only read it (it is "
+                                                   "read-only, or belongs to another user)");
+    }
+    const QString folder = QFileInfo(target).absolutePath();
+    const QByteArray folderName = QFile::encodeName(folder);
+    struct stat fs {};
+    if (::stat(folderName.constData(), &fs) != 0)
+        return QStringLiteral("cannot be written: the folder %1 does not exist")
+            .arg(QDir::toNativeSeparators(folder));
+    if (!S_ISDIR(fs.st_mode))
+        return QStringLiteral("cannot be written: %1 is not a folder").arg(QDir::toNativeSeparators(folder));
+    int error = 0;
+    if (!mayWrite(folderName, error))
+        return error == EROFS
+                   ? QStringLiteral("cannot be written: the folder %1 is on a read-only disk")
+                         .arg(QDir::toNativeSeparators(folder))
+                   : QStringLiteral("cannot be written: you may not make files in the folder %1 "
+                                    "(the report is written there under a temporary name first, "
+                                    "and takes its name once complete); choose another folder")
+                         .arg(QDir::toNativeSeparators(folder));
+    // In a shared folder (the sticky bit, as /tmp has) only the owner of a
+    // file may put another in its place.
+    const uid_t me = ::geteuid();
+    if (exists && (fs.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && fs.st_uid != me)
+        return QStringLiteral("cannot be replaced: it belongs to another user, and in the folder "
+                              "%1 only a file's owner may replace it; choose another name")
+            .arg(QDir::toNativeSeparators(folder));
+    return {};
+}
+
+}  // namespace
+
 bool WriteJobReportPdf(const JobReport& report, const QString& path, QPageSize::PageSizeId paper,
                        QString* error, const ReportPrintOptions& options)
 {
@@ -965,11 +1048,12 @@ bool WriteJobReportPdf(const JobReport& report, const QString& path, QPageSize::
             *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
         return false;
     };
-    if (QFileInfo(path).isDir())
-        return fail(QStringLiteral("is a folder, not a file name"));
+    QString target;
+    if (const QString problem = targetProblem(path, target); !problem.isEmpty())
+        return fail(problem);
     // The temporary file stands beside the target, so the rename at the end
     // never crosses file systems and a failure leaves the target as it was.
-    QSaveFile file(path);
+    QSaveFile file(target);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("cannot be written (%1)").arg(file.errorString()));

@@ -2,6 +2,7 @@
 
 #include "catalogue_upgrade.h"
 #include "error.h"
+#include "held_files.h"
 #include "job_copy.h"
 #include "job_database.h"
 #include "server_name.h"
@@ -274,14 +275,17 @@ int RunDbCopy(const QString& source, const QString& target)
         return ExitStatus::BadInput;
     const QString from = JobDatabaseDisplayName(source);
     const QString to = JobDatabaseDisplayName(target);
-    // The same database twice would copy its jobs into itself.
-    const auto same = [](const QString& a, const QString& b) {
-        if (IsServerName(a) || IsServerName(b))
-            return ServerNameWithoutPassword(a) == ServerNameWithoutPassword(b);
-        return QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath();
-    };
-    if (same(source, target)) {
-        WriteErr(QStringLiteral("%1: the source and the target are the same job database").arg(to));
+    // The same database twice would copy its jobs into itself; names do not
+    // tell (a hard or symbolic link, localhost for 127.0.0.1), what they
+    // name does. A file is known by its device and inode before anything
+    // opens it: opening one file under two names would give it two logs.
+    const QString sameDatabase =
+        QStringLiteral("%1: nothing was copied: the source and the target are the same job "
+                       "database (%2 and %1 name one and the same). Copy into another job "
+                       "database.")
+            .arg(to, from);
+    if (!IsServerName(source) && !IsServerName(target) && SameFile(source, target)) {
+        WriteErr(sameDatabase);
         return ExitStatus::BadInput;
     }
     std::shared_ptr<Connection> from_db;
@@ -301,6 +305,11 @@ int RunDbCopy(const QString& source, const QString& target)
             made = true;
         }
         to_db = Connection::open(target, Connection::Mode::ReadWrite, &CliPasswords());
+        if (to_db->identity() == from_db->identity()) {
+            to_db.reset();
+            WriteErr(sameDatabase);
+            return ExitStatus::BadInput;
+        }
         const CopyCounts counts = CopyJobDatabase(*from_db, *to_db);
         WriteOut(PlainText(QStringLiteral("%1: %2 jobs, %3 tasks and %4 links copied from %5")
                                .arg(to)

@@ -58,7 +58,10 @@ QString exactSingle(float value)
 // name (a spreadsheet may take it for a formula; the file is data).
 QByteArray csvCell(const QString& text)
 {
-    QByteArray cell = text.toUtf8();
+    // On a terminal an escape sequence in a stored text would act: there a
+    // control character is shown as U+FFFD (line breaks within a cell stay).
+    // A file or a pipe gets the text exactly, so that it reads back the same.
+    QByteArray cell = (OutputIsTerminal() ? PlainText(text, true) : text).toUtf8();
     const bool quote = cell.contains(',') || cell.contains('"') || cell.contains('\n')
                        || cell.contains('\r')
                        || (!cell.isEmpty()

@@ -5,6 +5,7 @@
 #include "output.h"
 #include "report_command.h"
 #ifdef BRENNOCK_WITH_DB
+#include "server_name.h"
 #include "stored_query.h"
 #endif
 
@@ -83,16 +84,17 @@ int main(int argc, char* argv[])
     const std::unique_ptr<QCoreApplication> app = MakeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brennock-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BRENNOCK_VERSION));
+    const QStringList arguments = QCoreApplication::arguments();
 #ifdef BRENNOCK_WITH_DB
-    // Every record goes out as it comes, and a large job database takes its
-    // time to write out: only a stored query's own work counts against its
-    // time limit here. A query that never ends still stops.
-    Connection::setRecordWalkTime(Connection::RecordWalkTime::QueryOnly);
+    // A password in a server's URI is for libpq alone, not for every user
+    // who lists the processes: it is wiped from the arguments at once.
+    if (HidePasswordsInArguments(argc, argv))
+        WriteErr(QStringLiteral("brennock-cli: warning: ") + PasswordOnCommandLineWarning());
 #endif
 
     int status = ExitStatus::BadInput;
     try {
-        status = run(QCoreApplication::arguments());
+        status = run(arguments);
     } catch (const std::bad_alloc&) {
         WriteErr(QStringLiteral("brennock-cli: out of memory; nothing more was done"));
         return ExitStatus::BadInput;

@@ -1,5 +1,7 @@
 #include "output.h"
 
+#include <unistd.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -372,6 +374,12 @@ void RowWriter::finish()
         m_array.finish();
     else
         flushBlock();
+}
+
+bool OutputIsTerminal()
+{
+    static const bool terminal = ::isatty(::fileno(stdout)) == 1;
+    return terminal;
 }
 
 void WriteOut(const QByteArray& utf8)

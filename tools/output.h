@@ -108,6 +108,11 @@ private:
 // keepLineBreaks.
 QString PlainText(const QString& text, bool keepLineBreaks = false);
 
+// Whether standard output is a terminal (where an escape sequence from a
+// stored text would act) rather than a file or a pipe (where every byte
+// stays as it is).
+bool OutputIsTerminal();
+
 // Writes UTF-8 text to standard output or standard error.
 void WriteOut(const QByteArray& utf8);
 void WriteErr(const QString& line);  // adds the line break

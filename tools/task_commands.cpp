@@ -106,7 +106,7 @@ MsgAnswer CliMessageSink::showMessage(const QString& prompt, MsgButtons buttons,
         m_last = prompt;
         WriteErr(m_context.isEmpty() ? prompt : m_context + QStringLiteral(": ") + prompt);
     }
-    return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::OK;
+    return ChangesNothing(buttons);
 }
 
 int RunCalc(const QString& path, bool json, const TaskCsvOptions& options)

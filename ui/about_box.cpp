@@ -67,6 +67,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
 
     lblVersions = new QLabel(this);
     lblVersions->setObjectName(QStringLiteral("lblVersions"));
+    lblVersions->setTextFormat(Qt::PlainText);
     lblVersions->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblVersions->setText(QStringLiteral("Qt %1, SQLite %2").arg(QtVersionInUse(), SqliteVersionInUse()));
 

@@ -5,6 +5,7 @@
 #include "mmain.h"
 #include "program_settings.h"
 #include "query_progress_dialog.h"
+#include "server_name.h"
 #include "team_database_dialog.h"
 
 #include <QApplication>
@@ -33,7 +34,11 @@ int main(int argc, char** argv)
                        "(postgresql://[user@]host[:port]/database), to open instead of asking "
                        "for one."),
         QStringLiteral("[file]"));
-    parser.process(app);
+    // A password in a server's URI is for libpq alone, not for every user
+    // who lists the processes: it is wiped from the arguments at once.
+    const QStringList arguments = QCoreApplication::arguments();
+    const bool passwordGiven = HidePasswordsInArguments(argc, argv);
+    parser.process(arguments);
 
     // A save beyond the file size limit (ulimit -f) fails with a message
     // instead of ending the program.
@@ -41,6 +46,9 @@ int main(int argc, char** argv)
 
     MessageBoxSink boxes;
     ScopedMessageSink installed(&boxes);
+    if (passwordGiven)
+        MsgBox(PasswordOnCommandLineWarning(), MsgButtons::OK, MsgIcon::Exclamation,
+               QStringLiteral("Brennock II"));
     QueryProgressDialog progress;
     ScopedQueryProgress progressInstalled(&progress);
 

@@ -271,6 +271,40 @@ void MainMenuCommands::mnuViewWorksheet_Click()
 
 bool MainMenuCommands::mnuFileSave_Click()
 {
+    return SaveWithEntryTask(false);
+}
+
+bool MainMenuCommands::SaveWithEntryTask(bool beforeLeavingTheJob)
+{
+    // A task taken out of the grid to be corrected is still the job's in the
+    // user's eyes; one calculated and never added is lost too when the job
+    // is left. Adding it is the answer that loses nothing.
+    const frmMain::EntryTask pending = w.TaskNotInJob();
+    if (pending == frmMain::EntryTask::TakenOut
+        || (beforeLeavingTheJob && pending == frmMain::EntryTask::CalculatedNotAdded)) {
+        const bool takenOut = pending == frmMain::EntryTask::TakenOut;
+        const QString name = w.EntryTaskName();
+        MsgAnswer answer = MsgAnswer::Cancel;
+        try {
+            answer = MsgBox(
+                takenOut ? QStringLiteral("The task \"%1\" was taken out of the job to be corrected "
+                                          "and has not been added back. Add it back to the job and "
+                                          "save, or save the job without it?")
+                               .arg(name)
+                         : QStringLiteral("The task \"%1\" in the task entry was calculated but never "
+                                          "added to the job. Add it to the job and save, or save the "
+                                          "job without it?")
+                               .arg(name),
+                takenOut ? MsgButtons::AddBackSaveWithoutCancel : MsgButtons::AddSaveWithoutCancel,
+                MsgIcon::Question, ProductTitle);
+        } catch (...) {
+            return false;  // a question that cannot be asked saves nothing
+        }
+        if (answer == MsgAnswer::Cancel)
+            return false;
+        if (answer == MsgAnswer::AddTask && !w.AddEntryTaskToJob())
+            return false;
+    }
     if (!w.HasTasksToSave())
         return false;
     QString why;
@@ -386,7 +420,7 @@ void MainMenuCommands::LoadTaskFromList(int32_t lTaskID)
 
 bool MainMenuCommands::Form_Unload()
 {
-    if (unsaved->HasChanges())
+    if (unsaved->HasChanges() || w.TaskNotInJob() != frmMain::EntryTask::None)
         return !SettleUnsavedWork();
     try {
         return MsgBox(QStringLiteral("Close Brennock II?"), MsgButtons::YesNo, MsgIcon::None, ProductTitle) !=

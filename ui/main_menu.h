@@ -113,6 +113,11 @@ public:
     void mnuFileOpen_Click();
     // True when the job was saved; a failure has been reported.
     bool mnuFileSave_Click();
+    // Save, first asking about a task of the entry row that the job lacks:
+    // one taken out of the grid, and, when the job is about to be left, one
+    // calculated and never added ("Add it back and save", "Save without it",
+    // "Cancel"). False when nothing was saved.
+    bool SaveWithEntryTask(bool beforeLeavingTheJob);
     void mnuFileExit_Click();
     void mnuFileOpenDatabase_Click();
     // Asks where the team's job database is (TeamDatabaseDialog) and opens

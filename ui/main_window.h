@@ -146,6 +146,16 @@ public:
     // the buttons, the grid and the CLI follow the job as it now is.
     void JobReplaced();
 
+    // A task of the entry row that is not in the job, which saving the job or
+    // leaving it would lose: one taken out of the grid and not added back (nor
+    // removed), or one calculated and never added.
+    enum class EntryTask { None, TakenOut, CalculatedNotAdded };
+    EntryTask TaskNotInJob() const;
+    QString EntryTaskName() const;
+    // Adds that task to the job as "Add Task to Job" does; false, after the
+    // message that says why, when the job refuses it.
+    bool AddEntryTaskToJob();
+
     // Puts a line's value of the redesign guide into its entry box (or the
     // coupling list), as an edit of the entry row.
     void UseGuideValue(const GuideLine& line);
@@ -195,4 +205,6 @@ private:
     // row and the task agree: those writes are no edits.
     bool m_showingTask = false;
     bool m_placementRestored = false;
+    bool m_takenOut = false;            // the entry row holds a task taken out of the grid
+    bool m_calculatedNotAdded = false;  // ... or one calculated and not added since
 };

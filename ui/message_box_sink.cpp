@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -24,13 +25,28 @@ void PrepareMessageBox(QMessageBox& box, const QString& prompt, MsgButtons butto
 {
     box.setIcon(ToBoxIcon(icon));
     box.setWindowTitle(title);
+    // Names of jobs, tasks and files come from users, files and databases:
+    // shown as they are typed, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(prompt);
-    if (buttons == MsgButtons::YesNo) {
+    if (buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoDefaultNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         // The first button is the default, as users of this kind of question
-        // expect; Escape answers No.
-        box.setDefaultButton(QMessageBox::Yes);
+        // expect, unless Yes destroys something; Escape answers No.
+        box.setDefaultButton(buttons == MsgButtons::YesNo ? QMessageBox::Yes : QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
+    } else if (buttons == MsgButtons::AddBackSaveWithoutCancel
+               || buttons == MsgButtons::AddSaveWithoutCancel) {
+        QPushButton* add = box.addButton(buttons == MsgButtons::AddBackSaveWithoutCancel
+                                             ? QStringLiteral("Add it back and save")
+                                             : QStringLiteral("Add it and save"),
+                                         QMessageBox::AcceptRole);
+        add->setObjectName(QStringLiteral("cmdAddTaskAndSave"));
+        box.addButton(QStringLiteral("Save without it"), QMessageBox::DestructiveRole)
+            ->setObjectName(QStringLiteral("cmdSaveWithoutTask"));
+        box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(add);
+        box.setEscapeButton(QMessageBox::Cancel);
     } else if (buttons == MsgButtons::SaveDiscardCancel) {
         // Enter saves; Escape and the window's close button change nothing.
         box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
@@ -43,9 +59,24 @@ void PrepareMessageBox(QMessageBox& box, const QString& prompt, MsgButtons butto
     }
 }
 
+MsgAnswer MessageBoxAnswer(const QMessageBox& box, int result, MsgButtons buttons)
+{
+    if (buttons == MsgButtons::AddBackSaveWithoutCancel || buttons == MsgButtons::AddSaveWithoutCancel) {
+        const QAbstractButton* clicked = box.clickedButton();
+        if (!clicked)
+            return MsgAnswer::Cancel;
+        if (clicked->objectName() == QLatin1String("cmdAddTaskAndSave"))
+            return MsgAnswer::AddTask;
+        if (clicked->objectName() == QLatin1String("cmdSaveWithoutTask"))
+            return MsgAnswer::SaveWithout;
+        return MsgAnswer::Cancel;
+    }
+    return MessageBoxAnswer(result, buttons);
+}
+
 MsgAnswer MessageBoxAnswer(int result, MsgButtons buttons)
 {
-    if (buttons == MsgButtons::YesNo)
+    if (buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoDefaultNo)
         return result == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
     if (buttons == MsgButtons::SaveDiscardCancel) {
         if (result == QMessageBox::Save)
@@ -61,5 +92,6 @@ MsgAnswer MessageBoxSink::showMessage(const QString& prompt, MsgButtons buttons,
     QWidget* parent = m_parent ? m_parent.data() : QApplication::activeWindow();
     QMessageBox box(parent);
     PrepareMessageBox(box, prompt, buttons, icon, title);
-    return MessageBoxAnswer(box.exec(), buttons);
+    const int result = box.exec();
+    return MessageBoxAnswer(box, result, buttons);
 }

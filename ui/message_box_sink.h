@@ -32,10 +32,14 @@ private:
     QPointer<QWidget> m_parent;
 };
 
-// Sets a box up as showMessage shows it: text, title, icon, buttons, and for a
-// question Yes as the default and No on Escape. Apart so that tests can look
-// at a box without running it.
+// Sets a box up as showMessage shows it: its text as plain text (never read as
+// markup), title, icon, buttons, and for a question its default answer
+// (see MsgButtons) and the one on Escape. Apart so that tests can look at a
+// box without running it.
 void PrepareMessageBox(QMessageBox& box, const QString& prompt, MsgButtons buttons, MsgIcon icon,
                        const QString& title);
-// The answer that a box's result (QMessageBox::exec) stands for.
+// The answer that a box's result (QMessageBox::exec) and the button clicked
+// stand for.
+MsgAnswer MessageBoxAnswer(const QMessageBox& box, int result, MsgButtons buttons);
+// The same for a box of standard buttons only.
 MsgAnswer MessageBoxAnswer(int result, MsgButtons buttons);

@@ -16,15 +16,66 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include <exception>
 
+namespace {
+
+// The type and icon of each file a file dialog lists, told by its name alone.
+// Qt's own provider reads a file whose name it does not know (*.bjd among
+// them) to guess its type, and closing that read drops the locks that SQLite
+// holds on the job database in use: another program would then take the
+// file for unused and remove its log. Called on the dialog's own thread for
+// listing files, so it keeps no state.
+class FileTypeByName : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QFileIconProvider::type(info);
+        if (isJobDatabase(info))
+            return QStringLiteral("Job database");
+        const QMimeType mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+        if (mime.isDefault())
+            return QStringLiteral("File");
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QFileIconProvider::icon(QAbstractFileIconProvider::Folder);
+        const QIcon file = QFileIconProvider::icon(QAbstractFileIconProvider::File);
+        if (isJobDatabase(info))
+            return QIcon::fromTheme(QStringLiteral("brennock"), file);
+        const QMimeType mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+        return mime.isDefault() ? file : QIcon::fromTheme(mime.iconName(), file);
+    }
+    using QFileIconProvider::icon;
+
+private:
+    static bool isJobDatabase(const QFileInfo& info)
+    {
+        return info.suffix().compare(QLatin1String(JobDatabaseExtension), Qt::CaseInsensitive) == 0;
+    }
+};
+
+}  // namespace
+
 void QtDatabaseFileDialog::Configure(QFileDialog& dialog, const QString& title,
                                      const QStringList& filters, const QString& initialFile)
 {
+    // Qt's own dialog, whatever the desktop: a dialog of the desktop's own
+    // running inside the program reads the files it lists to guess their
+    // types, and that is not to be changed from here.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    static FileTypeByName types;
+    dialog.setIconProvider(&types);
     dialog.setWindowTitle(title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

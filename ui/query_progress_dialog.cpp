@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QProgressBar>
 #include <QProgressDialog>
 
@@ -9,7 +10,7 @@ QueryProgressDialog::QueryProgressDialog(QWidget* parent) : m_parent(parent) {}
 
 QueryProgressDialog::~QueryProgressDialog() = default;
 
-bool QueryProgressDialog::queryRunning(const QString& queryName, int elapsedMs, int limitMs)
+bool QueryProgressDialog::queryRunning(const QString& queryName, int countedMs, int limitMs)
 {
     if (!m_dialog) {
         QWidget* parent = m_parent ? m_parent.data() : QApplication::activeWindow();
@@ -23,20 +24,25 @@ bool QueryProgressDialog::queryRunning(const QString& queryName, int elapsedMs, 
         m_dialog->setAutoReset(false);
         m_dialog->setMinimumDuration(0);
         m_dialog->setCancelButtonText(QStringLiteral("Cancel"));
+        // The query's name comes from the job database: shown as text.
+        auto* label = new QLabel(m_dialog.get());
+        label->setTextFormat(Qt::PlainText);
+        m_dialog->setLabel(label);
         m_dialog->setLabelText(
             QStringLiteral("Reading the job database (stored query %1)...\n"
-                           "It is stopped if it takes more than %2 seconds.")
+                           "The query is stopped after %2 seconds of its own work; Cancel "
+                           "stops the reading now.")
                 .arg(queryName)
                 .arg(limitMs / 1000.0));
-        // The bar runs up to the time limit; a percentage of it would read as
-        // the share of the work done.
+        // The bar runs up to the time limit of the query's own work; a
+        // percentage of it would read as the share of the work done.
         auto* bar = new QProgressBar(m_dialog.get());
         bar->setTextVisible(false);
         m_dialog->setBar(bar);
         m_dialog->setRange(0, limitMs);
         m_dialog->show();
     }
-    m_dialog->setValue(qMin(elapsedMs, limitMs));
+    m_dialog->setValue(qMin(countedMs, limitMs));
     // Paints the dialog and takes the click on Cancel.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return !m_dialog->wasCanceled();

@@ -9,9 +9,10 @@
 
 class QProgressDialog;
 
-// Shows a stored query that takes more than half a second: a modal dialog
-// naming the query, with a bar that runs up to the query's time limit and a
-// Cancel button that stops it. The program's main() installs one for the
+// Shows a stored query that takes more than half a second, the reading of its
+// records included: a modal dialog naming the query, with a bar that runs up
+// to the time limit of the query's own work and a Cancel button that stops
+// it. The program's main() installs one for the
 // whole run (SetQueryProgress); window tests install their own.
 class QueryProgressDialog : public QueryProgress {
 public:
@@ -20,7 +21,7 @@ public:
 
     void setParentWidget(QWidget* parent) { m_parent = parent; }
 
-    bool queryRunning(const QString& queryName, int elapsedMs, int limitMs) override;
+    bool queryRunning(const QString& queryName, int countedMs, int limitMs) override;
     void queryEnded() override;
 
     // The dialog while a slow query runs; null otherwise. For tests.

@@ -145,7 +145,7 @@ bool MainMenuCommands::DeleteJob(int32_t lJID)
                                   .arg(tasks == 1 ? QStringLiteral("task") : QStringLiteral("tasks")));
     MsgAnswer answer = MsgAnswer::No;
     try {
-        answer = MsgBox(question, MsgButtons::YesNo, MsgIcon::Question, ProductTitle);
+        answer = MsgBox(question, MsgButtons::YesNoDefaultNo, MsgIcon::Question, ProductTitle);
     } catch (...) {
         return false;  // a question that cannot be asked deletes nothing
     }

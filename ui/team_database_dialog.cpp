@@ -87,6 +87,9 @@ void PasswordDialogSource::Configure(QInputDialog& dialog, const QString& server
                             : QStringLiteral("The database server %1 wants the password of %2.")
                                   .arg(server, user));
     dialog.setOkButtonText(QStringLiteral("Connect"));
+    // The server's name and the user come from what was typed: shown as text.
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
 }
 
 std::optional<QString> PasswordDialogSource::askPassword(const QString& server, const QString& user)

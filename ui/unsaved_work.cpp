@@ -75,7 +75,8 @@ void UnsavedWork::UpdateTitle()
 
 bool MainMenuCommands::SettleUnsavedWork()
 {
-    if (!unsaved->HasChanges())
+    // A task in the entry row that is not in the job is unsaved work too.
+    if (!unsaved->HasChanges() && w.TaskNotInJob() == frmMain::EntryTask::None)
         return true;
     MsgAnswer answer = MsgAnswer::Cancel;
     try {
@@ -87,7 +88,7 @@ bool MainMenuCommands::SettleUnsavedWork()
     }
     switch (answer) {
     case MsgAnswer::Save:
-        return mnuFileSave_Click();
+        return SaveWithEntryTask(true);
     case MsgAnswer::Discard:
         return true;
     default:

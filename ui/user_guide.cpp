@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
@@ -29,6 +30,44 @@ const QString GuideFile = QStringLiteral("README.md");
 // Pictures wider than this are shown smaller, so that a screenshot fits the
 // window without scrolling sideways.
 constexpr int MaxPictureWidth = 760;
+
+}  // namespace
+
+namespace {
+
+// The guide's text browser. The guide is a file like any other: what it holds
+// is shown, and acts no further. It reaches no file but the pictures in its
+// own folder (a picture named /dev/zero would never finish loading), and its
+// Markdown is read without HTML (the tags are shown as they are written).
+class GuideBrowser : public QTextBrowser {
+public:
+    GuideBrowser(const QString& folder, QWidget* parent) : QTextBrowser(parent), m_folder(folder) {}
+
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        if (type == QTextDocument::MarkdownResource || type == QTextDocument::HtmlResource)
+            return QTextBrowser::loadResource(type, name);
+        // Refused with an empty picture: given nothing at all, the document
+        // would read the file itself.
+        const QVariant none = QVariant::fromValue(QImage());
+        const QUrl url = source().resolved(name);
+        if (!url.isLocalFile() || m_folder.isEmpty())
+            return none;
+        const QFileInfo file(url.toLocalFile());
+        const QString path = file.canonicalFilePath();
+        if (!file.isFile() || file.size() > MaxPictureBytes || path.isEmpty()
+            || !path.startsWith(m_folder + QLatin1Char('/')))
+            return none;
+        QFile picture(path);
+        if (!picture.open(QIODevice::ReadOnly))
+            return none;
+        return picture.read(MaxPictureBytes);
+    }
+
+private:
+    static constexpr qint64 MaxPictureBytes = 16 * 1024 * 1024;
+    QString m_folder;  // canonical
+};
 
 }  // namespace
 
@@ -73,7 +112,7 @@ UserGuideWindow::UserGuideWindow(const QString& guidePath, QWidget* parent) : QW
     setWindowTitle(QStringLiteral("Brennock II User Guide"));
     openExternal = [](const QUrl& link) { QDesktopServices::openUrl(link); };
 
-    browser = new QTextBrowser(this);
+    browser = new GuideBrowser(QFileInfo(guidePath).canonicalPath(), this);
     browser->setObjectName(QStringLiteral("txtGuide"));
     // Links are followed here: in-page ones move within the guide, others go
     // to the desktop instead of replacing the guide.
@@ -112,6 +151,13 @@ UserGuideWindow::UserGuideWindow(const QString& guidePath, QWidget* parent) : QW
     const QFileInfo guide(guidePath);
     if (guide.isFile()) {
         browser->setSource(QUrl::fromLocalFile(guide.absoluteFilePath()), QTextDocument::MarkdownResource);
+        // Read again without HTML: a tag in the guide is text, never markup.
+        QFile text(guide.absoluteFilePath());
+        if (text.open(QIODevice::ReadOnly))
+            browser->document()->setMarkdown(
+                QString::fromUtf8(text.readAll()),
+                QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub
+                                                | QTextDocument::MarkdownNoHTML));
         m_loaded = !browser->document()->isEmpty();
     }
     if (m_loaded) {

@@ -133,6 +133,7 @@ void frmMain::EntryEdited()
 
 void frmMain::ClearTaskResults()
 {
+    m_calculatedNotAdded = false;
     for (QLabel* label : lblTask)
         label->clear();
     resultsTask.reset();
@@ -145,6 +146,7 @@ void frmMain::cmdTasks_Click(int Index)
     try {
         switch (Index) {
         case NewTask:
+            // Asked for: the task in the entry row, taken out or not, goes.
             ClearTaskEntry();
             cmdTasks[NewTask]->setEnabled(false);
             cmdTasks[CalculateTask]->setEnabled(false);
@@ -159,6 +161,7 @@ void frmMain::cmdTasks_Click(int Index)
             break;
         case RemoveTask:
             RemoveSelectedTask();
+            m_takenOut = false;
             ForgetCLI();
             grdJob.setEnabled(true);
             cmdTasks[CalculateTask]->setEnabled(false);
@@ -189,6 +192,7 @@ void frmMain::CalculateTaskClicked()
         return;
     }
     cmdTasks[AddTaskToJob]->setEnabled(true);
+    m_calculatedNotAdded = true;
     // Read, but not as typed: said where it is seen without a dialog.
     const QString duration = DurationBeyondTable(m_job->Task().Duration());
     if (!duration.isEmpty()) {
@@ -226,6 +230,8 @@ void frmMain::AddTaskToJobClicked()
         // The task stays in the job; "Calculate Job" reports the bad row.
     }
     cmdTasks[AddTaskToJob]->setEnabled(false);
+    m_takenOut = false;
+    m_calculatedNotAdded = false;
     UpdateTaskCounter();
     emit jobTasksChanged();
     m_job->Reset();
@@ -252,6 +258,7 @@ void frmMain::grdJob_Click(int row)
         emit jobTasksChanged();
         UpdateTaskCounter();
         ShowTaskResults();
+        m_takenOut = true;
         grdJob.setEnabled(false);
         cmdTasks[RemoveTask]->setEnabled(true);
     } catch (const BrennockError&) {
@@ -376,8 +383,29 @@ QString frmMain::IndexNote(int gridRow, int col) const
     return {};
 }
 
+frmMain::EntryTask frmMain::TaskNotInJob() const
+{
+    if (m_takenOut)
+        return EntryTask::TakenOut;
+    return m_calculatedNotAdded && cmdTasks[AddTaskToJob]->isEnabled() ? EntryTask::CalculatedNotAdded
+                                                                        : EntryTask::None;
+}
+
+QString frmMain::EntryTaskName() const
+{
+    return m_job->Task().Name();
+}
+
+bool frmMain::AddEntryTaskToJob()
+{
+    const int32_t before = m_job->TaskCount();
+    AddTaskToJobClicked();
+    return m_job->TaskCount() > before;
+}
+
 void frmMain::ClearTaskEntry()
 {
+    m_takenOut = false;
     for (QLineEdit* box : txtTask) {
         if (box)
             box->clear();
@@ -428,6 +456,7 @@ void frmMain::ShowCoupling(const QString& coupling)
 
 void frmMain::ShowTaskInEntry()
 {
+    m_calculatedNotAdded = false;
     QScopedValueRollback<bool> showing(m_showingTask, true);
     try {
         const CTask& task = m_job->Task();

@@ -194,23 +194,15 @@ FieldValue valueOf(const PGresult* r, int row, int column, ColumnClass kind)
 }
 
 // What the program would not take from a file is not taken from a server
-// either: a result (or a batch of one) past the working memory, a value past
-// the longest.
+// either: a result (or a batch of one) past the working memory. A value past
+// the longest is the reader's to refuse, for its record alone.
 void requireWithinBounds(const PGresult* result, const QString& queryName)
 {
-    const QString reading = QStringLiteral("Reading the stored query %1 failed. ").arg(queryName);
     if (PQresultMemorySize(result) > size_t(Connection::MaxWorkingBytes))
-        fail(reading + QStringLiteral("It needs more working memory than the %1 MB the "
-                                      "program allows, and was stopped.")
-                           .arg(Connection::MaxWorkingBytes / (1024 * 1024)));
-    const int rows = PQntuples(result);
-    const int fields = PQnfields(result);
-    for (int row = 0; row < rows; ++row)
-        for (int field = 0; field < fields; ++field)
-            if (PQgetlength(result, row, field) > Connection::MaxValueBytes)
-                fail(reading + QStringLiteral("It gives a value longer than the %1 bytes the "
-                                              "program can use, and was stopped.")
-                                   .arg(Connection::MaxValueBytes));
+        fail(QStringLiteral("Reading the stored query %1 failed. It needs more working memory "
+                            "than the %2 MB the program allows, and was stopped.")
+                 .arg(queryName)
+                 .arg(Connection::MaxWorkingBytes / (1024 * 1024)));
 }
 
 }  // namespace
@@ -590,6 +582,11 @@ std::shared_ptr<PgConnection> PgConnection::open(const QString& uri, Mode mode,
                                                  PasswordSource* passwords,
                                                  bool requireJobDatabase)
 {
+    // libpq's own message for an address it cannot read quotes the address,
+    // password and all.
+    if (const QString problem = ServerUriProblem(uri); !problem.isEmpty())
+        fail(QStringLiteral("The job database %1 could not be opened. ").arg(ServerNameWithoutPassword(uri))
+             + problem);
     std::shared_ptr<PgConnection> c(new PgConnection);
     c->m_uri = uri;
     c->m_path = ServerNameWithoutPassword(uri);
@@ -985,6 +982,22 @@ bool PgConnection::mayDeleteJobs()
         "AND has_table_privilege('\"JobTasks\"', 'DELETE') "
         "AND has_table_privilege('\"Tasks\"', 'DELETE')"));
     return answer == QStringList{QStringLiteral("t")};
+}
+
+QString PgConnection::identity()
+{
+    // The cluster's system identifier is readable by every user; should a
+    // server keep it from this one, the moment the server started tells
+    // two servers apart as well.
+    QStringList server;
+    try {
+        server = execTrusted(QStringLiteral("SELECT system_identifier::text FROM pg_control_system()"));
+    } catch (const BrennockError&) {
+        server = execTrusted(QStringLiteral("SELECT pg_postmaster_start_time()::text"));
+    }
+    const QStringList database =
+        execTrusted(QStringLiteral("SELECT oid::text FROM pg_database WHERE datname = current_database()"));
+    return QStringLiteral("server:%1:%2").arg(server.value(0), database.value(0));
 }
 
 QStringList PgConnection::QueryNames()

@@ -76,6 +76,7 @@ public:
     // The server gives the ID only when asked, which would cost a round trip
     // per record saved.
     std::optional<int64_t> lastInsertRowId() const override { return std::nullopt; }
+    QString identity() override;
     QStringList QueryNames() override;
     long roundTrips() const override { return m_roundTrips; }
     // Whether the session's user may delete rows of all three job tables (an

@@ -8,10 +8,19 @@
 
 bool IsServerName(const QString& name);
 
-// The URI as the user wrote it, without the password (of the user part or a
-// password=... option): what the program shows, writes to a message and
-// remembers. Everything else, sslmode included, stays as written.
+// The URI without the password (of the user part or a password=... option):
+// what the program shows, writes to a message and remembers. It is put
+// together from what libpq reads in the URI (user, hosts, ports, database,
+// options such as sslmode), never copied from the text: one that cannot be
+// read is shown as "postgresql://(an address that could not be read)".
 QString ServerNameWithoutPassword(const QString& uri);
+
+// Why a postgresql:// URI cannot be read, in words that never quote it (it
+// may hold a password), with how to write it; empty when it can be. Beyond
+// what libpq refuses, an @ past the user name and a port that is not a
+// number are refused: each is a password character written as it is, which
+// would move part of the password into another part of the address.
+QString ServerUriProblem(const QString& uri);
 
 // A job database as the program names it to the user: a file by its path as
 // given, a server by its URI without the password.
@@ -28,3 +37,12 @@ struct ServerFields {
     QString host, port, database, user;
 };
 ServerFields SplitServerUri(const QString& uri);
+
+// Overwrites in the program's own argument memory (what ps and
+// /proc/PID/cmdline show to every user of the machine) the password of each
+// postgresql:// URI among the arguments, as database clients do; gives
+// whether there was one. Call it once the arguments have been read.
+bool HidePasswordsInArguments(int argc, char** argv);
+
+// The warning for a password given on the command line.
+QString PasswordOnCommandLineWarning();

@@ -1,26 +1,42 @@
 #include "sqlite_connection.h"
 
 #include "error.h"
+#include "held_files.h"
 #include "job_database.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+// The pre-update hook is part of the SQLite that the program is built with
+// (see db/CMakeLists.txt); it sees the records that REPLACE takes away.
+#ifndef SQLITE_ENABLE_PREUPDATE_HOOK
+#define SQLITE_ENABLE_PREUPDATE_HOOK
+#endif
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using ColumnKind = FieldKind;
+
+enum class QueryRole : uint8_t {
+    Read,    // may only read
+    Save,    // may only add records to the job tables
+    Delete,  // may only remove records of the job tables
+};
 
 // A stored query prepared. Most hold one statement. An action query may hold
 // several, separated by semicolons (deleting a job takes three DELETEs, which
@@ -37,6 +53,7 @@ struct PreparedQuery {
     std::shared_ptr<const StatementShape> shape;
     QString key;  // the name it was asked for, the key of the idle pool
     uint64_t generation = 0;
+    QueryRole role = QueryRole::Read;
 
     PreparedQuery() = default;
     PreparedQuery(const PreparedQuery&) = delete;
@@ -96,6 +113,57 @@ bool fileSizeLimitReached(sqlite3* db)
     return static_cast<rlim_t>(st.st_size) + 256 * 1024 >= limit.rlim_cur;
 }
 
+bool writable(const QByteArray& path)
+{
+    return ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// Why a job database cannot be written: the file itself, its folder, or the
+// files beside it that another user's program left (they belong to whoever
+// made them).
+QString readOnlyProblem(sqlite3* db)
+{
+    const char* name = sqlite3_db_filename(db, "main");
+    if (!name || !*name)
+        return QStringLiteral("The job database cannot be changed: the file (or its folder) is "
+                              "read-only.");
+    const QByteArray file(name);
+    const QFileInfo info(QFile::decodeName(file));
+    const QString shown = QStringLiteral("\"%1\"").arg(info.filePath());
+    if (!writable(file))
+        return QStringLiteral("The job database cannot be changed: you may only read the file %1 "
+                              "(it is read-only, or belongs to another user).")
+            .arg(shown);
+    if (!writable(QFile::encodeName(info.absolutePath())))
+        return QStringLiteral("The job database cannot be changed: you may not make files in its "
+                              "folder \"%1\", where SQLite keeps its log beside the file.")
+            .arg(info.absolutePath());
+    QStringList blocking;
+    QString owner;
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const QByteArray side = file + suffix;
+        struct stat st {};
+        if (::stat(side.constData(), &st) != 0 || writable(side))
+            continue;
+        blocking << QStringLiteral("\"%1\"").arg(QFile::decodeName(side));
+        if (owner.isEmpty()) {
+            const passwd* user = ::getpwuid(st.st_uid);
+            owner = user ? QString::fromLocal8Bit(user->pw_name) : QString::number(st.st_uid);
+        }
+    }
+    if (!blocking.isEmpty())
+        return QStringLiteral("The job database cannot be changed: the file %1 is writable, but %2 "
+                              "beside it belong%3 to the user %4, whose program opened the job "
+                              "database without the right to change it. When no program has the "
+                              "job database open, remove %5 (or ask that user or the "
+                              "administrator to), and try again.")
+            .arg(shown, blocking.join(QStringLiteral(" and ")),
+                 blocking.size() == 1 ? QStringLiteral("s") : QString(), owner,
+                 blocking.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    return QStringLiteral("The job database cannot be changed: the file (or its folder) is "
+                          "read-only.");
+}
+
 // SQLite's own wording is for programmers; these say what the user can do.
 QString problem(int rc, sqlite3* db)
 {
@@ -107,8 +175,9 @@ QString problem(int rc, sqlite3* db)
                               "for %1 seconds; try again when that program has finished with it.")
             .arg(Connection::BusyTimeoutMs / 1000);
     case SQLITE_READONLY:
-        return QStringLiteral("The job database cannot be changed: the file (or its folder) is "
-                              "read-only.");
+        return db ? readOnlyProblem(db)
+                  : QStringLiteral("The job database cannot be changed: the file (or its folder) "
+                                   "is read-only.");
     case SQLITE_FULL:
         return QStringLiteral("The disk that holds the job database is full.");
     case SQLITE_CORRUPT:
@@ -159,17 +228,11 @@ ColumnKind kindOf(const char* declaredType)
 
 // ---------------------------------------------------------- SqliteConnection
 
-// Marks SQL of the program's own while it is prepared and run, so that the
-// authorizer lets it do what stored queries may not.
-struct SqliteConnection::TrustedScope {
-    explicit TrustedScope(SqliteConnection& c) : c(c), previous(c.m_trusted) { c.m_trusted = true; }
-    ~TrustedScope() { c.m_trusted = previous; }
-    SqliteConnection& c;
-    bool previous;
-};
-
 SqliteConnection::~SqliteConnection()
 {
+    for (const auto& [arguments, stmt] : m_formatStmts)
+        sqlite3_finalize(stmt);
+    sqlite3_close_v2(m_formatDb);
     m_idle.clear();
     sqlite3_finalize(m_dataVersionStmt);
     sqlite3_finalize(m_lookupStmt);
@@ -195,6 +258,33 @@ uint32_t bigEndian32(const unsigned char* p)
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
 }
 
+// Reads the first bytes of a file through SQLite's own file layer, which
+// knows the files this process has open: a file that a connection holds is
+// closed again only once the connection lets it go, so that its locks stay.
+// False when the file is shorter; `why` says why it could not be read.
+bool readThroughSqlite(const QByteArray& file, unsigned char* buffer, int size, QString& why)
+{
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    const char* name = sqlite3_create_filename(file.constData(), "", "", 0, nullptr);
+    if (!vfs || !name)
+        throw std::bad_alloc();
+    std::vector<char> storage(size_t(vfs->szOsFile));
+    auto* handle = reinterpret_cast<sqlite3_file*>(storage.data());
+    int flags = 0;
+    errno = 0;
+    int rc = vfs->xOpen(vfs, name, handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags);
+    if (rc == SQLITE_OK)
+        rc = handle->pMethods->xRead(handle, buffer, size, 0);
+    const int error = errno;
+    if (handle->pMethods)
+        handle->pMethods->xClose(handle);
+    sqlite3_free_filename(name);
+    if (rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ)
+        return rc == SQLITE_OK;
+    why = QString::fromLocal8Bit(std::strerror(error ? error : EIO));
+    return false;
+}
+
 FileHeader readHeader(const QByteArray& file)
 {
     FileHeader h;
@@ -217,21 +307,13 @@ FileHeader readHeader(const QByteArray& file)
         return h;
     }
     unsigned char header[100] = {};
-    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    ssize_t got = -1;
-    if (fd >= 0) {
-        do
-            got = ::pread(fd, header, sizeof header, 0);
-        while (got < 0 && errno == EINTR);
-        ::close(fd);
-    }
-    if (got < 0) {
-        h.refusal = QStringLiteral("The file could not be read (%1).")
-                        .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    QString unreadable;
+    const bool whole = readThroughSqlite(file, header, sizeof header, unreadable);
+    if (!unreadable.isEmpty()) {
+        h.refusal = QStringLiteral("The file could not be read (%1).").arg(unreadable);
         return h;
     }
-    if (got < static_cast<ssize_t>(sizeof header)
-        || std::memcmp(header, "SQLite format 3", 16) != 0) {
+    if (!whole || std::memcmp(header, "SQLite format 3", 16) != 0) {
         h.refusal = QStringLiteral("The job database file is damaged or is not a job database.");
         return h;
     }
@@ -258,7 +340,15 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& path, Mo
     if (path.isEmpty())
         fail(opening + QStringLiteral("No file was named."));
     // An absolute path is never read as a "file:" URI, whatever SQLite was built with.
-    const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QByteArray file = QFile::encodeName(absolute);
+    // One file open under two names would keep two logs of its changes.
+    if (const std::optional<QString> held = HeldFileName(absolute);
+        held && *held != ResolvedPath(absolute))
+        fail(opening + QStringLiteral("It is the job database %1 (a link to it, or one of the "
+                                      "files SQLite keeps beside it), which is open already. "
+                                      "Use it by that name.")
+                           .arg(q(*held)));
     FileHeader header;
     if (mode != Mode::NewFile) {
         header = readHeader(file);
@@ -272,32 +362,54 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& path, Mo
     static std::once_flag heapLimit;
     std::call_once(heapLimit, [] { sqlite3_hard_heap_limit64(MaxWorkingBytes); });
 
-    // Read-write even for reading only (query_only below): SQLite opens a
-    // file it may not write for reading anyway, and a read-only connection
-    // would leave a -wal and a -shm file behind beside a file in WAL mode.
+    const auto openImmutable = [&] {
+        // Read as it stands in its file, without locks and without the files
+        // SQLite keeps beside it, and never written.
+        const QByteArray uri = "file:" + file.toPercentEncoding("/") + "?immutable=1";
+        return sqlite3_open_v2(uri.constData(), &c->m_db,
+                               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE
+                                   | SQLITE_OPEN_NOMUTEX,
+                               nullptr);
+    };
     // A connection is only ever used by the thread that opened it: SQLite's
     // own locks around every call would cost without guarding anything.
-    int rc = sqlite3_open_v2(file.constData(), &c->m_db,
+    int rc = SQLITE_OK;
+    // The files SQLite keeps beside a file in WAL mode (-wal, -shm) belong to
+    // whoever made them, and a reader who may not write the job database
+    // must leave none that its owner could not write. Such a reader uses
+    // them only where the owner's program left them (read-only, as SQLite
+    // documents for readers without write access), and else reads the file
+    // as it stands, with nothing beside it.
+    const bool reader = mode != Mode::NewFile && header.wal
+                        && ::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) != 0;
+    if (reader && !(::access((file + "-wal").constData(), F_OK) == 0
+                    && ::access((file + "-shm").constData(), F_OK) == 0)) {
+        rc = openImmutable();
+    } else if (reader) {
+        rc = sqlite3_open_v2(file.constData(), &c->m_db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    } else {
+        // Read-write even for reading only (query_only below), so that the
+        // files beside a file in WAL mode are removed when it is closed.
+        rc = sqlite3_open_v2(file.constData(), &c->m_db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
-    if (rc == SQLITE_OK && header.wal) {
-        // A file in WAL mode in a folder the program may not write (read-only
-        // media) cannot share its log index: it is read as it stands in its
-        // file, and never written.
-        rc = sqlite3_exec(c->m_db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
-        const int code = sqlite3_extended_errcode(c->m_db);
-        if (rc != SQLITE_OK
-            && (code == SQLITE_READONLY_DIRECTORY || code == SQLITE_READONLY_CANTINIT
-                || (code & 0xff) == SQLITE_CANTOPEN)) {
-            sqlite3_close_v2(c->m_db);
-            c->m_db = nullptr;
-            const QByteArray uri = "file:" + file.toPercentEncoding("/") + "?immutable=1";
-            rc = sqlite3_open_v2(uri.constData(), &c->m_db,
-                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE
-                                     | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
-        } else {
-            rc = SQLITE_OK;  // any other failure shows when the schema is read below
+        if (rc == SQLITE_OK && header.wal) {
+            // A file in WAL mode in a folder the program may not write
+            // (read-only media) cannot share its log index.
+            rc = sqlite3_exec(c->m_db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr,
+                              nullptr);
+            const int code = sqlite3_extended_errcode(c->m_db);
+            if (rc != SQLITE_OK
+                && (code == SQLITE_READONLY_DIRECTORY || code == SQLITE_READONLY_CANTINIT
+                    || (code & 0xff) == SQLITE_CANTOPEN)) {
+                sqlite3_close_v2(c->m_db);
+                c->m_db = nullptr;
+                rc = openImmutable();
+            } else {
+                rc = SQLITE_OK;  // any other failure shows when the schema is read below
+            }
         }
     }
     if (rc != SQLITE_OK) {
@@ -320,7 +432,12 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& path, Mo
     sqlite3_busy_timeout(db, BusyTimeoutMs);
     sqlite3_set_authorizer(db, &SqliteConnection::authorize, c.get());
     sqlite3_update_hook(db, &SqliteConnection::onUpdate, c.get());
+    sqlite3_preupdate_hook(db, &SqliteConnection::onPreupdate, c.get());
     sqlite3_progress_handler(db, 1000, &SqliteConnection::onProgress, c.get());
+    for (const char* name : {"printf", "format"})
+        sqlite3_create_function_v2(db, name, -1,
+                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, c.get(),
+                                   &SqliteConnection::boundedFormat, nullptr, nullptr, nullptr);
     try {
         // Reading the schema is what tells a database from any other file.
         // A cache that holds a whole job database of ordinary size, so that
@@ -340,6 +457,7 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& path, Mo
     // was found.
     if (walLeftOver && mode != Mode::ReadOnly)
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    c->m_held = std::make_unique<HeldFile>(absolute);
     return c;
 }
 
@@ -380,6 +498,15 @@ long long Connection::setWorkingMemoryLimit(long long bytes)
 std::optional<int64_t> SqliteConnection::lastInsertRowId() const
 {
     return sqlite3_last_insert_rowid(m_db);
+}
+
+QString SqliteConnection::identity()
+{
+    const char* file = sqlite3_db_filename(m_db, "main");
+    struct stat st {};
+    if (!file || ::stat(file, &st) != 0)
+        return QStringLiteral("file:") + QFileInfo(m_path).absoluteFilePath();
+    return QStringLiteral("file:%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
 }
 
 void SqliteConnection::backupTo(const QString& copy)
@@ -473,6 +600,118 @@ std::vector<Connection::SchemaObject> SqliteConnection::triggersAndViews()
     return objects;
 }
 
+namespace {
+
+// The least number of bytes printf(format, ...) writes, as far as its widths
+// and precisions tell: a width is a least length for every conversion, a
+// precision for a number (its digits) and for %c (how often the character is
+// repeated). Taken from the format and the arguments that give a width or a
+// precision (*), without formatting anything.
+int64_t leastFormattedBytes(const unsigned char* format, int argc, sqlite3_value** argv)
+{
+    constexpr int64_t cap = int64_t(1) << 40;
+    int next = 1;
+    const auto number = [&](const unsigned char*& p) {
+        int64_t n = 0;
+        if (*p == '*') {
+            ++p;
+            if (next < argc) {
+                const int64_t given = sqlite3_value_int64(argv[next]);
+                n = given == INT64_MIN ? cap : std::min(given < 0 ? -given : given, cap);
+            }
+            ++next;
+            return n;
+        }
+        while (*p >= '0' && *p <= '9')
+            n = std::min(n * 10 + (*p++ - '0'), cap);
+        return n;
+    };
+    int64_t total = 0;
+    for (const unsigned char* p = format; *p;) {
+        if (*p++ != '%')
+            continue;
+        if (*p == '%') {
+            ++p;
+            continue;
+        }
+        while (*p && std::strchr("-+ #!0,", *p))
+            ++p;
+        const int64_t width = number(p);
+        int64_t precision = 0;
+        if (*p == '.') {
+            ++p;
+            precision = number(p);
+        }
+        while (*p == 'l')
+            ++p;
+        const unsigned char conversion = *p;
+        if (!conversion)
+            break;
+        ++p;
+        const bool repeatsOrDigits = std::strchr("cdiuxXofeEgGp", conversion) != nullptr;
+        total = std::min(total + std::max(width, repeatsOrDigits ? precision : 0), cap);
+        ++next;
+    }
+    return total;
+}
+
+}  // namespace
+
+// printf() and format() in a stored query: SQLite builds a repeated %c
+// character by character even past its bound on a value's length, and no
+// time limit reaches inside one call (printf('%.*c', 500000000, 'x') runs
+// for minutes). A format whose output would pass the bound fails at once;
+// any other is formatted by SQLite's own printf, on a connection of its own.
+void SqliteConnection::boundedFormat(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    auto* c = static_cast<SqliteConnection*>(sqlite3_user_data(context));
+    const unsigned char* format = argc > 0 ? sqlite3_value_text(argv[0]) : nullptr;
+    if (!format) {
+        sqlite3_result_null(context);
+        return;
+    }
+    if (leastFormattedBytes(format, argc, argv) > MaxValueBytes) {
+        sqlite3_result_error_toobig(context);
+        return;
+    }
+    if (!c->m_formatDb) {
+        if (sqlite3_open_v2(":memory:", &c->m_formatDb,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX, nullptr)
+            != SQLITE_OK) {
+            sqlite3_close_v2(c->m_formatDb);
+            c->m_formatDb = nullptr;
+            sqlite3_result_error_nomem(context);
+            return;
+        }
+        sqlite3_limit(c->m_formatDb, SQLITE_LIMIT_LENGTH, MaxValueBytes);
+    }
+    sqlite3_stmt*& stmt = c->m_formatStmts[argc];
+    if (!stmt) {
+        QByteArray sql = "SELECT printf(?1";
+        for (int i = 2; i <= argc; ++i)
+            sql += ", ?" + QByteArray::number(i);
+        sql += ')';
+        if (sqlite3_prepare_v2(c->m_formatDb, sql.constData(), int(sql.size()), &stmt, nullptr)
+            != SQLITE_OK) {
+            sqlite3_result_error(context, sqlite3_errmsg(c->m_formatDb), -1);
+            return;
+        }
+    }
+    for (int i = 0; i < argc; ++i)
+        sqlite3_bind_value(stmt, i + 1, argv[i]);
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        sqlite3_result_value(context, sqlite3_column_value(stmt, 0));
+    else if ((rc & 0xff) == SQLITE_TOOBIG)
+        sqlite3_result_error_toobig(context);
+    else if ((rc & 0xff) == SQLITE_NOMEM)
+        sqlite3_result_error_nomem(context);
+    else
+        sqlite3_result_error(context, sqlite3_errmsg(c->m_formatDb), -1);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+}
+
 int SqliteConnection::onProgress(void* self)
 {
     return static_cast<SqliteConnection*>(self)->keepRunning() ? 0 : 1;
@@ -499,23 +738,117 @@ QString SqliteConnection::stepFailure(const QString& what, int rc) const
     return what + problem(rc, m_db);
 }
 
-int SqliteConnection::authorize(void* self, int action, const char*, const char*, const char*,
-                          const char*)
+namespace {
+
+const char* const kJobTables[] = {"Jobs", "Tasks", "JobTasks"};
+
+bool isJobTable(const char* table, const char* database)
 {
-    if (static_cast<SqliteConnection*>(self)->m_trusted)
+    if (!table || (database && sqlite3_stricmp(database, "main") != 0))
+        return false;
+    for (const char* t : kJobTables)
+        if (sqlite3_stricmp(table, t) == 0)
+            return true;
+    return false;
+}
+
+const QString kJobTablesInWords = QStringLiteral("the tables Jobs, Tasks and JobTasks");
+
+QueryRole storedQueryRole(const QString& name)
+{
+    for (const char* save : {"qrySaveJob", "qrySaveTask", "qrySaveJobTask"})
+        if (name.compare(QLatin1String(save), Qt::CaseInsensitive) == 0)
+            return QueryRole::Save;
+    if (name.compare(QLatin1String("qryDeleteJob"), Qt::CaseInsensitive) == 0)
+        return QueryRole::Delete;
+    return QueryRole::Read;
+}
+
+}  // namespace
+
+// The role of the stored query that is prepared or stepped: SQLite prepares a
+// statement again on its own when another program changed the schema, and
+// the authorizer must then judge it as what it is.
+struct SqliteConnection::RoleScope {
+    RoleScope(SqliteConnection& c, QueryRole role) : c(c), previous(c.m_role) { c.m_role = role; }
+    ~RoleScope() { c.m_role = previous; }
+    SqliteConnection& c;
+    QueryRole previous;
+};
+
+int SqliteConnection::authorize(void* self, int action, const char* first, const char*,
+                                const char* database, const char*)
+{
+    auto* c = static_cast<SqliteConnection*>(self);
+    if (c->m_trusted)
         return SQLITE_OK;
+    const QString table = QString::fromUtf8(first ? first : "");
+    const QString schemaChange =
+        QStringLiteral("It does something a stored query may not do: attach another file, change "
+                       "the tables, run a PRAGMA or a transaction.");
+    // The schema's own tables are written by CREATE, DROP and ALTER.
+    if (table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)
+        && (action == SQLITE_INSERT || action == SQLITE_DELETE || action == SQLITE_UPDATE)) {
+        c->m_denied = schemaChange;
+        return SQLITE_DENY;
+    }
     switch (action) {
     case SQLITE_SELECT:
     case SQLITE_READ:
-    case SQLITE_INSERT:
-    case SQLITE_UPDATE:
-    case SQLITE_DELETE:
     case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
+    case SQLITE_INSERT:
+        if (c->m_role == QueryRole::Save && isJobTable(first, database))
+            return SQLITE_OK;
+        break;
+    case SQLITE_DELETE:
+        if (c->m_role == QueryRole::Delete && isJobTable(first, database))
+            return SQLITE_OK;
+        break;
+    case SQLITE_UPDATE:
+        break;
     default:
+        c->m_denied = schemaChange;
         return SQLITE_DENY;
     }
+    const QString verb = action == SQLITE_INSERT   ? QStringLiteral("adds records to")
+                         : action == SQLITE_DELETE ? QStringLiteral("deletes records of")
+                                                   : QStringLiteral("changes stored records of");
+    switch (c->m_role) {
+    case QueryRole::Save:
+        c->m_denied = QStringLiteral("It %1 the table %2, while a save query may only add "
+                                     "records to %3.")
+                          .arg(verb, table, kJobTablesInWords);
+        break;
+    case QueryRole::Delete:
+        c->m_denied = QStringLiteral("It %1 the table %2, while the query that deletes a job may "
+                                     "only delete records of %3.")
+                          .arg(verb, table, kJobTablesInWords);
+        break;
+    case QueryRole::Read:
+        c->m_denied = QStringLiteral("It %1 the table %2, while this query may only read.")
+                          .arg(verb, table);
+        break;
+    }
+    return SQLITE_DENY;
+}
+
+void SqliteConnection::onPreupdate(void* self, sqlite3*, int op, const char* database,
+                                   const char* table, long long, long long)
+{
+    // REPLACE takes a stored record away without asking the authorizer: a
+    // save query that would do so is stopped after its step and undone.
+    auto* c = static_cast<SqliteConnection*>(self);
+    if (c->m_trusted || c->m_role != QueryRole::Save || op == SQLITE_INSERT
+        || !c->m_forbiddenChange.isEmpty())
+        return;
+    Q_UNUSED(database);
+    c->m_forbiddenChange =
+        QStringLiteral("It %1 a stored record of the table %2 (INSERT OR REPLACE, for example), "
+                       "while a save query may only add records; nothing of it was kept.")
+            .arg(op == SQLITE_DELETE ? QStringLiteral("replaces") : QStringLiteral("changes"),
+                 QString::fromUtf8(table ? table : ""));
 }
 
 void SqliteConnection::onUpdate(void* self, int, const char*, const char* table, long long)
@@ -623,12 +956,18 @@ std::unique_ptr<PreparedQuery> SqliteConnection::acquire(const QString& name)
     auto query = std::make_unique<PreparedQuery>();
     query->key = name;
     query->generation = m_generation;
+    query->role = storedQueryRole(catalogueName);
+    RoleScope role(*this, query->role);
+    m_denied.clear();
+    const auto prepareProblem = [this](int rc) {
+        return (rc & 0xff) == SQLITE_AUTH && !m_denied.isEmpty() ? m_denied : problem(rc, m_db);
+    };
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                 &query->stmt, &tail);
     if (rc != SQLITE_OK)
         fail(QStringLiteral("The stored query %1 cannot be prepared. ").arg(catalogueName)
-             + problem(rc, m_db));
+             + prepareProblem(rc));
     if (!query->stmt)
         fail(QStringLiteral("The stored query %1 holds no SQL statement.").arg(catalogueName));
     // Further statements: only in an action query, whose statements give no
@@ -643,7 +982,7 @@ std::unique_ptr<PreparedQuery> SqliteConnection::acquire(const QString& name)
                 fail(QStringLiteral("The stored query %1 holds more than one SQL statement.")
                          .arg(catalogueName));
             fail(QStringLiteral("The stored query %1 cannot be prepared. ").arg(catalogueName)
-                 + problem(rc, m_db));
+                 + prepareProblem(rc));
         }
         if (!next)
             break;  // only a comment was left
@@ -759,13 +1098,16 @@ FieldValue fieldValue(sqlite3_value* v)
         f.real = sqlite3_value_double(v);
         break;
     case SQLITE_TEXT:
-        f.type = FieldValue::Type::Text;
-        f.bytes = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        f.size = sqlite3_value_bytes(v);
-        break;
     case SQLITE_BLOB:
-        f.type = FieldValue::Type::Blob;
-        f.bytes = static_cast<const char*>(sqlite3_value_blob(v));
+        f.type = sqlite3_value_type(v) == SQLITE_TEXT ? FieldValue::Type::Text : FieldValue::Type::Blob;
+        // A value too long to use is only measured: its reader refuses it
+        // without its bytes ever being made.
+        f.size = sqlite3_value_bytes(v);
+        if (f.size > Connection::MaxValueBytes)
+            break;
+        f.bytes = f.type == FieldValue::Type::Text
+                      ? reinterpret_cast<const char*>(sqlite3_value_text(v))
+                      : static_cast<const char*>(sqlite3_value_blob(v));
         f.size = sqlite3_value_bytes(v);
         break;
     default:
@@ -793,12 +1135,15 @@ public:
     {
         if (!m_query)
             return false;
-        const int rc = sqlite3_step(m_query->stmt);
+        int rc = step();
+        if ((rc & 0xff) == SQLITE_TOOBIG)
+            rc = stepPastLongValue();
         if (rc == SQLITE_ROW) {
             if (!m_live) {
                 m_live = true;
                 ++m_connection->m_liveRecordSets;
             }
+            ++m_delivered;
             return true;
         }
         const QString name = m_query->shape->name;
@@ -845,6 +1190,29 @@ private:
         return m_query ? sqlite3_column_value(m_query->stmt, column) : m_detached[size_t(column)];
     }
 
+    int step()
+    {
+        SqliteConnection::RoleScope role(*m_connection, m_query->role);
+        return sqlite3_step(m_query->stmt);
+    }
+
+    // One stored value longer than the program uses stops the whole query at
+    // its record (SQLite's bound on a value's length). The query runs again
+    // up to that record with room for the long value, so that the reader can
+    // leave that record out as damaged and go on with the others; a value
+    // too long to be held at all stops the query still.
+    int stepPastLongValue()
+    {
+        sqlite3* db = m_connection->handle();
+        sqlite3_reset(m_query->stmt);
+        const int bound = sqlite3_limit(db, SQLITE_LIMIT_LENGTH, std::numeric_limits<int>::max());
+        int rc = SQLITE_ROW;
+        for (uint64_t row = 0; row <= m_delivered && rc == SQLITE_ROW; ++row)
+            rc = step();
+        sqlite3_limit(db, SQLITE_LIMIT_LENGTH, bound);
+        return rc;
+    }
+
     void letGo()
     {
         if (m_live) {
@@ -859,6 +1227,7 @@ private:
     std::unique_ptr<PreparedQuery> m_query;
     std::vector<sqlite3_value*> m_detached;  // copies of the current row after detach()
     bool m_live = false;                     // counted in the connection's live record sets
+    uint64_t m_delivered = 0;                // rows handed to the reader so far
 };
 
 class SqliteStatement final : public EngineStatement {
@@ -893,16 +1262,35 @@ public:
     }
     bool bindText(int index, const QString& value) override
     {
-        const void* text = value.utf16();
+        // Bound as it is stored, in UTF-8, so that the bound on a value's
+        // length counts the bytes the file holds.
+        const QByteArray text = value.toUtf8();
+        if (text.size() > Connection::MaxValueBytes)
+            return false;
         return m_query->bindEach(index, [&](sqlite3_stmt* s, int p) {
-            return sqlite3_bind_text16(s, p, text ? text : static_cast<const void*>(u""),
-                                       int(value.size() * 2), SQLITE_TRANSIENT);
+            return sqlite3_bind_text(s, p, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         });
     }
 
     void execute() override
     {
-        if (m_query->more.empty()) {
+        sqlite3* db = m_connection->handle();
+        // SQLite bounds a record as a whole by the length of one value: a
+        // job's record holds four texts of up to MaxValueBytes each (every
+        // value bound has been held to that already), and its index entries.
+        struct RecordBound {
+            sqlite3* db;
+            int before;
+            explicit RecordBound(sqlite3* d)
+                : db(d), before(sqlite3_limit(d, SQLITE_LIMIT_LENGTH, SqliteConnection::MaxRecordBytes))
+            {
+            }
+            ~RecordBound() { sqlite3_limit(db, SQLITE_LIMIT_LENGTH, before); }
+        } bound(db);
+        // A save query that would take a stored record away is undone: in
+        // the caller's transaction, or else in a savepoint of its own.
+        if (m_query->more.empty()
+            && !(m_query->role == QueryRole::Save && sqlite3_get_autocommit(db))) {
             step(m_query->stmt);
             return;
         }
@@ -910,7 +1298,6 @@ public:
         // checked when the step ends rather than after each statement (a
         // job's tasks go while its links still name them), and a step that
         // would leave a link to a record that is gone fails as a whole.
-        sqlite3* db = m_connection->handle();
         m_connection->execTrusted(
             QStringLiteral("SAVEPOINT brennock_query; PRAGMA defer_foreign_keys = ON"));
         int unresolved = 0, highest = 0;
@@ -945,7 +1332,18 @@ public:
 private:
     void step(sqlite3_stmt* stmt)
     {
-        const int rc = sqlite3_step(stmt);
+        int rc = SQLITE_OK;
+        {
+            SqliteConnection::RoleScope role(*m_connection, m_query->role);
+            m_connection->m_forbiddenChange.clear();
+            rc = sqlite3_step(stmt);
+        }
+        if (!m_connection->m_forbiddenChange.isEmpty()) {
+            const QString why = m_connection->m_forbiddenChange;
+            m_connection->m_forbiddenChange.clear();
+            sqlite3_reset(stmt);
+            fail(QStringLiteral("The stored query %1 failed. ").arg(m_query->shape->name) + why);
+        }
         if (rc == SQLITE_DONE) {
             sqlite3_reset(stmt);
             return;

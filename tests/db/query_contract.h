@@ -21,6 +21,9 @@ struct ContractEngine {
     void (*drop)(const QString& name);
     // Takes a stored query out of the catalogue, as another program could.
     void (*removeQuery)(const QString& name, const QString& query);
+    // Gives a stored query (without parameters) other SQL, as another
+    // program could.
+    void (*replaceQuery)(const QString& name, const QString& query, const QString& sql);
 };
 
 inline void PrintTo(const ContractEngine& e, std::ostream* os)

@@ -3,6 +3,7 @@
 #include "db_test_support.h"
 
 #include "ole_date.h"
+#include "sqlite_connection.h"
 #include "stored_query.h"
 
 #include <QDir>
@@ -456,7 +457,7 @@ TEST_F(JobDbTest, AStoredQueryCannotAttachOrWriteAnotherFile)
         {QStringLiteral("SELECT JobTitle, CLI, AnalysisDate, ID FROM Jobs; DELETE FROM Jobs"),
          QStringLiteral("more than one SQL statement")},
         {QStringLiteral("DELETE FROM Jobs; SELECT JobTitle, CLI, AnalysisDate, ID FROM Jobs"),
-         QStringLiteral("more than one SQL statement")},
+         QStringLiteral("It deletes records of the table Jobs, while this query may only read.")},
         {QStringLiteral("SELECT JobTitle FROM Jobs WHERE ID = ?"),
          QStringLiteral("parameter without a name")},
         {QStringLiteral("   "), QStringLiteral("holds no SQL statement")},
@@ -508,6 +509,8 @@ TEST_F(JobDbTest, AChangedQueryDefinitionTakesEffectAtTheNextRun)
     EXPECT_TRUE(tree.nodes[1].text.startsWith(QStringLiteral("Other Packing    CLI")));
 
     sqlite3* own = fileHandle(gDatabase->db());
+    SqliteConnection::TrustedScope trusted(
+        *std::static_pointer_cast<SqliteConnection>(gDatabase->db()));
     ASSERT_EQ(sqlite3_exec(own,
                            "UPDATE StoredQueries SET Sql = 'SELECT ''Own '' || JobTitle AS "
                            "JobTitle, CLI, AnalysisDate, ID FROM Jobs' WHERE Name = 'qryGetJobs'",

@@ -189,8 +189,9 @@ TEST_F(JobDbTest, AFileOfANewerVersionOpensReadOnly)
 // ------------------------------------------------------------ bounded queries
 
 // A stored query that never ends is stopped at the time limit, naming
-// itself: one that gives no record, one that gives records without end, and
-// one run inside the walk of another.
+// itself: one that gives no record, one that gives records without end (its
+// own work reaches the limit while the reader's time on each record does not
+// count), and one run inside the walk of another.
 TEST_F(JobDbTest, AQueryThatNeverEndsIsStoppedNamingItself)
 {
     withoutJobTree();
@@ -224,7 +225,8 @@ TEST_F(JobDbTest, AQueryThatNeverEndsIsStoppedNamingItself)
                       QStringLiteral("The stored query %1 ran for more than 0.3 seconds and was "
                                      "stopped")
                           .arg(c.query));
-        EXPECT_LT(timer.elapsed(), 3000);
+        if (QLatin1String(c.what) != QLatin1String("records without end"))
+            EXPECT_LT(timer.elapsed(), 3000);
         // The connection is sound afterwards.
         replaceQuery(c.query, JobDatabaseCatalogue()[c.query == QLatin1String("qryGetJobs") ? 5 : 6].sql);
         job.RetrieveJobs(tree);
@@ -232,14 +234,16 @@ TEST_F(JobDbTest, AQueryThatNeverEndsIsStoppedNamingItself)
     }
 }
 
-// A program that streams each record out (the companion) counts only the
-// query's own work: a reader slow on every record of a sound query is no
-// runaway query, while a query that never gives a record still stops. The
-// window counts the time between records too.
+// The window and the companion count only the query's own work: a reader
+// slow on every record of a sound query (a large tree built on a slow
+// machine, records written out) is no runaway query, while a query that
+// never gives a record still stops. Counting the time between records too
+// stops the slow reader.
 TEST_F(JobDbTest, AReaderSlowBetweenRecordsStopsTheWalkOnlyWhereThatTimeCounts)
 {
+    EXPECT_EQ(Connection::recordWalkTime(), Connection::RecordWalkTime::QueryOnly);
     struct Restore {
-        ~Restore() { Connection::setRecordWalkTime(Connection::RecordWalkTime::BetweenRecords); }
+        ~Restore() { Connection::setRecordWalkTime(Connection::RecordWalkTime::QueryOnly); }
     } restore;
     for (const char* title : {"Packing", "Loading"}) {
         CJob job;
@@ -267,9 +271,15 @@ TEST_F(JobDbTest, AReaderSlowBetweenRecordsStopsTheWalkOnlyWhereThatTimeCounts)
     for (const auto& r : rules) {
         SCOPED_TRACE(r.what);
         Connection::setRecordWalkTime(r.rule);
-        if (r.rule == Connection::RecordWalkTime::QueryOnly)
-            EXPECT_GE(slowWalk(), 1);
-        else
+        if (r.rule == Connection::RecordWalkTime::QueryOnly) {
+            // The reader's time is shown, with Cancel, but not counted.
+            RecordingProgress progress;
+            ScopedProgress installed(&progress);
+            EXPECT_EQ(slowWalk(), 2);
+            EXPECT_GE(progress.calls, 1);
+            EXPECT_LT(progress.lastElapsed, 300);
+            EXPECT_EQ(progress.ended, 1);
+        } else
             expectFailure(slowWalk, QStringLiteral("The stored query qryGetJobs ran for more than 0.3 "
                                                    "seconds and was stopped"));
     }
@@ -315,9 +325,11 @@ TEST_F(JobDbTest, ASlowQueryShowsProgressAndCancelStopsIt)
     EXPECT_EQ(progress.ended, 1);
 }
 
-// A value longer than the program can use, or a query that needs unbounded
-// working storage, is stopped with a message naming the query.
-TEST_F(JobDbTest, HugeValuesAndWorkingStorageAreBounded)
+// A query that needs unbounded working storage, or that builds a value
+// longer than the program uses, is stopped at once with a message naming it:
+// SQLite's printf() and format() repeat a character past any bound without
+// a time limit reaching them.
+TEST_F(JobDbTest, WorkingStorageAndBuiltValuesAreBounded)
 {
     withoutJobTree();
     EXPECT_EQ(Connection::setWorkingMemoryLimit(-1), Connection::MaxWorkingBytes);
@@ -327,36 +339,137 @@ TEST_F(JobDbTest, HugeValuesAndWorkingStorageAreBounded)
         ~Restore() { Connection::setWorkingMemoryLimit(Connection::MaxWorkingBytes); }
     } restore;
     Connection::setWorkingMemoryLimit(bound);
+    const QString tail = QStringLiteral(" AS JobTitle, 0 AS CLI, NULL AS AnalysisDate, 1 AS ID");
     const struct {
         const char* what;
         QString sql;
         QString part;
     } cases[] = {
-        {"a huge value",
-         QStringLiteral("SELECT zeroblob(600000000) AS JobTitle, 0 AS CLI, NULL AS AnalysisDate, "
-                        "1 AS ID"),
-         QStringLiteral("It gives a value longer than the 1000000 bytes the program can use")},
         {"sorting without end",
          kEndless + QStringLiteral("SELECT randomblob(4000) AS JobTitle, 0 AS CLI, NULL AS "
                                    "AnalysisDate, x AS ID FROM n ORDER BY 1"),
          QStringLiteral("It needs more working memory than the 24 MB the program allows")},
+        {"printf repeating a character",
+         QStringLiteral("SELECT printf('%.*c', 500000000, 'x')") + tail,
+         QStringLiteral("It gives a value longer than the 1000000 bytes the program can use")},
+        {"format padding to a width", QStringLiteral("SELECT format('%*d', 600000000, 1)") + tail,
+         QStringLiteral("It gives a value longer than the 1000000 bytes the program can use")},
+        {"many repeats, each within the bound",
+         QStringLiteral("SELECT printf('%.*c%.*c', 999999, 'x', 999999, 'y')") + tail,
+         QStringLiteral("It gives a value longer than the 1000000 bytes the program can use")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         replaceQuery(QStringLiteral("qryGetJobs"), c.sql);
         CJob job;
         RecordingTreeTarget tree;
+        QElapsedTimer timer;
+        timer.start();
         const BrennockError e = expectFailure([&] { job.RetrieveJobs(tree); }, c.part);
         EXPECT_TRUE(e.description().startsWith(QStringLiteral("Reading the stored query qryGetJobs failed.")))
             << e.description().toStdString();
+        EXPECT_LT(timer.elapsed(), Connection::QueryTimeLimitMs);
     }
-    // A stored text that long is refused in the same words.
-    replaceQuery(QStringLiteral("qryGetJobs"), JobDatabaseCatalogue()[5].sql);
-    RawDb(path).exec(QStringLiteral("INSERT INTO Jobs (JobTitle) VALUES (zeroblob(2000000))"));
+    // Within the bound, printf() and format() give what SQLite gives.
+    replaceQuery(QStringLiteral("qryGetJobs"),
+                 QStringLiteral("SELECT printf('%-6s|%5.2f|%.3c|%,d|%q', 'ab', 3.14159, 'z', 1234567, "
+                                "'it''s') || format('%x', 255) AS JobTitle, 0 AS CLI, NULL AS "
+                                "AnalysisDate, 1 AS ID"));
     CJob job;
     RecordingTreeTarget tree;
-    expectFailure([&] { job.RetrieveJobs(tree); },
-                  QStringLiteral("It gives a value longer than the 1000000 bytes"));
+    job.RetrieveJobs(tree);
+    ASSERT_EQ(tree.nodes.size(), 2u);
+    EXPECT_TRUE(tree.nodes[1].text.startsWith(QStringLiteral("ab    | 3.14|zzz|1,234,567|it''sff")))
+        << tree.nodes[1].text.toStdString();
+}
+
+// The bound on a text is counted in the bytes the file stores (UTF-8) and
+// said in them: a title just within it is saved and read back whole, one
+// beyond it is refused with its length.
+TEST_F(JobDbTest, ATextIsBoundedInTheBytesItIsStoredIn)
+{
+    const struct {
+        const char* what;
+        QString title;
+        bool saved;
+    } cases[] = {
+        {"999,000 bytes", QString(999000, QLatin1Char('x')), true},
+        {"500,000 letters of two bytes each", QString(500000, QChar(0x00E9)), true},
+        {"1,000,001 bytes", QString(1000001, QLatin1Char('x')), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CJob job;
+        job.setJobTitle(c.title);
+        addTask(job, *sampleTask(QStringLiteral("A")));
+        if (c.saved) {
+            job.SaveJob(Currency());
+            CJob back;
+            RecordingListTarget list;
+            back.RetrieveOneJob(job.JobID(), list);
+            EXPECT_EQ(back.JobTitle(), c.title);
+        } else {
+            expectFailure([&] { job.SaveJob(Currency()); },
+                          QStringLiteral("The text for the parameter JobTitle of the stored query "
+                                         "qrySaveJob is 1000001 bytes long (in UTF-8, as it is "
+                                         "stored), more than the 1000000 bytes a value may have."));
+        }
+    }
+}
+
+// One stored value longer than the program uses leaves its record out of
+// every listing, named with the reason, while all the others are listed. A
+// new job database refuses such a value when it is stored.
+TEST_F(JobDbTest, AnOversizedValueIsADamagedRecordAlone)
+{
+    for (const char* title : {"First", "Long", "Third"}) {
+        CJob job;
+        job.setJobTitle(QLatin1String(title));
+        addTask(job, *sampleTask(QStringLiteral("%1 lift").arg(QLatin1String(title))));
+        job.SaveJob(Currency::fromCount(10000));
+    }
+    {
+        RawDb raw(path);
+        EXPECT_EQ(raw.execRc(QStringLiteral("UPDATE Jobs SET JobTitle = printf('%.*c', 1500000, 'x') "
+                                            "WHERE JobTitle = 'Long'")),
+                  SQLITE_CONSTRAINT);
+        // As in a file made before the bound was part of the tables.
+        raw.exec(QStringLiteral("PRAGMA ignore_check_constraints = ON; "
+                                "UPDATE Jobs SET JobTitle = printf('%.*c', 1500000, 'x') "
+                                "WHERE JobTitle = 'Long'; "
+                                "UPDATE Tasks SET Taskname = printf('%.*c', 1200000, 'y') "
+                                "WHERE Taskname = 'Third lift'"));
+    }
+    const QString why =
+        QStringLiteral("holds a value of 1500000 bytes, longer than the 1000000 bytes a value may have.");
+    RecordingMessageSink messages;
+    ScopedMessageSink installed(&messages);
+    for (bool oneQuery : {true, false}) {
+        SCOPED_TRACE(oneQuery ? "qryGetJobTree" : "the ten queries");
+        if (!oneQuery)
+            withoutJobTree();
+        messages.messages.clear();
+        CJob job;
+        RecordingTreeTarget tree;
+        job.RetrieveJobs(tree);
+        EXPECT_EQ(tree.childTexts(QStringLiteral("JOBS")).size(), 2);
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_TRUE(messages.messages[0].prompt.contains(why)) << messages.messages[0].prompt.toStdString();
+    }
+    QStringList exported, leftOut;
+    ForEachStoredJob(
+        *gDatabase->db(), [&](const StoredJob& j) { exported << j.jobTitle; },
+        [&](const LeftOutRecord& r) { leftOut << r.record + QStringLiteral(": ") + r.why; });
+    EXPECT_EQ(exported, QStringList{QStringLiteral("First")});
+    EXPECT_EQ(leftOut.size(), 2) << leftOut.join('\n').toStdString();
+    EXPECT_TRUE(leftOut.join('\n').contains(why)) << leftOut.join('\n').toStdString();
+    EXPECT_TRUE(leftOut.join('\n').contains(QStringLiteral("holds a value of 1200000 bytes")));
+    const QString problems = CheckJobDatabase(path).join('\n');
+    EXPECT_TRUE(problems.contains(why)) << problems.toStdString();
+    // The connection goes on as before.
+    CJob more;
+    more.setJobTitle(QStringLiteral("Fourth"));
+    more.SaveJob(Currency());
 }
 
 // ------------------------------------------------------------ the catalogue
@@ -414,6 +527,85 @@ TEST_F(JobDbTest, TriggersAndForeignQueriesAreFoundAndSavingIntoThemIsRefused)
                   QStringLiteral("The stored query qryGetTaskID gave the ID 1, but the task was "
                                  "stored under the ID 4"));
     EXPECT_EQ(stored(), QStringLiteral("3 3 3"));
+}
+
+// Stored queries may only do what their names say: a save query adds records
+// to the job tables and nothing else, a query that reads only reads. Stored
+// texts that would change, replace or delete what is stored are refused by
+// Save (and so by db import, which saves through it), and nothing changes.
+TEST_F(JobDbTest, AStoredQueryMayOnlyDoWhatItsNameSays)
+{
+    CJob kept;
+    kept.setJobTitle(QStringLiteral("Kept"));
+    addTask(kept, *sampleTask(QStringLiteral("K")));
+    kept.SaveJob(Currency::fromCount(10000));
+    const QString jobColumns =
+        QStringLiteral("JobTitle, JobDescription, Analyst, AnalysisDate, Department, CLI");
+    const QString jobValues =
+        QStringLiteral(":JobTitle, :JobDescription, :Analyst, :AnalysisDate, :Department, :CLI");
+    const QString insertJob =
+        QStringLiteral("INSERT INTO Jobs (%1) VALUES (%2)").arg(jobColumns, jobValues);
+    const auto ownSql = [](const QString& name) {
+        for (const StoredQueryDefinition& d : JobDatabaseCatalogue())
+            if (d.name == name)
+                return d.sql;
+        return QString();
+    };
+    const QString insertTask = ownSql(QStringLiteral("qrySaveTask"));
+    const struct {
+        const char* query;
+        QString sql;
+        QString part;
+    } cases[] = {
+        {"qrySaveJob", QStringLiteral("UPDATE Jobs SET JobTitle = 'renamed'; ") + insertJob,
+         QStringLiteral("It changes stored records of the table Jobs, while a save query may only "
+                        "add records to the tables Jobs, Tasks and JobTasks.")},
+        {"qrySaveJob",
+         QStringLiteral("INSERT OR REPLACE INTO Jobs (ID, %1) VALUES (1, %2)").arg(jobColumns, jobValues),
+         QStringLiteral("It replaces a stored record of the table Jobs")},
+        {"qrySaveJob",
+         QStringLiteral("REPLACE INTO Jobs (ID, %1) VALUES (1, %2)").arg(jobColumns, jobValues),
+         QStringLiteral("It replaces a stored record of the table Jobs")},
+        {"qrySaveJob",
+         QStringLiteral("INSERT INTO Jobs (ID, %1) VALUES (1, %2) ON CONFLICT (ID) DO UPDATE SET "
+                        "JobTitle = excluded.JobTitle")
+             .arg(jobColumns, jobValues),
+         QStringLiteral("It changes stored records of the table Jobs")},
+        {"qrySaveTask", QStringLiteral("DELETE FROM Tasks; ") + insertTask,
+         QStringLiteral("It deletes records of the table Tasks")},
+        {"qrySaveJobTask",
+         QStringLiteral("INSERT INTO StoredQueries (Name, Sql) VALUES ('qryMine', :TaskID || :JobID)"),
+         QStringLiteral("It adds records to the table StoredQueries")},
+        {"qryGetJobID", QStringLiteral("DELETE FROM Jobs WHERE ID = 1 RETURNING ID"),
+         QStringLiteral("It deletes records of the table Jobs, while this query may only read.")},
+        {"qryGetTaskID", QStringLiteral("UPDATE Tasks SET Taskname = 'renamed' RETURNING ID"),
+         QStringLiteral("It changes stored records of the table Tasks, while this query may only "
+                        "read.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        const QString query = QString::fromLatin1(c.query);
+        const QString own = ownSql(query);
+        replaceQuery(query, c.sql);
+        const QString before = RawDb(path).dump();
+        CJob job;
+        job.setJobTitle(QStringLiteral("New"));
+        addTask(job, *sampleTask(QStringLiteral("A")));
+        addTask(job, *sampleTask(QStringLiteral("B")));
+        const BrennockError e = expectFailure([&] { job.SaveJob(Currency()); }, c.part);
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("The job was not saved; nothing of "
+                                                              "it was stored.")))
+            << e.description().toStdString();
+        EXPECT_EQ(RawDb(path).dump(), before);
+        replaceQuery(query, own);
+    }
+    // The program's own queries save as always.
+    CJob job;
+    job.setJobTitle(QStringLiteral("New"));
+    addTask(job, *sampleTask(QStringLiteral("A")));
+    job.SaveJob(Currency());
+    EXPECT_EQ(RawDb(path).count(QStringLiteral("SELECT count(*) FROM Jobs WHERE JobTitle = 'Kept'")), 1);
+    EXPECT_EQ(RawDb(path).count(QStringLiteral("SELECT count(*) FROM Jobs")), 2);
 }
 
 // ------------------------------------------------------------ damaged records

@@ -78,7 +78,8 @@ TEST(CheckJobDatabase, ReportsEachFaultOfTheCatalogue)
          "declared DATE."},
         {"UPDATE StoredQueries SET Sql = 'DELETE FROM Jobs RETURNING JobTitle, CLI, AnalysisDate, "
          "ID' WHERE Name = 'qryGetJobs'",
-         "The stored query qryGetJobs changes the database, but it is only meant to read it."},
+         "The stored query qryGetJobs cannot be prepared. It deletes records of the table Jobs, "
+         "while this query may only read."},
         {"UPDATE StoredQueries SET Sql = 'SELECT nonsense FROM' WHERE Name = 'qryGetAllTasks'",
          "The stored query qryGetAllTasks cannot be prepared."},
         {"PRAGMA foreign_keys = OFF; INSERT INTO JobTasks (JobID, TaskID) VALUES (1, 999)",

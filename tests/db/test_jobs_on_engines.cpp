@@ -277,3 +277,87 @@ TEST_P(JobsOnEngine, TheTreeGivesEachJobsDepartmentAndAnalyst)
     EXPECT_EQ(sorted, expected);
     EXPECT_EQ(lines(oneByOne), lines(withQuery));
 }
+
+namespace {
+
+// Answers the progress display as a user would: Cancel after a few looks.
+class CancellingProgress : public QueryProgress {
+public:
+    explicit CancellingProgress(int cancelAfter) : m_cancelAfter(cancelAfter) {}
+    bool queryRunning(const QString&, int, int) override { return ++m_calls < m_cancelAfter; }
+    void queryEnded() override {}
+
+private:
+    int m_cancelAfter;
+    int m_calls = 0;
+};
+
+}  // namespace
+
+// Whatever stopped a stored query (its time limit, Cancel, a failure of its
+// own, a value too long), the connection is as good as before: the next save
+// and the next listing work, on a file as on a server.
+TEST_P(JobsOnEngine, AStoppedQueryLeavesTheConnectionUsable)
+{
+    const bool server = gDatabase->db()->isServer();
+    GetParam().removeQuery(name, QStringLiteral("qryGetJobTree"));
+    QString own;
+    for (const StoredQueryDefinition& d : CatalogueFor(*gDatabase->db()))
+        if (d.name == QLatin1String("qryGetJobs"))
+            own = d.sql;
+    const QString slow =
+        server ? QStringLiteral("SELECT 'x'::text AS \"JobTitle\", 0::bigint AS \"CLI\", NULL::timestamp AS "
+                                "\"AnalysisDate\", 1 AS \"ID\" FROM pg_sleep(30)")
+               : QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+                                "SELECT 'x' AS JobTitle, 0 AS CLI, NULL AS AnalysisDate, x AS ID "
+                                "FROM n WHERE x < 0");
+    const struct {
+        const char* what;
+        QString sql;
+        QString part;
+        int limitMs;
+        int cancelAfter;
+    } stops[] = {
+        {"the time limit", slow, QStringLiteral("ran for more than 0.3 seconds and was stopped"), 300, 1 << 30},
+        {"Cancel", slow, QStringLiteral("was cancelled"), Connection::QueryTimeLimitMs, 2},
+        {"a failure of its own",
+         server ? QStringLiteral("SELECT 'x'::text AS \"JobTitle\", 0::bigint AS \"CLI\", NULL::timestamp "
+                                 "AS \"AnalysisDate\", 1 / 0 AS \"ID\"")
+                : QStringLiteral("SELECT 'x' AS JobTitle, 0 AS CLI, NULL AS AnalysisDate, "
+                                 "abs(-9223372036854775808) AS ID"),
+         server ? QStringLiteral("division by zero") : QStringLiteral("integer overflow"),
+         Connection::QueryTimeLimitMs, 1 << 30},
+        {"a value too long",
+         server ? QStringLiteral("SELECT repeat('x', 300000000) AS \"JobTitle\", 0::bigint AS \"CLI\", "
+                                 "NULL::timestamp AS \"AnalysisDate\", 1 AS \"ID\"")
+                : QStringLiteral("SELECT printf('%.*c', 500000000, 'x') AS JobTitle, 0 AS CLI, NULL AS "
+                                 "AnalysisDate, 1 AS ID"),
+         server ? QStringLiteral("more working memory") : QStringLiteral("longer than the 1000000 bytes"),
+         Connection::QueryTimeLimitMs, 1 << 30},
+    };
+    int saved = 0;
+    for (const auto& s : stops) {
+        SCOPED_TRACE(s.what);
+        GetParam().replaceQuery(name, QStringLiteral("qryGetJobs"), s.sql);
+        gDatabase->db()->setQueryTimeLimit(s.limitMs);
+        {
+            CancellingProgress progress(s.cancelAfter);
+            QueryProgress* previous = SetQueryProgress(&progress);
+            CJob job;
+            RecordingTreeTarget tree;
+            expectFailure([&] { job.RetrieveJobs(tree); }, s.part);
+            SetQueryProgress(previous);
+        }
+        gDatabase->db()->setQueryTimeLimit(Connection::QueryTimeLimitMs);
+        GetParam().replaceQuery(name, QStringLiteral("qryGetJobs"), own);
+
+        CJob job;
+        job.setJobTitle(QStringLiteral("After %1").arg(QLatin1String(s.what)));
+        addTask(job, *sampleTask(QStringLiteral("Lift")));
+        EXPECT_NO_THROW(job.SaveJob(Currency::fromCount(10000)));
+        ++saved;
+        RecordingTreeTarget tree;
+        EXPECT_NO_THROW(job.RetrieveJobs(tree));
+        EXPECT_EQ(tree.childTexts(QStringLiteral("JOBS")).size(), saved);
+    }
+}

@@ -1,11 +1,14 @@
 // A job database on a PostgreSQL server: creating it, reaching it, rights,
 // and the engine underneath the stored queries.
 
+#include "db_test_support.h"
 #include "pg_test_support.h"
 #include "qstring_print.h"
 
 #include "error.h"
 #include "job_delete.h"
+#include "message_sink.h"
+#include "stored_jobs.h"
 #include "pg_catalogue.h"
 #include "pg_connection.h"
 #include "password_source.h"
@@ -275,7 +278,7 @@ TEST_F(ServerTest, APasswordIsAskedForOnlyWhenNeededAndNeverShown)
         {"no such database", ServerUri(QStringLiteral("nosuchdb"), QStringLiteral("ann"), wrong),
          std::nullopt, "password authentication failed"},
         {"not a URI libpq knows", QStringLiteral("postgresql://ann:%1@localhost/%2?bogus=1").arg(wrong, database),
-         std::nullopt, "invalid URI query parameter"},
+         std::nullopt, "an option after the ? is not one that libpq knows"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -341,4 +344,47 @@ TEST_F(ServerTest, ALostConnectionFailsOneCommandAndTheNextReconnects)
     EXPECT_TRUE(why.contains(QStringLiteral("The next command connects again"))) << why.toStdString();
     auto rows = c->prepareStatement(QStringLiteral("qryGetJobs"))->open();
     EXPECT_FALSE(rows->next());
+}
+
+// One value longer than the program uses, which an analyst may write into a
+// team database by hand, leaves its job out of db export and db check for
+// everyone, and the others are read (a title that long cannot be stored: its
+// index refuses it). A new team database refuses such a value when it is
+// stored.
+TEST_F(ServerTest, AnOversizedValueLeavesItsJobOutAndANewDatabaseRefusesIt)
+{
+    createJobDatabase();
+    gDatabase = std::make_unique<CDatabase>();
+    gDatabase->setdbName(uri);
+    for (const char* title : {"First", "Long", "Third"}) {
+        CJob job;
+        job.setJobTitle(QLatin1String(title));
+        addTask(job, *sampleTask(QStringLiteral("Lift")));
+        job.SaveJob(Currency::fromCount(10000));
+    }
+    ServerAdmin admin(database);
+    const QString longText = QStringLiteral("UPDATE brennock.\"Jobs\" SET \"JobDescription\" = "
+                                            "repeat('x', 1500000) WHERE \"JobTitle\" = 'Long'");
+    EXPECT_TRUE(admin.execError(longText).contains(QStringLiteral("check constraint")));
+    // As in a team database made before the bound was part of its tables.
+    admin.exec(QStringLiteral("ALTER TABLE brennock.\"Jobs\" DROP CONSTRAINT \"Jobs_JobDescription_check\""));
+    admin.exec(longText);
+
+    const QString why = QStringLiteral("holds a value of 1500000 bytes, longer than the 1000000 bytes");
+    RecordingMessageSink messages;
+    ScopedMessageSink installed(&messages);
+    CJob job;
+    RecordingTreeTarget tree;
+    job.RetrieveJobs(tree);
+    EXPECT_EQ(tree.childTexts(QStringLiteral("JOBS")).size(), 3);
+    QStringList exported, leftOut;
+    ForEachStoredJob(
+        *gDatabase->db(), [&](const StoredJob& j) { exported << j.jobTitle; },
+        [&](const LeftOutRecord& r) { leftOut << r.record + QStringLiteral(": ") + r.why; });
+    EXPECT_EQ(exported, (QStringList{QStringLiteral("First"), QStringLiteral("Third")}));
+    ASSERT_EQ(leftOut.size(), 1);
+    EXPECT_TRUE(leftOut[0].contains(why)) << leftOut[0].toStdString();
+    EXPECT_TRUE(leftOut[0].contains(QStringLiteral("\"Long\""))) << leftOut[0].toStdString();
+    gDatabase.reset();
+    EXPECT_TRUE(CheckJobDatabase(uri).join('\n').contains(why));
 }

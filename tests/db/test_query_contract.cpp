@@ -4,6 +4,8 @@
 
 #include "query_contract.h"
 
+#include <sqlite3.h>
+
 #include "db_test_support.h"
 
 #include "error.h"
@@ -253,9 +255,23 @@ void removeFileQuery(const QString& path, const QString& query)
     RawDb(path).exec(QStringLiteral("DELETE FROM StoredQueries WHERE Name = '%1'").arg(query));
 }
 
+void replaceFileQuery(const QString& path, const QString& query, const QString& sql)
+{
+    RawDb raw(path);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(raw.handle(), "UPDATE StoredQueries SET Sql = ?1 WHERE Name = ?2", -1, &stmt,
+                       nullptr);
+    const QByteArray s = sql.toUtf8();
+    const QByteArray n = query.toUtf8();
+    sqlite3_bind_text(stmt, 1, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+    sqlite3_finalize(stmt);
+}
+
 }  // namespace
 
 ContractEngine SqliteContractEngine()
 {
-    return {"SQLite", &createFile, &dropFile, &removeFileQuery};
+    return {"SQLite", &createFile, &dropFile, &removeFileQuery, &replaceFileQuery};
 }

@@ -28,11 +28,22 @@ void removeServerQuery(const QString& uri, const QString& query)
         .exec(QStringLiteral("DELETE FROM brennock.\"StoredQueries\" WHERE \"Name\" = '%1'").arg(query));
 }
 
+void replaceServerQuery(const QString& uri, const QString& query, const QString& sql)
+{
+    QString literal = sql;
+    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+    ServerAdmin(uri.section(QLatin1Char('/'), -1))
+        .exec(QStringLiteral("UPDATE brennock.\"StoredQueries\" SET \"Sql\" = '%1', \"Parameters\" = '{}' "
+                             "WHERE \"Name\" = '%2'")
+                  .arg(literal, query));
+}
+
 }  // namespace
 
 ContractEngine ServerContractEngine()
 {
-    return {"PostgreSQL", &createServerDatabase, &dropServerDatabase, &removeServerQuery};
+    return {"PostgreSQL", &createServerDatabase, &dropServerDatabase, &removeServerQuery,
+            &replaceServerQuery};
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, QueryContract,

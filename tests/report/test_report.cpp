@@ -6,6 +6,7 @@
 #include "message_sink.h"
 #include "number_text.h"
 #include "report_document.h"
+#include "other_process.h"
 
 #include <QApplication>
 #include <QChart>
@@ -18,6 +19,9 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -411,6 +415,66 @@ TEST_F(ReportTest, AnExistingFileIsReplacedWhole)
     EXPECT_TRUE(back.readAll().startsWith("%PDF"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
               QStringList{QStringLiteral("report.pdf")});
+}
+
+// Where the user may not write, the message says why in their words: a file
+// they may only read, a folder where they may not make files, a file of
+// another user in a shared folder. Nothing there changes.
+TEST_F(ReportTest, AReportThatMayNotBeWrittenSaysWhy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to write as another user";
+    const JobReport report = CalculatedJob(ThreeBandTasks()).report();
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const auto make = [](const QString& path, mode_t mode) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("theirs");
+        f.close();
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    };
+    const auto folder = [this](const char* name, mode_t mode) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(QDir().mkdir(path));
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        return path;
+    };
+    const QString closed = folder("closed", 0755);
+    const QString shared = folder("shared", 01777);
+    const QString readOnly = dir.filePath(QStringLiteral("read-only.pdf"));
+    make(readOnly, 0644);
+    const QString theirs = QDir(shared).filePath(QStringLiteral("theirs.pdf"));
+    make(theirs, 0666);
+    const struct {
+        const char* what;
+        QString path;
+        const char* message;
+    } cases[] = {
+        {"a file they may only read", readOnly, "cannot be replaced: you may only read it"},
+        {"a folder where they may not make files", QDir(closed).filePath(QStringLiteral("new.pdf")),
+         "you may not make files in the folder"},
+        {"another user's file in a shared folder", theirs,
+         "it belongs to another user, and in the folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildOutcome outcome = RunAsUser(Nobody(), [&] {
+            QString error;
+            return WriteJobReportPdf(report, c.path, QPageSize::A4, &error, Options())
+                       ? QByteArray("written")
+                       : error.toUtf8();
+        });
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_TRUE(outcome.output.contains(c.message)) << outcome.output.toStdString();
+        EXPECT_FALSE(outcome.output.contains("Permission denied")) << outcome.output.toStdString();
+    }
+    for (const QString& path : {readOnly, theirs}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("theirs"));
+    }
+    EXPECT_TRUE(QDir(closed).isEmpty());
+    EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("theirs.pdf")});
 }
 
 }  // namespace

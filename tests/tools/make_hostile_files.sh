@@ -73,7 +73,7 @@ db endless.bjd "UPDATE StoredQueries SET Sql = 'WITH RECURSIVE n(x) AS (SELECT 1
 
 # A job title of two million characters.
 sound huge_value.bjd
-db huge_value.bjd "UPDATE Jobs SET JobTitle = printf('%.*c', 2000000, 'x') WHERE ID = 2;"
+db huge_value.bjd "PRAGMA ignore_check_constraints = ON; UPDATE Jobs SET JobTitle = printf('%.*c', 2000000, 'x') WHERE ID = 2;"
 
 # A trigger that deletes every other job when one is saved.
 sound trigger.bjd

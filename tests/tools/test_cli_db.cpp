@@ -2,13 +2,17 @@
 // filled by the program's own saving code.
 
 #include "database.h"
+#include "held_files.h"
+#include "other_process.h"
 #include "job.h"
 #include "job_database.h"
 #include "ole_date.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -405,6 +409,26 @@ TEST_F(CliDbTest, BackupCopiesAFileInUseAndNeverOverwrites)
     QFile f(copy);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
+
+    // Where no copy can be made, the message says why.
+    const struct {
+        const char* what;
+        QString copy;
+        QString message;
+    } refused[] = {
+        {"a folder", dir.path(),
+         QStringLiteral("%1 is a folder. Name the file of the copy in it, such as %2")
+             .arg(dir.path(), QDir(dir.path()).filePath(QStringLiteral("jobs-copy.bjd")))},
+        {"a missing folder", dir.filePath(QStringLiteral("gone/copy.bjd")),
+         QStringLiteral("The folder %1 does not exist.").arg(dir.filePath(QStringLiteral("gone")))},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        r = runCli({QStringLiteral("db"), QStringLiteral("backup"), path, c.copy});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(c.message.toUtf8())) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("exists already")) << r.err.toStdString();
+    }
 }
 
 // A program killed in the middle of a save leaves a journal beside a file
@@ -514,4 +538,161 @@ TEST_F(CliDbTest, CopyGivesANewFileEveryJobWithItsTasks)
     r = runCli({QStringLiteral("db"), QStringLiteral("copy"), path, copy});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(withoutIds(exportJson(copy)).size(), 4);
+}
+
+// A copy is a save into the target: it refuses what Save and db import
+// refuse, through the same checks, and it refuses the source under any other
+// name (a hard or a symbolic link, another spelling), which would copy every
+// job into itself. Nothing changes on either side.
+TEST_F(CliDbTest, CopyRefusesWhatSaveRefusesAndTheSourceUnderAnotherName)
+{
+    const QString path = makeDatabase();
+    const QJsonArray source = withoutIds(exportJson(path));
+    const QString hardLink = dir.filePath(QStringLiteral("hard.bjd"));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(hardLink).constData()), 0);
+    const QString symbolicLink = dir.filePath(QStringLiteral("symbolic.bjd"));
+    ASSERT_TRUE(QFile::link(path, symbolicLink));
+    // A target that holds a job already, changed as another program could.
+    const auto target = [this](const char* name, const char* sql) {
+        const QString t = dir.filePath(QString::fromLatin1(name));
+        EXPECT_EQ(runCli({QStringLiteral("db"), QStringLiteral("init"), t}).exitCode, 0);
+        execSql(t, "INSERT INTO Jobs (JobTitle) VALUES ('Theirs');");
+        execSql(t, sql);
+        return t;
+    };
+    const struct {
+        const char* what;
+        QString target;
+        const char* message;
+    } cases[] = {
+        {"a target with a trigger",
+         target("trigger.bjd", "CREATE TRIGGER Wipe AFTER INSERT ON Jobs BEGIN DELETE FROM Jobs "
+                               "WHERE ID < NEW.ID; END;"),
+         "holds triggers (Wipe on the table Jobs)"},
+        {"a target whose qryGetJobID gives another job",
+         target("id.bjd", "UPDATE StoredQueries SET Sql = 'SELECT 1 AS ID' WHERE Name = 'qryGetJobID';"),
+         "The stored query qryGetJobID gave the ID 1, but the job was stored under the ID 2"},
+        {"a target whose qryGetTaskID gives another task",
+         target("task.bjd", "INSERT INTO Tasks (Taskname) VALUES ('Theirs');"
+                            "UPDATE StoredQueries SET Sql = 'SELECT 1 AS ID' WHERE Name = 'qryGetTaskID';"),
+         "The stored query qryGetTaskID gave the ID 1, but the task was stored under the ID 2"},
+        {"a target whose save query renames every job",
+         target("update.bjd", "UPDATE StoredQueries SET Sql = 'UPDATE Jobs SET JobTitle = ''x''; ' || "
+                              "Sql WHERE Name = 'qrySaveJob';"),
+         "while a save query may only add records"},
+        {"the source through a hard link", hardLink, "the source and the target are the same job database"},
+        {"the source through a symbolic link", symbolicLink, "the source and the target are the same job database"},
+        {"the source by another spelling", dir.filePath(QStringLiteral("./x/../jobs.bjd")),
+         "the source and the target are the same job database"},
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("x")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString before = SameFile(c.target, path)
+                                   ? QString()
+                                   : QString::fromUtf8(exportJson(c.target));
+        const Result r = runCli({QStringLiteral("db"), QStringLiteral("copy"), path, c.target});
+        EXPECT_EQ(r.exitCode, 2) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("nothing was copied")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_EQ(withoutIds(exportJson(path)), source);
+        if (!before.isEmpty())
+            EXPECT_EQ(QString::fromUtf8(exportJson(c.target)), before);
+    }
+    // Opening the file under its other name left no log beside that name.
+    EXPECT_FALSE(QFileInfo::exists(hardLink + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFileInfo::exists(hardLink + QStringLiteral("-shm")));
+}
+
+// A team database's address is never echoed as written: one that libpq
+// cannot read (a bad %-escape, an unencoded / or @ in the password, an
+// option mistyped) is said to be unreadable without its text, so the
+// password in it never reaches a message.
+TEST_F(CliDbTest, AServerAddressThatCannotBeReadIsNeverEchoed)
+{
+    const struct {
+        const char* what;
+        QString uri;
+        QStringList secrets;
+    } cases[] = {
+        {"a bad %-escape", QStringLiteral("postgresql://ann:Xq7%zzZp9@127.0.0.1:1/jobs"),
+         {QStringLiteral("Xq7"), QStringLiteral("Zp9")}},
+        {"an unencoded / in the password", QStringLiteral("postgresql://ann:Xq7/Zp9@127.0.0.1:1/jobs"),
+         {QStringLiteral("Xq7"), QStringLiteral("Zp9")}},
+        {"an unencoded @ in the password", QStringLiteral("postgresql://ann:Xq7@Zp9@127.0.0.1:1/jobs"),
+         {QStringLiteral("Xq7"), QStringLiteral("Zp9")}},
+        {"a mistyped password option", QStringLiteral("postgresql://ann@127.0.0.1:1/jobs?passwrd=Xq7Zp9"),
+         {QStringLiteral("Xq7Zp9")}},
+        {"an option without its =", QStringLiteral("postgresql://ann@127.0.0.1:1/jobs?Xq7Zp9"),
+         {QStringLiteral("Xq7Zp9")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& action : {QStringLiteral("check"), QStringLiteral("export")}) {
+            const Result r = runCli({QStringLiteral("db"), action, c.uri});
+            EXPECT_NE(r.exitCode, 0);
+            const QByteArray all = r.out + r.err;
+            EXPECT_TRUE(all.contains("could not be read")) << all.toStdString();
+            for (const QString& secret : c.secrets)
+                EXPECT_FALSE(all.contains(secret.toUtf8())) << all.toStdString();
+        }
+    }
+}
+
+// A password given on the command line is wiped from what the process list
+// shows as soon as the program has read it, with a warning once.
+TEST_F(CliDbTest, APasswordOnTheCommandLineIsWipedFromTheProcessList)
+{
+    QProcess p;
+    // db import reads its CSV file (here standard input, kept open) before it
+    // opens the job database: the program waits there.
+    p.start(Cli, {QStringLiteral("db"), QStringLiteral("import"),
+                  QStringLiteral("postgresql://ann:Xq7Zp9secret@127.0.0.1:1/jobs"), QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForStarted());
+    const QByteArray shown = ShownCommandLine(p.processId(), "Xq7Zp9secret");
+    EXPECT_TRUE(shown.contains("postgresql://ann:")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("Xq7Zp9secret")) << shown.toStdString();
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_EQ(err.count("can be read by the other users of this computer"), 1) << err.toStdString();
+    EXPECT_FALSE(err.contains("Xq7Zp9secret")) << err.toStdString();
+}
+
+// A stored text with escape sequences (one retitles the terminal, one clears
+// it) never reaches a terminal: db export --csv shows its control characters
+// as U+FFFD there. Written to a file or a pipe, every byte stays, and the
+// export imported again gives the same text.
+TEST_F(CliDbTest, ExportCsvKeepsEscapeSequencesFromTheTerminalAndExactElsewhere)
+{
+    const QString path = makeDatabase();
+    execSql(path, "UPDATE Jobs SET JobTitle = 'Palletising' || char(27) || ']0;owned' || char(7) || "
+                  "char(27) || '[2J' WHERE JobTitle = 'Palletising';");
+    const QByteArray escapes = "Palletising\x1b]0;owned\x07\x1b[2J";
+
+    const Result piped = runCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--csv"), path});
+    EXPECT_EQ(piped.exitCode, 0) << piped.err.toStdString();
+    EXPECT_TRUE(piped.out.contains(escapes)) << piped.out.toStdString();
+    const QString csv = dir.filePath(QStringLiteral("export.csv"));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(piped.out);
+    file.close();
+    const QString again = dir.filePath(QStringLiteral("again.bjd"));
+    EXPECT_EQ(runCli({QStringLiteral("db"), QStringLiteral("init"), again}).exitCode, 0);
+    const Result imported = runCli({QStringLiteral("db"), QStringLiteral("import"), again, csv});
+    EXPECT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+    EXPECT_TRUE(runCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--csv"), again})
+                    .out.contains(escapes));
+
+    // On a terminal (script runs the command on a pseudo-terminal of its own).
+    QProcess terminal;
+    terminal.start(QStringLiteral("script"),
+                   {QStringLiteral("-qec"), QStringLiteral("'%1' db export --csv '%2'").arg(Cli, path),
+                    QStringLiteral("/dev/null")});
+    ASSERT_TRUE(terminal.waitForFinished(60000));
+    const QByteArray shown = terminal.readAllStandardOutput();
+    EXPECT_TRUE(shown.contains("Palletising\xEF\xBF\xBD]0;owned\xEF\xBF\xBD\xEF\xBF\xBD[2J")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains('\x1b')) << shown.toStdString();
+    EXPECT_FALSE(shown.contains('\x07')) << shown.toStdString();
 }

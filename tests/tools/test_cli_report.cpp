@@ -10,10 +10,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -254,6 +259,75 @@ TEST_F(CliReport, FailuresExitWithStatusTwoAndLeaveNoPdf)
         EXPECT_TRUE(r.err.contains(c.message)) << c.what << ": " << r.err.toStdString();
         EXPECT_TRUE(outputFolderFiles().isEmpty()) << c.what;
     }
+}
+
+// A report goes to a regular file or a new name, never anywhere else: a
+// device, a pipe, a folder, a link to nothing, or the job database being
+// read are refused with the reason, and stay exactly as they were.
+TEST_F(CliReport, OnlyAFileOrANewNameIsWrittenAndEverythingElseIsRefusedWithItsReason)
+{
+    const QString fifo = dir.filePath(QStringLiteral("pipe.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString dangling = dir.filePath(QStringLiteral("dangling.pdf"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere/none.pdf")), dangling));
+    const QString pipeLink = dir.filePath(QStringLiteral("pipe-link.pdf"));
+    ASSERT_TRUE(QFile::link(fifo, pipeLink));
+    const QString o = QStringLiteral("-o");
+    const QString report = QStringLiteral("report");
+    const QString job = QString::number(calculatedJob);
+    struct Case {
+        const char* what;
+        QString target;
+        QStringList args;
+        QString message;
+    };
+    std::vector<Case> cases = {
+        {"a pipe", fifo, {report, Example, o, fifo}, QStringLiteral("is a pipe (FIFO), not a file")},
+        {"a link to a pipe", fifo, {report, Example, o, pipeLink}, QStringLiteral("is a pipe (FIFO), not a file")},
+        {"a link to nothing", dangling, {report, Example, o, dangling},
+         QStringLiteral("is a symbolic link to")},
+        {"the job database it reads", database, {report, database, QStringLiteral("--job"), job, o, database},
+         QStringLiteral("is the job database")},
+    };
+    // A device node of its own, which only root may make: replacing it would
+    // harm nothing outside the test's folder.
+    const QString device = dir.filePath(QStringLiteral("null.pdf"));
+    if (::geteuid() == 0 && ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        cases.push_back({"a device", device, {report, Example, o, device},
+                         QStringLiteral("is a device, not a file")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct stat before {};
+        ASSERT_EQ(::lstat(QFile::encodeName(c.target).constData(), &before), 0);
+        const QByteArray bytes = [&] {
+            QFile f(c.target);
+            return QFileInfo(c.target).isFile() && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        const Result r = run(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        struct stat after {};
+        ASSERT_EQ(::lstat(QFile::encodeName(c.target).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (!bytes.isEmpty()) {
+            QFile f(c.target);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), bytes);
+        }
+    }
+    // A regular file is replaced whole, through a link too.
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    const QString pdfLink = dir.filePath(QStringLiteral("report-link.pdf"));
+    ASSERT_TRUE(QFile::link(pdf, pdfLink));
+    for (const QString& target : {pdf, pdfLink}) {
+        const Result r = run({report, Example, o, target});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(pdfLink).isSymLink());
+    QFile written(pdf);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith("%PDF"));
 }
 
 }  // namespace

@@ -288,3 +288,60 @@ TEST_F(ServerTest, UpgradeAndCsvImportOnAServer)
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM brennock.\"Tasks\"")), QStringLiteral("3"));
 }
+
+// A copy into the same job database under another name (localhost for
+// 127.0.0.1, an option added) would copy every job into itself, and a target
+// with a trigger could delete stored jobs: both are refused, and nothing
+// changes.
+TEST_F(ServerTest, CopyRefusesTheSourceUnderAnotherNameAndATargetWithATrigger)
+{
+    createJobDatabase();
+    QTemporaryDir dir;
+    const QString file = makeFile(dir);
+    Result r = runCli({QStringLiteral("db"), QStringLiteral("copy"), file, uri});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonArray stored = withoutIds(exportJson(uri));
+
+    const QString host = qEnvironmentVariable("PGHOST");
+    const QString otherHost = host == QLatin1String("127.0.0.1") ? QStringLiteral("localhost")
+                                                                 : QStringLiteral("127.0.0.1");
+    const QString sameByAddress = QStringLiteral("postgresql://%1:%2/%3")
+                                      .arg(otherHost, qEnvironmentVariable("PGPORT"), database);
+    const QString withTrigger = database + QStringLiteral("_trigger");
+    ServerAdmin().exec(QStringLiteral("CREATE DATABASE %1").arg(withTrigger));
+    struct Drop {
+        QString name;
+        ~Drop() { ServerAdmin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name)); }
+    } drop{withTrigger};
+    const QString triggerUri = ServerUri(withTrigger);
+    CreateJobDatabase(triggerUri);
+    ServerAdmin(withTrigger)
+        .exec(QStringLiteral(
+            "INSERT INTO brennock.\"Jobs\" (\"JobTitle\") VALUES ('Theirs');"
+            "CREATE FUNCTION brennock.wipe() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "DELETE FROM brennock.\"Jobs\" WHERE \"ID\" < NEW.\"ID\"; RETURN NEW; END $$;"
+            "CREATE TRIGGER \"Wipe\" AFTER INSERT ON brennock.\"Jobs\" FOR EACH ROW "
+            "EXECUTE FUNCTION brennock.wipe();"));
+    const QJsonArray theirs = withoutIds(exportJson(triggerUri));
+
+    const struct {
+        const char* what;
+        QString source, target;
+        const char* message;
+    } cases[] = {
+        {"the other address of the same server", uri, sameByAddress,
+         "the source and the target are the same job database"},
+        {"an option added", uri, uri + QStringLiteral("?application_name=copy"),
+         "the source and the target are the same job database"},
+        {"a file into a target with a trigger", file, triggerUri, "holds triggers (Wipe on the table Jobs)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        r = runCli({QStringLiteral("db"), QStringLiteral("copy"), c.source, c.target});
+        EXPECT_EQ(r.exitCode, 2) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("nothing was copied")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    }
+    EXPECT_EQ(withoutIds(exportJson(uri)), stored);
+    EXPECT_EQ(withoutIds(exportJson(triggerUri)), theirs);
+}

@@ -145,10 +145,12 @@ TEST_F(HostileFiles, EachEndsWithItsMessageAndLeavesTheFileAsItWas)
         {"endless.bjd", {db, check, file}, 1,
          {"The stored query qryGetJobs is not the program's own",
           "The stored query qryGetJobs ran for more than 5 seconds"}},
+        // A value too long to use leaves its job out, and the others are read.
         {"huge_value.bjd", {db, exportJobs, file}, 2,
-         {"Reading the stored query qryGetJobs failed. It gives a value longer than the 1000000 "
-          "bytes the program can use, and was stopped."}},
-        {"huge_value.bjd", {db, check, file}, 1, {"longer than the 1000000 bytes"}},
+         {"Job 1: Packing", "Job 3: Loading",
+          "job 2 left out: The field JobTitle of the stored query qryGetJobs holds a value of "
+          "2000000 bytes, longer than the 1000000 bytes a value may have."}},
+        {"huge_value.bjd", {db, check, file}, 1, {"holds a value of 2000000 bytes"}},
         // The program's catalogue, and what it never makes.
         {"trigger.bjd", {db, check, file}, 1,
          {"The file holds a trigger \"Wipe\" on the table Jobs, which the program never makes"}},

@@ -97,11 +97,21 @@ TEST_F(JobDatabases, SwitchingSettlesUnsavedWorkFirst)
         }
         messages.messages.clear();
         messages.answer = c.answer;
+        // Saving asks first about the task taken out: it goes back in.
+        if (c.answer == MsgAnswer::Save)
+            messages.answers = {MsgAnswer::Save, MsgAnswer::AddTask};
         dialog.answers = {other};
 
         cmd->menu->mnuFileOpenDatabase->trigger();
 
-        EXPECT_EQ(prompts(), c.changes ? QStringList{SaveQuestion} : QStringList{});
+        QStringList asked = c.changes ? QStringList{SaveQuestion} : QStringList{};
+        if (c.answer == MsgAnswer::Save)
+            asked << QStringLiteral("The task \"Lift carton\" was taken out of the job to be corrected "
+                                    "and has not been added back. Add it back to the job and save, or "
+                                    "save the job without it?");
+        EXPECT_EQ(prompts(), asked);
+        if (c.answer == MsgAnswer::Save)
+            EXPECT_EQ(CountRows(path, "Tasks"), 2);
         EXPECT_EQ(CountRows(path, "Jobs"), c.jobsSavedInA);
         ASSERT_EQ(dialog.asked.size(), 1u);
         dialog.asked.clear();

@@ -205,8 +205,12 @@ TEST_F(ShownIsStored, GridRowTakenOutThenSave)
     w().grdJob_Click(gridRowOf(A.name));
     EXPECT_TRUE(w().lblCLI->text().isEmpty());
     fillHeader("12/15/2026");
+    // Save asks about the task taken out; here the job is saved without it.
+    messages.answers = {MsgAnswer::SaveWithout};
     save();
-    ASSERT_TRUE(messages.messages.empty());
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].buttons, MsgButtons::AddBackSaveWithoutCancel);
+    messages.messages.clear();
     EXPECT_EQ(w().lblCLI->text(), stliOfB);
 
     const StoredJob stored = ReadBack(w().job().JobID());

@@ -1,6 +1,7 @@
 // File > Open Team Database...: where a team's job database is, a password
 // asked for only when the server wants one, and nothing of it kept.
 
+#include "other_process.h"
 #include "server_name.h"
 #include "team_database_dialog.h"
 #include "window_fixture.h"
@@ -12,6 +13,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 TEST(TeamDatabaseDialog, TheFieldsMakeAUriAndAUriFillsTheFields)
 {
@@ -77,9 +83,14 @@ TEST(TeamDatabaseNames, ShownAndRememberedWithoutThePassword)
         {"postgresql://ann:s3cret@dbserver:5433/jobs", "postgresql://ann@dbserver:5433/jobs"},
         {"postgres://ann:s%40cret@dbserver/jobs?sslmode=require&password=s3cret",
          "postgres://ann@dbserver/jobs?sslmode=require"},
-        {"postgresql://dbserver/jobs?PASSWORD=x", "postgresql://dbserver/jobs"},
         {"postgresql://ann@dbserver/jobs", "postgresql://ann@dbserver/jobs"},
-        {"POSTGRESQL://:pw@/jobs", "POSTGRESQL://@/jobs"},
+        {"postgresql://:pw@/jobs", "postgresql:///jobs"},
+        {"postgresql://[::1]:5432,db2:6432/jobs?application_name=x%20y",
+         "postgresql://[::1]:5432,db2:6432/jobs?application_name=x%20y"},
+        // What libpq cannot read is never shown, the password in it included.
+        {"postgresql://dbserver/jobs?PASSWORD=x", "postgresql://(an address that could not be read)"},
+        {"postgresql://ann:pa/ss@dbserver/jobs", "postgresql://(an address that could not be read)"},
+        {"POSTGRESQL://:pw@/jobs", "POSTGRESQL://(an address that could not be read)"},
     };
     QTemporaryDir dir;
     ProgramSettings settings(dir.filePath(QStringLiteral("settings.ini")));
@@ -118,4 +129,47 @@ TEST_F(WindowOnDatabase, ATeamDatabaseThatCannotBeReachedLeavesTheWindowAsItWas)
     cmd->menu->mnuFileOpenTeamDatabase->trigger();
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_EQ(gDatabase->dbName(), path);
+}
+
+// An address that libpq cannot read is said to be unreadable, never shown:
+// the password written into it stays out of the message and the window.
+TEST_F(WindowOnDatabase, ATeamDatabaseAddressThatCannotBeReadIsNeverShown)
+{
+    const QStringList uris = {
+        QStringLiteral("postgresql://ann:Xq7%zzZp9@127.0.0.1:1/jobs"),
+        QStringLiteral("postgresql://ann:Xq7/Zp9@127.0.0.1:1/jobs"),
+        QStringLiteral("postgresql://ann@127.0.0.1:1/jobs?passwrd=Xq7Zp9"),
+    };
+    for (const QString& uri : uris) {
+        SCOPED_TRACE(uri.toStdString());
+        messages.messages.clear();
+        EXPECT_FALSE(cmd->OpenDatabase(uri));
+        const QString shown = prompts().join('\n') + w().windowTitle();
+        EXPECT_TRUE(shown.contains(QStringLiteral("could not be read"))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("Xq7"))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("Zp9"))) << shown.toStdString();
+        EXPECT_EQ(gDatabase->dbName(), path);
+    }
+}
+
+// Started with a password on its command line, the program wipes it from
+// what the process list shows.
+TEST(TeamDatabaseNames, APasswordOnTheCommandLineIsWipedFromTheProcessList)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        env.insert(QString::fromLatin1(variable), home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    // It warns, then fails to reach the server: a message box waits either way.
+    program.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("brennock")),
+                  {QStringLiteral("postgresql://ann:Xq7Zp9secret@127.0.0.1:1/jobs")});
+    ASSERT_TRUE(program.waitForStarted());
+    const QByteArray shown = ShownCommandLine(program.processId(), "Xq7Zp9secret");
+    EXPECT_TRUE(shown.contains("postgresql://ann:")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("Xq7Zp9secret")) << shown.toStdString();
+    program.kill();
+    program.waitForFinished(10000);
 }
