@@ -24,6 +24,8 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 
+#include <optional>
+
 namespace {
 QAction* item(QMenu* menu, const char* name, const QString& caption)
 {
@@ -110,6 +112,8 @@ MainMenu::MainMenu(QMenuBar* bar) : QObject(bar)
     keys(mnuFilePrint, QKeySequence::Print);
     keys(mnuFileExit, QKeySequence::Quit);
     keys(mnuHelpUserGuide, QKeySequence::HelpContents);
+    // All Jobs read afresh, as the key does in file managers and browsers.
+    mnuViewJobs->setShortcut(QKeySequence(Qt::Key_F5));
 }
 
 namespace {
@@ -194,6 +198,7 @@ void MainMenuCommands::ClearForNewJob()
 {
     header->ClearJobInfo();
     header->lstTasks->clearItems();
+    header->ShowNoTasks();
     w.grdJob.ClearAll();
     w.ClearTaskEntry();
     w.cmdTasks[frmMain::NewTask]->setEnabled(false);
@@ -218,6 +223,7 @@ void MainMenuCommands::mnuFileNewConstruct_Click()
     if (!SettleUnsavedWork())
         return;
     ClearForNewJob();
+    header->ShowAllStoredTasks();
     QString why;
     if (!Attempt([&] { w.job().RetrieveAllTasks(*header->lstTasks); }, why))
         ReportFailure(QStringLiteral("The stored tasks could not all be listed."), why);
@@ -230,6 +236,9 @@ void MainMenuCommands::mnuFileNewConstruct_Click()
 
 void MainMenuCommands::ShowAllJobs()
 {
+    // Read again (F5), the view stays on the job it was on.
+    const std::optional<int32_t> current =
+        w.views->currentIndex() == AllJobsView ? allJobs->currentJob() : std::nullopt;
     QString why;
     if (!Attempt([&] { w.job().RetrieveJobs(*allJobs); }, why)) {
         ReportFailure(QStringLiteral("The stored jobs could not be listed."), why);
@@ -237,6 +246,8 @@ void MainMenuCommands::ShowAllJobs()
     }
     UpdateDeleteCommand();
     w.views->setCurrentIndex(AllJobsView);
+    if (current)
+        allJobs->showJob(*current);
     allJobs->tvwJobs->setFocus();
 }
 
@@ -333,7 +344,10 @@ void MainMenuCommands::tvwJobs_NodeClick(int32_t lJID)
     const bool opened = Attempt([&] { w.job().RetrieveOneJob(lJID, *header->lstTasks); }, why);
     if (opened) {
         header->ShowJobInfo(w.job());
+        header->ShowTasksOfJob(lJID, w.job().JobTitle());
         unsaved->MarkClean();
+    } else {
+        header->ShowTasksOfJob(lJID, QString());  // what could be listed of it
     }
     // The grid must not keep rows of tasks that the job no longer holds, also
     // when the opening stopped half-way after emptying the job.

@@ -113,7 +113,7 @@ TEST_P(JobsOnEngine, TheTreeShowsWhatWasSavedInTheOrderOfTheCatalogue)
         for (const auto& t : f.tasks)
             expected << QStringLiteral("%1 |  | %2 | -")
                             .arg(key, TaskNodeText(TaskNode{t->Name(), t->LC() == 51, t->AvgWgt(),
-                                                            t->MaxWgt(), t->Frequency()}));
+                                                            t->MaxWgt(), t->Frequency(), std::nullopt}));
     }
     CJob job;
     RecordingTreeTarget tree;
@@ -276,4 +276,80 @@ TEST_P(JobsOnEngine, TheTreeGivesEachJobsDepartmentAndAnalyst)
     sorted.sort();
     EXPECT_EQ(sorted, expected);
     EXPECT_EQ(lines(oneByOne), lines(withQuery));
+}
+
+namespace {
+
+// What the tree and the task lists are given beside the texts: each task's
+// STLI with its band, and the job a listed task comes from.
+class RiskTarget : public RecordingTreeTarget {
+public:
+    void addTask(int32_t jobId, const TaskNode& task) override
+    {
+        risks << QStringLiteral("%1 %2 %3").arg(jobId).arg(task.name).arg(
+                     task.risk ? task.risk->stli.toText() + QLatin1Char(' ') + task.risk->band.name()
+                               : QStringLiteral("-"));
+        RecordingTreeTarget::addTask(jobId, task);
+    }
+    QStringList risks;
+};
+
+class EntryTarget : public RecordingListTarget {
+public:
+    void addTask(const TaskListEntry& entry) override
+    {
+        entries << QStringLiteral("%1 %2 %3 %4").arg(entry.task.Name()).arg(entry.jobId).arg(entry.jobTitle).arg(
+                       entry.risk ? entry.risk->stli.toText() : QStringLiteral("-"));
+        RecordingListTarget::addTask(entry);
+    }
+    QStringList entries;
+};
+
+QString riskText(const CTask& t)
+{
+    return t.STLI().toText() + QLatin1Char(' ') + RiskBand::forSTLI(t).name();
+}
+
+}  // namespace
+
+// Tasks of one name tell themselves apart: in the tree each shows its STLI
+// (as the task computes it), in a list of every stored task each names the
+// job it comes from; read through the tree query or the ten queries alike.
+TEST_P(JobsOnEngine, TasksComeWithTheirStliAndTheirJob)
+{
+    const std::vector<FixtureJob> jobs = fixtureJobs();
+    const std::vector<int32_t> ids = saveFixture(jobs);
+    QStringList expectedRisks;
+    for (size_t j = 0; j < jobs.size(); ++j)
+        for (const auto& t : jobs[j].tasks)
+            expectedRisks << QStringLiteral("%1 %2 %3").arg(ids[j]).arg(t->Name(), riskText(*t));
+    expectedRisks.sort();
+    const auto stli = [&](size_t j, size_t t) { return jobs[j].tasks[t]->STLI().toText(); };
+    QStringList expectedEntries = {
+        QStringLiteral("Box %1 Packing %2").arg(ids[0]).arg(stli(0, 0)),
+        QStringLiteral("Box %1 Packing %2").arg(ids[3]).arg(stli(3, 0)),
+        QStringLiteral("Crate ü %1 Packing %2").arg(ids[0]).arg(stli(0, 1)),
+        QStringLiteral("Sack %1 Packing %2").arg(ids[0]).arg(stli(0, 2)),
+        QStringLiteral("Ölfass %1 Älteste Linie %2").arg(ids[2]).arg(stli(2, 0)),
+    };
+    for (const bool withTreeQuery : {true, false}) {
+        SCOPED_TRACE(withTreeQuery ? "qryGetJobTree" : "the ten queries");
+        if (!withTreeQuery)
+            GetParam().removeQuery(name, QStringLiteral("qryGetJobTree"));
+        CJob job;
+        RiskTarget tree;
+        job.RetrieveJobs(tree);
+        QStringList risks = tree.risks;
+        risks.sort();
+        EXPECT_EQ(risks, expectedRisks);
+
+        EntryTarget all;
+        job.RetrieveAllTasks(all);
+        EXPECT_EQ(all.entries, expectedEntries);
+        EXPECT_EQ(all.items.size(), 5u) << "the names go in as before";
+
+        EntryTarget one;
+        job.RetrieveOneJob(ids[0], one);
+        EXPECT_EQ(one.entries, QStringList({expectedEntries[0], expectedEntries[2], expectedEntries[3]}));
+    }
 }

@@ -6,6 +6,7 @@
 #include "worksheet_fixture.h"
 
 #include "all_jobs_pane.h"
+#include "job_tree_model.h"
 #include "band_look.h"
 #include "banded_grid_model.h"
 #include "job_grid_pane.h"
@@ -475,6 +476,8 @@ TEST(JobNodeBand, TheCLIOfTheNodeTextGivesTheBand)
     }
 }
 
+// The marker and the band's word stand in the CLI column; the node keeps its
+// text, and assistive technology hears the band on the node itself.
 TEST(AllJobsMarker, AJobNodeGetsAMarkerAndKeepsItsText)
 {
     AllJobsPane pane;
@@ -486,13 +489,16 @@ TEST(AllJobsMarker, AJobNodeGetsAMarkerAndKeepsItsText)
     pane.nodesComplete();
     const QModelIndex jobNode = pane.node(QStringLiteral("J1"));
     EXPECT_EQ(AllJobsPane::nodeText(jobNode), job);
-    EXPECT_FALSE(jobNode.data(Qt::DecorationRole).value<QIcon>().isNull());
-    EXPECT_TRUE(jobNode.data(Qt::ToolTipRole).toString().contains(QStringLiteral("CLI 4.659: High.")));
+    const QModelIndex cliCell = jobNode.siblingAtColumn(JobTreeModel::ColCLI);
+    EXPECT_FALSE(cliCell.data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_EQ(cliCell.data().toString(), QStringLiteral("4.659  High"));
+    EXPECT_TRUE(cliCell.data(Qt::ToolTipRole).toString().contains(QStringLiteral("CLI 4.659: High.")));
     EXPECT_TRUE(jobNode.data(Qt::AccessibleDescriptionRole).toString().contains(QStringLiteral("High")));
-    EXPECT_FALSE(pane.node(QStringLiteral("root")).data(Qt::DecorationRole).isValid());
+    EXPECT_FALSE(pane.node(QStringLiteral("root")).siblingAtColumn(JobTreeModel::ColCLI)
+                     .data(Qt::DecorationRole).isValid());
     const QModelIndex taskNode = jobNode.model()->index(0, 0, jobNode);
     EXPECT_EQ(AllJobsPane::nodeText(taskNode), task);
-    EXPECT_FALSE(taskNode.data(Qt::DecorationRole).isValid());
+    EXPECT_FALSE(taskNode.siblingAtColumn(JobTreeModel::ColCLI).data(Qt::DecorationRole).isValid());
     EXPECT_EQ(AllJobsPane::nodeTag(jobNode), 1);
 }
 
