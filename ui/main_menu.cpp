@@ -340,14 +340,13 @@ void MainMenuCommands::tvwJobs_NodeClick(int32_t lJID)
         return;
     w.ClearTaskEntry();
     header->lstTasks->clearItems();
+    header->ShowTasksOfJob(lJID, QString());
     QString why;
     const bool opened = Attempt([&] { w.job().RetrieveOneJob(lJID, *header->lstTasks); }, why);
     if (opened) {
         header->ShowJobInfo(w.job());
         header->ShowTasksOfJob(lJID, w.job().JobTitle());
         unsaved->MarkClean();
-    } else {
-        header->ShowTasksOfJob(lJID, QString());  // what could be listed of it
     }
     // The grid must not keep rows of tasks that the job no longer holds, also
     // when the opening stopped half-way after emptying the job.
