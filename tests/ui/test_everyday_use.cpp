@@ -4,11 +4,15 @@
 #include "window_fixture.h"
 
 #include "all_jobs_pane.h"
+#include "edit_commands.h"
 #include "export_file_dialog.h"
 #include "job.h"
 #include "job_tree_model.h"
+#include "number_text.h"
 #include "ole_date.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -218,6 +222,49 @@ TEST_F(EverydayUse, TheTaskListHasAHeadingAndTellsTasksOfOneNameApart)
               QStringLiteral("15.5/30 lb \u00b7 4.5 lifts/min \u00b7 STLI 0.8695 Low"));
     cmd->mnuFileNewCreate_Click();
     EXPECT_EQ(header().lblTasks->text(), QStringLiteral("Stored tasks"));
+}
+
+// A German spreadsheet reads "1,5" as a number and "1.5" as a date: what is
+// copied from the grid and the results row carries the locale's decimal
+// separator, and what such a spreadsheet copies is read in every number box.
+TEST_F(EverydayUse, CopyAndPasteSpeakTheLocalesDecimalSeparator)
+{
+    for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany),
+                                  QLocale(QLocale::French, QLocale::France),
+                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        useLocale(locale);
+        const QString point = locale.decimalPoint();
+        addTask(MakeTask("=SUM(A1)", "15.5", "4.5"));
+        w().cmdTasks_Click(frmMain::CalculateJobCommand);
+        const QStringList rows = JobGridCopyText(w()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(rows.size(), 2);
+        const QStringList cells = rows[1].split(QLatin1Char('\t'));
+        ASSERT_EQ(cells.size(), 9);
+        EXPECT_EQ(cells[0], QStringLiteral("'=SUM(A1)")) << "still no formula";
+        EXPECT_EQ(cells[3], QStringLiteral("4") + point + QStringLiteral("5"));  // Freq
+        EXPECT_EQ(cells[4], QStringLiteral("1") + point + QStringLiteral("5"));  // Dur
+        EXPECT_EQ(cells[2], w().grdJob.text(1, JobGrid::ColSTLI).replace(QLatin1Char('.'), point));
+        for (const QString& cell : cells.mid(1))
+            EXPECT_TRUE(point == QLatin1String(".") || !cell.contains(QLatin1Char('.'))) << cell.toStdString();
+
+        const QStringList results = TaskResultsText(*w().resultsTask, locale).split(QLatin1Char('\n'));
+        EXPECT_EQ(results[1].split(QLatin1Char('\t')).last(),
+                  CurrencyToText(w().resultsTask->STLI()).replace(QLatin1Char('.'), point));
+    }
+
+    useLocale(QLocale(QLocale::German, QLocale::Germany));
+    for (QLineEdit* box : w().txtTask) {
+        if (!box || box == w().txtTask[11])
+            continue;
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->clear();
+        QApplication::clipboard()->setText(QStringLiteral("1,5"));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), QStringLiteral("1.5"));
+    }
+    EXPECT_TRUE(messages.messages.empty()) << prompts().join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace
