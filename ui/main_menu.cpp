@@ -10,6 +10,7 @@
 #include "message_sink.h"
 #include "mmain.h"
 #include "program_settings.h"
+#include "spreadsheet_export.h"
 #include "unsaved_work.h"
 
 #include <QAction>
@@ -170,6 +171,7 @@ MainMenuCommands::MainMenuCommands(frmMain& window) : QObject(&window), w(window
     connect(header->lstTasks, &TaskList::taskClicked, this, &MainMenuCommands::lstTasks_Click);
 
     unsaved = new UnsavedWork(w, *header);
+    spreadsheet = new SpreadsheetExport(w, *menu->mnuFile, menu->mnuFileSeparator2);
     // Made now, so that the window does not grow a line at its first message.
     w.statusBar()->setObjectName(QStringLiteral("statusBar"));
     connect(menu->mnuFileOpenDatabase, &QAction::triggered, this, &MainMenuCommands::mnuFileOpenDatabase_Click);

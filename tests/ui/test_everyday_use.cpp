@@ -8,12 +8,20 @@
 #include "export_file_dialog.h"
 #include "job.h"
 #include "job_tree_model.h"
+#include "jobs_workbook.h"
+#include "report_commands.h"
+#include "spreadsheet_export.h"
+#include "stored_jobs.h"
+#include "stored_query.h"
 #include "number_text.h"
 #include "ole_date.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
+#include <QMenu>
+#include <QStatusBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -265,6 +273,46 @@ TEST_F(EverydayUse, CopyAndPasteSpeakTheLocalesDecimalSeparator)
         EXPECT_EQ(box->text(), QStringLiteral("1.5"));
     }
     EXPECT_TRUE(messages.messages.empty()) << prompts().join(QLatin1Char('\n')).toStdString();
+}
+
+// File > Export Jobs to Spreadsheet... writes every job of the job database
+// to the workbook chosen (.xlsx added to a bare name) and says so; stopped
+// half-way, it leaves no file.
+TEST_F(EverydayUse, TheJobsGoToASpreadsheetWorkbook)
+{
+    unsavedJob();
+    ASSERT_TRUE(cmd->mnuFileSave_Click());
+    QAction* item = w().findChild<QAction*>(QStringLiteral("mnuFileExportSpreadsheet"));
+    ASSERT_NE(item, nullptr);
+    const QList<QAction*> fileMenu = cmd->menu->mnuFile->actions();
+    EXPECT_EQ(fileMenu.indexOf(item), fileMenu.indexOf(w().reports->mnuFileExportPdf) + 1);
+
+    cmd->spreadsheet->setFileDialog(&dialog);
+    dialog.answers = {file("all jobs")};
+    item->trigger();
+    ASSERT_EQ(dialog.asked.size(), 1u);
+    EXPECT_EQ(dialog.asked[0].title, QStringLiteral("Export Jobs to Spreadsheet"));
+    EXPECT_TRUE(dialog.asked[0].initialFile.endsWith(QStringLiteral("/a.xlsx"))) << dialog.asked[0].initialFile.toStdString();
+    QFile book(file("all jobs.xlsx"));
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    EXPECT_EQ(book.read(2), QByteArray("PK")) << "a zip package, as an .xlsx file is";
+    EXPECT_EQ(w().statusBar()->currentMessage(),
+              QStringLiteral("1 jobs with 2 tasks written to %1.").arg(QDir::toNativeSeparators(file("all jobs.xlsx"))));
+    EXPECT_TRUE(messages.messages.empty()) << prompts().join(QLatin1Char('\n')).toStdString();
+
+    // Cancel (the progress dialog's) stops the export, and nothing is left.
+    const std::unique_ptr<JobsWorkbook> stopped = ExportJobsWorkbook(
+        *gDatabase->db(), file("stopped.xlsx"), [](const LeftOutRecord&) {}, [](int) { return false; });
+    EXPECT_EQ(stopped, nullptr);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*stopped*")}, QDir::Files | QDir::Hidden), QStringList());
+
+    // A folder that is not there is named in a message; nothing is written.
+    dialog.answers = {file("gone/jobs.xlsx")};
+    item->trigger();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(messages.messages[0].prompt.startsWith(QStringLiteral("The workbook was not written.")))
+        << messages.messages[0].prompt.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file("gone")));
 }
 
 }  // namespace

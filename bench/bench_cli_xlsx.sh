@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# brennock-cli db export --xlsx of 10,000 and of 100,000 jobs with 5 tasks each:
+# wall time and peak resident memory (GNU time) of each, and whether the
+# workbook holds every job and task. The workbook is streamed to the file a
+# row at a time, so its memory must stay flat: the targets are at most 100 MB
+# at 100,000 jobs and at most 1.25 times the peak at 10,000 jobs (ten times
+# fewer), and at most 30 s at 100,000 jobs.
+#
+#   bash bench/bench_cli_xlsx.sh [BUILD_DIR]     (default build-bench)
+#
+# Exits 1 when a target is missed. The job databases and workbooks are
+# generated afresh and thrown away afterwards.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build-bench}
+cli=$build/bin/brennock-cli
+generate=$build/bin/generate_job_database
+for program in "$cli" "$generate"; do
+  [ -x "$program" ] || { echo "no $program (build $build first)" >&2; exit 2; }
+done
+[ -x /usr/bin/time ] || { echo "GNU time is needed (Debian package time)" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Rows of the Jobs and Tasks sheets, headings left out.
+rows() {
+  python3 - "$1" <<'PY'
+import re, sys, zipfile
+book = zipfile.ZipFile(sys.argv[1])
+for sheet in ("xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"):
+    count = 0
+    tail = b""
+    with book.open(sheet) as f:
+        while True:
+            block = f.read(1 << 20)
+            if not block:
+                break
+            data = tail + block
+            count += data.count(b"<row ")
+            tail = data[-4:]
+            count -= tail.count(b"<row ")
+    print(count - 1, end=" ")
+PY
+}
+
+status=0
+declare -A peak
+for jobs in 10000 100000; do
+  "$generate" "$work/jobs$jobs.bjd" "$jobs" 5
+  /usr/bin/time -f '%e %M' -o "$work/time" "$cli" db export "$work/jobs$jobs.bjd" --xlsx "$work/jobs$jobs.xlsx" >/dev/null
+  read -r seconds kb < "$work/time"
+  read -r jobRows taskRows <<< "$(rows "$work/jobs$jobs.xlsx")"
+  if [ "$jobRows" -ne "$jobs" ] || [ "$taskRows" -ne $((jobs * 5)) ]; then
+    echo "db export --xlsx of $jobs jobs gave $jobRows jobs and $taskRows tasks" >&2
+    exit 2
+  fi
+  size=$(du -m "$work/jobs$jobs.xlsx" | cut -f1)
+  mb=$(awk -v k="$kb" 'BEGIN { printf "%.1f", k / 1024 }')
+  peak[$jobs]=$kb
+  echo "brennock-cli db export --xlsx, $jobs jobs x 5 tasks: ${seconds} s, peak ${mb} MB, workbook ${size} MB"
+  rm -f "$work/jobs$jobs.bjd" "$work/jobs$jobs.xlsx"
+done
+
+if awk -v k="${peak[100000]}" 'BEGIN { exit !(k > 100 * 1024) }'; then
+  echo "MISSED: more than 100 MB at 100,000 jobs" >&2
+  status=1
+fi
+if awk -v a="${peak[10000]}" -v b="${peak[100000]}" 'BEGIN { exit !(b > 1.25 * a) }'; then
+  echo "MISSED: the peak at 100,000 jobs is more than 1.25 times the peak at 10,000" >&2
+  status=1
+fi
+if awk -v s="$seconds" 'BEGIN { exit !(s > 30) }'; then
+  echo "MISSED: more than 30 s at 100,000 jobs" >&2
+  status=1
+fi
+exit $status
