@@ -1,6 +1,7 @@
 #include "all_jobs_pane.h"
 
 #include "job_tree_model.h"
+#include "ole_date.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -40,13 +41,13 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
     head->setSectionResizeMode(QHeaderView::Interactive);
     head->setSectionResizeMode(JobTreeModel::ColJob, QHeaderView::Stretch);
     const QFontMetrics metrics = tvwJobs->fontMetrics();
-    const auto room = [&](const QString& sample) { return metrics.horizontalAdvance(sample) + 24; };
-    tvwJobs->setColumnWidth(JobTreeModel::ColID, room(QStringLiteral("ID 000000")));
-    tvwJobs->setColumnWidth(JobTreeModel::ColDate, room(QStringLiteral("Date 30 Sep 2026")));
-    tvwJobs->setColumnWidth(JobTreeModel::ColAnalyst, room(QStringLiteral("Analyst name here")));
-    tvwJobs->setColumnWidth(JobTreeModel::ColDepartment, room(QStringLiteral("Department name")));
+    const auto room = [&](const QString& sample) { return metrics.horizontalAdvance(sample) + 20; };
+    tvwJobs->setColumnWidth(JobTreeModel::ColID, room(QStringLiteral("000000")));
+    tvwJobs->setColumnWidth(JobTreeModel::ColDate, room(OleDateToText(DateToOle(QDate(2026, 12, 30)))));
+    tvwJobs->setColumnWidth(JobTreeModel::ColAnalyst, room(QStringLiteral("Aoife Ní Bhriain")));
+    tvwJobs->setColumnWidth(JobTreeModel::ColDepartment, room(QStringLiteral("Maintenance")));
     tvwJobs->setColumnWidth(JobTreeModel::ColCLI, room(QStringLiteral("STLI 0.0000  Increased")) + 20);
-    head->setMinimumSectionSize(metrics.horizontalAdvance(QStringLiteral("Date")) + 24);
+    head->setMinimumSectionSize(metrics.horizontalAdvance(QStringLiteral("ID")) + 24);
     head->setSortIndicatorShown(true);
     head->setSectionsClickable(true);
     head->setSortIndicator(JobTreeModel::ColJob, Qt::AscendingOrder);

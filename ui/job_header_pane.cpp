@@ -207,6 +207,7 @@ JobHeaderPane::JobHeaderPane(QWidget* parent) : QWidget(parent)
     lblDateRead->setObjectName(QStringLiteral("lblDateRead"));
     lblDateRead->setTextFormat(Qt::PlainText);
     lblDateRead->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("30 Sep 2026 12:30 PM")));
+    lblDateRead->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     dateRow->addWidget(lblDateRead, 2);
     grid->addLayout(dateRow, Date + 1, 1);
     connect(m_lines[Date], &QLineEdit::editingFinished, this, &JobHeaderPane::CheckDate);
@@ -234,9 +235,11 @@ JobHeaderPane::JobHeaderPane(QWidget* parent) : QWidget(parent)
     for (int i = 0; i < FieldCount; ++i)
         m_labels[i]->setObjectName(QStringLiteral("lblInfo%1").arg(i));
 
+    // The task list shows two lines a task; it shares the width with the
+    // description.
     grid->setColumnStretch(1, 3);
-    grid->setColumnStretch(2, 3);
-    grid->setColumnStretch(3, 2);
+    grid->setColumnStretch(2, 5);
+    grid->setColumnStretch(3, 4);
 
     setTabOrder(m_lines[0], m_lines[1]);
     setTabOrder(m_lines[1], m_lines[2]);

@@ -66,7 +66,7 @@ protected:
                          std::optional<float> max, std::optional<int64_t> freq)
     {
         return TaskNode{name, pounds, avg, max,
-                        freq ? std::optional<Currency>(Currency::fromCount(*freq)) : std::nullopt};
+                        freq ? std::optional<Currency>(Currency::fromCount(*freq)) : std::nullopt, std::nullopt};
     }
     // The same nodes, to a target of any kind; tasks of job 2 come after
     // job 3 has had its own, as a catalogue in another order would give them.
