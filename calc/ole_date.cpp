@@ -207,18 +207,25 @@ std::optional<QDate> readDate(const QString& text, const QLocale& locale)
 }
 }  // namespace
 
-QString OleDateToText(double dt, const QLocale& locale)
+namespace {
+// The date's text followed by its time of day, when it has one: seconds only
+// when there are any, so that a date shown and read back unchanged keeps its
+// value to the second.
+QString withTimeOfDay(QString text, double dt, const QLocale& locale)
 {
-    QString text = locale.toString(OleToDate(dt), fourDigitYearFormat(locale));
     if (OleHasTime(dt)) {
-        // Seconds only when there are any, so that a date shown and read back
-        // unchanged keeps its value to the second.
         const QTime time = OleTimeOfDay(dt);
         text += QLatin1Char(' ') + (time.second() != 0
                                         ? locale.toString(time, shortTimeWithSecondsFormat(locale))
                                         : locale.toString(time, QLocale::ShortFormat));
     }
     return text;
+}
+}  // namespace
+
+QString OleDateToText(double dt, const QLocale& locale)
+{
+    return withTimeOfDay(locale.toString(OleToDate(dt), fourDigitYearFormat(locale)), dt, locale);
 }
 
 QString OleDateToText(double dt)
@@ -236,14 +243,7 @@ bool DayComesFirst(const QLocale& locale)
 
 QString OleDateToFullText(double dt, const QLocale& locale)
 {
-    QString text = locale.toString(OleToDate(dt), QStringLiteral("d MMM yyyy"));
-    if (OleHasTime(dt)) {
-        const QTime time = OleTimeOfDay(dt);
-        text += QLatin1Char(' ') + (time.second() != 0
-                                        ? locale.toString(time, shortTimeWithSecondsFormat(locale))
-                                        : locale.toString(time, QLocale::ShortFormat));
-    }
-    return text;
+    return withTimeOfDay(locale.toString(OleToDate(dt), QStringLiteral("d MMM yyyy")), dt, locale);
 }
 
 std::optional<double> TextToOleDate(const QString& input, const QLocale& locale)
