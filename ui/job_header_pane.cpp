@@ -298,22 +298,23 @@ void JobHeaderPane::CheckDate()
 {
     const QString text = m_lines[Date]->text();
     QPalette colours = palette();
+    QString said;  // what the note's tooltip and assistive technology say, in plain text
     if (text.trimmed().isEmpty()) {
         lblDateRead->clear();
-        lblDateRead->setToolTip(QString());
     } else if (const std::optional<double> date = TextToOleDate(text)) {
         lblDateRead->setText(OleDateToFullText(*date, QLocale()));
-        lblDateRead->setToolTip(QStringLiteral("The Date box is read as this date."));
+        said = QStringLiteral("The Date box is read as this date.");
         colours.setColor(QPalette::WindowText, colours.color(QPalette::PlaceholderText));
     } else {
         lblDateRead->setText(QStringLiteral("Not a date"));
-        lblDateRead->setToolTip(QStringLiteral("\"%1\" is not a date. Type the date of the analysis, "
-                                               "for example %2.")
-                                    .arg(text, DateExamples()));
+        said = QStringLiteral("\"%1\" is not a date. Type the date of the analysis, for example %2.")
+                   .arg(text, DateExamples());
         colours.setColor(QPalette::WindowText, WarningColour(colours));
     }
+    // The box's text is the user's: the tooltip shows it as it stands.
+    lblDateRead->setToolTip(said.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(said.toHtmlEscaped()));
     lblDateRead->setPalette(colours);
-    lblDateRead->setAccessibleDescription(lblDateRead->toolTip());
+    lblDateRead->setAccessibleDescription(said);
 }
 
 QWidget* JobHeaderPane::txtInfoBox(int Index) const

@@ -172,7 +172,7 @@ void UserGuideWindow::showFound(bool found)
     } else {
         const bool light = colours.color(QPalette::Base).lightness() > 127;
         colours.setColor(QPalette::Base, light ? QColor(0xf6, 0xd5, 0xd5) : QColor(0x6a, 0x20, 0x20));
-        txtFind->setToolTip(QStringLiteral("\"%1\" is nowhere in the guide.").arg(txtFind->text()));
+        txtFind->setToolTip(QStringLiteral("<p>\"%1\" is nowhere in the guide.</p>").arg(txtFind->text().toHtmlEscaped()));
     }
     txtFind->setPalette(colours);
 }

@@ -98,8 +98,12 @@ TEST_F(EverydayUse, AnAmbiguousDateIsShownBackInFull)
 TEST_F(EverydayUse, ADateThatIsNoDateIsSaidSoWhenTheBoxIsLeft)
 {
     EXPECT_EQ(typeDate(QStringLiteral("16/16/2026")), QStringLiteral("Not a date"));
-    EXPECT_TRUE(header().lblDateRead->toolTip().startsWith(
+    EXPECT_TRUE(header().lblDateRead->accessibleDescription().startsWith(
         QStringLiteral("\"16/16/2026\" is not a date. Type the date of the analysis, for example ")))
+        << header().lblDateRead->accessibleDescription().toStdString();
+    // What was typed is shown as it stands, never as markup.
+    typeDate(QStringLiteral("<b>soon</b>"));
+    EXPECT_TRUE(header().lblDateRead->toolTip().contains(QStringLiteral("&lt;b&gt;soon&lt;/b&gt;")))
         << header().lblDateRead->toolTip().toStdString();
     EXPECT_TRUE(messages.messages.empty()) << "no message while typing";
 

@@ -30,6 +30,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableView>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -416,6 +417,9 @@ TEST_F(WindowCommands, UserGuideShowsTheGuideWithItsPicturesAndLinks)
     UserGuideWindow& guide = *cmd->userGuide;
     EXPECT_TRUE(guide.isVisible());
     ASSERT_TRUE(guide.loaded());
+    // It opens within the screen (the test platform's is 800 x 600).
+    EXPECT_LE(guide.width(), guide.screen()->availableGeometry().width());
+    EXPECT_LE(guide.height(), guide.screen()->availableGeometry().height());
     EXPECT_TRUE(messages.messages.empty());
     QTextDocument* doc = guide.browser->document();
     EXPECT_TRUE(doc->toPlainText().contains("Composite Lifting Index"));
