@@ -252,32 +252,6 @@ QString jobInPlace(int place)
     return QStringLiteral("job in place %1 of the list").arg(place);
 }
 
-// The STLI and band of every stored task that can be read whole, by its ID,
-// from qryGetAllTasks. A task that cannot be read has none (the tree names
-// it where it leaves it out); when the frequency table cannot be read, no
-// task has one (every STLI would be that of an FM of 0). A failure of the
-// query itself is the listing's failure, as for its other queries.
-QHash<int32_t, TaskRisk> readTaskRisks(Connection& db)
-{
-    QHash<int32_t, TaskRisk> risks;
-    FrequencyMemo memo;
-    RecordSet rs = db.QueryDefs(QStringLiteral("qryGetAllTasks")).OpenRecordset();
-    if (rs.Eof())
-        return risks;
-    const int fID = rs.fieldIndex(QStringLiteral("ID"));
-    for (; !rs.Eof(); rs.MoveNext()) {
-        try {
-            const int32_t id = rs.asInt32(fID);
-            if (const std::optional<TaskRisk> risk = TaskRiskOf(ReadTaskRecord(rs), memo))
-                risks.insert(id, *risk);
-        } catch (const DamagedRecordError&) {
-        }
-    }
-    if (memo.failed())
-        return {};
-    return risks;
-}
-
 // For each stored task, the first job that lists it (its ID and title): from
 // qryGetJobTree in one result where the catalogue has it, else job by job.
 // A record that cannot be read gives no job; a failure of a query itself is
@@ -350,11 +324,7 @@ void CJob::RetrieveJobs(JobTreeTarget& tvwJobs)
     auto complete = qScopeGuard([&] { tvwJobs.nodesComplete(); });
     tvwJobs.addNode(QString(), kJobsKey, QStringLiteral("JOB DATA"), std::nullopt);
     m_treeJobIds.clear();
-    m_treeTaskRisks = readTaskRisks(db);
-    const auto forgetIds = qScopeGuard([&] {
-        m_treeJobIds = {};
-        m_treeTaskRisks = {};
-    });
+    const auto forgetIds = qScopeGuard([&] { m_treeJobIds = {}; });
     // A job or task whose values cannot be read is left out, and said once;
     // every other one is listed.
     std::vector<LeftOutRecord> leftOut;
@@ -413,8 +383,7 @@ void CJob::RetrieveJobTree(Connection& db, JobTreeTarget& tvwJobs, std::vector<L
         try {
             taskID = rows.asInt32(fTaskID);
             TaskNode node = task.read(rows);
-            if (const auto risk = m_treeTaskRisks.constFind(taskID); risk != m_treeTaskRisks.constEnd())
-                node.risk = *risk;
+            node.id = taskID;
             tvwJobs.addTask(jobID, node);
         } catch (const DamagedRecordError& e) {
             leftOut.push_back({TaskRecordName(taskID, jobID), e.description()});
@@ -510,8 +479,7 @@ void CJob::RetrieveJobsOneByOne(Connection& db, JobTreeTarget& tvwJobs,
             for (; !taskRecord.Eof(); taskRecord.MoveNext()) {
                 try {
                     TaskNode node = task.read(taskRecord);
-                    if (const auto risk = m_treeTaskRisks.constFind(taskID); risk != m_treeTaskRisks.constEnd())
-                        node.risk = *risk;
+                    node.id = taskID;
                     tvwJobs.addTask(lJobID, node);
                 } catch (const DamagedRecordError& e) {
                     leftOut.push_back({TaskRecordName(taskID, lJobID), e.description()});

@@ -5,7 +5,6 @@
 #include "task.h"
 #include "task_collection.h"
 
-#include <QHash>
 #include <QString>
 
 #include <cmath>
@@ -116,6 +115,4 @@ private:
     std::shared_ptr<RecordSet> rsTasks;
     // The jobs RetrieveJobsOneByOne listed, while RetrieveJobs runs.
     std::vector<int32_t> m_treeJobIds;
-    // The STLI of each stored task by its ID, while RetrieveJobs runs.
-    QHash<int32_t, TaskRisk> m_treeTaskRisks;
 };

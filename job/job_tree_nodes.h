@@ -47,6 +47,10 @@ struct TaskNode {
     std::optional<Currency> frequency;
     // Shown beside the node's text where the whole task could be read.
     std::optional<TaskRisk> risk;
+    // The stored task's ID, by which a view that shows its STLI may read it
+    // when the node comes into sight (the tree's own queries give only the
+    // figures of the node's text).
+    std::optional<int32_t> id;
 };
 
 // Job nodes are keyed by the job's ID: a job saved twice is stored twice

@@ -71,6 +71,7 @@ void JobTreeModel::publish()
     m_tree = std::move(m_pending);
     m_pending = Tree();
     m_building = false;
+    m_wantedJobs.clear();  // they were jobs of the tree given up
     applyFilter(m_tree, false);
     sortShown(m_tree);
     endResetModel();
@@ -201,6 +202,9 @@ void JobTreeModel::addTask(int32_t jobId, const TaskNode& task)
     if (task.risk) {
         row.stli = task.risk->stli.count();
         row.stliBand = int8_t(task.risk->band.level());
+    } else if (task.id) {
+        row.id = *task.id;
+        row.stliBand = NotRead;
     }
     appendTask(job, std::move(row), QString());
 }
@@ -691,6 +695,8 @@ QVariant JobTreeModel::taskData(const TaskRow& row, int column, int role) const
     if (role == NodeTextRole)
         return wordTask(row);
     if (column == ColCLI) {
+        if (row.stliBand == NotRead && m_riskReader && (role == Qt::DisplayRole || role == Qt::DecorationRole))
+            wantRisks(row.job);
         if (row.stliBand < 0)
             return {};
         return BandData(QStringLiteral("STLI"), CurrencyToText(Currency::fromCount(row.stli)),
@@ -729,6 +735,69 @@ QVariant JobTreeModel::data(const QModelIndex& index, int role) const
         return taskData(m_tree.tasks[i], index.column(), role);
     }
     return {};
+}
+
+void JobTreeModel::wantRisks(uint32_t job) const
+{
+    if (m_wantedJobs.empty() || m_wantedJobs.back() != job)
+        m_wantedJobs.push_back(job);
+    if (!m_readQueued) {
+        m_readQueued = true;
+        // Not while the view paints: a query may take its time.
+        QMetaObject::invokeMethod(const_cast<JobTreeModel*>(this), &JobTreeModel::readWantedRisks,
+                                  Qt::QueuedConnection);
+    }
+}
+
+void JobTreeModel::readWantedRisks()
+{
+    m_readQueued = false;
+    // During a rebuild the jobs asked for belong to the tree being given up.
+    if (m_building || !m_riskReader) {
+        m_wantedJobs.clear();
+        return;
+    }
+    std::vector<uint32_t> jobs = std::move(m_wantedJobs);
+    m_wantedJobs.clear();
+    std::sort(jobs.begin(), jobs.end());
+    jobs.erase(std::unique(jobs.begin(), jobs.end()), jobs.end());
+    std::vector<uint32_t> tasks;
+    std::vector<int32_t> ids;
+    for (const uint32_t j : jobs) {
+        if (j >= m_tree.jobs.size())
+            continue;
+        const JobRow& job = m_tree.jobs[j];
+        for (uint32_t t = job.firstTask; t < job.firstTask + job.taskCount; ++t) {
+            if (m_tree.tasks[t].stliBand == NotRead) {
+                tasks.push_back(t);
+                ids.push_back(m_tree.tasks[t].id);
+            }
+        }
+    }
+    if (ids.empty())
+        return;
+    std::vector<std::optional<TaskRisk>> risks;
+    try {
+        risks = m_riskReader(ids);
+    } catch (...) {
+        // Not asked again: the tasks show no STLI until the tree is read anew.
+    }
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        TaskRow& row = m_tree.tasks[tasks[i]];
+        if (i < risks.size() && risks[i]) {
+            row.stli = risks[i]->stli.count();
+            row.stliBand = int8_t(risks[i]->band.level());
+        } else {
+            row.stliBand = NoStli;
+        }
+    }
+    for (const uint32_t j : jobs) {
+        const JobRow& job = m_tree.jobs[j];
+        if (job.row == Hidden || job.taskCount == 0)
+            continue;
+        const QModelIndex parent = createIndex(int(job.row), 0, id(JobLevel, j));
+        emit dataChanged(index(0, ColCLI, parent), index(int(job.taskCount) - 1, ColCLI, parent));
+    }
 }
 
 QVariant JobTreeModel::headerData(int section, Qt::Orientation orientation, int role) const

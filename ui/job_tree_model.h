@@ -9,6 +9,7 @@
 #include <QStringMatcher>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -22,7 +23,10 @@
 // Columns: a job row shows its title, ID, analysis date, analyst,
 // department and CLI with the CLI's band; a task row its name with its
 // weights and frequency (the node text of the tree) and its STLI with the
-// STLI's band. NodeTextRole gives a node's whole text in one line, as the
+// STLI's band. The STLI needs the whole stored task, which the tree's
+// queries do not give: it is read (setRiskReader) for the tasks that come
+// into sight, a few at a time once the event loop runs, so that a hundred
+// thousand jobs cost nothing more until their tasks are opened. NodeTextRole gives a node's whole text in one line, as the
 // tree words it (JobNodeText, TaskNodeText). The jobs under a root sort by
 // any column (sort()); the order holds across filtering and rebuilds.
 //
@@ -65,6 +69,15 @@ public:
     const QString& filter() const { return m_filter; }
     // How many jobs the filter lets through, of jobCount().
     int shownJobCount() const;
+
+    // Reads the STLI of stored tasks by their IDs (ReadTaskRisks); nothing
+    // for a task it cannot give one for. May throw: the tasks asked for then
+    // show none until the tree is read again.
+    using RiskReader = std::function<std::vector<std::optional<TaskRisk>>(const std::vector<int32_t>&)>;
+    void setRiskReader(RiskReader reader) { m_riskReader = std::move(reader); }
+    // Reads the STLIs of the tasks shown so far that lack one. The model
+    // does it itself when the event loop next runs after a view asked.
+    void readWantedRisks();
 
     // What the tree holds of a job added by addJob; nothing for another ID.
     struct JobFacts {
@@ -133,9 +146,12 @@ private:
         float avgWgt = 0;
         float maxWgt = 0;
         uint32_t job = 0;
+        int32_t id = 0;  // the stored task's, when stliBand is NotRead
         uint8_t flags = 0;
-        int8_t stliBand = -1;  // a RiskLevel; -1 when the STLI is not known
+        int8_t stliBand = NoStli;  // a RiskLevel, or NotRead, or NoStli
     };
+    static constexpr int8_t NotRead = -1;  // to be read by its ID
+    static constexpr int8_t NoStli = -2;
     struct Tree {
         std::vector<Top> tops;
         std::vector<JobRow> jobs;
@@ -173,8 +189,15 @@ private:
     static Level levelOf(const QModelIndex& index) { return Level(index.internalId() & 3); }
     static uint32_t indexOf(const QModelIndex& index) { return uint32_t(index.internalId() >> 2); }
 
+    // A view asked for the STLI of a task of this job (an index into the
+    // shown tree's jobs).
+    void wantRisks(uint32_t job) const;
+
     Tree m_tree;
     Tree m_pending;
+    RiskReader m_riskReader;
+    mutable std::vector<uint32_t> m_wantedJobs;
+    mutable bool m_readQueued = false;
     bool m_building = false;
     QString m_filter;
     int m_sortColumn = -1;  // none: the order the jobs were added in

@@ -2,15 +2,18 @@
 
 #include "all_jobs_pane.h"
 #include "calculate_on_enter.h"
+#include "database.h"
 #include "edit_commands.h"
 #include "error.h"
 #include "job.h"
 #include "job_header_pane.h"
+#include "job_tree_model.h"
 #include "main_window.h"
 #include "message_sink.h"
 #include "mmain.h"
 #include "program_settings.h"
 #include "spreadsheet_export.h"
+#include "stored_jobs.h"
 #include "unsaved_work.h"
 
 #include <QAction>
@@ -150,6 +153,10 @@ MainMenuCommands::MainMenuCommands(frmMain& window) : QObject(&window), w(window
     w.headerArea->layout()->addWidget(header);
 
     allJobs = new AllJobsPane(w.views);
+    // A task's STLI is read from the job database as it comes into sight.
+    allJobs->model->setRiskReader([](const std::vector<int32_t>& taskIds) {
+        return ReadTaskRisks(OpenJobDatabase("All Jobs"), taskIds);
+    });
     while (w.views->count() > AllJobsView)
         w.views->removeWidget(w.views->widget(AllJobsView));
     w.views->insertWidget(AllJobsView, allJobs);

@@ -113,7 +113,7 @@ TEST_P(JobsOnEngine, TheTreeShowsWhatWasSavedInTheOrderOfTheCatalogue)
         for (const auto& t : f.tasks)
             expected << QStringLiteral("%1 |  | %2 | -")
                             .arg(key, TaskNodeText(TaskNode{t->Name(), t->LC() == 51, t->AvgWgt(),
-                                                            t->MaxWgt(), t->Frequency(), std::nullopt}));
+                                                            t->MaxWgt(), t->Frequency(), std::nullopt, std::nullopt}));
     }
     CJob job;
     RecordingTreeTarget tree;
@@ -281,17 +281,20 @@ TEST_P(JobsOnEngine, TheTreeGivesEachJobsDepartmentAndAnalyst)
 namespace {
 
 // What the tree and the task lists are given beside the texts: each task's
-// STLI with its band, and the job a listed task comes from.
+// stored ID, by which its STLI is read, and the job a listed task comes from.
 class RiskTarget : public RecordingTreeTarget {
 public:
     void addTask(int32_t jobId, const TaskNode& task) override
     {
-        risks << QStringLiteral("%1 %2 %3").arg(jobId).arg(task.name).arg(
-                     task.risk ? task.risk->stli.toText() + QLatin1Char(' ') + task.risk->band.name()
-                               : QStringLiteral("-"));
+        if (task.id)
+            ids.push_back(*task.id);
+        jobs.push_back(jobId);
+        names << task.name;
         RecordingTreeTarget::addTask(jobId, task);
     }
-    QStringList risks;
+    std::vector<int32_t> ids;
+    std::vector<int32_t> jobs;
+    QStringList names;
 };
 
 class EntryTarget : public RecordingListTarget {
@@ -312,9 +315,10 @@ QString riskText(const CTask& t)
 
 }  // namespace
 
-// Tasks of one name tell themselves apart: in the tree each shows its STLI
-// (as the task computes it), in a list of every stored task each names the
-// job it comes from; read through the tree query or the ten queries alike.
+// Tasks of one name tell themselves apart: in the tree each can show its
+// STLI (read by its ID, as the task computes it), in a list of every stored
+// task each names the job it comes from; through the tree query or the ten
+// queries alike.
 TEST_P(JobsOnEngine, TasksComeWithTheirStliAndTheirJob)
 {
     const std::vector<FixtureJob> jobs = fixtureJobs();
@@ -339,9 +343,19 @@ TEST_P(JobsOnEngine, TasksComeWithTheirStliAndTheirJob)
         CJob job;
         RiskTarget tree;
         job.RetrieveJobs(tree);
-        QStringList risks = tree.risks;
+        ASSERT_EQ(tree.ids.size(), size_t(tree.names.size())) << "every task node carries its ID";
+        const std::vector<std::optional<TaskRisk>> read = ReadTaskRisks(*gDatabase->db(), tree.ids);
+        QStringList risks;
+        for (size_t i = 0; i < read.size(); ++i) {
+            ASSERT_TRUE(read[i].has_value()) << tree.names[qsizetype(i)].toStdString();
+            risks << QStringLiteral("%1 %2 %3").arg(tree.jobs[i]).arg(tree.names[qsizetype(i)],
+                                                                   read[i]->stli.toText() + QLatin1Char(' ')
+                                                                       + read[i]->band.name());
+        }
         risks.sort();
         EXPECT_EQ(risks, expectedRisks);
+        // A task that is no longer stored has none.
+        EXPECT_EQ(ReadTaskRisks(*gDatabase->db(), {999999}).front(), std::nullopt);
 
         EntryTarget all;
         job.RetrieveAllTasks(all);

@@ -66,7 +66,8 @@ protected:
                          std::optional<float> max, std::optional<int64_t> freq)
     {
         return TaskNode{name, pounds, avg, max,
-                        freq ? std::optional<Currency>(Currency::fromCount(*freq)) : std::nullopt, std::nullopt};
+                        freq ? std::optional<Currency>(Currency::fromCount(*freq)) : std::nullopt, std::nullopt,
+                        std::nullopt};
     }
     // The same nodes, to a target of any kind; tasks of job 2 come after
     // job 3 has had its own, as a catalogue in another order would give them.
@@ -290,6 +291,65 @@ TEST_F(JobTreeModelTest, ATaskShowsItsStliAndBand)
     EXPECT_EQ(reach.data().toString(), TaskNodeText(risky));
     // A task read without its figures shows none.
     EXPECT_FALSE(child(m.node(QStringLiteral("J2")), 0).siblingAtColumn(JobTreeModel::ColCLI).data().isValid());
+}
+
+// A task's STLI is read by its ID once a view shows it, when the event loop
+// runs, for the jobs in sight only and in one go; a failed reading shows none.
+TEST_F(JobTreeModelTest, AShownTasksStliIsReadWhenItComesIntoSight)
+{
+    JobTreeModel m;
+    std::vector<std::vector<int32_t>> asked;
+    bool fail = false;
+    m.setRiskReader([&](const std::vector<int32_t>& ids) {
+        asked.push_back(ids);
+        if (fail)
+            throw BrennockError(ErrorNumber::Database, QStringLiteral("test"), QStringLiteral("gone"));
+        std::vector<std::optional<TaskRisk>> risks;
+        for (const int32_t id : ids)
+            risks.push_back(id == 21 ? std::nullopt
+                                     : std::optional<TaskRisk>(TaskRisk{Currency::fromCount(id * 1000),
+                                                                        RiskBand::forIndex(Currency::fromCount(id * 1000))}));
+        return risks;
+    });
+    m.clearNodes();
+    m.addNode(QString(), QStringLiteral("JOBS"), QStringLiteral("JOB DATA"), std::nullopt);
+    for (int32_t j = 1; j <= 3; ++j) {
+        m.addJob(job(j, QStringLiteral("Job %1").arg(j), 10000, std::nullopt));
+        for (int32_t t = 0; t < 2; ++t) {
+            TaskNode node = task(QStringLiteral("T%1").arg(j * 10 + t), true, 1, 2, 3);
+            node.id = j * 10 + t;
+            m.addTask(j, node);
+        }
+    }
+    m.nodesComplete();
+    QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+    const QModelIndex job1 = m.node(QStringLiteral("J1"));
+    const QModelIndex cell = child(job1, 0).siblingAtColumn(JobTreeModel::ColCLI);
+    EXPECT_FALSE(cell.data().isValid()) << "not read while the view paints";
+    EXPECT_FALSE(child(job1, 1).siblingAtColumn(JobTreeModel::ColCLI).data().isValid());
+    EXPECT_TRUE(asked.empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::vector<int32_t>({10, 11}));
+    EXPECT_EQ(cell.data().toString(), QStringLiteral("STLI 1  Low"));
+    EXPECT_EQ(child(job1, 1).siblingAtColumn(JobTreeModel::ColCLI).data().toString(), QStringLiteral("STLI 1.1  Increased"));
+    EXPECT_EQ(changed.count(), 1);
+
+    // Job 2's second task has no STLI to give; it is not asked for again.
+    const QModelIndex job2 = m.node(QStringLiteral("J2"));
+    child(job2, 0).siblingAtColumn(JobTreeModel::ColCLI).data();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child(job2, 1).siblingAtColumn(JobTreeModel::ColCLI).data(), QVariant());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked.size(), 2u);
+
+    // A reading that fails leaves the tasks without one, and asks no more.
+    fail = true;
+    child(m.node(QStringLiteral("J3")), 0).siblingAtColumn(JobTreeModel::ColCLI).data();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child(m.node(QStringLiteral("J3")), 0).siblingAtColumn(JobTreeModel::ColCLI).data(), QVariant());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked.size(), 3u);
 }
 
 // The line under the tree counts what the tree holds, also when the event
