@@ -105,6 +105,8 @@ QString shortTimeWithSecondsFormat(const QLocale& locale)
     return format;
 }
 
+// Times as the locale writes them, and as the guide shows them in any
+// locale: 14:30, 2:30 PM, each with or without seconds.
 std::optional<QTime> readTime(const QString& text, const QLocale& locale)
 {
     if (text.isEmpty())
@@ -117,6 +119,67 @@ std::optional<QTime> readTime(const QString& text, const QLocale& locale)
         QTime t = locale.toTime(text, f);
         if (t.isValid())
             return t;
+    }
+    const QLocale english = QLocale::c();
+    for (const char* f : {"h:mm AP", "h:mm:ss AP", "h:mmAP", "h:mm:ssAP"}) {
+        QTime t = english.toTime(text.toUpper(), QString::fromLatin1(f));
+        if (t.isValid())
+            return t;
+    }
+    return std::nullopt;
+}
+
+int fullYear(int year, qsizetype digits)
+{
+    if (digits > 2)
+        return year;
+    return year < 30 ? 2000 + year : 1900 + year;
+}
+
+// Three numbers with one separator between them (12/16/2026, 16.12.2026,
+// 16-12-26): year first when the first has four digits, else day and month
+// in the order of the locale's short date form. When that order gives no
+// date but the other one does (12/16/2026 where the day comes first), the
+// text can only mean the other one.
+std::optional<QDate> readNumericDate(const QString& text, const QLocale& locale)
+{
+    static const QRegularExpression numeric(
+        QStringLiteral("^(\\d{1,4})([./-])(\\d{1,2})\\2(\\d{1,4})$"));
+    const QRegularExpressionMatch m = numeric.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString first = m.captured(1), second = m.captured(3), third = m.captured(4);
+    if (first.size() == 4) {
+        if (third.size() > 2)
+            return std::nullopt;
+        const QDate d(first.toInt(), second.toInt(), third.toInt());
+        return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+    }
+    if (first.size() > 2 || (third.size() != 2 && third.size() != 4))
+        return std::nullopt;
+    const int year = fullYear(third.toInt(), third.size());
+    const int a = first.toInt(), b = second.toInt();
+    const QDate dayFirst(year, b, a), monthFirst(year, a, b);
+    const QDate preferred = DayComesFirst(locale) ? dayFirst : monthFirst;
+    const QDate other = DayComesFirst(locale) ? monthFirst : dayFirst;
+    if (preferred.isValid())
+        return preferred;
+    if (other.isValid())
+        return other;
+    return std::nullopt;
+}
+
+// A date with the month's name, as OleDateToFullText writes it ("16 Dec
+// 2026") in the locale's words or in English.
+std::optional<QDate> readNamedMonthDate(const QString& text, const QLocale& locale)
+{
+    for (const QLocale& words : {locale, QLocale::c()}) {
+        for (const char* f : {"d MMM yyyy", "d MMMM yyyy", "d. MMM yyyy", "d. MMMM yyyy", "MMM d, yyyy",
+                              "MMMM d, yyyy"}) {
+            const QDate d = words.toDate(text, QString::fromLatin1(f));
+            if (d.isValid())
+                return d;
+        }
     }
     return std::nullopt;
 }
@@ -136,20 +199,21 @@ std::optional<QDate> readDate(const QString& text, const QLocale& locale)
     if (d.isValid() && text.contains(QString::number(d.year())))
         return d;
     d = locale.toDate(text, twoDigitYearFormat(locale));
-    if (d.isValid()) {
-        int yy = d.year() % 100;
-        return QDate(yy < 30 ? 2000 + yy : 1900 + yy, d.month(), d.day());
-    }
-    return std::nullopt;
+    if (d.isValid())
+        return QDate(fullYear(d.year() % 100, 2), d.month(), d.day());
+    if (const std::optional<QDate> numeric = readNumericDate(text, locale))
+        return numeric;
+    return readNamedMonthDate(text, locale);
 }
 }  // namespace
 
-QString OleDateToText(double dt, const QLocale& locale)
+namespace {
+// The date's text followed by its time of day, when it has one: seconds only
+// when there are any, so that a date shown and read back unchanged keeps its
+// value to the second.
+QString withTimeOfDay(QString text, double dt, const QLocale& locale)
 {
-    QString text = locale.toString(OleToDate(dt), fourDigitYearFormat(locale));
     if (OleHasTime(dt)) {
-        // Seconds only when there are any, so that a date shown and read back
-        // unchanged keeps its value to the second.
         const QTime time = OleTimeOfDay(dt);
         text += QLatin1Char(' ') + (time.second() != 0
                                         ? locale.toString(time, shortTimeWithSecondsFormat(locale))
@@ -157,10 +221,29 @@ QString OleDateToText(double dt, const QLocale& locale)
     }
     return text;
 }
+}  // namespace
+
+QString OleDateToText(double dt, const QLocale& locale)
+{
+    return withTimeOfDay(locale.toString(OleToDate(dt), fourDigitYearFormat(locale)), dt, locale);
+}
 
 QString OleDateToText(double dt)
 {
     return OleDateToText(dt, QLocale());
+}
+
+bool DayComesFirst(const QLocale& locale)
+{
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    const qsizetype day = format.indexOf(QLatin1Char('d'));
+    const qsizetype month = format.indexOf(QLatin1Char('M'));
+    return day < 0 || month < 0 || day < month;
+}
+
+QString OleDateToFullText(double dt, const QLocale& locale)
+{
+    return withTimeOfDay(locale.toString(OleToDate(dt), QStringLiteral("d MMM yyyy")), dt, locale);
 }
 
 std::optional<double> TextToOleDate(const QString& input, const QLocale& locale)

@@ -3,6 +3,7 @@
 
 #include "database.h"
 #include "error.h"
+#include "frequency_memo.h"
 #include "job.h"
 #include "job_database.h"
 #include "number_text.h"
@@ -210,6 +211,68 @@ QString jobInPlace(int place)
     return QStringLiteral("job in place %1 of the list").arg(place);
 }
 
+// For each stored task, the first job that lists it (its ID and title): from
+// qryGetJobTree in one result where the catalogue has it, else job by job.
+// A record that cannot be read gives no job; a failure of a query itself is
+// the listing's failure.
+struct TaskJobs {
+    std::vector<std::pair<int32_t, QString>> jobs;
+    QHash<int32_t, uint32_t> jobOfTask;  // task ID -> index into jobs
+};
+
+TaskJobs readTaskJobs(Connection& db)
+{
+    TaskJobs found;
+    const auto note = [&](int32_t taskID) {
+        if (!found.jobOfTask.contains(taskID))
+            found.jobOfTask.insert(taskID, uint32_t(found.jobs.size() - 1));
+    };
+    if (db.hasQuery(QStringLiteral("qryGetJobTree"))) {
+        RecordSet rows = db.QueryDefs(QStringLiteral("qryGetJobTree")).OpenRecordset();
+        if (rows.Eof())
+            return found;
+        const int fID = rows.fieldIndex(QStringLiteral("ID"));
+        const int fTitle = rows.fieldIndex(QStringLiteral("JobTitle"));
+        const int fTaskID = rows.fieldIndex(QStringLiteral("TaskID"));
+        for (; !rows.Eof(); rows.MoveNext()) {
+            try {
+                const int32_t id = rows.asInt32(fID);
+                if (found.jobs.empty() || found.jobs.back().first != id)
+                    found.jobs.emplace_back(id, textOrEmpty(rows, fTitle));
+                if (!rows.isNull(fTaskID))
+                    note(rows.asInt32(fTaskID));
+            } catch (const DamagedRecordError&) {
+            }
+        }
+        return found;
+    }
+    RecordSet jobs = db.QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
+    if (jobs.Eof())
+        return found;
+    const int fID = jobs.fieldIndex(QStringLiteral("ID"));
+    const int fTitle = jobs.fieldIndex(QStringLiteral("JobTitle"));
+    for (; !jobs.Eof(); jobs.MoveNext()) {
+        try {
+            found.jobs.emplace_back(jobs.asInt32(fID), textOrEmpty(jobs, fTitle));
+        } catch (const DamagedRecordError&) {
+            continue;
+        }
+        QueryDef getLinks = db.QueryDefs(QStringLiteral("qryGetJobTask"));
+        getLinks.setInt32(QStringLiteral("JID"), found.jobs.back().first);
+        RecordSet links = getLinks.OpenRecordset();
+        if (links.Eof())
+            continue;
+        const int fTaskID = links.fieldIndex(QStringLiteral("TaskID"));
+        for (; !links.Eof(); links.MoveNext()) {
+            try {
+                note(links.asInt32(fTaskID));
+            } catch (const DamagedRecordError&) {
+            }
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 void CJob::RetrieveJobs(JobTreeTarget& tvwJobs)
@@ -278,7 +341,9 @@ void CJob::RetrieveJobTree(Connection& db, JobTreeTarget& tvwJobs, std::vector<L
         int32_t taskID = 0;
         try {
             taskID = rows.asInt32(fTaskID);
-            tvwJobs.addTask(jobID, task.read(rows));
+            TaskNode node = task.read(rows);
+            node.id = taskID;
+            tvwJobs.addTask(jobID, node);
         } catch (const DamagedRecordError& e) {
             leftOut.push_back({TaskRecordName(taskID, jobID), e.description()});
         }
@@ -372,7 +437,9 @@ void CJob::RetrieveJobsOneByOne(Connection& db, JobTreeTarget& tvwJobs,
             const TaskNodeFields task(taskRecord);
             for (; !taskRecord.Eof(); taskRecord.MoveNext()) {
                 try {
-                    tvwJobs.addTask(lJobID, task.read(taskRecord));
+                    TaskNode node = task.read(taskRecord);
+                    node.id = taskID;
+                    tvwJobs.addTask(lJobID, node);
                 } catch (const DamagedRecordError& e) {
                     leftOut.push_back({TaskRecordName(taskID, lJobID), e.description()});
                 }
@@ -400,6 +467,7 @@ void CJob::RetrieveOneJob(int32_t lJID, TaskListTarget& lstTasks)
     }
 
     std::vector<LeftOutRecord> leftOut;
+    FrequencyMemo memo;
     QueryDef getLinks = db.QueryDefs(QStringLiteral("qryGetJobTask"));
     getLinks.setInt32(QStringLiteral("JID"), lJID);
     for (RecordSet links = getLinks.OpenRecordset(); !links.Eof(); links.MoveNext()) {
@@ -421,7 +489,7 @@ void CJob::RetrieveOneJob(int32_t lJID, TaskListTarget& lstTasks)
                                     .arg(taskID));
         if (!UpdateTaskOrLeaveOut(TaskRecordName(taskID, lJID), leftOut))
             continue;
-        lstTasks.addItem(Task().Name(), taskID);
+        lstTasks.addTask(ListedTask(taskID, Task(), memo, lJID, JobTitle()));
     }
     ReportLeftOut(QStringLiteral("the task list"), leftOut);
 }
@@ -467,12 +535,16 @@ void CJob::RetrieveOneTask(int32_t lTaskID)
 void CJob::RetrieveAllTasks(TaskListTarget& lstTasks)
 {
     Connection& db = OpenJobDatabase("CJob::RetrieveAllTasks");
+    // Which job each task came from, to tell tasks of one name apart; read
+    // before the list's own query, whose record set the job keeps.
+    const TaskJobs jobs = readTaskJobs(db);
     DetachOnExit detach(rsTasks);
     rsTasks.reset();
     rsTasks = std::make_shared<RecordSet>(db.QueryDefs(QStringLiteral("qryGetAllTasks")).OpenRecordset());
     if (rsTasks->Eof())
         return;
     std::vector<LeftOutRecord> leftOut;
+    FrequencyMemo memo;
     const int fID = rsTasks->fieldIndex(QStringLiteral("ID"));
     for (int place = 1; !rsTasks->Eof(); rsTasks->MoveNext(), ++place) {
         int32_t id = 0;
@@ -482,8 +554,13 @@ void CJob::RetrieveAllTasks(TaskListTarget& lstTasks)
             leftOut.push_back({QStringLiteral("task in place %1 of the list").arg(place), e.description()});
             continue;
         }
-        if (UpdateTaskOrLeaveOut(TaskRecordName(id), leftOut))
-            lstTasks.addItem(Task().Name(), id);
+        if (UpdateTaskOrLeaveOut(TaskRecordName(id), leftOut)) {
+            const auto job = jobs.jobOfTask.constFind(id);
+            if (job == jobs.jobOfTask.constEnd())
+                lstTasks.addTask(ListedTask(id, Task(), memo, 0, QString()));
+            else
+                lstTasks.addTask(ListedTask(id, Task(), memo, jobs.jobs[*job].first, jobs.jobs[*job].second));
+        }
     }
     ReportLeftOut(QStringLiteral("the task list"), leftOut);
 }

@@ -1,6 +1,7 @@
 #include "stored_jobs.h"
 
 #include "error.h"
+#include "frequency_memo.h"
 #include "message_sink.h"
 #include "number_text.h"
 #include "stored_query.h"
@@ -243,6 +244,26 @@ void ForEachStoredJob(Connection& db, const std::function<void(const StoredJob&)
             onLeftOut({JobRecordName(id, title), e.description()});
         }
     }
+}
+
+std::vector<std::optional<TaskRisk>> ReadTaskRisks(Connection& db, const std::vector<int32_t>& taskIds)
+{
+    std::vector<std::optional<TaskRisk>> risks(taskIds.size());
+    FrequencyMemo memo;
+    for (size_t i = 0; i < taskIds.size(); ++i) {
+        QueryDef getTask = db.QueryDefs(QStringLiteral("qryGetTasks"));
+        getTask.setInt32(QStringLiteral("TaskID"), taskIds[i]);
+        RecordSet rs = getTask.OpenRecordset();
+        if (rs.Eof())
+            continue;
+        try {
+            risks[i] = TaskRiskOf(ReadTaskRecord(rs), memo);
+        } catch (const DamagedRecordError&) {
+        }
+    }
+    if (memo.failed())
+        return std::vector<std::optional<TaskRisk>>(taskIds.size());
+    return risks;
 }
 
 void ForEachDamagedTask(Connection& db, const std::function<void(const LeftOutRecord&)>& onLeftOut)

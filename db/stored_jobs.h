@@ -1,5 +1,6 @@
 #pragma once
 
+#include "job_tree_nodes.h"
 #include "task.h"
 
 #include <QString>
@@ -49,6 +50,13 @@ void ForEachStoredJob(Connection& db, const std::function<void(const StoredJob&)
 // stored, a task that a link names but that is not stored, a value of the
 // wrong kind. A failure of a query itself is a BrennockError.
 StoredJob ReadStoredJob(Connection& db, int32_t id);
+
+// The STLI and band of stored tasks, by their IDs (qryGetTasks), for a view
+// that shows them as the tasks come into sight: nothing for a task that is
+// no longer stored, cannot be read or that the calculation fails on, and
+// nothing for any when the frequency table cannot be read. A failure of the
+// query itself is a BrennockError.
+std::vector<std::optional<TaskRisk>> ReadTaskRisks(Connection& db, const std::vector<int32_t>& taskIds);
 
 // Every record qryGetAllTasks lists that cannot be read, to onLeftOut.
 void ForEachDamagedTask(Connection& db, const std::function<void(const LeftOutRecord&)>& onLeftOut);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "job_tree_nodes.h"
+#include "task.h"
 
 #include <QString>
 
@@ -38,10 +39,31 @@ public:
     virtual void nodesComplete() {}
 };
 
+// A stored task as a list of tasks shows it: enough beside its name to tell
+// apart tasks of one name (a job saved twice stores its tasks twice).
+struct TaskListEntry {
+    int32_t taskId = 0;
+    CTask task;  // the stored task
+    std::optional<TaskRisk> risk;
+    // The job the task belongs to (the first one, when jobs share it); 0 when
+    // it is not known or the task belongs to none.
+    int32_t jobId = 0;
+    QString jobTitle;
+};
+
+// The entry of stored task `taskId` of job `jobId` (0 for none), its STLI
+// computed with the frequency multipliers of `memo` (none when the table
+// cannot be read: the multipliers would be taken as 0).
+TaskListEntry ListedTask(int32_t taskId, const CTask& task, FrequencyMemo& memo, int32_t jobId,
+                         const QString& jobTitle);
+
 class TaskListTarget {
 public:
     virtual ~TaskListTarget() = default;
     virtual void clearItems() = 0;
     // Appends an entry whose item data is itemData.
     virtual void addItem(const QString& text, int32_t itemData) = 0;
+    // Appends the entry of a stored task, its ID as item data. By default
+    // the task's name through addItem; a target may show more of it.
+    virtual void addTask(const TaskListEntry& entry);
 };

@@ -1,6 +1,9 @@
 #include "job_tree_nodes.h"
 
+#include "error.h"
+#include "frequency_memo.h"
 #include "job_targets.h"
+#include "task.h"
 #include "number_text.h"
 #include "ole_date.h"
 
@@ -48,4 +51,33 @@ void JobTreeTarget::addJob(const JobNode& job)
 void JobTreeTarget::addTask(int32_t jobId, const TaskNode& task)
 {
     addNode(JobNodeKey(jobId), QString(), TaskNodeText(task), std::nullopt);
+}
+
+std::optional<TaskRisk> TaskRiskOf(const CTask& task, FrequencyMemo& memo)
+{
+    try {
+        const TaskIndices indices = IndicesOf(task, memo);
+        return TaskRisk{indices.stli, RiskBand::forIndex(indices.stli, indices.strwl)};
+    } catch (const BrennockError&) {
+        return std::nullopt;
+    }
+}
+
+TaskListEntry ListedTask(int32_t taskId, const CTask& task, FrequencyMemo& memo, int32_t jobId,
+                         const QString& jobTitle)
+{
+    TaskListEntry entry;
+    entry.taskId = taskId;
+    entry.task = task;
+    entry.risk = TaskRiskOf(task, memo);
+    if (memo.failed())
+        entry.risk.reset();
+    entry.jobId = jobId;
+    entry.jobTitle = jobTitle;
+    return entry;
+}
+
+void TaskListTarget::addTask(const TaskListEntry& entry)
+{
+    addItem(entry.task.Name(), entry.taskId);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "currency.h"
+#include "risk_band.h"
 
 #include <QString>
 
@@ -22,12 +23,34 @@ struct JobNode {
     std::optional<double> analysisDate;  // an OLE date
 };
 
+class CTask;
+class FrequencyMemo;
+
+// A stored task's single-task lifting index and its band, as the task's
+// stored figures give them now.
+struct TaskRisk {
+    Currency stli;
+    RiskBand band = RiskBand::of(RiskLevel::Low);
+};
+
+// Nothing when the calculation fails on the task's figures. The frequency
+// multipliers come from `memo`, so that a listing of many tasks reads each
+// cell of the table once; a caller that finds memo.failed() afterwards must
+// not show what it got (the multipliers were taken as 0).
+std::optional<TaskRisk> TaskRiskOf(const CTask& task, FrequencyMemo& memo);
+
 struct TaskNode {
     QString name;
     bool pounds = false;  // stored LC 51; anything else, Null included, is kilograms
     std::optional<float> avgWgt;
     std::optional<float> maxWgt;
     std::optional<Currency> frequency;
+    // Shown beside the node's text where the whole task could be read.
+    std::optional<TaskRisk> risk;
+    // The stored task's ID, by which a view that shows its STLI may read it
+    // when the node comes into sight (the tree's own queries give only the
+    // figures of the node's text).
+    std::optional<int32_t> id;
 };
 
 // Job nodes are keyed by the job's ID: a job saved twice is stored twice

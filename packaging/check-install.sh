@@ -88,19 +88,21 @@ check_tree() {
       fail "share/mime/packages/brennock.xml missing or without *.bjd"
     fi
     # The guide Help > User Guide shows, found from lib/brennock, with every
-    # picture it shows.
-    local guide="$app/../../share/brennock/README.md"
+    # picture it shows, and the README it links to.
+    local guide="$app/../../share/brennock/docs/user-guide.md"
     if [ -f "$guide" ]; then
       pass "user guide beside the program's share folder"
       local picture
-      for picture in $(grep -o '](docs/[^)]*\.png)' "$guide" | sed 's/^](//; s/)$//'); do
-        [ -f "$usr/share/brennock/$picture" ] || fail "user guide picture $picture missing"
+      for picture in $(grep -o '](\([^)/:#]*\.png\))' "$guide" | sed 's/^](//; s/)$//'); do
+        [ -f "$usr/share/brennock/docs/$picture" ] || fail "user guide picture $picture missing"
       done
+      [ -f "$usr/share/brennock/README.md" ] || fail "share/brennock/README.md, which the guide links to, missing"
     else
-      fail "share/brennock/README.md missing"
+      fail "share/brennock/docs/user-guide.md missing"
     fi
   fi
-  [ -f "$usr/share/doc/brennock/README.md" ] && pass "user guide installed" || fail "README.md not installed"
+  [ -f "$usr/share/doc/brennock/README.md" ] && [ -f "$usr/share/doc/brennock/docs/user-guide.md" ] \
+    && pass "README and user guide installed" || fail "README.md or docs/user-guide.md not installed"
 }
 
 # What a desktop makes of a job database, asked with xdg-mime in its generic

@@ -8,6 +8,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHorizontalStackedBarSeries>
 #include <QLegend>
 #include <QLegendMarker>
@@ -24,7 +25,7 @@
 namespace {
 
 constexpr int BandCount = 4;
-constexpr int LongestLabel = 34;
+constexpr int LabelPixels = 11;
 
 QColor toColor(Rgb rgb)
 {
@@ -57,12 +58,6 @@ QString legendName(RiskLevel level)
     return QStringLiteral("Outside the equation's range");
 }
 
-QString elided(const QString& name)
-{
-    if (name.size() <= LongestLabel)
-        return name;
-    return name.left(LongestLabel - 1).trimmed() + QChar(0x2026);
-}
 
 }  // namespace
 
@@ -107,7 +102,26 @@ double LiftingIndexChartHeight(int bars)
     return 150.0 + 24.0 * std::max(bars, 1);
 }
 
-QChart* MakeLiftingIndexChart(const std::vector<ChartBar>& bars)
+double LiftingIndexLabelWidth(double chartWidth)
+{
+    // Qt Charts cuts a label of its own accord when the labels take much of
+    // the chart; a third of it stays clear of that.
+    return std::clamp(chartWidth * 0.33, 120.0, 360.0);
+}
+
+ChartLabel LiftingIndexChartLabel(const ChartBar& bar, double width)
+{
+    const bool outside = bar.band.level() == RiskLevel::OutsideRange;
+    // An index outside the range is no measure: the label names no number.
+    const QString value = QStringLiteral("   ") + (outside ? QStringLiteral("(outside range)") : bar.value);
+    const QString name = bar.isCli ? QStringLiteral("CLI of the job") : bar.label.simplified();
+    const QFontMetricsF metrics(pixelFont(LabelPixels));
+    const double room = width - metrics.horizontalAdvance(value);
+    const QString shown = metrics.elidedText(name, Qt::ElideRight, std::max(room, metrics.averageCharWidth() * 4));
+    return {shown + value, shown != name};
+}
+
+QChart* MakeLiftingIndexChart(const std::vector<ChartBar>& bars, double width)
 {
     auto* chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
@@ -145,11 +159,10 @@ QChart* MakeLiftingIndexChart(const std::vector<ChartBar>& bars)
     // The first bar stands at the top: the category axis counts upwards.
     QStringList categories;
     QSet<QString> used;
+    const double labelWidth = LiftingIndexLabelWidth(width);
     for (auto it = bars.rbegin(); it != bars.rend(); ++it) {
         const bool outside = it->band.level() == RiskLevel::OutsideRange;
-        QString label = (it->isCli ? QStringLiteral("CLI of the job") : elided(it->label))
-                        + QStringLiteral("   ")
-                        + (outside ? QStringLiteral("(outside range)") : it->value);
+        QString label = LiftingIndexChartLabel(*it, labelWidth).text;
         while (used.contains(label))
             label += QChar(0x200B);  // categories must differ; an invisible mark tells them apart
         used.insert(label);
@@ -182,7 +195,7 @@ QChart* MakeLiftingIndexChart(const std::vector<ChartBar>& bars)
 
     auto* categoryAxis = new QBarCategoryAxis;
     categoryAxis->append(categories);
-    categoryAxis->setLabelsFont(pixelFont(11));
+    categoryAxis->setLabelsFont(pixelFont(LabelPixels));
     categoryAxis->setGridLineVisible(false);
     categoryAxis->setLinePenColor(QColor(0x66, 0x66, 0x66));
     chart->addAxis(categoryAxis, Qt::AlignLeft);

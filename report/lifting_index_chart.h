@@ -32,11 +32,25 @@ struct ChartBar {
 // STLI cannot be computed has no bar.
 std::vector<ChartBar> ChartBars(const JobReport& report);
 
-// A new chart of those bars; the caller owns it. Sized in pixels of a 96 dpi
-// screen: fonts are set in pixels, so the chart looks the same wherever it
-// is drawn and scales as a whole.
-QChart* MakeLiftingIndexChart(const std::vector<ChartBar>& bars);
+// A new chart of those bars, `width` pixels wide; the caller owns it. Sized
+// in pixels of a 96 dpi screen: fonts are set in pixels, so the chart looks
+// the same wherever it is drawn and scales as a whole.
+//
+// A bar's label is its task's name and its index; the index is always shown
+// whole, and a name too long for the labels' share of the width is cut with
+// an ellipsis (ChartLabel), so that the chart never draws a label of dots.
+QChart* MakeLiftingIndexChart(const std::vector<ChartBar>& bars, double width);
 
-// The height the chart needs for `bars` bars, in the chart's pixels, for a
-// chart `width` pixels wide.
+// The label of a bar as the chart draws it: the name, cut to fit `width`
+// pixels of the labels' font with the value after it, and whether it was cut.
+struct ChartLabel {
+    QString text;
+    bool cut = false;
+};
+ChartLabel LiftingIndexChartLabel(const ChartBar& bar, double width);
+// How wide the labels of a chart `chartWidth` pixels wide may be.
+double LiftingIndexLabelWidth(double chartWidth);
+
+// The height the chart needs for `bars` bars, in the chart's pixels: room
+// for every label at its font's height.
 double LiftingIndexChartHeight(int bars);

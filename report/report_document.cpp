@@ -22,6 +22,8 @@
 #include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextList>
@@ -30,6 +32,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -114,7 +118,7 @@ public:
                     const QTextFormat&) override
     {
         QGraphicsScene scene;
-        QChart* chart = MakeLiftingIndexChart(m_bars);
+        QChart* chart = MakeLiftingIndexChart(m_bars, m_pixels.width());
         scene.addItem(chart);  // the scene owns it from here
         chart->setGeometry(QRectF(QPointF(0, 0), m_pixels));
         scene.setSceneRect(QRectF(QPointF(0, 0), m_pixels));
@@ -810,9 +814,11 @@ int PageOf(double y, double pageHeight)
 
 // A heading must not stand alone at the foot of a page: where what follows
 // it begins on a later page, the heading moves to that page too. Moving one
-// heading can move others, so this repeats until nothing moves.
-void KeepHeadingsWithNext(QTextDocument& doc)
+// heading can move others, so this repeats until nothing moves. True when
+// a heading moved.
+bool KeepHeadingsWithNext(QTextDocument& doc)
 {
+    bool any = false;
     QAbstractTextDocumentLayout* layout = doc.documentLayout();
     const double pageHeight = doc.pageSize().height();
     for (int pass = 0; pass < 20; ++pass) {
@@ -836,13 +842,82 @@ void KeepHeadingsWithNext(QTextDocument& doc)
                 f.setProperty(KeepWithNext, false);
                 c.setBlockFormat(f);
                 moved = true;
+                any = true;
                 break;  // the layout below has changed
             }
         }
         if (!moved)
-            return;
+            return any;
         doc.pageCount();  // lays the document out again
     }
+    return any;
+}
+
+// Where a table row's text begins and ends in the document: the first line
+// of its cells and the last.
+std::pair<double, double> RowExtent(QAbstractTextDocumentLayout* layout, QTextTable* table, int row)
+{
+    double top = std::numeric_limits<double>::max();
+    double bottom = std::numeric_limits<double>::lowest();
+    for (int col = 0; col < table->columns(); ++col) {
+        const QTextTableCell cell = table->cellAt(row, col);
+        if (cell.row() != row || cell.column() != col)
+            continue;  // a cell merged from another row or column
+        for (QTextBlock b = cell.firstCursorPosition().block();
+             b.isValid() && b.position() <= cell.lastCursorPosition().position(); b = b.next()) {
+            const QRectF box = layout->blockBoundingRect(b);
+            const QTextLayout* lines = b.layout();
+            if (!lines || lines->lineCount() == 0)
+                continue;
+            top = std::min(top, box.top() + lines->lineAt(0).y());
+            const QTextLine last = lines->lineAt(lines->lineCount() - 1);
+            bottom = std::max(bottom, box.top() + last.y() + last.height());
+        }
+    }
+    return {top, bottom};
+}
+
+// A table row never runs over two pages: a row that would is moved to the
+// next page whole (below the table's heading rows, which Qt repeats there).
+// Moving one row moves those after it, so this repeats until nothing moves.
+// True when a row moved.
+bool KeepRowsTogether(QTextDocument& doc)
+{
+    bool any = false;
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    const double pageHeight = doc.pageSize().height();
+    QList<QTextTable*> tables;
+    for (QTextFrame* frame : doc.rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            tables << table;
+    for (int pass = 0; pass < 200; ++pass) {
+        bool moved = false;
+        for (QTextTable* table : tables) {
+            const int first = table->format().headerRowCount();
+            for (int row = first; row < table->rows() && !moved; ++row) {
+                const auto [top, bottom] = RowExtent(layout, table, row);
+                if (top > bottom)
+                    continue;
+                // A row taller than a page cannot be helped.
+                if (PageOf(top, pageHeight) == PageOf(bottom - 1, pageHeight) || bottom - top >= pageHeight * 0.9)
+                    continue;
+                QTextCursor c = table->cellAt(row, 0).firstCursorPosition();
+                QTextBlockFormat f = c.blockFormat();
+                if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+                    continue;
+                f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                c.setBlockFormat(f);
+                moved = true;
+                any = true;
+            }
+            if (moved)
+                break;
+        }
+        if (!moved)
+            return any;
+        doc.pageCount();  // lays the document out again
+    }
+    return any;
 }
 
 void PaintRunningText(QPainter& painter, const QRectF& page, double dpi, const JobReport& report,
@@ -935,11 +1010,20 @@ int PaintJobReport(const JobReport& report, QPagedPaintDevice& device, const Rep
     root.setBorder(0);
     doc.rootFrame()->setFrameFormat(root);
     doc.setPageSize(body.size());
+    // A long name without a break (a code, a path) wraps within its cell too.
+    QTextOption wrap = doc.defaultTextOption();
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc.setDefaultTextOption(wrap);
 
     Builder builder(doc, report, body.width() * 72.0 / dpi, body.height() * 72.0 / dpi);
     builder.build();
     std::unique_ptr<ChartObject> chart = builder.takeChart();
-    KeepHeadingsWithNext(doc);
+    // Each can move what the other has placed.
+    for (int round = 0; round < 5; ++round) {
+        const bool rows = KeepRowsTogether(doc);
+        if (!KeepHeadingsWithNext(doc) && !rows)
+            break;
+    }
 
     QPainter painter;
     if (!painter.begin(&device))

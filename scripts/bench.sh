@@ -27,3 +27,6 @@ bash bench/bench_cli_calc.sh build-bench/bin/brennock-cli
 
 echo "== brennock-cli db export of 100,000 jobs, from a file and from the server"
 bash bench/bench_cli_export.sh build-bench
+
+echo "== brennock-cli db export --xlsx of 10,000 and 100,000 jobs: memory stays flat"
+bash bench/bench_cli_xlsx.sh build-bench

@@ -10,7 +10,8 @@ packages=(
   poppler-utils
   libsqlite3-dev sqlite3
   libpq-dev postgresql postgresql-common
-  libcsv-dev
+  libcsv-dev libxlsxwriter-dev
+  python3
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core

@@ -22,6 +22,8 @@ int RunDbExport(const QString& path, bool json);
 // One row per stored task, the job's columns first, in the CSV that calc,
 // job and db import read.
 int RunDbExportCsv(const QString& path);
+// Every job with its tasks as an .xlsx workbook (jobs_workbook.h).
+int RunDbExportXlsx(const QString& path, const QString& workbook);
 // The header a CSV without job columns gives its one job.
 struct ImportedJobHeader {
     QString jobTitle;

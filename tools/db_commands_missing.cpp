@@ -17,6 +17,7 @@ int RunDbBackup(const QString&, const QString&) { return unavailable(); }
 int RunDbCopy(const QString&, const QString&) { return unavailable(); }
 int RunDbUpgrade(const QString&) { return unavailable(); }
 int RunDbExportCsv(const QString&) { return unavailable(); }
+int RunDbExportXlsx(const QString&, const QString&) { return unavailable(); }
 int RunDbImport(const QString&, const QString&, const ImportedJobHeader&, const TaskCsvOptions&)
 {
     return unavailable();

@@ -33,6 +33,8 @@ const char* const Commands =
     "  db export DB [--json]         every job of a job database with its tasks\n"
     "  db export DB --csv            the same as CSV, one row per task with its job's\n"
     "                                columns first, as db import reads it\n"
+    "  db export DB --xlsx FILE.xlsx the same as a spreadsheet workbook: a sheet of\n"
+    "                                jobs and one of tasks, numbers and dates as such\n"
     "  db import DB FILE.csv [--title T] [--department D] [--analyst A]\n"
     "         [--date 2026-12-15] [--description X]\n"
     "                                save the file's tasks as one job, or, when the file\n"
@@ -128,6 +130,10 @@ int run(const QStringList& arguments)
     const QCommandLineOption csvOption(QStringLiteral("csv"),
                                        QStringLiteral("db export: write CSV, one row per task."));
     parser.addOption(csvOption);
+    const QCommandLineOption xlsxOption(QStringLiteral("xlsx"),
+                                        QStringLiteral("db export: write an .xlsx workbook to FILE."),
+                                        QStringLiteral("FILE"));
+    parser.addOption(xlsxOption);
     const QCommandLineOption separatorOption(
         QStringLiteral("separator"),
         QStringLiteral("calc, job, report, db import: the separator of the CSV file's cells: "
@@ -174,6 +180,8 @@ int run(const QStringList& arguments)
     }
     if (parser.isSet(csvOption) && action != QLatin1String("export"))
         return usageError(QStringLiteral("--csv goes with db export only"));
+    if (parser.isSet(xlsxOption) && action != QLatin1String("export"))
+        return usageError(QStringLiteral("--xlsx goes with db export only"));
     if (parser.isSet(descriptionOption) && action != QLatin1String("import"))
         return usageError(QStringLiteral("--description goes with db import only"));
     if (command == QLatin1String("report"))
@@ -236,10 +244,15 @@ int run(const QStringList& arguments)
             return RunDbCheck(args[2]);
         if (action == QLatin1String("upgrade"))
             return RunDbUpgrade(args[2]);
-        if (json && parser.isSet(csvOption))
-            return usageError(QStringLiteral("db export writes --json or --csv, not both"));
+        if (int(json) + int(parser.isSet(csvOption)) + int(parser.isSet(xlsxOption)) > 1)
+            return usageError(QStringLiteral("db export writes one of --json, --csv and --xlsx"));
         if (parser.isSet(csvOption))
             return RunDbExportCsv(args[2]);
+        if (parser.isSet(xlsxOption)) {
+            if (parser.value(xlsxOption).trimmed().isEmpty())
+                return usageError(QStringLiteral("--xlsx needs the name of the workbook to write"));
+            return RunDbExportXlsx(args[2], parser.value(xlsxOption));
+        }
         return RunDbExport(args[2], json);
     }
     if (command.isEmpty())

@@ -168,6 +168,28 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes)
     return text;
 }
 
+bool isAscii(const QByteArray& bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+// DestControl as spreadsheets write a yes-or-no cell in English, German,
+// French and Spanish, and as numbers (-1 and 1 for yes); letter case ignored.
+std::optional<bool> destControlOf(const QString& cell)
+{
+    static const QStringList yes = {QStringLiteral("-1"), QStringLiteral("1"), QStringLiteral("true"),
+                                    QStringLiteral("yes"), QStringLiteral("wahr"), QStringLiteral("vrai"),
+                                    QStringLiteral("verdadero")};
+    static const QStringList no = {QStringLiteral("0"), QStringLiteral("false"), QStringLiteral("no"),
+                                   QStringLiteral("falsch"), QStringLiteral("faux"), QStringLiteral("falso")};
+    const QString word = cell.trimmed();
+    if (yes.contains(word, Qt::CaseInsensitive))
+        return true;
+    if (no.contains(word, Qt::CaseInsensitive))
+        return false;
+    return std::nullopt;
+}
+
 // Whether a number text has a fractional part other than zeros ("50.5",
 // not "50" or "50.00").
 bool hasFraction(const QString& text)
@@ -292,6 +314,12 @@ private:
     std::vector<std::optional<QString>> m_extra;  // the extra cells of the row being read
     QStringList m_warnings;  // the warnings of the row being read
     QStringList m_header;
+    // The text of the cells: UTF-8 until a cell is not, and no cell before it
+    // held anything but ASCII (which reads alike either way); Windows-1252,
+    // as spreadsheets in Western European languages save CSV files, from then
+    // on, with a notice.
+    bool m_windows1252 = false;
+    bool m_utf8BeyondAscii = false;
 
     void startParser()
     {
@@ -299,6 +327,27 @@ private:
         csv_set_delim(&m_parser, static_cast<unsigned char>(separatorChar(m_separator)));
         if (m_separator == CsvSeparator::Tab)
             csv_set_space_func(&m_parser, spaceOnly);
+    }
+
+    std::optional<QString> decode(const QByteArray& bytes)
+    {
+        if (!m_windows1252) {
+            if (const std::optional<QString> text = decodeUtf8(bytes)) {
+                m_utf8BeyondAscii = m_utf8BeyondAscii || !isAscii(bytes);
+                return text;
+            }
+            QStringDecoder western("windows-1252", QStringDecoder::Flag::Stateless);
+            if (m_utf8BeyondAscii || !western.isValid())
+                return std::nullopt;
+            m_windows1252 = true;
+            if (m_handlers.warning)
+                m_handlers.warning(QStringLiteral("%1: the file is not UTF-8 text; it is read as "
+                                                  "Windows-1252 (Western European), as spreadsheets "
+                                                  "save CSV files in German, French or Spanish")
+                                       .arg(m_name));
+        }
+        QStringDecoder western("windows-1252", QStringDecoder::Flag::Stateless);
+        return western.decode(bytes);
     }
 
     void tell(const QString& message)
@@ -336,8 +385,10 @@ private:
         ++c.line;
         qsizetype start = 0;
         // A byte-order mark written by some spreadsheets is not part of the first name.
-        if (m_firstLine && m_line.startsWith("\xEF\xBB\xBF"))
+        if (m_firstLine && m_line.startsWith("\xEF\xBB\xBF")) {
             start = 3;
+            m_utf8BeyondAscii = true;  // the mark says UTF-8
+        }
         m_firstLine = false;
         const char* data = m_line.constData() + start;
         const size_t len = size_t(m_line.size() - start);
@@ -423,7 +474,7 @@ private:
         }
         const QStringList& names = TaskCsvColumns();
         for (size_t i = 0; i < rec.cells.size(); ++i) {
-            const std::optional<QString> text = decodeUtf8(rec.cells[i]);
+            const std::optional<QString> text = decode(rec.cells[i]);
             const QString name = text ? text->trimmed() : QString();
             m_header << name;
             for (int f = 0; f < FieldCount; ++f) {
@@ -491,9 +542,10 @@ private:
                                    .arg(rec.cells.size()).arg(m_header.size()));
                 continue;
             }
-            const std::optional<QString> text = decodeUtf8(rec.cells[index]);
+            const std::optional<QString> text = decode(rec.cells[index]);
             if (!text) {
-                fail(names[f], QStringLiteral("the cell is not valid UTF-8"));
+                fail(names[f], QStringLiteral("the cell is not valid UTF-8 (the file's earlier "
+                                              "lines are)"));
                 continue;
             }
             cells[f] = *text;
@@ -506,9 +558,10 @@ private:
                 m_extra.emplace_back(index < 0 ? std::nullopt : std::optional<QString>(QString()));
                 continue;
             }
-            const std::optional<QString> text = decodeUtf8(rec.cells[size_t(index)]);
+            const std::optional<QString> text = decode(rec.cells[size_t(index)]);
             if (!text) {
-                fail(columnName(size_t(index)), QStringLiteral("the cell is not valid UTF-8"));
+                fail(columnName(size_t(index)), QStringLiteral("the cell is not valid UTF-8 (the "
+                                                               "file's earlier lines are)"));
                 return false;
             }
             m_extra.emplace_back(*text);
@@ -570,13 +623,13 @@ private:
         task.setFrequency(number(FFreq, TextToCurrency, currencyRange));
         task.setDuration(number(FDuration, TextToSingle, singleRange));
 
-        const QString dest = cells[FDestControl].trimmed();
-        if (dest == QLatin1String("-1") || dest.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-            task.setDestControl(true);
-        else if (dest == QLatin1String("0") || dest.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-            task.setDestControl(false);
+        if (const std::optional<bool> dest = destControlOf(cells[FDestControl]))
+            task.setDestControl(*dest);
         else
-            fail(names[FDestControl], QStringLiteral("%1 is not -1, 0, true or false").arg(quoted(dest)));
+            fail(names[FDestControl], QStringLiteral("%1 is not one of -1, 1, true, yes, WAHR, VRAI, "
+                                                     "VERDADERO (control needed) or 0, false, no, "
+                                                     "FALSCH, FAUX, FALSO (not needed)")
+                                          .arg(quoted(cells[FDestControl].trimmed())));
 
         if (ok) {
             const QString heavier = AverageAboveMaximum(task);

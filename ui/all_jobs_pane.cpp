@@ -1,8 +1,10 @@
 #include "all_jobs_pane.h"
 
 #include "job_tree_model.h"
+#include "ole_date.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,17 +23,37 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
     tvwJobs = new QTreeView(this);
     tvwJobs->setObjectName(QStringLiteral("tvwJobs"));
     tvwJobs->setModel(model);
-    tvwJobs->setHeaderHidden(true);
     tvwJobs->setRootIsDecorated(true);
     // Every row is one line of text: the view then lays out a hundred
     // thousand jobs without measuring each.
     tvwJobs->setUniformRowHeights(true);
     tvwJobs->setSelectionMode(QAbstractItemView::SingleSelection);
+    tvwJobs->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tvwJobs->setAllColumnsShowFocus(true);
     tvwJobs->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Node texts are long (title, CLI and date; weights and frequency): let
-    // the view scroll sideways instead of eliding them.
-    tvwJobs->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tvwJobs->header()->setStretchLastSection(false);
+    tvwJobs->setTextElideMode(Qt::ElideRight);
+    // The columns take the room their usual contents need; the Job column,
+    // which also holds a task's weights and frequency, the rest. A text cut
+    // short there is whole in its tooltip. A click on a heading sorts by it;
+    // the jobs come sorted by title, as the job database lists them.
+    QHeaderView* head = tvwJobs->header();
+    head->setStretchLastSection(false);
+    head->setSectionsMovable(false);
+    head->setSectionResizeMode(QHeaderView::Interactive);
+    head->setSectionResizeMode(JobTreeModel::ColJob, QHeaderView::Stretch);
+    const QFontMetrics metrics = tvwJobs->fontMetrics();
+    const auto room = [&](const QString& sample) { return metrics.horizontalAdvance(sample) + 20; };
+    tvwJobs->setColumnWidth(JobTreeModel::ColID, room(QStringLiteral("000000")));
+    tvwJobs->setColumnWidth(JobTreeModel::ColDate, room(OleDateToText(DateToOle(QDate(2026, 12, 30)))));
+    tvwJobs->setColumnWidth(JobTreeModel::ColAnalyst, room(QStringLiteral("Aoife Ní Bhriain")));
+    tvwJobs->setColumnWidth(JobTreeModel::ColDepartment, room(QStringLiteral("Maintenance")));
+    tvwJobs->setColumnWidth(JobTreeModel::ColCLI, room(QStringLiteral("STLI 0.0000  Increased")) + 20);
+    head->setMinimumSectionSize(metrics.horizontalAdvance(QStringLiteral("ID")) + 24);
+    head->setSortIndicatorShown(true);
+    head->setSectionsClickable(true);
+    head->setSortIndicator(JobTreeModel::ColJob, Qt::AscendingOrder);
+    connect(head, &QHeaderView::sortIndicatorChanged, model,
+            [this](int column, Qt::SortOrder order) { model->sort(column, order); });
 
     txtFindJobs = new QLineEdit(this);
     txtFindJobs->setObjectName(QStringLiteral("txtFindJobs"));
@@ -99,7 +121,17 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
                 if (!parent.isValid())
                     for (int row = first; row <= last; ++row)
                         tvwJobs->expand(model->index(row, 0));
+                showJobCount();
             });
+}
+
+void AllJobsPane::showJob(int32_t lJID)
+{
+    const QModelIndex job = node(JobNodeKey(lJID));
+    if (!job.isValid())
+        return;
+    tvwJobs->setCurrentIndex(job);
+    tvwJobs->scrollTo(job);
 }
 
 // Only the roots are opened, so that the jobs are in sight at once while
@@ -237,7 +269,7 @@ std::optional<int32_t> AllJobsPane::nodeTag(const QModelIndex& index)
 
 QString AllJobsPane::nodeText(const QModelIndex& index)
 {
-    return index.data(Qt::DisplayRole).toString();
+    return index.data(JobTreeModel::NodeTextRole).toString();
 }
 
 void AllJobsPane::tvwJobs_NodeClick(const QModelIndex& Node)

@@ -19,7 +19,9 @@ class QTreeView;
 
 // The "All Jobs" view: the tree of stored jobs and their tasks, a tree view
 // over a model of compact rows (job_tree_model.h) that holds a team's
-// hundred thousand jobs. Retrieval fills it through JobTreeTarget; a click on
+// hundred thousand jobs, in columns (Job, ID, Date, Analyst, Department, CLI
+// with its band; a task's STLI with its band) that sort the jobs when their
+// heading is clicked. Retrieval fills it through JobTreeTarget; a click on
 // a node that carries a tag (a job node) is passed on as jobNodeClicked with
 // the job's ID.
 //
@@ -48,6 +50,9 @@ public:
     void setDeleteUnavailable(const QString& why);
     // The job node the keyboard is on, if any.
     std::optional<int32_t> currentJob() const;
+    // Puts the keyboard on the job's node and brings it into sight, when the
+    // view shows it.
+    void showJob(int32_t lJID);
 
     // JobTreeTarget
     void clearNodes() override;
@@ -61,7 +66,9 @@ public:
     // For callers and tests that look nodes up the way retrieval adds them.
     QModelIndex node(const QString& key) const;
     static std::optional<int32_t> nodeTag(const QModelIndex& index);
-    // The text a node shows.
+    // A node's whole text in one line, as the tree words it: a job's title,
+    // CLI and date, a task's name, weights and frequency (the view shows
+    // them in columns).
     static QString nodeText(const QModelIndex& index);
 
     // What a click on the node does: jobNodeClicked when it has a tag,

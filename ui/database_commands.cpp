@@ -173,6 +173,7 @@ bool MainMenuCommands::SwitchDatabase(const QString& path)
     w.setJob(std::make_unique<CJob>());
     w.JobReplaced();
     allJobs->clearNodes();
+    allJobs->nodesComplete();
     if (w.views->currentIndex() == AllJobsView)
         ShowAllJobs();
     unsaved->MarkClean();

@@ -97,16 +97,28 @@ QString SpreadsheetTextCell(const QString& text)
     return cell;
 }
 
-QString JobGridText(const JobGrid& grid, int taskCount, bool withCalculation)
+QString SpreadsheetNumberCell(const QString& number, const QLocale& locale)
+{
+    QString cell = number;
+    cell.replace(QLatin1Char('.'), locale.decimalPoint());
+    return cell;
+}
+
+QString JobGridText(const JobGrid& grid, int taskCount, bool withCalculation, const QLocale& locale)
 {
     const int lastColumn = withCalculation ? JobGrid::ColSubCLI : JobGrid::ColVert;
     const auto line = [&](int row) {
         QStringList cells;
         for (int col = JobGrid::ColName; col <= lastColumn; ++col) {
             const QString text = grid.text(row, col);
-            // Row 0 and the number columns hold the program's own words and
+            // Row 0 holds the program's own words and the number columns its
             // figures; only task names come from the user.
-            cells << (row > 0 && col == JobGrid::ColName ? SpreadsheetTextCell(text) : text);
+            if (row == 0)
+                cells << text;
+            else if (col == JobGrid::ColName)
+                cells << SpreadsheetTextCell(text);
+            else
+                cells << SpreadsheetNumberCell(text, locale);
         }
         return Row(cells);
     };
@@ -116,7 +128,7 @@ QString JobGridText(const JobGrid& grid, int taskCount, bool withCalculation)
     return text;
 }
 
-QString TaskResultsText(const CTask& task)
+QString TaskResultsText(const CTask& task, const QLocale& locale)
 {
     const std::pair<const char*, Currency (CTask::*)() const> values[] = {
         {"HMO", &CTask::HMO},     {"HMD", &CTask::HMD},     {"VMO", &CTask::VMO},
@@ -129,7 +141,7 @@ QString TaskResultsText(const CTask& task)
     QStringList row{SpreadsheetTextCell(task.Name())};
     for (const auto& [name, member] : values) {
         heading << QString::fromLatin1(name);
-        row << ComputedCell([&task, member = member] { return (task.*member)(); });
+        row << SpreadsheetNumberCell(ComputedCell([&task, member = member] { return (task.*member)(); }), locale);
     }
     return Row(heading) + Row(row);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QKeySequence>
+#include <QLocale>
 #include <QString>
 
 class CTask;
@@ -14,7 +15,9 @@ class frmMain;
 // In a text box they do what the box's own shortcut keys do. In the job grid
 // and in the result row, Copy puts the figures on the clipboard as lines of
 // tab-separated cells under a heading line, which a spreadsheet pastes into
-// cells (numbers as the window shows them, with a full stop).
+// cells: numbers as the window shows them, with the decimal separator of the
+// user's locale, so that a spreadsheet set to that language reads 1,5 as a
+// number, not as a date.
 
 // A text cell as a spreadsheet reads it back as the same text: a cell holding
 // a tab, a line break or a quote is quoted (its quotes doubled); a cell that
@@ -23,13 +26,18 @@ class frmMain;
 // "this is text".
 QString SpreadsheetTextCell(const QString& text);
 
+// A number as the window writes it (a full stop, no grouping) with the
+// locale's decimal separator instead of the full stop.
+QString SpreadsheetNumberCell(const QString& number, const QLocale& locale);
+
 // The job grid's task rows 1..taskCount under its heading: task name, FILI,
 // STLI, Freq, Dur and Vert; with withCalculation also CumF, CumFM and SubCLI
-// (what Calculate Job writes).
-QString JobGridText(const JobGrid& grid, int taskCount, bool withCalculation);
+// (what Calculate Job writes). Numbers in `locale`'s decimal separator.
+QString JobGridText(const JobGrid& grid, int taskCount, bool withCalculation,
+                    const QLocale& locale = QLocale());
 // The task's name and its fifteen computed values (HMO to STLI) under a
 // heading line; a value that cannot be computed is an empty cell.
-QString TaskResultsText(const CTask& task);
+QString TaskResultsText(const CTask& task, const QLocale& locale = QLocale());
 
 // What Edit > Copy takes from the window where the focus is, as the
 // clipboard would get it; empty when Copy has nothing to copy there (a text

@@ -17,13 +17,28 @@ class QPlainTextEdit;
 // lstTasks: stored tasks by name, each entry carrying its task ID as item
 // data. A click on an entry (or Enter on it, or moving onto it with the
 // keyboard) is passed on as taskClicked.
+//
+// A stored task's entry shows under its name what tells it from others of
+// the same name: its weights, frequency and STLI with its band, and the job
+// it comes from where the list holds tasks of many jobs (DetailRole; the
+// whole of it in the entry's tooltip).
 class TaskList : public QListWidget, public TaskListTarget {
     Q_OBJECT
 public:
+    static constexpr int DetailRole = Qt::UserRole + 1;
+
     explicit TaskList(QWidget* parent = nullptr);
 
     void clearItems() override;
     void addItem(const QString& text, int32_t itemData) override;
+    void addTask(const TaskListEntry& entry) override;
+
+    // The line under the task's name: "job 12 Packing · 22/30 lb · 2 lifts/min
+    // · STLI 1.2046 Increased" (the job left out when `withJob` is false).
+    static QString EntryDetail(const TaskListEntry& entry, bool withJob);
+    // Whether entries name their job: a list of every stored task does, the
+    // list of one job's tasks does not (its heading names the job).
+    void setShowsJobs(bool shown) { m_showsJobs = shown; }
 
     int32_t itemData(int row) const;
 
@@ -35,6 +50,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool m_showsJobs = false;
 };
 
 // The job header: Department, Job Title, Analyst and Date boxes on the left,
@@ -54,6 +72,13 @@ public:
     QLabel* lblInfo(int Index) const { return m_labels.at(Index); }
 
     TaskList* lstTasks = nullptr;
+    // The heading over lstTasks: what the list holds.
+    QLabel* lblTasks = nullptr;
+    // The list's heading for what it holds now: the tasks of a job, every
+    // stored task, or nothing yet.
+    void ShowTasksOfJob(int32_t jobId, const QString& title);
+    void ShowAllStoredTasks();
+    void ShowNoTasks();
 
     // Blanks the five boxes in index order.
     void ClearJobInfo();
@@ -64,6 +89,13 @@ public:
     // box does not hold a date, throws BrennockError (TypeMismatch) with a
     // description for the user and changes nothing.
     void ReadJobInfo(CJob& job) const;
+
+    // Beside the Date box: the date in full as the box's text is read
+    // ("16 Dec 2026"), or that it is not a date. Checked when the box is
+    // left (or Return is pressed in it) and whenever the program fills the
+    // box; cleared while the text is being edited.
+    QLabel* lblDateRead = nullptr;
+    void CheckDate();
 
 private:
     std::array<QLineEdit*, 4> m_lines{};

@@ -4,10 +4,11 @@
 #include "error.h"
 #include "job_node_band.h"
 #include "number_text.h"
+#include "ole_date.h"
 
 #include <QIcon>
-#include <QMetaObject>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -48,12 +49,11 @@ JobTreeModel::~JobTreeModel() = default;
 
 void JobTreeModel::clearNodes()
 {
-    if (!m_building) {
-        m_building = true;
-        // A rebuild that nobody completes (it failed half-way and its caller
-        // went on to show a message) is shown once the event loop runs again.
-        QMetaObject::invokeMethod(this, &JobTreeModel::publish, Qt::QueuedConnection);
-    }
+    // Shown when complete, never half: a retrieval that waits on a slow
+    // query runs the event loop in between (its progress dialog), and a view
+    // painted then must still show the whole old tree. A retrieval that stops
+    // half-way completes the rebuild with what it added (JobTreeTarget).
+    m_building = true;
     m_pending = Tree();
 }
 
@@ -73,7 +73,9 @@ void JobTreeModel::publish()
     // A rebuilt tree may hold other jobs under the same IDs (another job
     // database, or a deleted job's ID given again): they are judged afresh.
     m_risks.clear();
+    m_wantedJobs.clear();  // they were jobs of the tree given up
     applyFilter(m_tree, false);
+    sortShown(m_tree);
     endResetModel();
 }
 
@@ -198,6 +200,13 @@ void JobTreeModel::addTask(int32_t jobId, const TaskNode& task)
     if (task.frequency) {
         row.frequency = task.frequency->count();
         row.flags |= HasFrequency;
+    }
+    if (task.risk) {
+        row.stli = task.risk->stli.count();
+        row.stliBand = int8_t(task.risk->band.level());
+    } else if (task.id) {
+        row.id = *task.id;
+        row.stliBand = NotRead;
     }
     appendTask(job, std::move(row), QString());
 }
@@ -378,7 +387,96 @@ void JobTreeModel::setFilter(const QString& text)
     beginResetModel();
     m_filter = text;
     applyFilter(m_tree, within);
+    // Filtering within the jobs shown keeps their order.
+    if (!within)
+        sortShown(m_tree);
     endResetModel();
+}
+
+void JobTreeModel::sortShown(Tree& tree) const
+{
+    if (m_sortColumn < 0)
+        return;
+    const int column = m_sortColumn;
+    const bool descending = m_sortOrder == Qt::DescendingOrder;
+    const auto text = [&tree](uint32_t word) -> const QString& { return tree.words[word]; };
+    const auto threeWay = [](auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); };
+    // Whether job a goes before job b: jobs without the value last, jobs
+    // alike in the order they were added.
+    const auto before = [&](uint32_t a, uint32_t b) {
+        const JobRow& x = tree.jobs[a];
+        const JobRow& y = tree.jobs[b];
+        bool xMissing = false, yMissing = false;
+        int c = 0;
+        switch (column) {
+        case ColJob:
+            c = QString::compare(x.label, y.label, Qt::CaseInsensitive);
+            break;
+        case ColID:
+            xMissing = !(x.flags & HasTag);
+            yMissing = !(y.flags & HasTag);
+            c = threeWay(x.tag, y.tag);
+            break;
+        case ColDate:
+            xMissing = !(x.flags & HasDate);
+            yMissing = !(y.flags & HasDate);
+            c = threeWay(x.date, y.date);
+            break;
+        case ColAnalyst:
+        case ColDepartment: {
+            const uint32_t xw = column == ColAnalyst ? x.analyst : x.department;
+            const uint32_t yw = column == ColAnalyst ? y.analyst : y.department;
+            xMissing = xw == 0;
+            yMissing = yw == 0;
+            c = xw == yw ? 0 : QString::compare(text(xw), text(yw), Qt::CaseInsensitive);
+            break;
+        }
+        case ColCLI:
+            xMissing = !(x.flags & HasCli);
+            yMissing = !(y.flags & HasCli);
+            c = threeWay(x.cli, y.cli);
+            break;
+        default:
+            break;
+        }
+        if (xMissing != yMissing)
+            return yMissing;
+        if (xMissing)
+            c = 0;
+        if (descending)
+            c = -c;
+        return c != 0 ? c < 0 : a < b;
+    };
+    for (Top& top : tree.tops) {
+        std::sort(top.shown.begin(), top.shown.end(), before);
+        for (uint32_t row = 0; row < top.shown.size(); ++row)
+            tree.jobs[top.shown[row]].row = row;
+    }
+}
+
+void JobTreeModel::sort(int column, Qt::SortOrder order)
+{
+    publish();
+    if (column < 0 || column >= ColumnCount)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    m_sortColumn = column;
+    m_sortOrder = order;
+    sortShown(m_tree);
+    // A job keeps its identity (its place in the store) and takes its new
+    // row; roots and tasks keep theirs.
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        const uint32_t i = indexOf(index);
+        if (levelOf(index) == JobLevel && i < m_tree.jobs.size() && m_tree.jobs[i].row != Hidden)
+            after << createIndex(int(m_tree.jobs[i].row), index.column(), index.internalId());
+        else
+            after << index;
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int JobTreeModel::shownJobCount() const
@@ -405,23 +503,23 @@ std::optional<JobTreeModel::JobFacts> JobTreeModel::jobFacts(int32_t jobId) cons
 
 QModelIndex JobTreeModel::index(int row, int column, const QModelIndex& parent) const
 {
-    if (row < 0 || column != 0)
+    if (row < 0 || column < 0 || column >= ColumnCount || (parent.isValid() && parent.column() != 0))
         return {};
     if (!parent.isValid()) {
         if (row >= int(m_tree.tops.size()))
             return {};
-        return createIndex(row, 0, id(TopLevel, uint32_t(row)));
+        return createIndex(row, column, id(TopLevel, uint32_t(row)));
     }
     const uint32_t p = indexOf(parent);
     switch (levelOf(parent)) {
     case TopLevel:
         if (p >= m_tree.tops.size() || row >= int(m_tree.tops[p].shown.size()))
             return {};
-        return createIndex(row, 0, id(JobLevel, m_tree.tops[p].shown[size_t(row)]));
+        return createIndex(row, column, id(JobLevel, m_tree.tops[p].shown[size_t(row)]));
     case JobLevel:
         if (p >= m_tree.jobs.size() || row >= int(m_tree.jobs[p].taskCount))
             return {};
-        return createIndex(row, 0, id(TaskLevel, m_tree.jobs[p].firstTask + uint32_t(row)));
+        return createIndex(row, column, id(TaskLevel, m_tree.jobs[p].firstTask + uint32_t(row)));
     case TaskLevel:
         break;
     }
@@ -472,7 +570,7 @@ int JobTreeModel::rowCount(const QModelIndex& parent) const
 
 int JobTreeModel::columnCount(const QModelIndex&) const
 {
-    return 1;
+    return ColumnCount;
 }
 
 bool JobTreeModel::hasChildren(const QModelIndex& parent) const
@@ -525,38 +623,69 @@ std::optional<CLIRisk> JobTreeModel::jobRisk(int32_t jobId) const
     return *it;
 }
 
-// A job node's risk band as a marker before its text, which stays as it is;
-// the band's word, and why a CLI is no measure, are in the tooltip and the
-// accessible description. Worded, like the text, only when the view asks for
-// it.
-QVariant JobTreeModel::riskData(const JobRow& row, int role) const
+namespace {
+
+// One marker a band, drawn the first time it is shown.
+const QIcon& Marker(RiskBand band)
 {
-    const std::optional<JobNodeRisk> shown = JobNodeBand(wordJob(row));
-    if (!shown)
-        return {};
-    CLIRisk risk;
-    risk.band = shown->band;
-    if (m_riskSource && (row.flags & HasTag)) {
-        // No marker until the job is judged: a CLI's value alone would call
-        // a CLI the method does not define Low.
-        const auto judged = m_risks.constFind(row.tag);
-        if (judged == m_risks.constEnd())
-            return {};
-        risk = *judged;
-    }
-    if (role == Qt::DecorationRole) {
-        // One icon a band, drawn the first time it is shown.
-        static std::array<QIcon, 4> icons;
-        QIcon& icon = icons[size_t(risk.band.level())];
-        if (icon.isNull())
-            icon = BandMarker(risk.band);
-        return icon;
-    }
-    const QString sentence = CLISentence(shown->cli, risk);
-    if (role == Qt::ToolTipRole)
-        return QStringLiteral("<p>%1</p>").arg(sentence.toHtmlEscaped());
-    return sentence;
+    static std::array<QIcon, 4> icons;
+    QIcon& icon = icons[size_t(band.level())];
+    if (icon.isNull())
+        icon = BandMarker(band);
+    return icon;
 }
+
+// A tooltip of a text the user or a file gave: plain text, never markup.
+QString PlainTip(const QString& text)
+{
+    return QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped());
+}
+
+// An index with its band: the marker, "2.7024  Increased" (the word goes with
+// the colour; a task's index is named, "STLI 1.2046  Increased", as the
+// column is the CLI's), and the band's sentence for the tooltip and for
+// assistive technology. `what` names the index ("CLI", "STLI").
+QVariant BandData(const QString& what, const QString& value, RiskBand band, int role, bool named)
+{
+    switch (role) {
+    case Qt::DisplayRole:
+        return (named ? what + QLatin1Char(' ') : QString()) + value + QStringLiteral("  ") + band.name();
+    case Qt::DecorationRole:
+        return Marker(band);
+    case Qt::ToolTipRole:
+        return PlainTip(BandSentence(what, value, band));
+    case Qt::AccessibleDescriptionRole:
+        return BandSentence(what, value, band);
+    default:
+        return {};
+    }
+}
+
+// A job's CLI with the band it was judged to have: as BandData, and the
+// tooltip also says why a CLI is no measure.
+QVariant CLIBandData(const QString& value, const CLIRisk& risk, int role)
+{
+    switch (role) {
+    case Qt::ToolTipRole:
+        return PlainTip(CLISentence(value, risk));
+    case Qt::AccessibleDescriptionRole:
+        return CLISentence(value, risk);
+    default:
+        return BandData(QStringLiteral("CLI"), value, risk.band, role, false);
+    }
+}
+
+const char* const ColumnNames[] = {"Job", "ID", "Date", "Analyst", "Department", "CLI"};
+const char* const ColumnTips[] = {
+    "The job's title; under a job, its tasks with their weights and frequency",
+    "The job's number in the job database",
+    "The date of the analysis",
+    "Who analysed the job",
+    "The department of the job",
+    "The job's CLI as stored, with its risk band; under a job, each task's STLI with its band",
+};
+
+}  // namespace
 
 bool JobTreeModel::needsJudging(const QModelIndex& node) const
 {
@@ -594,24 +723,82 @@ void JobTreeModel::judge(const QModelIndexList& jobNodes)
             it->second = std::max(it->second, node.row());
         }
     }
-    // Only the markers change; once for the lot, since a view may measure
+    // Only the CLI column and the markers change; once for the lot, since a view may measure
     // every row it shows at each change.
     const QList<int> roles = {Qt::DecorationRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole};
     for (auto it = changed.cbegin(); it != changed.cend(); ++it)
-        emit dataChanged(index(it->first, 0, it.key()), index(it->second, 0, it.key()), roles);
+        emit dataChanged(index(it->first, 0, it.key()), index(it->second, ColCLI, it.key()),
+                         roles + QList<int>{Qt::DisplayRole});
+}
+
+QVariant JobTreeModel::jobData(const JobRow& row, int column, int role) const
+{
+    if (role == TagRole)
+        return (row.flags & HasTag) ? QVariant::fromValue<qint32>(row.tag) : QVariant();
+    if (role == NodeTextRole)
+        return wordJob(row);
+    if (role == Qt::TextAlignmentRole && column == ColID)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    if (column == ColCLI || (column == ColJob && role == Qt::AccessibleDescriptionRole)) {
+        if (const std::optional<JobNodeRisk> shown = JobNodeBand(wordJob(row))) {
+            CLIRisk risk;
+            risk.band = shown->band;
+            if (m_riskSource && (row.flags & HasTag)) {
+                // No band until the job is judged: a CLI's value alone would
+                // call a CLI the method does not define Low.
+                const auto judged = m_risks.constFind(row.tag);
+                if (judged == m_risks.constEnd())
+                    return column == ColCLI && role == Qt::DisplayRole ? QVariant(shown->cli) : QVariant();
+                risk = *judged;
+            }
+            return CLIBandData(shown->cli, risk, role);
+        }
+        if (column == ColCLI && role == Qt::DisplayRole && (row.flags & HasCli))
+            return CurrencyToText(Currency::fromCount(row.cli));
+        return {};
+    }
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (column) {
+    case ColJob:
+        return row.label;
+    case ColID:
+        return (row.flags & HasTag) ? QVariant(QString::number(row.tag)) : QVariant();
+    case ColDate:
+        return (row.flags & HasDate) ? QVariant(OleDateToText(row.date)) : QVariant();
+    case ColAnalyst:
+        return row.analyst != 0 ? QVariant(m_tree.words[row.analyst]) : QVariant();
+    case ColDepartment:
+        return row.department != 0 ? QVariant(m_tree.words[row.department]) : QVariant();
+    default:
+        return {};
+    }
+}
+
+QVariant JobTreeModel::taskData(const TaskRow& row, int column, int role) const
+{
+    if (role == NodeTextRole)
+        return wordTask(row);
+    if (column == ColCLI) {
+        if (row.stliBand == NotRead && m_riskReader && (role == Qt::DisplayRole || role == Qt::DecorationRole))
+            wantRisks(row.job);
+        if (row.stliBand < 0)
+            return {};
+        return BandData(QStringLiteral("STLI"), CurrencyToText(Currency::fromCount(row.stli)),
+                        RiskBand::of(RiskLevel(row.stliBand)), role, true);
+    }
+    if (column != ColJob)
+        return {};
+    if (role == Qt::DisplayRole)
+        return wordTask(row);
+    if (role == Qt::ToolTipRole)
+        return PlainTip(wordTask(row));
+    return {};
 }
 
 QVariant JobTreeModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
-        return {};
-    if (role == Qt::DecorationRole || role == Qt::ToolTipRole
-        || role == Qt::AccessibleDescriptionRole) {
-        if (levelOf(index) != JobLevel || indexOf(index) >= m_tree.jobs.size())
-            return {};
-        return riskData(m_tree.jobs[indexOf(index)], role);
-    }
-    if (role != Qt::DisplayRole && role != TagRole)
         return {};
     const uint32_t i = indexOf(index);
     switch (levelOf(index)) {
@@ -620,19 +807,93 @@ QVariant JobTreeModel::data(const QModelIndex& index, int role) const
             return {};
         if (role == TagRole)
             return m_tree.tops[i].tag ? QVariant::fromValue<qint32>(*m_tree.tops[i].tag) : QVariant();
-        return m_tree.tops[i].text;
+        if (role == NodeTextRole || (role == Qt::DisplayRole && index.column() == ColJob))
+            return m_tree.tops[i].text;
+        return {};
     case JobLevel:
         if (i >= m_tree.jobs.size())
             return {};
-        if (role == TagRole)
-            return (m_tree.jobs[i].flags & HasTag) ? QVariant::fromValue<qint32>(m_tree.jobs[i].tag)
-                                                   : QVariant();
-        return wordJob(m_tree.jobs[i]);
+        return jobData(m_tree.jobs[i], index.column(), role);
     case TaskLevel:
-        if (i >= m_tree.tasks.size() || role == TagRole)
+        if (i >= m_tree.tasks.size())
             return {};
-        return wordTask(m_tree.tasks[i]);
+        return taskData(m_tree.tasks[i], index.column(), role);
     }
+    return {};
+}
+
+void JobTreeModel::wantRisks(uint32_t job) const
+{
+    if (m_wantedJobs.empty() || m_wantedJobs.back() != job)
+        m_wantedJobs.push_back(job);
+    if (!m_readQueued) {
+        m_readQueued = true;
+        // Not while the view paints: a query may take its time.
+        QMetaObject::invokeMethod(const_cast<JobTreeModel*>(this), &JobTreeModel::readWantedRisks,
+                                  Qt::QueuedConnection);
+    }
+}
+
+void JobTreeModel::readWantedRisks()
+{
+    m_readQueued = false;
+    // During a rebuild the jobs asked for belong to the tree being given up.
+    if (m_building || !m_riskReader) {
+        m_wantedJobs.clear();
+        return;
+    }
+    std::vector<uint32_t> jobs = std::move(m_wantedJobs);
+    m_wantedJobs.clear();
+    std::sort(jobs.begin(), jobs.end());
+    jobs.erase(std::unique(jobs.begin(), jobs.end()), jobs.end());
+    std::vector<uint32_t> tasks;
+    std::vector<int32_t> ids;
+    for (const uint32_t j : jobs) {
+        if (j >= m_tree.jobs.size())
+            continue;
+        const JobRow& job = m_tree.jobs[j];
+        for (uint32_t t = job.firstTask; t < job.firstTask + job.taskCount; ++t) {
+            if (m_tree.tasks[t].stliBand == NotRead) {
+                tasks.push_back(t);
+                ids.push_back(m_tree.tasks[t].id);
+            }
+        }
+    }
+    if (ids.empty())
+        return;
+    std::vector<std::optional<TaskRisk>> risks;
+    try {
+        risks = m_riskReader(ids);
+    } catch (...) {
+        // Not asked again: the tasks show no STLI until the tree is read anew.
+    }
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        TaskRow& row = m_tree.tasks[tasks[i]];
+        if (i < risks.size() && risks[i]) {
+            row.stli = risks[i]->stli.count();
+            row.stliBand = int8_t(risks[i]->band.level());
+        } else {
+            row.stliBand = NoStli;
+        }
+    }
+    for (const uint32_t j : jobs) {
+        const JobRow& job = m_tree.jobs[j];
+        if (job.row == Hidden || job.taskCount == 0)
+            continue;
+        const QModelIndex parent = createIndex(int(job.row), 0, id(JobLevel, j));
+        emit dataChanged(index(0, ColCLI, parent), index(int(job.taskCount) - 1, ColCLI, parent));
+    }
+}
+
+QVariant JobTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
+        return QString::fromLatin1(ColumnNames[section]);
+    if (role == Qt::ToolTipRole)
+        return QStringLiteral("<p>%1. Click to sort the jobs by it.</p>")
+            .arg(QString::fromLatin1(ColumnTips[section]));
     return {};
 }
 

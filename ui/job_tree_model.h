@@ -21,10 +21,20 @@
 // once. Three levels: the root nodes, the jobs under a root, the tasks under
 // a job.
 //
+// Columns: a job row shows its title, ID, analysis date, analyst,
+// department and CLI with the CLI's band; a task row its name with its
+// weights and frequency (the node text of the tree) and its STLI with the
+// STLI's band. The STLI needs the whole stored task, which the tree's
+// queries do not give: it is read (setRiskReader) for the tasks that come
+// into sight, a few at a time once the event loop runs, so that a hundred
+// thousand jobs cost nothing more until their tasks are opened. NodeTextRole gives a node's whole text in one line, as the
+// tree words it (JobNodeText, TaskNodeText). The jobs under a root sort by
+// any column (sort()); the order holds across filtering and rebuilds.
+//
 // A rebuild (clearNodes, then the nodes) is gathered apart and shown in one
-// step at nodesComplete(), or at the latest when the event loop next runs;
-// until then a view keeps showing the tree as it was. Nodes added outside a
-// rebuild are shown at once.
+// step at nodesComplete(); until then a view keeps showing the tree as it
+// was, also while the event loop runs in between (a slow query's progress
+// dialog runs it). Nodes added outside a rebuild are shown at once.
 //
 // Like the tree it replaces it refuses a key that is present already and a
 // parent key that is not (BrennockError, ErrorNumber::InvalidArgument), and
@@ -32,8 +42,13 @@
 class JobTreeModel : public QAbstractItemModel, public JobTreeTarget {
     Q_OBJECT
 public:
-    // The node's tag (a job's ID) as qint32; nothing for untagged nodes.
+    // The node's tag (a job's ID) as qint32, in every column of its row;
+    // nothing for untagged nodes.
     static constexpr int TagRole = Qt::UserRole;
+    // The node's whole text in one line, in every column of its row.
+    static constexpr int NodeTextRole = Qt::UserRole + 1;
+
+    enum Column { ColJob, ColID, ColDate, ColAnalyst, ColDepartment, ColCLI, ColumnCount };
 
     explicit JobTreeModel(QObject* parent = nullptr);
     ~JobTreeModel() override;
@@ -81,6 +96,14 @@ signals:
     void judgementsForgotten();
 
 public:
+    // Reads the STLI of stored tasks by their IDs (ReadTaskRisks); nothing
+    // for a task it cannot give one for. May throw: the tasks asked for then
+    // show none until the tree is read again.
+    using RiskReader = std::function<std::vector<std::optional<TaskRisk>>(const std::vector<int32_t>&)>;
+    void setRiskReader(RiskReader reader) { m_riskReader = std::move(reader); }
+    // Reads the STLIs of the tasks shown so far that lack one. The model
+    // does it itself when the event loop next runs after a view asked.
+    void readWantedRisks();
 
     // What the tree holds of a job added by addJob; nothing for another ID.
     struct JobFacts {
@@ -104,7 +127,13 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Orders the jobs under each root by the column: titles, analysts and
+    // departments by their text (letter case ignored), the rest by value;
+    // jobs without the value come last either way, and jobs alike keep the
+    // order they were added in. Tasks keep their order under their job.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // How many job and task nodes the shown tree holds.
     int jobCount() const { return int(m_tree.jobs.size()); }
@@ -139,11 +168,16 @@ private:
     struct TaskRow {
         QString label;  // the name, or the whole text of a node added worded
         int64_t frequency = 0;
+        int64_t stli = 0;
         float avgWgt = 0;
         float maxWgt = 0;
         uint32_t job = 0;
+        int32_t id = 0;  // the stored task's, when stliBand is NotRead
         uint8_t flags = 0;
+        int8_t stliBand = NoStli;  // a RiskLevel, or NotRead, or NoStli
     };
+    static constexpr int8_t NotRead = -1;  // to be read by its ID
+    static constexpr int8_t NoStli = -2;
     struct Tree {
         std::vector<Top> tops;
         std::vector<JobRow> jobs;
@@ -172,6 +206,10 @@ private:
     // only the jobs shown already.
     void applyFilter(Tree& tree, bool within) const;
     bool jobMatches(const Tree& tree, const JobRow& job, const QStringMatcher& matcher) const;
+    // The shown jobs of every root in the order of the sort column.
+    void sortShown(Tree& tree) const;
+    QVariant jobData(const JobRow& row, int column, int role) const;
+    QVariant taskData(const TaskRow& row, int column, int role) const;
 
     static quintptr id(Level level, uint32_t index) { return (quintptr(index) << 2) | level; }
     static Level levelOf(const QModelIndex& index) { return Level(index.internalId() & 3); }
@@ -179,12 +217,20 @@ private:
 
     // The job node's marker, tooltip or accessible description.
     QVariant riskData(const JobRow& row, int role) const;
+    // A view asked for the STLI of a task of this job (an index into the
+    // shown tree's jobs).
+    void wantRisks(uint32_t job) const;
 
     Tree m_tree;
     Tree m_pending;
+    RiskReader m_riskReader;
+    mutable std::vector<uint32_t> m_wantedJobs;
+    mutable bool m_readQueued = false;
     bool m_building = false;
     QString m_filter;
     RiskSource m_riskSource;
     // Judged jobs of the tree shown, by ID; a rebuild forgets them.
     QHash<int32_t, CLIRisk> m_risks;
+    int m_sortColumn = -1;  // none: the order the jobs were added in
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -12,6 +12,7 @@
 #include "message_sink.h"
 #include "mmain.h"
 #include "program_settings.h"
+#include "spreadsheet_export.h"
 #include "stored_jobs.h"
 #include "unsaved_work.h"
 
@@ -26,6 +27,8 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTreeWidget>
+
+#include <optional>
 
 namespace {
 QAction* item(QMenu* menu, const char* name, const QString& caption)
@@ -113,6 +116,8 @@ MainMenu::MainMenu(QMenuBar* bar) : QObject(bar)
     keys(mnuFilePrint, QKeySequence::Print);
     keys(mnuFileExit, QKeySequence::Quit);
     keys(mnuHelpUserGuide, QKeySequence::HelpContents);
+    // All Jobs read afresh, as the key does in file managers and browsers.
+    mnuViewJobs->setShortcut(QKeySequence(Qt::Key_F5));
 }
 
 namespace {
@@ -148,6 +153,10 @@ MainMenuCommands::MainMenuCommands(frmMain& window) : QObject(&window), w(window
     w.headerArea->layout()->addWidget(header);
 
     allJobs = new AllJobsPane(w.views);
+    // A task's STLI is read from the job database as it comes into sight.
+    allJobs->model->setRiskReader([](const std::vector<int32_t>& taskIds) {
+        return ReadTaskRisks(OpenJobDatabase("All Jobs"), taskIds);
+    });
     while (w.views->count() > AllJobsView)
         w.views->removeWidget(w.views->widget(AllJobsView));
     w.views->insertWidget(AllJobsView, allJobs);
@@ -180,6 +189,7 @@ MainMenuCommands::MainMenuCommands(frmMain& window) : QObject(&window), w(window
     connect(header->lstTasks, &TaskList::taskClicked, this, &MainMenuCommands::lstTasks_Click);
 
     unsaved = new UnsavedWork(w, *header);
+    spreadsheet = new SpreadsheetExport(w, *menu->mnuFile, menu->mnuFileSeparator2);
     // Made now, so that the window does not grow a line at its first message.
     w.statusBar()->setObjectName(QStringLiteral("statusBar"));
     connect(menu->mnuFileOpenDatabase, &QAction::triggered, this, &MainMenuCommands::mnuFileOpenDatabase_Click);
@@ -208,6 +218,7 @@ void MainMenuCommands::ClearForNewJob()
 {
     header->ClearJobInfo();
     header->lstTasks->clearItems();
+    header->ShowNoTasks();
     w.grdJob.ClearAll();
     w.ClearTaskEntry();
     w.cmdTasks[frmMain::NewTask]->setEnabled(false);
@@ -232,6 +243,7 @@ void MainMenuCommands::mnuFileNewConstruct_Click()
     if (!SettleUnsavedWork())
         return;
     ClearForNewJob();
+    header->ShowAllStoredTasks();
     QString why;
     if (!Attempt([&] { w.job().RetrieveAllTasks(*header->lstTasks); }, why))
         ReportFailure(QStringLiteral("The stored tasks could not all be listed."), why);
@@ -244,6 +256,9 @@ void MainMenuCommands::mnuFileNewConstruct_Click()
 
 void MainMenuCommands::ShowAllJobs()
 {
+    // Read again (F5), the view stays on the job it was on.
+    const std::optional<int32_t> current =
+        w.views->currentIndex() == AllJobsView ? allJobs->currentJob() : std::nullopt;
     QString why;
     if (!Attempt([&] { w.job().RetrieveJobs(*allJobs); }, why)) {
         ReportFailure(QStringLiteral("The stored jobs could not be listed."), why);
@@ -251,6 +266,8 @@ void MainMenuCommands::ShowAllJobs()
     }
     UpdateDeleteCommand();
     w.views->setCurrentIndex(AllJobsView);
+    if (current)
+        allJobs->showJob(*current);
     allJobs->tvwJobs->setFocus();
 }
 
@@ -386,10 +403,12 @@ void MainMenuCommands::tvwJobs_NodeClick(int32_t lJID)
         return;
     w.ClearTaskEntry();
     header->lstTasks->clearItems();
+    header->ShowTasksOfJob(lJID, QString());
     QString why;
     const bool opened = Attempt([&] { w.job().RetrieveOneJob(lJID, *header->lstTasks); }, why);
     if (opened) {
         header->ShowJobInfo(w.job());
+        header->ShowTasksOfJob(lJID, w.job().JobTitle());
         unsaved->MarkClean();
     }
     // The grid must not keep rows of tasks that the job no longer holds, also

@@ -15,6 +15,7 @@ class JobHeaderPane;
 class QAction;
 class QMenu;
 class QMenuBar;
+class SpreadsheetExport;
 class UnsavedWork;
 class UserGuideWindow;
 class frmMain;
@@ -84,6 +85,8 @@ public:
     JobHeaderPane* header = nullptr;
     AllJobsPane* allJobs = nullptr;
     UnsavedWork* unsaved = nullptr;
+    // File > Export Jobs to Spreadsheet...
+    SpreadsheetExport* spreadsheet = nullptr;
     // Help windows, made when first asked for.
     QPointer<UserGuideWindow> userGuide;
     QPointer<AboutBox> about;

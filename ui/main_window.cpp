@@ -4,6 +4,7 @@
 #include "job_grid_pane.h"
 #include "main_menu.h"
 #include "report_commands.h"
+#include "screen_fit.h"
 #include "worksheet_buttons.h"
 #include "worksheet_pane.h"
 #include "worksheet_twips.h"
@@ -51,9 +52,10 @@ void frmMain::placeOnScreen()
     const QSize drawn(TwipsToPixelsX(this, 11325), TwipsToPixelsY(this, 8310));
     QSize size = drawn.expandedTo(sizeHint());
     if (const QScreen* screen = this->screen()) {
-        // On a small screen the window fits the screen; its layouts shrink.
+        // On a small screen the window fits the screen, frame and all; the
+        // worksheet scrolls.
         const QRect available = screen->availableGeometry();
-        size = size.boundedTo(available.size());
+        size = size.boundedTo(RoomOnScreen(*this));
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
     } else {
         resize(size);
@@ -129,7 +131,12 @@ void frmMain::buildWindow()
     buttonsFrame = new WorksheetButtons;
     worksheetPane = new WorksheetPane(jobTabs, buttonsFrame, worksheetPage);
     page->addWidget(worksheetPane, 1);
-    views->addWidget(worksheetPage);
+    // The worksheet scrolls where the screen is too small for it, rather
+    // than make the window larger than the screen.
+    auto* worksheetArea = new FittingScrollArea(views);
+    worksheetArea->setObjectName(QStringLiteral("worksheetArea"));
+    worksheetArea->setWidget(worksheetPage);
+    views->addWidget(worksheetArea);
     column->addWidget(views, 1);
 
     lblCounter = new QLabel(central);

@@ -32,7 +32,7 @@ QString Quoted(const QString& text)
 void RefusePaste(const QString& text)
 {
     MsgBox(QStringLiteral("Nothing was pasted: this box takes a plain number, digits with at most "
-                          "one full stop, such as 12.5. %1 is not one.")
+                          "one full stop or comma, such as 12.5 or 12,5. %1 is not one.")
                .arg(Quoted(text)),
            MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Brennock II"));
 }
@@ -41,7 +41,27 @@ void RefusePaste(const QString& text)
 
 QValidator::State NumberBoxValidator::validate(QString& input, int&) const
 {
-    return IsBoxText(input) ? Acceptable : Invalid;
+    if (IsBoxText(input))
+        return Acceptable;
+    // A text dropped or pasted with a decimal comma: the comma becomes the
+    // full stop, as when it is typed (the length stays, and so the cursor).
+    if (input.count(QLatin1Char(',')) == 1 && !input.contains(QLatin1Char('.'))) {
+        QString stop = input;
+        stop.replace(QLatin1Char(','), QLatin1Char('.'));
+        if (IsBoxText(stop)) {
+            input = stop;
+            return Acceptable;
+        }
+    }
+    return Invalid;
+}
+
+QString PastedNumber(const QString& text)
+{
+    QString number = text.trimmed();
+    if (number.count(QLatin1Char(',')) == 1 && !number.contains(QLatin1Char('.')))
+        number.replace(QLatin1Char(','), QLatin1Char('.'));
+    return number;
 }
 
 bool IsPlainDecimal(const QString& text)
@@ -52,7 +72,7 @@ bool IsPlainDecimal(const QString& text)
 
 bool PasteIntoNumberBox(QLineEdit* box, const QString& text)
 {
-    const QString number = text.trimmed();
+    const QString number = PastedNumber(text);
     if (!IsPlainDecimal(number)) {
         RefusePaste(text);
         return false;

@@ -1,5 +1,6 @@
 #include "report_commands.h"
 
+#include "export_file_dialog.h"
 #include "job_header_pane.h"
 #include "main_menu.h"
 #include "main_window.h"
@@ -118,15 +119,13 @@ void ReportCommands::mnuFileExportPdf_Click()
 {
     if (NothingToReport(QStringLiteral("export")))
         return;
-    if (!m_dialog) {
-        m_ownDialog = std::make_unique<QtDatabaseFileDialog>();
-        m_dialog = m_ownDialog.get();
-    }
+    const QString title = QStringLiteral("Export PDF");
+    const QStringList filters = {QStringLiteral("PDF files (*.pdf)"), QStringLiteral("All files (*)")};
     QString path;
     try {
-        path = m_dialog->ShowSave(QStringLiteral("Export PDF"),
-                                  {QStringLiteral("PDF files (*.pdf)"), QStringLiteral("All files (*)")},
-                                  SuggestedPdfPath());
+        // The job database's dialog would add its own extension to a bare name.
+        path = m_dialog ? m_dialog->ShowSave(title, filters, SuggestedPdfPath())
+                        : AskExportFile(title, filters, QStringLiteral("pdf"), SuggestedPdfPath());
     } catch (const BrennockError&) {
         return;  // cancelled: nothing to do
     }

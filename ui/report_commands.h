@@ -47,7 +47,6 @@ private:
 
     frmMain& w;
     JobHeaderPane& m_header;
-    std::unique_ptr<DatabaseFileDialog> m_ownDialog;
     DatabaseFileDialog* m_dialog = nullptr;
     QString m_lastFolder;
 };

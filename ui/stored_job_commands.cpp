@@ -7,6 +7,7 @@
 #include "all_jobs_pane.h"
 #include "database.h"
 #include "error.h"
+#include "frequency_memo.h"
 #include "job.h"
 #include "job_delete.h"
 #include "job_grid.h"
@@ -95,8 +96,10 @@ bool MainMenuCommands::OpenJobWhole(int32_t lJID)
     for (const CTask& task : stored.tasks)
         AddTaskToJob(w.job(), w.grdJob, task);
     header->ShowJobInfo(w.job());
+    header->ShowTasksOfJob(lJID, stored.jobTitle);
+    FrequencyMemo memo;
     for (size_t i = 0; i < stored.tasks.size(); ++i)
-        header->lstTasks->addItem(stored.tasks[i].Name(), stored.taskIds[i]);
+        header->lstTasks->addTask(ListedTask(stored.taskIds[i], stored.tasks[i], memo, lJID, stored.jobTitle));
     w.JobReplaced();
     emit w.jobTasksChanged();
     const bool calculated = w.job().TaskCount() > 0 && w.RunCalculateJob();

@@ -3,13 +3,17 @@
 #include "main_menu.h"
 #include "main_window.h"
 #include "message_sink.h"
+#include "screen_fit.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QImage>
 #include <QPixmap>
 #include <QPushButton>
@@ -25,7 +29,7 @@
 
 namespace {
 
-const QString GuideFile = QStringLiteral("README.md");
+const QString GuideFile = QStringLiteral("docs/user-guide.md");
 
 // Pictures wider than this are shown smaller, so that a screenshot fits the
 // window without scrolling sideways.
@@ -138,11 +142,30 @@ UserGuideWindow::UserGuideWindow(const QString& guidePath, QWidget* parent) : QW
     close->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 
+    txtFind = new QLineEdit(this);
+    txtFind->setObjectName(QStringLiteral("txtGuideFind"));
+    txtFind->setPlaceholderText(QStringLiteral("Find in the guide"));
+    txtFind->setAccessibleName(QStringLiteral("Find in the guide"));
+    txtFind->setToolTip(QStringLiteral("Enter finds the next place, Shift+Enter the one before (Ctrl+F comes here)."));
+    txtFind->setClearButtonEnabled(true);
+    txtFind->setMinimumWidth(fontMetrics().averageCharWidth() * 24);
+    txtFind->installEventFilter(this);
+    connect(txtFind, &QLineEdit::textEdited, this, [this] { showFound(true); });
+    auto* findKey = new QAction(this);
+    findKey->setShortcut(QKeySequence::Find);
+    connect(findKey, &QAction::triggered, this, [this] {
+        txtFind->setFocus();
+        txtFind->selectAll();
+    });
+    addAction(findKey);
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(backButton);
     buttons->addWidget(forwardButton);
     buttons->addWidget(contentsButton);
-    buttons->addStretch(1);
+    buttons->addSpacing(12);
+    buttons->addWidget(txtFind, 1);
+    buttons->addStretch(0);
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
@@ -167,11 +190,53 @@ UserGuideWindow::UserGuideWindow(const QString& guidePath, QWidget* parent) : QW
         browser->setPlainText(QStringLiteral("The user guide could not be read from %1.")
                                   .arg(QDir::toNativeSeparators(guidePath)));
     }
-    resize(900, 720);
+    // Never larger than the screen it opens on (at a scale of 1.5 its usual
+    // size would be); the guide scrolls.
+    FitOnScreen(*this, QSize(900, 720));
+}
+
+bool UserGuideWindow::find(const QString& text, bool backward)
+{
+    if (text.isEmpty())
+        return true;
+    const QTextDocument::FindFlags flags = backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    if (browser->find(text, flags))
+        return true;
+    // Past the end (or the start): round again from the other end.
+    QTextCursor from = browser->textCursor();
+    from.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
+    browser->setTextCursor(from);
+    return browser->find(text, flags);
+}
+
+void UserGuideWindow::showFound(bool found)
+{
+    QPalette colours = txtFind->palette();
+    if (found) {
+        colours = QPalette();
+        txtFind->setToolTip(QStringLiteral("Enter finds the next place, Shift+Enter the one before (Ctrl+F comes here)."));
+    } else {
+        const bool light = colours.color(QPalette::Base).lightness() > 127;
+        colours.setColor(QPalette::Base, light ? QColor(0xf6, 0xd5, 0xd5) : QColor(0x6a, 0x20, 0x20));
+        txtFind->setToolTip(QStringLiteral("<p>\"%1\" is nowhere in the guide.</p>").arg(txtFind->text().toHtmlEscaped()));
+    }
+    txtFind->setPalette(colours);
+}
+
+bool UserGuideWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtFind && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            showFound(find(txtFind->text(), key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // Markdown headings carry no anchor of their own: give each the name the
-// README's links use for it.
+// guide's links use for it.
 void UserGuideWindow::nameHeadings()
 {
     QTextDocument* document = browser->document();
@@ -280,7 +345,7 @@ void MainMenuCommands::mnuHelpUserGuide_Click()
         if (path.isEmpty()) {
             MsgBox(QStringLiteral("The user guide was not found. It is the file %1, installed with the "
                                   "program; reinstalling the program puts it back.")
-                       .arg(QStringLiteral("README.md")),
+                       .arg(GuideFile),
                    MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Brennock II"));
             return;
         }

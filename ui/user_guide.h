@@ -6,14 +6,16 @@
 
 #include <functional>
 
+class QLineEdit;
 class QPushButton;
 class QTextBrowser;
 class QUrl;
 
-// The user guide is the README, installed with the program. The places it
-// is looked for, in order: beside the program (a build tree copies it there),
-// in share/brennock of the installation the program runs from, and in
-// brennock/ of the system's data folders.
+// The user guide is docs/user-guide.md, installed with the program with its
+// pictures beside it. The places it is looked for, in order: in docs/ beside
+// the program (a build tree copies it there), in share/brennock/docs of the
+// installation the program runs from, and in brennock/docs of the system's
+// data folders.
 QStringList UserGuideCandidates(const QString& programFolder);
 // The first candidate that exists; empty when none does.
 QString UserGuidePath();
@@ -24,9 +26,13 @@ QString UserGuidePath();
 QString HeadingAnchor(const QString& heading);
 
 // The user guide window: the guide read from its Markdown in a text browser,
-// its pictures beside it, with Back, Forward and Contents (the top). A link within the
-// guide goes to its heading; a link to a web page or to another file opens in
-// the desktop's own program.
+// its pictures beside it, with Back, Forward and Contents (the top, where the
+// guide's table of contents stands), and a Find box: Enter finds the next
+// place of its text, Shift+Enter the one before (from the end again after the
+// last), and the box shows when the text is nowhere in the guide. A link
+// within the guide goes to its heading; a link to a web page or to another
+// file opens in the desktop's own program. The window opens within the
+// screen.
 class UserGuideWindow : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +42,11 @@ public:
     QPushButton* backButton = nullptr;
     QPushButton* forwardButton = nullptr;
     QPushButton* contentsButton = nullptr;
+    QLineEdit* txtFind = nullptr;
+
+    // Selects the next (or, backward, the previous) place of `text` in the
+    // guide and brings it into sight; false when the guide holds it nowhere.
+    bool find(const QString& text, bool backward = false);
 
     // Whether the guide could be read.
     bool loaded() const { return m_loaded; }
@@ -51,7 +62,12 @@ public:
     // Opens a link that leaves the guide; the desktop's program by default.
     std::function<void(const QUrl&)> openExternal;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Marks the find box when its text was not found.
+    void showFound(bool found);
     void nameHeadings();
     void fitPictures();
     void moveTo(int position);

@@ -116,3 +116,78 @@ TEST(OleDate, ATimeTheLocalClockSkipsIsKept)
 }
 
 }  // namespace
+
+namespace {
+
+// Every form the user guide shows reads as the same date in every locale the
+// program may run in: the C locale (LANG=C.UTF-8), which shows dates as
+// "16 Dec 2026", and locales that put the day or the month first.
+TEST(OleDate, TheGuidesFormsReadInEveryLocale)
+{
+    const QDateTime dec16(QDate(2026, 12, 16), QTime(0, 0));
+    const QDateTime dec16At1430(QDate(2026, 12, 16), QTime(14, 30));
+    const struct {
+        const char* text;
+        QDateTime expected;
+    } forms[] = {
+        {"12/16/2026", dec16},           {"2026-12-16", dec16},
+        {"16.12.2026", dec16},           {"16/12/2026", dec16},
+        {"16 Dec 2026", dec16},          {"16 December 2026", dec16},
+        {"2026/12/16", dec16},           {"2026-12-16 14:30", dec16At1430},
+        {"2026-12-16T14:30", dec16At1430}, {"12/16/2026 2:30 PM", dec16At1430},
+        {"16.12.2026 14:30", dec16At1430}, {"  12/16/2026  ", dec16},
+    };
+    for (const QLocale& locale :
+         {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+          QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France),
+          QLocale(QLocale::English, QLocale::UnitedKingdom), QLocale(QLocale::Spanish, QLocale::Spain)}) {
+        for (const auto& f : forms) {
+            SCOPED_TRACE(locale.name().toStdString() + ": " + f.text);
+            const std::optional<double> read = TextToOleDate(QString::fromLatin1(f.text), locale);
+            ASSERT_TRUE(read.has_value());
+            EXPECT_EQ(OleToDateTime(*read), f.expected);
+        }
+        // What the program shows reads back too.
+        const double shown = DateTimeToOle(dec16At1430);
+        EXPECT_EQ(TextToOleDate(OleDateToText(shown, locale), locale), shown) << locale.name().toStdString();
+        EXPECT_EQ(TextToOleDate(OleDateToFullText(shown, locale), locale), shown) << locale.name().toStdString();
+    }
+}
+
+// A date that could be read both ways is read in the locale's order, and the
+// date in full tells the user which one it was.
+TEST(OleDate, AnAmbiguousDateIsReadInTheLocalesOrder)
+{
+    const struct {
+        QLocale locale;
+        bool dayFirst;
+        const char* full;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), false, "4 Mar 2026"},
+        {QLocale(QLocale::German, QLocale::Germany), true, "3 Apr. 2026"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), true, "3 Apr 2026"},
+        {QLocale::c(), true, "3 Apr 2026"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        EXPECT_EQ(DayComesFirst(c.locale), c.dayFirst);
+        for (const char* text : {"3/4/2026", "03.04.2026", "3-4-26"}) {
+            const std::optional<double> read = TextToOleDate(QString::fromLatin1(text), c.locale);
+            ASSERT_TRUE(read.has_value()) << text;
+            EXPECT_EQ(OleToDate(*read), c.dayFirst ? QDate(2026, 4, 3) : QDate(2026, 3, 4)) << text;
+            EXPECT_EQ(OleDateToFullText(*read, c.locale), QString::fromUtf8(c.full)) << text;
+        }
+    }
+}
+
+TEST(OleDate, NumbersThatMakeNoDateAreNoDate)
+{
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        for (const char* text : {"13/13/2026", "12/16", "12/16/2026/1", "12/16.2026", "123/4/2026",
+                                 "1/2/202", "2026/12/160", "32 Dec 2026", "16 Dex 2026", "0/0/2026"})
+            EXPECT_FALSE(TextToOleDate(QString::fromLatin1(text), locale).has_value())
+                << locale.name().toStdString() << ": " << text;
+    }
+}
+
+}  // namespace

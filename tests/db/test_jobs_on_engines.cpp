@@ -113,7 +113,7 @@ TEST_P(JobsOnEngine, TheTreeShowsWhatWasSavedInTheOrderOfTheCatalogue)
         for (const auto& t : f.tasks)
             expected << QStringLiteral("%1 |  | %2 | -")
                             .arg(key, TaskNodeText(TaskNode{t->Name(), t->LC() == 51, t->AvgWgt(),
-                                                            t->MaxWgt(), t->Frequency()}));
+                                                            t->MaxWgt(), t->Frequency(), std::nullopt, std::nullopt}));
     }
     CJob job;
     RecordingTreeTarget tree;
@@ -359,5 +359,95 @@ TEST_P(JobsOnEngine, AStoppedQueryLeavesTheConnectionUsable)
         RecordingTreeTarget tree;
         EXPECT_NO_THROW(job.RetrieveJobs(tree));
         EXPECT_EQ(tree.childTexts(QStringLiteral("JOBS")).size(), saved);
+    }
+}
+
+namespace {
+
+// What the tree and the task lists are given beside the texts: each task's
+// stored ID, by which its STLI is read, and the job a listed task comes from.
+class RiskTarget : public RecordingTreeTarget {
+public:
+    void addTask(int32_t jobId, const TaskNode& task) override
+    {
+        if (task.id)
+            ids.push_back(*task.id);
+        jobs.push_back(jobId);
+        names << task.name;
+        RecordingTreeTarget::addTask(jobId, task);
+    }
+    std::vector<int32_t> ids;
+    std::vector<int32_t> jobs;
+    QStringList names;
+};
+
+class EntryTarget : public RecordingListTarget {
+public:
+    void addTask(const TaskListEntry& entry) override
+    {
+        entries << QStringLiteral("%1 %2 %3 %4").arg(entry.task.Name()).arg(entry.jobId).arg(entry.jobTitle).arg(
+                       entry.risk ? entry.risk->stli.toText() : QStringLiteral("-"));
+        RecordingListTarget::addTask(entry);
+    }
+    QStringList entries;
+};
+
+QString riskText(const CTask& t)
+{
+    return t.STLI().toText() + QLatin1Char(' ') + RiskBand::forSTLI(t).name();
+}
+
+}  // namespace
+
+// Tasks of one name tell themselves apart: in the tree each can show its
+// STLI (read by its ID, as the task computes it), in a list of every stored
+// task each names the job it comes from; through the tree query or the ten
+// queries alike.
+TEST_P(JobsOnEngine, TasksComeWithTheirStliAndTheirJob)
+{
+    const std::vector<FixtureJob> jobs = fixtureJobs();
+    const std::vector<int32_t> ids = saveFixture(jobs);
+    QStringList expectedRisks;
+    for (size_t j = 0; j < jobs.size(); ++j)
+        for (const auto& t : jobs[j].tasks)
+            expectedRisks << QStringLiteral("%1 %2 %3").arg(ids[j]).arg(t->Name(), riskText(*t));
+    expectedRisks.sort();
+    const auto stli = [&](size_t j, size_t t) { return jobs[j].tasks[t]->STLI().toText(); };
+    QStringList expectedEntries = {
+        QStringLiteral("Box %1 Packing %2").arg(ids[0]).arg(stli(0, 0)),
+        QStringLiteral("Box %1 Packing %2").arg(ids[3]).arg(stli(3, 0)),
+        QStringLiteral("Crate ü %1 Packing %2").arg(ids[0]).arg(stli(0, 1)),
+        QStringLiteral("Sack %1 Packing %2").arg(ids[0]).arg(stli(0, 2)),
+        QStringLiteral("Ölfass %1 Älteste Linie %2").arg(ids[2]).arg(stli(2, 0)),
+    };
+    for (const bool withTreeQuery : {true, false}) {
+        SCOPED_TRACE(withTreeQuery ? "qryGetJobTree" : "the ten queries");
+        if (!withTreeQuery)
+            GetParam().removeQuery(name, QStringLiteral("qryGetJobTree"));
+        CJob job;
+        RiskTarget tree;
+        job.RetrieveJobs(tree);
+        ASSERT_EQ(tree.ids.size(), size_t(tree.names.size())) << "every task node carries its ID";
+        const std::vector<std::optional<TaskRisk>> read = ReadTaskRisks(*gDatabase->db(), tree.ids);
+        QStringList risks;
+        for (size_t i = 0; i < read.size(); ++i) {
+            ASSERT_TRUE(read[i].has_value()) << tree.names[qsizetype(i)].toStdString();
+            risks << QStringLiteral("%1 %2 %3").arg(tree.jobs[i]).arg(tree.names[qsizetype(i)],
+                                                                   read[i]->stli.toText() + QLatin1Char(' ')
+                                                                       + read[i]->band.name());
+        }
+        risks.sort();
+        EXPECT_EQ(risks, expectedRisks);
+        // A task that is no longer stored has none.
+        EXPECT_EQ(ReadTaskRisks(*gDatabase->db(), {999999}).front(), std::nullopt);
+
+        EntryTarget all;
+        job.RetrieveAllTasks(all);
+        EXPECT_EQ(all.entries, expectedEntries);
+        EXPECT_EQ(all.items.size(), 5u) << "the names go in as before";
+
+        EntryTarget one;
+        job.RetrieveOneJob(ids[0], one);
+        EXPECT_EQ(one.entries, QStringList({expectedEntries[0], expectedEntries[2], expectedEntries[3]}));
     }
 }

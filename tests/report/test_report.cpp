@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QValueAxis>
 
@@ -166,6 +167,50 @@ TEST_F(ReportTest, TwentyFourTasksContinueAcrossPagesWithTheirHeadingsRepeated)
     }
 }
 
+// A task's row stands on one page, in every table: a row that would run over
+// the foot of a page goes to the next one whole. A name without a break in
+// it wraps within its cell and the table keeps to the page.
+TEST_F(ReportTest, ATasksRowNeverRunsOverTwoPagesAndLongNamesWrapInTheirCell)
+{
+    std::vector<CTask> tasks = TwentyFourTasks();
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        // Start and end marks around a name that wraps into two or three
+        // lines of its cell.
+        tasks[i].setName(QStringLiteral("S%1S cartons of tins from the far end of the pallet to the belt E%1E")
+                             .arg(i + 1, 2, 10, QLatin1Char('0')));
+    }
+    tasks[5].setName(QStringLiteral("S06S") + QString(60, QLatin1Char('X')) + QStringLiteral("E06E"));
+    CalculatedJob calculated(tasks);
+    const JobReport report = calculated.report();
+    for (const QPageSize::PageSizeId paper : {QPageSize::A4, QPageSize::Letter}) {
+        const QString pdf = write(report, QStringLiteral("rows-%1.pdf").arg(int(paper)));
+        const int pages = PdfPages(pdf);
+        ASSERT_GT(pages, 3);
+        for (int p = 1; p <= pages; ++p) {
+            // pdftotext joins a cell's lines; a row cut at the foot of a page
+            // leaves its end on the next page without its start.
+            const QString t = PdfText(pdf, p).remove(QLatin1Char(' '));
+            for (size_t i = 0; i < tasks.size(); ++i) {
+                const QString n = QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+                EXPECT_LE(Count(t, QStringLiteral("E%1E").arg(n)), Count(t, QStringLiteral("S%1S").arg(n)))
+                    << "task " << n.toStdString() << " on page " << p << " of " << pdf.toStdString();
+            }
+        }
+        // The unbroken name, broken over lines of its cells, leaves every
+        // table within the page's right margin (15 mm).
+        const QString boxes = RunTool(QStringLiteral(PDFTOTEXT), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        static const QRegularExpression page(QStringLiteral("<page width=\"([0-9.]+)\""));
+        static const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\""));
+        const double width = page.match(boxes).captured(1).toDouble();
+        ASSERT_GT(width, 500);
+        const double right = width - 15 / 25.4 * 72 + 1;
+        for (auto m = word.globalMatch(boxes); m.hasNext();) {
+            const QRegularExpressionMatch w = m.next();
+            EXPECT_LE(w.captured(2).toDouble(), right) << "a word ends beyond the margin";
+        }
+    }
+}
+
 TEST_F(ReportTest, LetterPaperForTheLocalesThatUseIt)
 {
     const struct {
@@ -271,7 +316,7 @@ TEST_F(ReportTest, EachCliHasTheBandAndReasonOfTheOneRule)
         EXPECT_EQ(text.contains(QStringLiteral("CLI of the job (outside range)")), outside);
         // The other bars stay readable: the axis never stretches for an
         // index that is no measure (a CLI of 4240 or 150,000,000 here).
-        std::unique_ptr<QChart> chart(MakeLiftingIndexChart(bars));
+        std::unique_ptr<QChart> chart(MakeLiftingIndexChart(bars, 600));
         const auto axes = chart->axes(Qt::Horizontal);
         ASSERT_EQ(axes.size(), 1);
         EXPECT_LE(static_cast<QValueAxis*>(axes.front())->max(), 5.0);

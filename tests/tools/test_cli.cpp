@@ -323,6 +323,7 @@ TEST_F(CliTest, CalcReportsBadRowsAndPrintsTheOthers)
         const char* what;
         QByteArray badRow;
         const char* message;
+        const char* goodRowBefore = nullptr;  // a sound row in badRow before the bad one
     };
     const Case cases[] = {
         {"not a number", "B,51,30x,20,10,25,30,50,0,90,1,1.5,Good,0\n",
@@ -338,8 +339,9 @@ TEST_F(CliTest, CalcReportsBadRowsAndPrintsTheOthers)
          "data.csv:3: column Freq: \"1000000000000000\" is out of range"},
         {"empty number", "B,51,30,20,10,25,30,50,0,90,,1.5,Good,0\n",
          "data.csv:3: column Freq: the cell is empty"},
-        {"bad DestControl", "B,51,30,20,10,25,30,50,0,90,1,1.5,Good,yes\n",
-         "data.csv:3: column DestControl: \"yes\" is not -1, 0, true or false"},
+        {"bad DestControl", "B,51,30,20,10,25,30,50,0,90,1,1.5,Good,maybe\n",
+         "data.csv:3: column DestControl: \"maybe\" is not one of -1, 1, true, yes, WAHR, VRAI, "
+         "VERDADERO (control needed) or 0, false, no, FALSCH, FAUX, FALSO (not needed)"},
         {"short row", "B,51,30,20,10,25,30,50,0,90,1,1.5,Good\n",
          "data.csv:3: column DestControl: missing"},
         {"long row", "B,51,30,20,10,25,30,50,0,90,1,1.5,Good,0,extra\n",
@@ -348,8 +350,9 @@ TEST_F(CliTest, CalcReportsBadRowsAndPrintsTheOthers)
          "data.csv:3: column MaxWgt: malformed CSV"},
         {"text after closing quote", "\"B\"x,51,30,20,10,25,30,50,0,90,1,1.5,Good,0\n",
          "data.csv:3: column Taskname: malformed CSV"},
-        {"invalid UTF-8", "B\xff,51,30,20,10,25,30,50,0,90,1,1.5,Good,0\n",
-         "data.csv:3: column Taskname: the cell is not valid UTF-8"},
+        // After a line that is UTF-8 beyond ASCII the file is UTF-8 throughout.
+        {"invalid UTF-8", "\xc3\x84,51,30,20,10,25,30,50,0,90,1,1.5,Good,0\nB\xff,51,30,20,10,25,30,50,0,90,1,1.5,Good,0\n",
+         "data.csv:4: column Taskname: the cell is not valid UTF-8 (the file's earlier lines are)", "\xc3\x84"},
         {"overflow in the calculation", "B,51,1000000000,20,26,25,30,50,0,90,1,1.5,Good,0\n",
          "data.csv:3: task \"B\": the calculation failed"},
     };
@@ -358,7 +361,10 @@ TEST_F(CliTest, CalcReportsBadRowsAndPrintsTheOthers)
         const Result r = runIn({QStringLiteral("calc"), QStringLiteral("--json"), path});
         EXPECT_EQ(r.exitCode, 2) << c.what;
         EXPECT_TRUE(r.err.contains(c.message)) << c.what << ": " << r.err.toStdString();
-        EXPECT_EQ(taskNames(r.out), QStringList({QStringLiteral("A"), QStringLiteral("C")})) << c.what;
+        QStringList kept = {QStringLiteral("A"), QStringLiteral("C")};
+        if (c.goodRowBefore)
+            kept.insert(1, QString::fromUtf8(c.goodRowBefore));
+        EXPECT_EQ(taskNames(r.out), kept) << c.what;
     }
 }
 

@@ -308,6 +308,67 @@ TEST_F(CliCsvTest, SeparatorsAndDecimalCommas)
     }
 }
 
+// CSV files as spreadsheets set to German, French and Spanish save them by
+// default: semicolons, decimal commas, Windows-1252 text and the language's
+// words for yes and no. The text is told apart from UTF-8 by not being
+// UTF-8, which a notice on standard error names.
+TEST_F(CliCsvTest, EuropeanSpreadsheetFilesAreRead)
+{
+    // "Kartons über Kopf – oben" in Windows-1252: ü is FC, the dash 96.
+    const QByteArray name1252 = "Kartons \xfc" "ber Kopf \x96 oben";
+    const QString name = QStringLiteral("Kartons über Kopf – oben");
+    const QByteArray semicolonHeader = QByteArray(Header).replace(',', ';');
+    const auto row = [](const QByteArray& taskName, const QByteArray& dest) {
+        return taskName + ";51;30,5;20;10;25;30;50;0;90;1,5;1,5;Good;" + dest + "\n";
+    };
+    const QString notice = QStringLiteral("data.csv: the file is not UTF-8 text; it is read as Windows-1252 "
+                                          "(Western European), as spreadsheets save CSV files in German, "
+                                          "French or Spanish");
+    // A warning on standard error, naming the file.
+    const auto notices = [&](const QByteArray& err) {
+        const QString text = QString::fromUtf8(err);
+        return text.startsWith(QStringLiteral("warning: ")) ? int(text.count(notice)) : -int(text.count(notice)) - 1;
+    };
+    struct Case {
+        const char* what;
+        QByteArray csv;
+        bool notice;
+        const char* firwl;  // 46.41 without control at the destination
+    };
+    const Case cases[] = {
+        {"German, WAHR", semicolonHeader + row("Kiste", "FALSCH") + row(name1252, "WAHR"), true, "11.2349"},
+        {"German, FALSCH", semicolonHeader + row(name1252, "FALSCH"), true, "46.41"},
+        {"French, VRAI", semicolonHeader + row(name1252, "VRAI"), true, "11.2349"},
+        {"French, Faux", semicolonHeader + row(name1252, "Faux"), true, "46.41"},
+        {"Spanish, VERDADERO", semicolonHeader + row(name1252, "VERDADERO"), true, "11.2349"},
+        {"Spanish, FALSO", semicolonHeader + row(name1252, "FALSO"), true, "46.41"},
+        {"UTF-8, yes", semicolonHeader + row(name.toUtf8(), "yes"), false, "11.2349"},
+        {"UTF-8 with its mark, no", "\xef\xbb\xbf" + semicolonHeader + row(name.toUtf8(), "no"), false, "46.41"},
+        {"1 and -1", semicolonHeader + row(name.toUtf8(), "1"), false, "11.2349"},
+        {"TRUE", semicolonHeader + row(name.toUtf8(), "TRUE"), false, "11.2349"},
+        {"0", semicolonHeader + row(name.toUtf8(), "0"), false, "46.41"},
+    };
+    for (const Case& c : cases) {
+        const Result calc = run({QStringLiteral("calc"), QStringLiteral("--json"), write(c.csv)});
+        EXPECT_EQ(calc.exitCode, 0) << c.what << ": " << calc.err.toStdString();
+        if (c.notice)
+            EXPECT_EQ(notices(calc.err), 1) << c.what << ": " << calc.err.toStdString();
+        else
+            EXPECT_EQ(calc.err, QByteArray()) << c.what;
+        const QJsonArray tasks = QJsonDocument::fromJson(calc.out).array();
+        const QJsonObject task = tasks.last().toObject();
+        EXPECT_EQ(task.value(QStringLiteral("Taskname")).toString(), name) << c.what;
+        EXPECT_EQ(task.value(QStringLiteral("FIRWL")).toString(), QString::fromLatin1(c.firwl)) << c.what;
+    }
+
+    // The notice comes once, and the whole file is read in the one text.
+    const Result twice = run({QStringLiteral("calc"), QStringLiteral("--json"),
+                              write(semicolonHeader + row(name1252, "WAHR") + row(name1252 + " 2", "0"))});
+    EXPECT_EQ(twice.exitCode, 0);
+    EXPECT_EQ(notices(twice.err), 1) << twice.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(twice.out).array().size(), 2);
+}
+
 TEST_F(CliCsvTest, ReportReadsASemicolonFile)
 {
     const QByteArray semicolon =

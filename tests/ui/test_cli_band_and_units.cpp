@@ -60,8 +60,9 @@ protected:
     // The job node's tooltip once its job has been judged.
     QString judgedNodeTip(const QModelIndex& node)
     {
-        QTest::qWaitFor([&] { return node.data(Qt::DecorationRole).isValid(); }, 2000);
-        return node.data(Qt::ToolTipRole).toString();
+        const QModelIndex cli = node.siblingAtColumn(JobTreeModel::ColCLI);
+        QTest::qWaitFor([&] { return cli.data(Qt::DecorationRole).isValid(); }, 2000);
+        return cli.data(Qt::ToolTipRole).toString();
     }
 };
 

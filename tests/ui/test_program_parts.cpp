@@ -113,6 +113,8 @@ TEST(MainMenu, StandardKeysOnTheCommonCommandsEverythingEnabledLbsMarked)
         for (QAction* a : m->actions()) {
             if (standard.contains(a))
                 EXPECT_EQ(a->shortcuts(), QKeySequence::keyBindings(standard.value(a))) << a->text().toStdString();
+            else if (a == menu.mnuViewJobs)
+                EXPECT_EQ(a->shortcut(), QKeySequence(Qt::Key_F5));  // reads All Jobs again
             else
                 EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
             EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
@@ -302,7 +304,7 @@ TEST_F(JobHeader, ReadsLocaleAndIsoDates)
 
 TEST_F(JobHeader, BoxWithoutDateStopsBeforeAnythingChanges)
 {
-    for (const char* bad : {"", "   ", "tomorrow", "31/12/2000", "2026-13-01"}) {
+    for (const char* bad : {"", "   ", "tomorrow", "31/13/2000", "2026-13-01"}) {
         fillBoxes(bad);
         CJob job;
         job.setDepartment("old dept");

@@ -6,6 +6,7 @@
 #include "worksheet_fixture.h"
 
 #include "all_jobs_pane.h"
+#include "job_tree_model.h"
 #include "band_look.h"
 #include "banded_grid_model.h"
 #include "job_grid_pane.h"
@@ -481,6 +482,8 @@ TEST(JobNodeBand, TheCLIOfTheNodeTextGivesTheBand)
     }
 }
 
+// The marker and the band's word stand in the CLI column; the node keeps its
+// text, and assistive technology hears the band on the node itself.
 TEST(AllJobsMarker, AJobNodeGetsAMarkerAndKeepsItsText)
 {
     AllJobsPane pane;
@@ -492,13 +495,16 @@ TEST(AllJobsMarker, AJobNodeGetsAMarkerAndKeepsItsText)
     pane.nodesComplete();
     const QModelIndex jobNode = pane.node(QStringLiteral("J1"));
     EXPECT_EQ(AllJobsPane::nodeText(jobNode), job);
-    EXPECT_FALSE(jobNode.data(Qt::DecorationRole).value<QIcon>().isNull());
-    EXPECT_TRUE(jobNode.data(Qt::ToolTipRole).toString().contains(QStringLiteral("CLI 4.659: High.")));
+    const QModelIndex cliCell = jobNode.siblingAtColumn(JobTreeModel::ColCLI);
+    EXPECT_FALSE(cliCell.data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_EQ(cliCell.data().toString(), QStringLiteral("4.659  High"));
+    EXPECT_TRUE(cliCell.data(Qt::ToolTipRole).toString().contains(QStringLiteral("CLI 4.659: High.")));
     EXPECT_TRUE(jobNode.data(Qt::AccessibleDescriptionRole).toString().contains(QStringLiteral("High")));
-    EXPECT_FALSE(pane.node(QStringLiteral("root")).data(Qt::DecorationRole).isValid());
+    EXPECT_FALSE(pane.node(QStringLiteral("root")).siblingAtColumn(JobTreeModel::ColCLI)
+                     .data(Qt::DecorationRole).isValid());
     const QModelIndex taskNode = jobNode.model()->index(0, 0, jobNode);
     EXPECT_EQ(AllJobsPane::nodeText(taskNode), task);
-    EXPECT_FALSE(taskNode.data(Qt::DecorationRole).isValid());
+    EXPECT_FALSE(taskNode.siblingAtColumn(JobTreeModel::ColCLI).data(Qt::DecorationRole).isValid());
     EXPECT_EQ(AllJobsPane::nodeTag(jobNode), 1);
 }
 
@@ -526,19 +532,23 @@ TEST(AllJobsMarker, AJobIsMarkedAsItsTasksAreJudged)
         risk.reason = QStringLiteral("The tasks lie in different duration bands.");
         return risk;
     });
-    const QModelIndex first = pane.node(QStringLiteral("J1"));
-    const QModelIndex second = pane.node(QStringLiteral("J2"));
+    const QModelIndex firstNode = pane.node(QStringLiteral("J1"));
+    const QModelIndex first = firstNode.siblingAtColumn(JobTreeModel::ColCLI);
+    const QModelIndex second = pane.node(QStringLiteral("J2")).siblingAtColumn(JobTreeModel::ColCLI);
     EXPECT_FALSE(first.data(Qt::DecorationRole).isValid()) << "not judged yet";
+    EXPECT_EQ(first.data().toString(), QStringLiteral("0.84")) << "the value, without a band";
     EXPECT_TRUE(asked.empty()) << "showing a node reads nothing";
 
-    pane.model->judge({first, second, pane.node(QStringLiteral("root"))});
+    pane.model->judge({firstNode, pane.node(QStringLiteral("J2")), pane.node(QStringLiteral("root"))});
     EXPECT_EQ(asked, (std::vector<int32_t>{1, 2}));
     EXPECT_FALSE(first.data(Qt::DecorationRole).value<QIcon>().isNull());
     EXPECT_EQ(first.data(Qt::ToolTipRole).toString(),
               QStringLiteral("<p>CLI 0.84: Outside the equation's range. The tasks lie in different "
                              "duration bands.</p>"));
     EXPECT_TRUE(second.data(Qt::ToolTipRole).toString().contains(QStringLiteral("CLI 4.659: High.")));
-    pane.model->judge({first});
+    EXPECT_EQ(first.data().toString(), QStringLiteral("0.84  Outside the equation's range"));
+    EXPECT_TRUE(firstNode.data(Qt::AccessibleDescriptionRole).toString().contains(QStringLiteral("different")));
+    pane.model->judge({firstNode});
     EXPECT_EQ(asked.size(), 2u) << "a job is judged once";
 }
 

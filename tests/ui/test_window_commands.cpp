@@ -30,6 +30,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableView>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -388,17 +389,17 @@ TEST(UserGuide, FoundBesideTheProgramOrInItsShareFolder)
 {
     const QStringList candidates = UserGuideCandidates("/opt/brennock/lib/brennock");
     ASSERT_GE(candidates.size(), 2);
-    EXPECT_EQ(candidates[0], "/opt/brennock/lib/brennock/README.md");
-    EXPECT_EQ(candidates[1], "/opt/brennock/share/brennock/README.md");
+    EXPECT_EQ(candidates[0], "/opt/brennock/lib/brennock/docs/user-guide.md");
+    EXPECT_EQ(candidates[1], "/opt/brennock/share/brennock/docs/user-guide.md");
     // The test programs run from the build tree's bin folder, as the program
     // does.
-    EXPECT_EQ(UserGuidePath(), QDir(QCoreApplication::applicationDirPath()).filePath("README.md"));
+    EXPECT_EQ(UserGuidePath(), QDir(QCoreApplication::applicationDirPath()).filePath("docs/user-guide.md"));
 
     const struct {
         const char* heading;
         const char* anchor;
     } anchors[] = {
-        {"Installing", "installing"},
+        {"Using the window", "using-the-window"},
         {"The job database file", "the-job-database-file"},
         {"Set-up on a fresh Debian 12 machine", "set-up-on-a-fresh-debian-12-machine"},
         {"The command-line companion: brennock-cli", "the-command-line-companion-brennock-cli"},
@@ -408,7 +409,7 @@ TEST(UserGuide, FoundBesideTheProgramOrInItsShareFolder)
         EXPECT_EQ(HeadingAnchor(a.heading), a.anchor);
 }
 
-TEST_F(WindowCommands, UserGuideShowsTheReadmeWithItsPicturesAndLinks)
+TEST_F(WindowCommands, UserGuideShowsTheGuideWithItsPicturesAndLinks)
 {
     w().show();
     cmd->menu->mnuHelpUserGuide->trigger();
@@ -416,9 +417,16 @@ TEST_F(WindowCommands, UserGuideShowsTheReadmeWithItsPicturesAndLinks)
     UserGuideWindow& guide = *cmd->userGuide;
     EXPECT_TRUE(guide.isVisible());
     ASSERT_TRUE(guide.loaded());
+    // It opens within the screen (the test platform's is 800 x 600).
+    EXPECT_LE(guide.width(), guide.screen()->availableGeometry().width());
+    EXPECT_LE(guide.height(), guide.screen()->availableGeometry().height());
     EXPECT_TRUE(messages.messages.empty());
     QTextDocument* doc = guide.browser->document();
     EXPECT_TRUE(doc->toPlainText().contains("Composite Lifting Index"));
+    // It opens with using the program and its contents, not with building it.
+    EXPECT_TRUE(doc->toPlainText().startsWith("Brennock II user guide")) << doc->toPlainText().left(80).toStdString();
+    EXPECT_FALSE(doc->toPlainText().contains("scripts/test.sh"));
+    EXPECT_LT(doc->toPlainText().indexOf("Contents"), doc->toPlainText().indexOf("Using the window"));
 
     // Every picture is found, every in-page link has its heading.
     int pictures = 0;
@@ -447,7 +455,7 @@ TEST_F(WindowCommands, UserGuideShowsTheReadmeWithItsPicturesAndLinks)
     QScrollBar* scroll = guide.browser->verticalScrollBar();
     scroll->setValue(0);
     EXPECT_FALSE(guide.backButton->isEnabled());
-    guide.followLink(QUrl("#installing"));
+    guide.followLink(QUrl("#keys"));
     const int installing = scroll->value();
     EXPECT_GT(installing, 0);
     EXPECT_TRUE(guide.backButton->isEnabled());
@@ -469,14 +477,31 @@ TEST_F(WindowCommands, UserGuideShowsTheReadmeWithItsPicturesAndLinks)
     EXPECT_EQ(opened[1], source.resolved(QUrl("tools/examples/depalletising.csv")));
     EXPECT_EQ(guide.browser->source(), source);
 
+    // The find box finds a word, the next place on Enter, and round again.
+    scroll->setValue(0);
+    QTest::keyClicks(guide.txtFind, "Alt+J");
+    QTest::keyClick(guide.txtFind, Qt::Key_Return);
+    EXPECT_EQ(guide.browser->textCursor().selectedText(), QStringLiteral("Alt+J"));
+    const int first = guide.browser->textCursor().position();
+    QTest::keyClick(guide.txtFind, Qt::Key_Return);
+    EXPECT_NE(guide.browser->textCursor().position(), first);
+    QTest::keyClick(guide.txtFind, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(guide.browser->textCursor().position(), first);
+    EXPECT_TRUE(guide.find(QStringLiteral("Alt+J")) && guide.find(QStringLiteral("Alt+J"))) << "round again";
+    guide.txtFind->clear();
+    QTest::keyClicks(guide.txtFind, "no such words here");
+    QTest::keyClick(guide.txtFind, Qt::Key_Return);
+    EXPECT_NE(guide.txtFind->palette().color(QPalette::Base), QPalette().color(QPalette::Base));
+    EXPECT_TRUE(guide.txtFind->toolTip().contains("is nowhere in the guide"));
+
     // Asked again, the same window comes forward.
-    UserGuideWindow* first = cmd->userGuide;
+    UserGuideWindow* shown = cmd->userGuide;
     cmd->menu->mnuHelpUserGuide->trigger();
-    EXPECT_EQ(cmd->userGuide, first);
+    EXPECT_EQ(cmd->userGuide, shown);
 
     // It goes when the window closes.
     w().close();
-    EXPECT_FALSE(first->isVisible());
+    EXPECT_FALSE(shown->isVisible());
 }
 
 TEST_F(WindowCommands, AboutNamesThePublicationAndTheLibrariesInUse)

@@ -8,11 +8,15 @@
 #include "message_box_sink.h"
 #include "number_text.h"
 #include "task.h"
+#include "worksheet_pane.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -692,12 +696,16 @@ TEST_F(WorksheetFlow, ReturnOnTheCurrentGridRowTakesTheTaskOut)
     EXPECT_EQ(window.job().TaskCount(), 1);
 }
 
+// At the size the window asks for (the one it opens at on a screen with the
+// room for it) every control is in sight whole.
 TEST_F(WorksheetFlow, EveryControlIsWhollyInSightAtTheOpeningSize)
 {
     addTask(SampleTask(QStringLiteral("A task with a rather long name for the grid")));
     click(frmMain::CalculateJobCommand);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.resize(window.sizeHint());
+    QApplication::processEvents();
 
     std::vector<QWidget*> controls = {window.cboTask, window.chkDestControl, window.lblWeight,
                                       window.lblCLI, window.lblCounter, window.grdJobView};
@@ -715,6 +723,37 @@ TEST_F(WorksheetFlow, EveryControlIsWhollyInSightAtTheOpeningSize)
         EXPECT_GE(control->width(), control->minimumSizeHint().width());
         EXPECT_GE(control->height(), control->minimumSizeHint().height());
     }
+}
+
+// On a screen too small for the worksheet (the test platform's screen is
+// 800 x 600) the window opens within the screen and the worksheet scrolls;
+// what makes the worksheet want more room later (the guide opened, an index
+// from a weight limit of 0 in the results) scrolls too, and never makes the
+// window larger than the screen.
+TEST_F(WorksheetFlow, TheWindowNeverOutgrowsTheScreen)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect screen = window.screen()->availableGeometry();
+    const auto fits = [&] {
+        QApplication::processEvents();
+        QTest::qWait(50);
+        return window.width() <= screen.width() && window.height() <= screen.height();
+    };
+    ASSERT_LT(screen.width(), window.worksheetPane->minimumSizeHint().width()) << "the test needs a small screen";
+    EXPECT_TRUE(fits()) << window.width() << "x" << window.height();
+    auto* area = window.findChild<QScrollArea*>(QStringLiteral("worksheetArea"));
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
+
+    window.worksheetPane->setGuideShown(true);
+    EXPECT_TRUE(fits()) << window.width() << "x" << window.height();
+    TaskEntry far = SampleTask(QStringLiteral("Reach far over the conveyor"));
+    far.boxes[2] = QStringLiteral("30");  // H beyond 25 in: a weight limit of 0
+    enter(far);
+    click(frmMain::CalculateTask);
+    ASSERT_EQ(window.lblTask[12]->text().size(), 9) << window.lblTask[12]->text().toStdString();
+    EXPECT_TRUE(fits()) << window.width() << "x" << window.height();
 }
 
 TEST_F(WorksheetFlow, TabRunsFromTheHeaderThroughTheWorksheetInReadingOrder)

@@ -136,7 +136,11 @@ TEST_F(WorksheetEntry, PasteTakesOnlyAPlainNumber)
         {"1.2", 0, 1, "30", "30.2", false},
         {"1.2", 0, 3, "7.5", "7.5", false},
         {"", -1, 0, "  12.25 kg", "", true},
-        {"", -1, 0, "12,5", "", true},
+        {"", -1, 0, "12,5", "12.5", false},  // a decimal comma, as a European spreadsheet copies it
+        {"", -1, 0, " 0,75\t", "0.75", false},
+        {"", -1, 0, "1.234,5", "", true},  // a thousands separator cannot be told
+        {"", -1, 0, "1,234,5", "", true},
+        {"1.2", -1, 0, "3,4", "1.2", true},
         {"", -1, 0, "-5", "", true},
         {"", -1, 0, "1e3", "", true},
         {"", -1, 0, "about 3", "", true},
@@ -192,6 +196,10 @@ TEST_F(WorksheetEntry, EveryOtherWayInKeepsTheBoxANumber)
     }
     box(2)->insert(QStringLiteral("25"));
     EXPECT_EQ(box(2)->text(), QStringLiteral("1.525"));
+    // A decimal comma dropped in becomes the full stop.
+    box(2)->setText(QStringLiteral("1"));
+    box(2)->insert(QStringLiteral(",5"));
+    EXPECT_EQ(box(2)->text(), QStringLiteral("1.5"));
     // A stored negative value written by the program can still be edited.
     box(2)->setText(QStringLiteral("-3"));
     box(2)->end(false);

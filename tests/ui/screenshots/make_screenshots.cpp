@@ -1,9 +1,13 @@
 // Takes the screenshots of the user guide: the worksheet with a job of four
 // tasks in three risk bands and the guide "What to change" beside it, the
-// grid's CLI working, the All Jobs tree with its markers, and a CLI outside
-// the equation's range with its reason. Run by
+// grid\'s CLI working, the Chart tab, All Jobs in its columns, and a CLI
+// outside the equation\'s range with its reason. Run by
 // scripts/screenshots.sh under Xvfb; writes PNG files into the folder given
-// (with --checks also the window at its smallest and at its former size).
+// (with --checks also the window at its smallest and at its former size, and
+// every place that must fit the screen or keep its labels whole: an
+// out-of-range task, the chart with 1 to 24 tasks, the Date box, the task
+// list, All Jobs sorted, the user guide). With BRENNOCK_DARK set the window
+// is shown in a dark palette.
 
 #include "all_jobs_pane.h"
 #include "job_tree_model.h"
@@ -15,10 +19,21 @@
 #include "main_window.h"
 #include "message_sink.h"
 #include "risk_guide_pane.h"
+#include "unsaved_work.h"
 #include "worksheet_pane.h"
+#include "job_chart_pane.h"
+#include "user_guide.h"
+
+#include <QChartView>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTreeWidget>
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QPalette>
+#include <QStyleFactory>
 #include <QMenu>
 #include <QScreen>
 #include <QCheckBox>
@@ -81,6 +96,18 @@ bool Shoot(QWidget& widget, const QString& path)
     return saved;
 }
 
+// Whether a top-level window fits the screen it is on; said on standard
+// error with both sizes.
+void ReportFit(const QWidget& window, const char* what)
+{
+    const QRect screen = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    const bool fits = screen.contains(frame);
+    std::fprintf(stderr, "%s: %s %dx%d at %d,%d on a screen of %dx%d\n", what,
+                 fits ? "fits" : "DOES NOT FIT", frame.width(), frame.height(), frame.x(), frame.y(),
+                 screen.width(), screen.height());
+}
+
 void Header(MainMenuCommands& cmd, const char* title, const char* date, const char* description)
 {
     cmd.header->setTxtInfo(0, QStringLiteral("Shipping"));
@@ -90,11 +117,109 @@ void Header(MainMenuCommands& cmd, const char* title, const char* date, const ch
     cmd.header->setTxtInfo(4, QString::fromUtf8(description));
 }
 
+// Every place the window may outgrow the screen or cut a text, each in a
+// window as it opens: at the screen size and the scale of the run.
+bool Checks(const QDir& out)
+{
+    bool ok = true;
+    const auto shot = [&](QWidget& widget, const char* name) {
+        ok = Shoot(widget, out.filePath(QString::fromLatin1(name))) && ok;
+    };
+    {
+        // A task whose weight limit is 0 in the results row, with its guide.
+        frmMain w;
+        w.show();
+        (void)QTest::qWaitForWindowExposed(&w);
+        w.worksheetPane->setGuideShown(true);
+        QTest::qWait(300);
+        ReportFit(w, "worksheet, guide opened");
+        Enter(w, {"Reach far over the conveyor to the back of the pallet",
+                  {"40", "48", "30", "6", "26", "75", "140", "150", "", "16", "8"}, "Poor"});
+        w.cmdTasks_Click(frmMain::CalculateTask);
+        QTest::qWait(300);
+        ReportFit(w, "worksheet, out-of-range task");
+        shot(w, "check-out-of-range.png");
+    }
+    for (const int count : {1, 4, 12, 24}) {
+        frmMain w;
+        w.show();
+        (void)QTest::qWaitForWindowExposed(&w);
+        for (int i = 0; i < count; ++i) {
+            Task t = Tasks[i % 4];
+            const QByteArray name = QByteArray(t.name) + (i % 3 == 1 ? " from the far end of the line, "
+                                                                       "then onto the cart"
+                                                                     : "")
+                                    + " " + QByteArray::number(i + 1);
+            t.name = name.constData();
+            Add(w, t);
+        }
+        w.cmdTasks_Click(frmMain::CalculateJobCommand);
+        w.jobTabs->setCurrentWidget(w.chartPane);
+        QTest::qWait(300);
+        ReportFit(w, "worksheet, chart");
+        const QByteArray name = "check-chart-" + QByteArray::number(count) + ".png";
+        shot(w, name.constData());
+    }
+    {
+        // The Date box as it is left: an ambiguous date shown in full, and a
+        // text that is no date; the task list of every stored task.
+        frmMain w;
+        w.show();
+        (void)QTest::qWaitForWindowExposed(&w);
+        auto* date = qobject_cast<QLineEdit*>(w.commands->header->txtInfoBox(JobHeaderPane::Date));
+        date->setText(QStringLiteral("3/4/2026"));
+        w.commands->header->CheckDate();
+        ok = Shoot(*w.commands->header, out.filePath(QStringLiteral("check-date-read.png"))) && ok;
+        date->setText(QStringLiteral("31/31/2026"));
+        w.commands->header->CheckDate();
+        ok = Shoot(*w.commands->header, out.filePath(QStringLiteral("check-date-wrong.png"))) && ok;
+        w.commands->header->ClearJobInfo();
+        w.commands->unsaved->MarkClean();
+        w.commands->mnuFileNewConstruct_Click();
+        ReportFit(w, "worksheet, every stored task listed");
+        shot(w, "check-task-list.png");
+    }
+    {
+        frmMain w;
+        w.show();
+        (void)QTest::qWaitForWindowExposed(&w);
+        w.commands->mnuHelpUserGuide_Click();
+        if (QWidget* guide = w.commands->userGuide) {
+            (void)QTest::qWaitForWindowExposed(guide);
+            QTest::qWait(300);
+            ReportFit(*guide, "user guide");
+            shot(*guide, "check-user-guide.png");
+            guide->close();
+        }
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("BRENNOCK_DARK")) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+        dark.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
+        dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+        dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
+        dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+        dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+        dark.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
+        dark.setColor(QPalette::ToolTipBase, QColor(0x40, 0x40, 0x40));
+        dark.setColor(QPalette::ToolTipText, QColor(0xe6, 0xe6, 0xe6));
+        dark.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
+        dark.setColor(QPalette::Highlight, QColor(0x2f, 0x65, 0xca));
+        dark.setColor(QPalette::HighlightedText, Qt::white);
+        dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+        dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+        dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+        QApplication::setPalette(dark);
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s OUTPUT-FOLDER [--checks]\n", argv[0]);
         return 2;
@@ -133,6 +258,12 @@ int main(int argc, char** argv)
             Add(w, t);
         w.cmdTasks_Click(frmMain::CalculateJobCommand);
         cmd.mnuFileSave_Click();
+        // Opened again from All Jobs, with its last task picked from the task
+        // list: the list names its job and tells its tasks apart, the entry
+        // row shows the task with its results and its guide.
+        cmd.OpenJobWhole(w.job().JobID());
+        cmd.header->lstTasks->setCurrentRow(3);
+        cmd.header->lstTasks->lstTasks_Click();
         w.worksheetPane->setGuideShown(true);
         // The note of the save is gone after a few seconds anyway.
         if (w.statusBar())
@@ -147,6 +278,9 @@ int main(int argc, char** argv)
         w.jobGridPane->chkShowWorking->setChecked(true);
         ok = Shoot(*w.jobGridPane, out.filePath(QStringLiteral("cli-working.png"))) && ok;
         w.jobGridPane->chkShowWorking->setChecked(false);
+        w.jobTabs->setCurrentWidget(w.chartPane);
+        ok = Shoot(*w.chartPane->chartView, out.filePath(QStringLiteral("chart.png"))) && ok;
+        w.jobTabs->setCurrentWidget(w.jobGridPane);
 
         // To check by eye: the window at its smallest with the guide open,
         // and at its former size with the guide folded away.
@@ -160,9 +294,16 @@ int main(int argc, char** argv)
         if (checks)
             ok = Shoot(w, out.filePath(QStringLiteral("check-folded.png"))) && ok;
 
+        // All Jobs at the window's usual size.
+        w.resize(w.sizeHint().boundedTo(w.screen()->availableGeometry().size() - QSize(8, 32)));
         cmd.mnuViewJobs_Click();
         cmd.allJobs->tvwJobs->expandAll();
         ok = Shoot(w, out.filePath(QStringLiteral("all-jobs.png"))) && ok;
+        if (checks) {
+            cmd.allJobs->tvwJobs->header()->setSortIndicator(JobTreeModel::ColCLI, Qt::DescendingOrder);
+            ok = Shoot(w, out.filePath(QStringLiteral("check-all-jobs-by-cli.png"))) && ok;
+            cmd.allJobs->tvwJobs->header()->setSortIndicator(JobTreeModel::ColJob, Qt::AscendingOrder);
+        }
 
         // The find box narrowed to one job, and the context menu of its node,
         // as the screen shows them (the menu is a window of its own).
@@ -198,6 +339,8 @@ int main(int argc, char** argv)
         ok = Shoot(w, out.filePath(QStringLiteral("cli-outside.png"))) && ok;
         cmd.mnuWeightLbs_Click();
     }
+    if (checks)
+        ok = Checks(out) && ok;
     gDatabase.reset();
     for (const auto& m : messages.messages)
         std::fprintf(stderr, "message: %s\n", qPrintable(m.prompt));
