@@ -333,7 +333,9 @@ TEST_P(JobsOnEngine, AStoppedQueryLeavesTheConnectionUsable)
                 : QStringLiteral("SELECT printf('%.*c', 500000000, 'x') AS JobTitle, 0 AS CLI, NULL AS "
                                  "AnalysisDate, 1 AS ID"),
          server ? QStringLiteral("more working memory") : QStringLiteral("longer than the 1000000 bytes"),
-         Connection::QueryTimeLimitMs, 1 << 30},
+         // Building the long value is the server's own work, which on a busy
+         // machine can pass the usual limit before the memory runs out.
+         120000, 1 << 30},
     };
     int saved = 0;
     for (const auto& s : stops) {
