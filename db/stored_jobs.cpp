@@ -5,6 +5,7 @@
 #include "message_sink.h"
 #include "number_text.h"
 #include "stored_query.h"
+#include "task_record.h"
 
 namespace {
 
@@ -133,20 +134,8 @@ CTask ReadTaskRecord(const RecordSet& rs)
 
 void ReadTaskFields(const RecordSet& rs, CTask& t)
 {
-    t.setName(textOrEmpty(rs, rs.fieldIndex(QStringLiteral("Taskname"))));
-    t.setAngleDest(rs.asInt16(QStringLiteral("AngleDest")));
-    t.setAngleOrigin(rs.asInt16(QStringLiteral("AngleOrigin")));
-    t.setAvgWgt(rs.asSingle(QStringLiteral("AvgWgt")));
-    t.setCoupling(rs.asText(QStringLiteral("Coupling")));
-    t.setDestControl(rs.asBoolean(QStringLiteral("DestControl")));
-    t.setDuration(rs.asSingle(QStringLiteral("Duration")));
-    t.setFrequency(rs.asCurrency(QStringLiteral("Freq")));
-    t.setHorizonDest(rs.asInt16(QStringLiteral("HorizDest")));
-    t.setHorizonOrigin(rs.asInt16(QStringLiteral("HorizOrigin")));
-    t.setLC(rs.asInt16(QStringLiteral("LC")));
-    t.setMaxWgt(rs.asSingle(QStringLiteral("MaxWgt")));
-    t.setVertDest(rs.asInt16(QStringLiteral("VertDest")));
-    t.setVertOrigin(rs.asInt16(QStringLiteral("VertOrigin")));
+    for (const TaskField* f : TaskFieldsInStoredOrder())
+        f->setValue(t, ReadTaskField(rs, *f));
 }
 
 namespace {
