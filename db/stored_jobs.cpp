@@ -1,5 +1,6 @@
 #include "stored_jobs.h"
 
+#include "engine_metadata.h"
 #include "error.h"
 #include "frequency_memo.h"
 #include "message_sink.h"
@@ -205,10 +206,10 @@ void forEachJobInOneResult(Connection& db, const std::function<void(const Stored
 void ForEachStoredJob(Connection& db, const std::function<void(const StoredJob&)>& onJob,
                       const std::function<void(const LeftOutRecord&)>& onLeftOut)
 {
-    // On a server every query is a round trip: the jobs come in one result
-    // where the catalogue has qryExportJobs. A file answers its queries at
-    // once and keeps to the queries the window reads.
-    if (db.isServer() && db.hasQuery(QStringLiteral("qryExportJobs"))) {
+    // Where every query is a round trip (a server) the jobs come in one
+    // result when the catalogue has qryExportJobs. Otherwise the queries the
+    // window reads are kept to.
+    if (db.engine().exportsInOneResult() && db.hasQuery(QStringLiteral("qryExportJobs"))) {
         forEachJobInOneResult(db, onJob, onLeftOut);
         return;
     }
