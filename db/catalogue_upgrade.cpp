@@ -2,11 +2,8 @@
 
 #include "error.h"
 #include "job_database.h"
-#include "pg_connection.h"
-#include "sqlite_connection.h"
+#include "engine_metadata.h"
 #include "stored_query.h"
-
-#include <sqlite3.h>
 
 #include <memory>
 #include <vector>
@@ -27,45 +24,6 @@ std::vector<const StoredQueryDefinition*> missingDefinitions(Connection& connect
         if (!connection.hasQuery(d.name))
             missing.push_back(&d);
     return missing;
-}
-
-void addToFile(SqliteConnection& file, const StoredQueryDefinition& d)
-{
-    SqliteConnection::TrustedScope trusted(file);
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(file.handle(),
-                                "INSERT INTO StoredQueries (Name, Sql) VALUES (?1, ?2)", -1, &stmt,
-                                nullptr);
-    if (rc == SQLITE_OK) {
-        const QByteArray name = d.name.toUtf8();
-        const QByteArray sql = d.sql.toUtf8();
-        sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(stmt, 2, sql.constData(), int(sql.size()), SQLITE_TRANSIENT);
-        rc = sqlite3_step(stmt);
-    }
-    const QString why = QString::fromUtf8(sqlite3_errmsg(file.handle()));
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        fail(QStringLiteral("The stored query %1 could not be added (%2).").arg(d.name, why));
-}
-
-// A PostgreSQL array literal of the parameter names.
-QString arrayLiteral(const QStringList& names)
-{
-    QStringList items;
-    for (QString n : names) {
-        n.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
-        items << QLatin1Char('"') + n + QLatin1Char('"');
-    }
-    return QLatin1Char('{') + items.join(QLatin1Char(',')) + QLatin1Char('}');
-}
-
-void addToServer(PgConnection& server, const StoredQueryDefinition& d)
-{
-    server.execParams(QStringLiteral("INSERT INTO %1.\"StoredQueries\" (\"Name\", \"Sql\", "
-                                     "\"Parameters\") VALUES ($1, $2, $3::text[])")
-                          .arg(QLatin1String(ServerJobSchema)),
-                      {d.name, d.sql, arrayLiteral(d.parameters)}, PGRES_COMMAND_OK);
 }
 
 }  // namespace
@@ -104,21 +62,14 @@ QStringList UpgradeJobDatabase(const QString& name, PasswordSource* passwords)
     if (connection->isReadOnly())
         fail(QStringLiteral("The job database can only be read, so nothing can be added to it."));
     // A trigger on a table could do anything when the catalogue is written.
-    const QStringList triggers = TriggerNames(*connection);
-    if (!triggers.isEmpty())
-        fail(QStringLiteral("The job database holds triggers (%1), which the program never makes; "
-                            "nothing is written into it.")
-                 .arg(triggers.join(QStringLiteral(", "))));
+    RefuseWritingWithTriggers(*connection, kSource, QStringLiteral("nothing is written into it."));
 
     QStringList added;
     Connection::Transaction transaction(*connection);
     // Asked again inside the transaction: another program may have upgraded
     // the database meanwhile.
     for (const StoredQueryDefinition* d : missingDefinitions(*connection)) {
-        if (connection->isServer())
-            addToServer(static_cast<PgConnection&>(*connection), *d);
-        else
-            addToFile(static_cast<SqliteConnection&>(*connection), *d);
+        connection->engine().addStoredQuery(*connection, *d);
         added << d->name;
     }
     transaction.Commit();

@@ -2,8 +2,8 @@
 
 #include "error.h"
 #include "job_database.h"
-#include "server_name.h"
-#include "sqlite_connection.h"
+#include "engine_metadata.h"
+#include "job_database_name.h"
 
 std::unique_ptr<CDatabase> gDatabase;
 
@@ -23,15 +23,8 @@ void CDatabase::dbOpen(const QString& name)
     try {
         std::shared_ptr<Connection> opened =
             Connection::open(name, Connection::Mode::ReadWrite, m_passwords);
-        // A damaged file is refused here, not halfway through a later save.
-        // The check reads the whole file once (tens of milliseconds for ten
-        // thousand jobs), which also fills the page cache for the All Jobs tree.
-        if (auto* file = dynamic_cast<SqliteConnection*>(opened.get())) {
-            const QStringList check = file->execTrusted(QStringLiteral("PRAGMA quick_check(1)"));
-            if (check != QStringList{QStringLiteral("ok")})
-                throw BrennockError(ErrorNumber::Database, QStringLiteral("CDatabase::dbOpen"),
-                                    QStringLiteral("The job database file is damaged."));
-        }
+        // A damaged database is refused here, not halfway through a later save.
+        opened->engine().checkOnOpen(*opened);
         m_openWarnings = JobDatabaseWarnings(*opened);
         m_db = std::move(opened);
     } catch (const BrennockError& e) {

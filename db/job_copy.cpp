@@ -3,6 +3,7 @@
 #include "error.h"
 #include "job_database.h"
 #include "stored_query.h"
+#include "task_record.h"
 
 #include <QHash>
 
@@ -14,17 +15,6 @@ struct Field {
     const char* field;      // as a select query gives it
     const char* parameter;  // as the save query takes it
     Type type;
-};
-
-// The task field map.
-constexpr Field kTaskFields[] = {
-    {"Taskname", "Taskname", Type::Text},        {"AngleDest", "AngleDest", Type::Int16},
-    {"AngleOrigin", "AngleOrigin", Type::Int16}, {"AvgWgt", "AvgWgt", Type::Single},
-    {"Coupling", "Coupling", Type::Text},        {"DestControl", "DestControl", Type::Boolean},
-    {"Duration", "Duration", Type::Single},      {"Freq", "Frequency", Type::Currency},
-    {"HorizDest", "HorizonDest", Type::Int16},   {"HorizOrigin", "HorizonOrigin", Type::Int16},
-    {"LC", "LC", Type::Int16},                   {"MaxWgt", "MaxWgt", Type::Single},
-    {"VertDest", "VertDest", Type::Int16},       {"VertOrigin", "VertOrigin", Type::Int16},
 };
 
 // The job header as qryGetOneJob gives it.
@@ -94,8 +84,8 @@ CopyCounts CopyJobDatabase(Connection& source, Connection& target)
             int32_t id = 0;
             try {
                 id = tasks.asInt32(QStringLiteral("ID"));
-                for (const Field& f : kTaskFields)
-                    copyValue(tasks, save, f);
+                for (const TaskField* f : TaskFieldsInStoredOrder())
+                    CopyTaskField(tasks, save, *f);
                 save.Execute();
                 taskIDs.insert(id, IdOfRecordJustStored(target, StoredRecordKind::Task, kSource));
             } catch (const BrennockError& e) {

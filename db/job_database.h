@@ -9,8 +9,8 @@
 class Connection;
 class PasswordSource;
 
-// Job databases: creating a new one and checking an existing one, a file or
-// one on a server (a postgresql:// URI, see postgres/pg_catalogue.h).
+// Job databases: creating a new one and checking an existing one, whatever
+// engine holds it (engine_metadata.h).
 
 // Job databases the program creates are named *.bjd.
 inline constexpr char JobDatabaseExtension[] = "bjd";
@@ -32,16 +32,12 @@ struct StoredQueryDefinition {
     bool optional = false;
 };
 
-// The stored queries a new job database file holds: the ten the job
-// operations run; qryGetJobTree, the All Jobs tree in one result;
-// qryDeleteJob, one job removed; qryGetJobPeople, each job's department and
-// analyst.
-const std::vector<StoredQueryDefinition>& JobDatabaseCatalogue();
 // The catalogue the program writes into a database of that engine.
 const std::vector<StoredQueryDefinition>& CatalogueFor(const Connection& connection);
 
-// Creates a new job database: for a file, the tables, the catalogue of stored
-// queries, the application id and version; for a server's URI, see
+// Creates a new job database through the engine that claims the name: for a
+// file, the tables, the catalogue of stored queries, the application id and
+// version (sqlite/sqlite_engine.cpp); for a server's URI, see
 // CreateServerJobDatabase. Throws BrennockError when the file exists already
 // or cannot be created; a half-made file is removed.
 void CreateJobDatabase(const QString& path, PasswordSource* passwords = nullptr);
@@ -80,6 +76,14 @@ QStringList TriggerNames(Connection& connection);
 //
 // Refuses a database that holds triggers (see TriggerNames).
 void RefuseSavingWithTriggers(Connection& connection, const QString& source);
+// The same refusal for any write (saving, deleting, upgrading): "The job
+// database holds triggers (...), which the program never makes; " and then
+// `consequence`.
+void RefuseWritingWithTriggers(Connection& connection, const QString& source,
+                               const QString& consequence);
+// The words of every such refusal and warning: `holder` ("The file") holds
+// the triggers named in `triggers`, and what follows from it.
+QString TriggersFoundText(const QString& holder, const QString& triggers, const QString& consequence);
 // Runs the ID query of a record just stored (qryGetJobID after qrySaveJob,
 // qryGetTaskID after qrySaveTask) and gives the ID it gives. Fails when it
 // gives no record, or, where the engine knows the ID of the record just

@@ -10,6 +10,7 @@
 #include "ole_date.h"
 #include "stored_jobs.h"
 #include "stored_query.h"
+#include "task_record.h"
 
 #include <QScopeGuard>
 
@@ -127,20 +128,8 @@ void CJob::SaveTaskRecord()
 {
     const CTask& t = Task();
     QueryDef qd = OpenJobDatabase("CJob::SaveTaskRecord").QueryDefs(QStringLiteral("qrySaveTask"));
-    qd.setText(QStringLiteral("Taskname"), t.Name());
-    qd.setInt16(QStringLiteral("AngleDest"), t.AngleDest());
-    qd.setInt16(QStringLiteral("AngleOrigin"), t.AngleOrigin());
-    qd.setSingle(QStringLiteral("AvgWgt"), t.AvgWgt());
-    qd.setText(QStringLiteral("Coupling"), t.Coupling());
-    qd.setBoolean(QStringLiteral("DestControl"), t.DestControl());
-    qd.setSingle(QStringLiteral("Duration"), t.Duration());
-    qd.setCurrency(QStringLiteral("Frequency"), t.Frequency());
-    qd.setInt16(QStringLiteral("HorizonDest"), t.HorizonDest());
-    qd.setInt16(QStringLiteral("HorizonOrigin"), t.HorizonOrigin());
-    qd.setInt16(QStringLiteral("LC"), t.LC());
-    qd.setSingle(QStringLiteral("MaxWgt"), t.MaxWgt());
-    qd.setInt16(QStringLiteral("VertDest"), t.VertDest());
-    qd.setInt16(QStringLiteral("VertOrigin"), t.VertOrigin());
+    for (const TaskField* f : TaskFieldsInStoredOrder())
+        SetTaskParameter(qd, *f, f->value(t));
     qd.Execute();
 }
 

@@ -2,7 +2,7 @@
 
 #include "error.h"
 #include "job_database.h"
-#include "pg_connection.h"
+#include "engine_metadata.h"
 #include "stored_query.h"
 
 namespace {
@@ -27,11 +27,7 @@ QString DeleteJobUnavailable(Connection& db)
                               "stored query %1. The command brennock-cli db upgrade \"%2\" adds "
                               "it.")
             .arg(kQuery, db.path());
-    // Rather than a refusal from the server after the question.
-    if (auto* server = dynamic_cast<PgConnection*>(&db); server && !server->mayDeleteJobs())
-        return QStringLiteral("Your user may read and add jobs in this team database but not "
-                              "delete them. Its owner can delete a job, or grant you the right.");
-    return {};
+    return db.engine().deleteRefusal(db);
 }
 
 void DeleteStoredJob(Connection& db, int32_t jobId)
@@ -42,12 +38,10 @@ void DeleteStoredJob(Connection& db, int32_t jobId)
     Connection::Transaction transaction(db);
     // Triggers are never the program's: one could delete or change other
     // stored jobs along with this one.
-    const QStringList triggers = TriggerNames(db);
-    if (!triggers.isEmpty())
-        fail(QStringLiteral("The job database holds triggers (%1), which the program never makes; "
-                            "they could change or delete other stored jobs, so nothing is deleted "
-                            "from it. The command brennock-cli db check lists them.")
-                 .arg(triggers.join(QStringLiteral(", "))));
+    RefuseWritingWithTriggers(db, kSource,
+                              QStringLiteral("they could change or delete other stored jobs, so "
+                                             "nothing is deleted from it. The command brennock-cli "
+                                             "db check lists them."));
     {
         QueryDef find = db.QueryDefs(QStringLiteral("qryGetOneJob"));
         find.setInt32(QStringLiteral("JID"), jobId);

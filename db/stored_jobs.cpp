@@ -1,10 +1,12 @@
 #include "stored_jobs.h"
 
+#include "engine_metadata.h"
 #include "error.h"
 #include "frequency_memo.h"
 #include "message_sink.h"
 #include "number_text.h"
 #include "stored_query.h"
+#include "task_record.h"
 
 namespace {
 
@@ -133,20 +135,8 @@ CTask ReadTaskRecord(const RecordSet& rs)
 
 void ReadTaskFields(const RecordSet& rs, CTask& t)
 {
-    t.setName(textOrEmpty(rs, rs.fieldIndex(QStringLiteral("Taskname"))));
-    t.setAngleDest(rs.asInt16(QStringLiteral("AngleDest")));
-    t.setAngleOrigin(rs.asInt16(QStringLiteral("AngleOrigin")));
-    t.setAvgWgt(rs.asSingle(QStringLiteral("AvgWgt")));
-    t.setCoupling(rs.asText(QStringLiteral("Coupling")));
-    t.setDestControl(rs.asBoolean(QStringLiteral("DestControl")));
-    t.setDuration(rs.asSingle(QStringLiteral("Duration")));
-    t.setFrequency(rs.asCurrency(QStringLiteral("Freq")));
-    t.setHorizonDest(rs.asInt16(QStringLiteral("HorizDest")));
-    t.setHorizonOrigin(rs.asInt16(QStringLiteral("HorizOrigin")));
-    t.setLC(rs.asInt16(QStringLiteral("LC")));
-    t.setMaxWgt(rs.asSingle(QStringLiteral("MaxWgt")));
-    t.setVertDest(rs.asInt16(QStringLiteral("VertDest")));
-    t.setVertOrigin(rs.asInt16(QStringLiteral("VertOrigin")));
+    for (const TaskField* f : TaskFieldsInStoredOrder())
+        f->setValue(t, ReadTaskField(rs, *f));
 }
 
 namespace {
@@ -216,10 +206,10 @@ void forEachJobInOneResult(Connection& db, const std::function<void(const Stored
 void ForEachStoredJob(Connection& db, const std::function<void(const StoredJob&)>& onJob,
                       const std::function<void(const LeftOutRecord&)>& onLeftOut)
 {
-    // On a server every query is a round trip: the jobs come in one result
-    // where the catalogue has qryExportJobs. A file answers its queries at
-    // once and keeps to the queries the window reads.
-    if (db.isServer() && db.hasQuery(QStringLiteral("qryExportJobs"))) {
+    // Where every query is a round trip (a server) the jobs come in one
+    // result when the catalogue has qryExportJobs. Otherwise the queries the
+    // window reads are kept to.
+    if (db.engine().exportsInOneResult() && db.hasQuery(QStringLiteral("qryExportJobs"))) {
         forEachJobInOneResult(db, onJob, onLeftOut);
         return;
     }

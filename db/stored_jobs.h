@@ -68,9 +68,9 @@ void ForEachStoredTask(Connection& db, const std::function<void(int32_t, const C
 // The fourteen task fields of the record set's current record. Throws
 // DamagedRecordError for a field that cannot be read.
 CTask ReadTaskRecord(const RecordSet& rs);
-// The same into `t`, field by field through its setters in a fixed order: a
-// field that cannot be read stops the copy there, with the fields before it
-// already set.
+// The same into `t`, field by field through its setters in the stored order
+// (task_fields.h): a field that cannot be read stops the copy there, with the
+// fields before it already set.
 void ReadTaskFields(const RecordSet& rs, CTask& t);
 
 // How records are named in messages: job 7 "Packing" (the title when it can

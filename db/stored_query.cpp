@@ -1,13 +1,11 @@
 #include "stored_query.h"
 
 #include "engine.h"
+#include "engine_metadata.h"
 #include "error.h"
 #include "number_text.h"
 #include "ole_date.h"
-#include "pg_connection.h"
 #include "round_half_even.h"
-#include "server_name.h"
-#include "sqlite_connection.h"
 
 #include <QDate>
 #include <QTime>
@@ -102,10 +100,12 @@ bool IsoToOleDate(const QString& text, double& oleDate)
 std::shared_ptr<Connection> Connection::open(const QString& name, Mode mode,
                                              PasswordSource* passwords)
 {
-    if (IsServerName(name))
-        return PgConnection::open(name, mode == Mode::ReadOnly ? Mode::ReadOnly : Mode::ReadWrite,
-                                  passwords);
-    return SqliteConnection::open(name, mode);
+    return EngineFor(name).open(name, mode, passwords);
+}
+
+bool Connection::isServer() const
+{
+    return !engine().isFile();
 }
 
 Connection::~Connection() = default;

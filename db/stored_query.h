@@ -89,6 +89,8 @@ enum class FieldKind { Plain, Currency, Date };
 // sqlite_connection.h) or a schema on a PostgreSQL server (postgres/
 // pg_connection.h). What this class does itself is the same for both: the
 // bounds of a run, transactions, handing out stored queries.
+class EngineMetadata;
+
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     // ReadWrite and ReadOnly open an existing job database; NewFile opens the
@@ -125,8 +127,10 @@ public:
 
     // The file's path, or the server's URI without any password.
     const QString& path() const { return m_path; }
-    // Whether the job database is on a server.
-    virtual bool isServer() const = 0;
+    // The engine that holds the job database (engine_metadata.h).
+    virtual const EngineMetadata& engine() const = 0;
+    // Whether the job database is on a server rather than in a file.
+    bool isServer() const;
     // True when the database could only be opened for reading, or is kept so.
     virtual bool isReadOnly() const = 0;
     // Why a database opened for writing is kept read-only by the program (a

@@ -61,21 +61,8 @@ void CJob::UpdateTaskObjectFromCollection(const QString& strKey)
                QStringLiteral("BrennockII"));
         return;
     }
-    CTask& t = *m_task;
-    t.setName(stored->Name());
-    t.setAngleDest(stored->AngleDest());
-    t.setAngleOrigin(stored->AngleOrigin());
-    t.setAvgWgt(stored->AvgWgt());
-    t.setCoupling(stored->Coupling());
-    t.setDestControl(stored->DestControl());
-    t.setDuration(stored->Duration());
-    t.setFrequency(stored->Frequency());
-    t.setHorizonDest(stored->HorizonDest());
-    t.setHorizonOrigin(stored->HorizonOrigin());
-    t.setLC(stored->LC());
-    t.setMaxWgt(stored->MaxWgt());
-    t.setVertDest(stored->VertDest());
-    t.setVertOrigin(stored->VertOrigin());
+    // A task is its fields (task_fields.h) and nothing else: a plain copy.
+    *m_task = *stored;
 }
 
 void CJob::RemoveTaskFromCollection(const QString& Taskname)

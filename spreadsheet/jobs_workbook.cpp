@@ -6,6 +6,7 @@
 #include "ole_date.h"
 #include "stored_jobs.h"
 #include "stored_query.h"
+#include "task_fields.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,13 +27,30 @@ namespace {
 
 const char* const JobColumns[] = {"JobID",          "Department", "JobTitle", "Analyst", "AnalysisDate",
                                   "JobDescription", "CLI",        "Tasks"};
-const char* const TaskColumns[] = {"JobID",       "JobTitle",    "Taskname",   "LC",       "MaxWgt",
-                                   "AvgWgt",      "HorizOrigin", "HorizDest",  "VertOrigin", "VertDest",
-                                   "AngleOrigin", "AngleDest",   "Freq",       "Duration", "Coupling",
-                                   "DestControl", "FILI",        "STLI"};
+// The task sheet: the job's ID and title, the task fields (task_fields.h),
+// then the two indices.
+const char* const TaskJobColumns[] = {"JobID", "JobTitle"};
+const char* const TaskIndexColumns[] = {"FILI", "STLI"};
+const QStringList& taskColumns()
+{
+    static const QStringList columns = [] {
+        QStringList all;
+        for (const char* c : TaskJobColumns)
+            all << QLatin1String(c);
+        for (const TaskField& f : TaskFields())
+            all << QLatin1String(f.csvColumn);
+        for (const char* c : TaskIndexColumns)
+            all << QLatin1String(c);
+        return all;
+    }();
+    return columns;
+}
 // Column widths, in characters.
 const double JobWidths[] = {7, 18, 30, 18, 12, 40, 10, 7};
 const double TaskWidths[] = {7, 30, 30, 5, 9, 9, 11, 10, 11, 10, 12, 11, 8, 9, 9, 12, 10, 10};
+static_assert(std::size(TaskWidths) == std::size(TaskJobColumns) + TaskFieldCount
+                                           + std::size(TaskIndexColumns),
+              "a width for each column of the task sheet");
 
 constexpr lxw_row_t LastRow = LXW_ROW_MAX - 1;
 
@@ -136,9 +154,10 @@ void JobsWorkbook::startTaskSheet()
         fail(QStringLiteral("the workbook could not take another sheet"));
         return;
     }
-    for (lxw_col_t c = 0; c < lxw_col_t(std::size(TaskColumns)); ++c) {
+    for (lxw_col_t c = 0; c < lxw_col_t(taskColumns().size()); ++c) {
         worksheet_set_column(m_book->tasks, c, c, TaskWidths[c], nullptr);
-        worksheet_write_string(m_book->tasks, 0, c, TaskColumns[c], m_book->heading);
+        worksheet_write_string(m_book->tasks, 0, c, taskColumns()[c].toLatin1().constData(),
+                               m_book->heading);
     }
     worksheet_freeze_panes(m_book->tasks, 1, 0);
     m_book->taskRow = 1;
@@ -207,27 +226,36 @@ void JobsWorkbook::addJob(const StoredJob& job)
         const lxw_row_t tr = m_book->taskRow++;
         worksheet_write_number(ts, tr, 0, job.id, nullptr);
         text(ts, tr, 1, job.jobTitle, "JobTitle");
-        text(ts, tr, 2, t.Name(), "Taskname");
-        worksheet_write_number(ts, tr, 3, t.LC(), nullptr);
-        worksheet_write_number(ts, tr, 4, singleValue(t.MaxWgt()), nullptr);
-        worksheet_write_number(ts, tr, 5, singleValue(t.AvgWgt()), nullptr);
-        worksheet_write_number(ts, tr, 6, t.HorizonOrigin(), nullptr);
-        worksheet_write_number(ts, tr, 7, t.HorizonDest(), nullptr);
-        worksheet_write_number(ts, tr, 8, t.VertOrigin(), nullptr);
-        worksheet_write_number(ts, tr, 9, t.VertDest(), nullptr);
-        worksheet_write_number(ts, tr, 10, t.AngleOrigin(), nullptr);
-        worksheet_write_number(ts, tr, 11, t.AngleDest(), nullptr);
-        worksheet_write_number(ts, tr, 12, t.Frequency().toDouble(), nullptr);
-        worksheet_write_number(ts, tr, 13, singleValue(t.Duration()), nullptr);
-        text(ts, tr, 14, t.Coupling(), "Coupling");
-        worksheet_write_boolean(ts, tr, 15, t.DestControl() ? 1 : 0, nullptr);
+        // The task fields after the job's two columns, in the table's order.
+        lxw_col_t col = lxw_col_t(std::size(TaskJobColumns));
+        for (const TaskField& f : TaskFields()) {
+            const TaskFieldValue value = f.value(t);
+            switch (f.kind) {
+            case TaskFieldKind::Text:
+                text(ts, tr, col, std::get<QString>(value), f.csvColumn);
+                break;
+            case TaskFieldKind::Whole:
+                worksheet_write_number(ts, tr, col, std::get<int16_t>(value), nullptr);
+                break;
+            case TaskFieldKind::Single:
+                worksheet_write_number(ts, tr, col, singleValue(std::get<float>(value)), nullptr);
+                break;
+            case TaskFieldKind::Currency:
+                worksheet_write_number(ts, tr, col, std::get<Currency>(value).toDouble(), nullptr);
+                break;
+            case TaskFieldKind::Boolean:
+                worksheet_write_boolean(ts, tr, col, std::get<bool>(value) ? 1 : 0, nullptr);
+                break;
+            }
+            ++col;
+        }
         // The indices as the figures give them now; none where the
         // calculation fails, or the frequency table cannot be read.
         try {
             const TaskIndices indices = IndicesOf(t, m_book->memo);
             if (!m_book->memo.failed()) {
-                worksheet_write_number(ts, tr, 16, indices.fili.toDouble(), nullptr);
-                worksheet_write_number(ts, tr, 17, indices.stli.toDouble(), nullptr);
+                worksheet_write_number(ts, tr, col, indices.fili.toDouble(), nullptr);
+                worksheet_write_number(ts, tr, col + 1, indices.stli.toDouble(), nullptr);
             }
         } catch (const BrennockError&) {
         }
@@ -243,7 +271,7 @@ bool JobsWorkbook::commit()
     }
     if (ok()) {
         worksheet_autofilter(m_book->jobs, 0, 0, m_book->jobRow - 1, lxw_col_t(std::size(JobColumns) - 1));
-        worksheet_autofilter(m_book->tasks, 0, 0, m_book->taskRow - 1, lxw_col_t(std::size(TaskColumns) - 1));
+        worksheet_autofilter(m_book->tasks, 0, 0, m_book->taskRow - 1, lxw_col_t(taskColumns().size() - 1));
         if (m_book->memo.failed())
             m_notes << QStringLiteral("The frequency table could not be read: the FILI and STLI columns are empty.");
     }

@@ -5,7 +5,7 @@
 #include "held_files.h"
 #include "job_copy.h"
 #include "job_database.h"
-#include "server_name.h"
+#include "job_database_name.h"
 #include "terminal_password.h"
 #include "number_text.h"
 #include "ole_date.h"
@@ -25,7 +25,7 @@ namespace {
 // URI names. The password a URI may hold is never written out.
 bool refuseMissing(const QString& path)
 {
-    if (IsServerName(path) || QFileInfo::exists(path))
+    if (!IsJobDatabaseFile(path) || QFileInfo::exists(path))
         return false;
     WriteErr(QStringLiteral("%1: no such file").arg(path));
     return true;
@@ -94,7 +94,7 @@ QByteArray jobText(const StoredJob& job)
 
 int RunDbInit(const QString& path)
 {
-    if (!IsServerName(path) && QFileInfo::exists(path)) {
+    if (IsJobDatabaseFile(path) && QFileInfo::exists(path)) {
         WriteErr(QStringLiteral("%1: the file exists already; db init never overwrites a file").arg(path));
         return ExitStatus::BadInput;
     }
@@ -247,11 +247,11 @@ int RunDbExport(const QString& path, bool json)
 
 int RunDbBackup(const QString& path, const QString& copy)
 {
-    if (IsServerName(path) || IsServerName(copy)) {
+    if (!IsJobDatabaseFile(path) || !IsJobDatabaseFile(copy)) {
         WriteErr(QStringLiteral("%1: db backup copies job database files; a server's job "
                                 "database is backed up with the server's own tools (pg_dump), "
                                 "and db copy puts its jobs into a file")
-                     .arg(JobDatabaseDisplayName(IsServerName(path) ? path : copy)));
+                     .arg(JobDatabaseDisplayName(!IsJobDatabaseFile(path) ? path : copy)));
         return ExitStatus::BadInput;
     }
     if (refuseMissing(path))
@@ -284,7 +284,7 @@ int RunDbCopy(const QString& source, const QString& target)
                        "database (%2 and %1 name one and the same). Copy into another job "
                        "database.")
             .arg(to, from);
-    if (!IsServerName(source) && !IsServerName(target) && SameFile(source, target)) {
+    if (IsJobDatabaseFile(source) && IsJobDatabaseFile(target) && SameFile(source, target)) {
         WriteErr(sameDatabase);
         return ExitStatus::BadInput;
     }
@@ -300,7 +300,7 @@ int RunDbCopy(const QString& source, const QString& target)
     bool made = false;
     std::shared_ptr<Connection> to_db;
     try {
-        if (!IsServerName(target) && !QFileInfo::exists(target)) {
+        if (IsJobDatabaseFile(target) && !QFileInfo::exists(target)) {
             CreateJobDatabase(target);
             made = true;
         }

@@ -11,7 +11,7 @@
 #include "number_text.h"
 #include "ole_date.h"
 #include "output.h"
-#include "server_name.h"
+#include "job_database_name.h"
 #include "stored_jobs.h"
 #include "stored_query.h"
 #include "task.h"
@@ -124,7 +124,7 @@ std::optional<double> dateOf(const QString& cell, bool& ok)
 int RunDbExportCsv(const QString& path)
 {
     const QString name = JobDatabaseDisplayName(path);
-    if (!IsServerName(path) && !QFileInfo::exists(path)) {
+    if (IsJobDatabaseFile(path) && !QFileInfo::exists(path)) {
         WriteErr(QStringLiteral("%1: no such file").arg(path));
         return ExitStatus::BadInput;
     }
@@ -174,7 +174,7 @@ int RunDbImport(const QString& path, const QString& csvPath, const ImportedJobHe
 {
     const QString name = JobDatabaseDisplayName(path);
     const QString csvName = csvPath == QLatin1String("-") ? QStringLiteral("<stdin>") : csvPath;
-    if (!IsServerName(path) && !QFileInfo::exists(path)) {
+    if (IsJobDatabaseFile(path) && !QFileInfo::exists(path)) {
         WriteErr(QStringLiteral("%1: no such file (brennock-cli db init makes a new job database)")
                      .arg(path));
         return ExitStatus::BadInput;

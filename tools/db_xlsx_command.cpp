@@ -5,7 +5,7 @@
 #include "error.h"
 #include "jobs_workbook.h"
 #include "output.h"
-#include "server_name.h"
+#include "job_database_name.h"
 #include "stored_jobs.h"
 #include "stored_query.h"
 #include "terminal_password.h"
@@ -17,7 +17,7 @@
 int RunDbExportXlsx(const QString& path, const QString& workbook)
 {
     const QString name = JobDatabaseDisplayName(path);
-    if (!IsServerName(path) && !QFileInfo::exists(path)) {
+    if (IsJobDatabaseFile(path) && !QFileInfo::exists(path)) {
         WriteErr(QStringLiteral("%1: no such file").arg(path));
         return ExitStatus::BadInput;
     }

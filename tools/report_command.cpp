@@ -17,7 +17,7 @@
 
 #ifdef BRENNOCK_WITH_DB
 #include "database.h"
-#include "server_name.h"
+#include "job_database_name.h"
 #include "stored_query.h"
 #include "terminal_password.h"
 #endif
@@ -180,7 +180,7 @@ int reportStoredJob(const QString& path, const QString& jobText, const QString& 
     if (!isNumber)
         return failNoPdf(QStringLiteral("--job: \"%1\" is not a job ID").arg(jobText));
     // A file, or a team database on a server (named without its password).
-    if (!IsServerName(path) && !QFileInfo::exists(path))
+    if (IsJobDatabaseFile(path) && !QFileInfo::exists(path))
         return failNoPdf(QStringLiteral("%1: no such file").arg(path));
     const QString name = JobDatabaseDisplayName(path);
 

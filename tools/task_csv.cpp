@@ -3,6 +3,7 @@
 #include "error.h"
 #include "number_text.h"
 #include "task_checks.h"
+#include "task_fields.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -18,10 +19,13 @@
 
 namespace {
 
-enum Field {
-    FTaskname, FLC, FMaxWgt, FAvgWgt, FHorizOrigin, FHorizDest, FVertOrigin, FVertDest,
-    FAngleOrigin, FAngleDest, FFreq, FDuration, FCoupling, FDestControl, FieldCount
-};
+// The file's columns are the task fields, in the table's order.
+constexpr int FieldCount = TaskFieldCount;
+
+constexpr int column(TaskFieldId id)
+{
+    return int(id);
+}
 
 constexpr unsigned char ParserOptions = CSV_STRICT | CSV_STRICT_FINI;
 
@@ -567,14 +571,24 @@ private:
             m_extra.emplace_back(*text);
         }
 
-        task.setName(cells[FTaskname]);
-        // Good, Fair and Poor in any letter case are those words; anything
-        // else would count as a perfect grip (a multiplier of 1).
-        if (const std::optional<QString> coupling = CouplingWord(cells[FCoupling].trimmed()))
-            task.setCoupling(*coupling);
-        else
-            fail(names[FCoupling], QStringLiteral("%1 is not a coupling; write Good, Fair or Poor")
-                                       .arg(quoted(cells[FCoupling])));
+        // The texts first, then the numbers, then the yes-or-no fields, each
+        // in the order of the columns.
+        for (const TaskField& f : TaskFields()) {
+            if (f.kind != TaskFieldKind::Text)
+                continue;
+            const int c = column(f.id);
+            if (f.id != TaskFieldId::Coupling) {
+                f.setValue(task, cells[c]);
+                continue;
+            }
+            // Good, Fair and Poor in any letter case are those words; anything
+            // else would count as a perfect grip (a multiplier of 1).
+            if (const std::optional<QString> coupling = CouplingWord(cells[c].trimmed()))
+                f.setValue(task, *coupling);
+            else
+                fail(names[c], QStringLiteral("%1 is not a coupling; write Good, Fair or Poor")
+                                   .arg(quoted(cells[c])));
+        }
 
         // A number cell may carry blanks around it in a hand-edited file;
         // anything else that is not a plain decimal number is refused.
@@ -607,35 +621,46 @@ private:
         const QString intRange = QStringLiteral("a whole number from -32768 to 32767");
         const QString singleRange = QStringLiteral("beyond a single-precision number");
         const QString currencyRange = QStringLiteral("at most 922337203685477.5807 in size");
-        task.setLC(number(FLC, TextToInteger, intRange));
-        if (ok && task.LC() != 51 && task.LC() != 23)
-            fail(names[FLC], QStringLiteral("%1 is not a load constant: 51 for pounds or 23 for "
-                                            "kilograms")
-                                 .arg(quoted(CsvNumberText(cells[FLC], m_separator))));
-        task.setMaxWgt(number(FMaxWgt, TextToSingle, singleRange));
-        task.setAvgWgt(number(FAvgWgt, TextToSingle, singleRange));
-        task.setHorizonOrigin(number(FHorizOrigin, TextToInteger, intRange));
-        task.setHorizonDest(number(FHorizDest, TextToInteger, intRange));
-        task.setVertOrigin(number(FVertOrigin, TextToInteger, intRange));
-        task.setVertDest(number(FVertDest, TextToInteger, intRange));
-        task.setAngleOrigin(number(FAngleOrigin, TextToInteger, intRange));
-        task.setAngleDest(number(FAngleDest, TextToInteger, intRange));
-        task.setFrequency(number(FFreq, TextToCurrency, currencyRange));
-        task.setDuration(number(FDuration, TextToSingle, singleRange));
+        for (const TaskField& f : TaskFields()) {
+            const int c = column(f.id);
+            switch (f.kind) {
+            case TaskFieldKind::Whole:
+                f.setValue(task, number(c, TextToInteger, intRange));
+                break;
+            case TaskFieldKind::Single:
+                f.setValue(task, number(c, TextToSingle, singleRange));
+                break;
+            case TaskFieldKind::Currency:
+                f.setValue(task, number(c, TextToCurrency, currencyRange));
+                break;
+            case TaskFieldKind::Text:
+            case TaskFieldKind::Boolean:
+                continue;
+            }
+            if (f.id == TaskFieldId::LC && ok && task.LC() != 51 && task.LC() != 23)
+                fail(names[c], QStringLiteral("%1 is not a load constant: 51 for pounds or 23 for "
+                                              "kilograms")
+                                   .arg(quoted(CsvNumberText(cells[c], m_separator))));
+        }
 
-        if (const std::optional<bool> dest = destControlOf(cells[FDestControl]))
-            task.setDestControl(*dest);
-        else
-            fail(names[FDestControl], QStringLiteral("%1 is not one of -1, 1, true, yes, WAHR, VRAI, "
-                                                     "VERDADERO (control needed) or 0, false, no, "
-                                                     "FALSCH, FAUX, FALSO (not needed)")
-                                          .arg(quoted(cells[FDestControl].trimmed())));
+        for (const TaskField& f : TaskFields()) {
+            if (f.kind != TaskFieldKind::Boolean)
+                continue;
+            const int c = column(f.id);
+            if (const std::optional<bool> yes = destControlOf(cells[c]))
+                f.setValue(task, *yes);
+            else
+                fail(names[c], QStringLiteral("%1 is not one of -1, 1, true, yes, WAHR, VRAI, "
+                                              "VERDADERO (control needed) or 0, false, no, "
+                                              "FALSCH, FAUX, FALSO (not needed)")
+                                   .arg(quoted(cells[c].trimmed())));
+        }
 
         if (ok) {
             const QString heavier = AverageAboveMaximum(task);
             if (!heavier.isEmpty())
-                fail(names[FAvgWgt], heavier + QStringLiteral("; an average cannot be heavier than "
-                                                              "the heaviest load"));
+                fail(names[column(TaskFieldId::AvgWgt)],
+                     heavier + QStringLiteral("; an average cannot be heavier than the heaviest load"));
         }
         m_warnings.clear();
         if (ok) {
@@ -655,32 +680,15 @@ private:
 
 const QStringList& TaskCsvColumns()
 {
-    static const QStringList names = {
-        QStringLiteral("Taskname"),    QStringLiteral("LC"),          QStringLiteral("MaxWgt"),
-        QStringLiteral("AvgWgt"),      QStringLiteral("HorizOrigin"), QStringLiteral("HorizDest"),
-        QStringLiteral("VertOrigin"),  QStringLiteral("VertDest"),    QStringLiteral("AngleOrigin"),
-        QStringLiteral("AngleDest"),   QStringLiteral("Freq"),        QStringLiteral("Duration"),
-        QStringLiteral("Coupling"),    QStringLiteral("DestControl"),
-    };
-    return names;
+    return TaskCsvColumnNames();
 }
 
 QStringList TaskCsvTexts(const CTask& t, QString (*singleText)(float))
 {
-    return {t.Name(),
-            IntegerToText(t.LC()),
-            singleText(t.MaxWgt()),
-            singleText(t.AvgWgt()),
-            IntegerToText(t.HorizonOrigin()),
-            IntegerToText(t.HorizonDest()),
-            IntegerToText(t.VertOrigin()),
-            IntegerToText(t.VertDest()),
-            IntegerToText(t.AngleOrigin()),
-            IntegerToText(t.AngleDest()),
-            CurrencyToText(t.Frequency()),
-            singleText(t.Duration()),
-            t.Coupling(),
-            t.DestControl() ? QStringLiteral("true") : QStringLiteral("false")};
+    QStringList texts;
+    for (const TaskField& f : TaskFields())
+        texts << TaskFieldText(f.value(t), singleText);
+    return texts;
 }
 
 std::optional<CsvSeparator> CsvSeparatorFromText(const QString& text)

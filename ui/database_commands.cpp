@@ -15,7 +15,7 @@
 #include "message_sink.h"
 #include "mmain.h"
 #include "program_settings.h"
-#include "server_name.h"
+#include "job_database_name.h"
 #include "unsaved_work.h"
 #include "user_guide.h"
 
@@ -32,7 +32,7 @@ namespace {
 // with a password.
 QString Shown(const QString& path)
 {
-    return IsServerName(path) ? ServerNameWithoutPassword(path) : QDir::toNativeSeparators(path);
+    return IsJobDatabaseFile(path) ? QDir::toNativeSeparators(path) : JobDatabaseDisplayName(path);
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ QString MainMenuCommands::StartFolder(ProgramSettings::Folder folder) const
         if (!last.isEmpty() && QFileInfo(last).isDir())
             return last;
     }
-    if (gDatabase && !gDatabase->dbName().isEmpty() && !IsServerName(gDatabase->dbName()))
+    if (gDatabase && !gDatabase->dbName().isEmpty() && IsJobDatabaseFile(gDatabase->dbName()))
         return QFileInfo(gDatabase->dbName()).absolutePath();
     return {};
 }
@@ -105,7 +105,7 @@ void MainMenuCommands::mnuFileOpenTeamDatabase_Click()
     QString initial;
     if (m_settings)
         for (const QString& recent : m_settings->recentDatabases())
-            if (IsServerName(recent)) {
+            if (!IsJobDatabaseFile(recent)) {
                 initial = recent;
                 break;
             }
@@ -196,7 +196,7 @@ void MainMenuCommands::FillRecentMenu()
         action->setMenuRole(QAction::NoRole);
         action->setData(path);
         action->setStatusTip(Shown(path));
-        if (!IsServerName(path) && !QFileInfo(path).isFile()) {
+        if (IsJobDatabaseFile(path) && !QFileInfo(path).isFile()) {
             action->setEnabled(false);
             action->setText(action->text() + QStringLiteral(" (not found)"));
         }

@@ -1,6 +1,6 @@
 #include "mmain.h"
 
-#include "server_name.h"
+#include "job_database_name.h"
 #include "team_database_dialog.h"
 
 #include "database.h"
@@ -211,7 +211,7 @@ void ShowStartupError(const QString& description)
 
 QString DatabaseFileArgument(const QString& argument)
 {
-    if (IsServerName(argument))
+    if (!IsJobDatabaseFile(argument))
         return argument;
     QString path = argument;
     if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))

@@ -1,6 +1,6 @@
 #include "program_settings.h"
 
-#include "server_name.h"
+#include "job_database_name.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +25,7 @@ QString FolderKey(ProgramSettings::Folder dialog)
 // a relative path is not listed twice.
 QString SameFileKey(const QString& path)
 {
-    if (IsServerName(path))
+    if (!IsJobDatabaseFile(path))
         return path;
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
@@ -88,8 +88,8 @@ void ProgramSettings::addRecentDatabase(const QString& path)
     if (path.isEmpty())
         return;
     // A team's job database is remembered by its URI, never with a password.
-    const QString absolute = IsServerName(path) ? ServerNameWithoutPassword(path)
-                                                : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString absolute = IsJobDatabaseFile(path) ? QDir::cleanPath(QFileInfo(path).absoluteFilePath())
+                                                     : JobDatabaseDisplayName(path);
     const QString key = SameFileKey(absolute);
     QStringList recent{absolute};
     for (const QString& old : recentDatabases()) {

@@ -1,6 +1,6 @@
 #include "unsaved_work.h"
 
-#include "server_name.h"
+#include "job_database_name.h"
 
 #include "database.h"
 #include "job_header_pane.h"
@@ -8,7 +8,6 @@
 #include "main_window.h"
 #include "message_sink.h"
 
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -57,15 +56,7 @@ void UnsavedWork::UpdateTitle()
 {
     QString database;
     if (gDatabase && gDatabase->db()) {
-        const QString name = gDatabase->dbName();
-        if (IsServerName(name)) {
-            const ServerFields server = SplitServerUri(name);
-            database = QStringLiteral("%1 on %2").arg(
-                server.database.isEmpty() ? QStringLiteral("team database") : server.database,
-                server.host.isEmpty() ? QStringLiteral("the server") : server.host);
-        } else {
-            database = QFileInfo(name).fileName();
-        }
+        database = JobDatabaseShortName(gDatabase->dbName());
     }
     const QString title = MainWindowTitle(database, m_header.txtInfo(JobHeaderPane::JobTitle));
     if (w.windowTitle() != title)

@@ -8,6 +8,7 @@
 #include "message_sink.h"
 #include "number_text.h"
 #include "task_checks.h"
+#include "task_fields.h"
 #include "whole_text.h"
 
 #include <QCheckBox>
@@ -38,6 +39,26 @@ QString BoxName(int index)
         "Hand Location, Destination V", "Asymmetry Angle, Origin", "Asymmetry Angle, Destination",
         "",                      "Frequency",             "Duration"};
     return QString::fromLatin1(names[index]);
+}
+
+// The entry box of a task field, by its index; -1 for the fields with a
+// control of their own (the load constant follows the unit).
+int EntryBoxOf(TaskFieldId id)
+{
+    switch (id) {
+    case TaskFieldId::AvgWgt: return 0;
+    case TaskFieldId::MaxWgt: return 1;
+    case TaskFieldId::HorizonOrigin: return 2;
+    case TaskFieldId::VertOrigin: return 3;
+    case TaskFieldId::HorizonDest: return 4;
+    case TaskFieldId::VertDest: return 5;
+    case TaskFieldId::AngleOrigin: return 6;
+    case TaskFieldId::AngleDest: return 7;
+    case TaskFieldId::Frequency: return 9;
+    case TaskFieldId::Duration: return 10;
+    case TaskFieldId::Name: return 11;
+    default: return -1;
+    }
 }
 
 // A box whose number its member cannot hold, or (with `whole`) a fraction in
@@ -273,18 +294,29 @@ bool frmMain::ReadTaskEntry()
     CTask read = m_job->Task();
     try {
         read.setLC(varLC);
-        read.setAngleDest(IntegerBox(txtTask, 7));
-        read.setAngleOrigin(IntegerBox(txtTask, 6));
-        read.setAvgWgt(SingleBox(txtTask, 0));
+        // In the stored order: the first box that cannot be read is the one named.
+        for (const TaskField* f : TaskFieldsInStoredOrder()) {
+            const int box = EntryBoxOf(f->id);
+            if (box < 0)
+                continue;
+            switch (f->kind) {
+            case TaskFieldKind::Whole:
+                f->setValue(read, IntegerBox(txtTask, box));
+                break;
+            case TaskFieldKind::Single:
+                f->setValue(read, SingleBox(txtTask, box));
+                break;
+            case TaskFieldKind::Currency:
+                f->setValue(read, CurrencyBox(txtTask, box));
+                break;
+            case TaskFieldKind::Text:
+                f->setValue(read, txtTask[box]->text());
+                break;
+            case TaskFieldKind::Boolean:
+                break;
+            }
+        }
         read.setCoupling(cboTask->currentText());
-        read.setDuration(SingleBox(txtTask, 10));
-        read.setFrequency(CurrencyBox(txtTask, 9));
-        read.setHorizonDest(IntegerBox(txtTask, 4));
-        read.setHorizonOrigin(IntegerBox(txtTask, 2));
-        read.setMaxWgt(SingleBox(txtTask, 1));
-        read.setName(txtTask[11]->text());
-        read.setVertDest(IntegerBox(txtTask, 5));
-        read.setVertOrigin(IntegerBox(txtTask, 3));
         read.setDestControl(chkDestControl->checkState() != Qt::Unchecked);
     } catch (const UnreadableBox& box) {
         if (!box.whole.isEmpty())
@@ -460,17 +492,9 @@ void frmMain::ShowTaskInEntry()
     QScopedValueRollback<bool> showing(m_showingTask, true);
     try {
         const CTask& task = m_job->Task();
-        txtTask[0]->setText(SingleToText(task.AvgWgt()));
-        txtTask[1]->setText(SingleToText(task.MaxWgt()));
-        txtTask[2]->setText(IntegerToText(task.HorizonOrigin()));
-        txtTask[4]->setText(IntegerToText(task.HorizonDest()));
-        txtTask[5]->setText(IntegerToText(task.VertDest()));
-        txtTask[3]->setText(IntegerToText(task.VertOrigin()));
-        txtTask[6]->setText(IntegerToText(task.AngleOrigin()));
-        txtTask[7]->setText(IntegerToText(task.AngleDest()));
-        txtTask[9]->setText(CurrencyToText(task.Frequency()));
-        txtTask[10]->setText(SingleToText(task.Duration()));
-        txtTask[11]->setText(task.Name());
+        for (const TaskField& f : TaskFields())
+            if (const int box = EntryBoxOf(f.id); box >= 0)
+                txtTask[box]->setText(TaskFieldText(f.value(task), SingleToText));
         ShowCoupling(task.Coupling());
         chkDestControl->setCheckState(task.DestControl() ? Qt::Checked : Qt::Unchecked);
         // A task keeps its unit: shown, it brings its load constant along.

@@ -285,10 +285,7 @@ void CreateServerJobDatabase(const QString& uri, PasswordSource* passwords)
                     .arg(found.join(QStringLiteral(", "))));
         c->execTrusted(schemaSql());
         for (const StoredQueryDefinition& d : ServerJobDatabaseCatalogue())
-            c->execParams(QStringLiteral("INSERT INTO %1.\"StoredQueries\" (\"Name\", \"Sql\", "
-                                         "\"Parameters\") VALUES ($1, $2, $3::text[])")
-                              .arg(QLatin1String(ServerJobSchema)),
-                          {d.name, d.sql, arrayLiteral(d.parameters)}, PGRES_COMMAND_OK);
+            AddServerStoredQuery(*c, d);
         c->commitTransaction();
     } catch (const BrennockError& e) {
         if (c)
@@ -297,6 +294,14 @@ void CreateServerJobDatabase(const QString& uri, PasswordSource* passwords)
                             QStringLiteral("The job database %1 could not be created. %2")
                                 .arg(name, e.description()));
     }
+}
+
+void AddServerStoredQuery(PgConnection& connection, const StoredQueryDefinition& d)
+{
+    connection.execParams(QStringLiteral("INSERT INTO %1.\"StoredQueries\" (\"Name\", \"Sql\", "
+                                         "\"Parameters\") VALUES ($1, $2, $3::text[])")
+                              .arg(QLatin1String(ServerJobSchema)),
+                          {d.name, d.sql, arrayLiteral(d.parameters)}, PGRES_COMMAND_OK);
 }
 
 QStringList ServerJobDatabaseProblems(PgConnection& connection)

@@ -23,6 +23,9 @@ const std::vector<StoredQueryDefinition>& ServerJobDatabaseCatalogue();
 // than public, or a table, view, sequence or function in public.
 void CreateServerJobDatabase(const QString& uri, PasswordSource* passwords = nullptr);
 
+// Writes one stored query into the catalogue, with its parameters.
+void AddServerStoredQuery(PgConnection& connection, const StoredQueryDefinition& d);
+
 // What CheckJobDatabase finds wrong with a server's job database beyond its
 // catalogue, triggers and records: a schema that does not say it holds a
 // job database, or says a layout newer than the program knows.

@@ -1,5 +1,7 @@
 #include "pg_connection.h"
 
+#include "pg_engine.h"
+
 #include "error.h"
 #include "password_source.h"
 #include "server_name.h"
@@ -1135,4 +1137,9 @@ std::vector<Connection::SchemaObject> PgConnection::triggersAndViews()
                            QString::fromUtf8(PQgetvalue(r.get(), i, 1)),
                            QString::fromUtf8(PQgetvalue(r.get(), i, 2))});
     return objects;
+}
+
+const EngineMetadata& PgConnection::engine() const
+{
+    return PostgresEngine();
 }

@@ -69,7 +69,7 @@ public:
                                               bool requireJobDatabase = true);
     ~PgConnection() override;
 
-    bool isServer() const override { return true; }
+    const EngineMetadata& engine() const override;
     bool isReadOnly() const override;
     QString storedSql(const QString& name) override;
     std::vector<SchemaObject> triggersAndViews() override;

@@ -34,11 +34,6 @@ bool IsServerName(const QString& name)
     return schemeLength(name) > 0;
 }
 
-QString JobDatabaseDisplayName(const QString& name)
-{
-    return IsServerName(name) ? ServerNameWithoutPassword(name) : name;
-}
-
 namespace {
 
 // The part of a URI before its path or options: user, password, hosts.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "job_database_name.h"
+
 #include <QString>
 
 // Job databases on a PostgreSQL server are named by a libpq connection URI,
@@ -22,9 +24,6 @@ QString ServerNameWithoutPassword(const QString& uri);
 // would move part of the password into another part of the address.
 QString ServerUriProblem(const QString& uri);
 
-// A job database as the program names it to the user: a file by its path as
-// given, a server by its URI without the password.
-QString JobDatabaseDisplayName(const QString& name);
 
 // A URI from the fields of the team database dialog; an empty field is left
 // out, so that libpq takes it from its environment variables or defaults.

@@ -1,5 +1,7 @@
 #include "sqlite_connection.h"
 
+#include "sqlite_engine.h"
+
 #include "error.h"
 #include "held_files.h"
 #include "job_database.h"
@@ -1401,4 +1403,9 @@ void SqliteConnection::rollbackTransaction() noexcept
         TrustedScope trusted(*this);
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
+}
+
+const EngineMetadata& SqliteConnection::engine() const
+{
+    return SqliteEngine();
 }

@@ -46,7 +46,7 @@ public:
 
     ~SqliteConnection() override;
 
-    bool isServer() const override { return false; }
+    const EngineMetadata& engine() const override;
     bool isReadOnly() const override;
     QString storedSql(const QString& name) override;
     std::vector<SchemaObject> triggersAndViews() override;

@@ -4,6 +4,7 @@
 #include "error.h"
 #include "job.h"
 #include "job_database.h"
+#include "sqlite_engine.h"
 #include "job_targets.h"
 
 #include <QHash>

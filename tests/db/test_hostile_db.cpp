@@ -7,6 +7,7 @@
 #include "ole_date.h"
 #include "job_delete.h"
 #include "stored_jobs.h"
+#include "sqlite_engine.h"
 #include "stored_query.h"
 
 #include <QDir>

@@ -2,6 +2,9 @@
 
 #include "db_test_support.h"
 
+#include "engine_metadata.h"
+#include "job_database_name.h"
+
 #include <QFileInfo>
 
 TEST(CreateJobDatabase, MakesACheckedDatabaseWithTheTenQueriesAndTheTree)
@@ -124,4 +127,34 @@ TEST(CheckJobDatabase, ReportsAFileThatIsNotAJobDatabase)
     problems = CheckJobDatabase(plain);
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems.first().contains(QStringLiteral("no catalogue of stored queries")));
+}
+
+TEST(Engines, EachNameGoesToTheEngineThatClaimsItAndAnOpenDatabaseKnowsItsEngine)
+{
+    struct Case {
+        const char* name;
+        const char* engine;
+        bool file;
+    };
+    const Case cases[] = {
+        {"jobs.bjd", "sqlite", true},
+        {"/tmp/a folder/postgresql.bjd", "sqlite", true},
+        {"postgresql://ann@127.0.0.1:5432/jobs", "postgres", false},
+        {"postgres:///jobs", "postgres", false},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(EngineFor(name).key(), QLatin1String(c.engine)) << c.name;
+        EXPECT_EQ(IsJobDatabaseFile(name), c.file) << c.name;
+    }
+    // The file engine comes last: it claims whatever no other engine claims.
+    ASSERT_FALSE(RegisteredEngines().empty());
+    EXPECT_TRUE(RegisteredEngines().back()->isFile());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("engine.bjd"));
+    CreateJobDatabase(path);
+    const std::shared_ptr<Connection> opened = Connection::open(path);
+    EXPECT_EQ(&opened->engine(), &EngineFor(path));
+    EXPECT_EQ(opened->engine().catalogue().size(), CatalogueFor(*opened).size());
 }

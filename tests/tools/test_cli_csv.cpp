@@ -6,6 +6,7 @@
 #include "job.h"
 #include "currency.h"
 #include "job_database.h"
+#include "sqlite_engine.h"
 #include "number_text.h"
 #include "ole_date.h"
 

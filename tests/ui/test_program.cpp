@@ -3,6 +3,7 @@
 // and what the user is told when a database command fails.
 
 #include "program_fixture.h"
+#include "sqlite_engine.h"
 
 #include <QAction>
 #include <QMenu>
