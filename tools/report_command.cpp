@@ -5,6 +5,7 @@
 
 #include "add_task_to_job.h"
 #include "commands.h"
+#include "database.h"
 #include "error.h"
 #include "job.h"
 #include "job_grid.h"
@@ -13,14 +14,10 @@
 #include "ole_date.h"
 #include "output.h"
 #include "report_document.h"
-#include "task_csv.h"
-
-#ifdef BRENNOCK_WITH_DB
-#include "database.h"
 #include "server_name.h"
 #include "stored_query.h"
+#include "task_csv.h"
 #include "terminal_password.h"
-#endif
 
 #include <QApplication>
 #include <QCommandLineOption>
@@ -164,8 +161,6 @@ int reportCsv(const QCommandLineParser& parser, const QString& path, const QStri
     return writeReport(built, header, output, status);
 }
 
-#ifdef BRENNOCK_WITH_DB
-
 class TaskIds : public TaskListTarget {
 public:
     void clearItems() override { ids.clear(); }
@@ -255,15 +250,6 @@ int reportStoredJob(const QString& path, const QString& jobText, const QString& 
     const int status = sink.count() > 0 ? ExitStatus::TableUnreadable : ExitStatus::Ok;
     return writeReport(built, HeaderOf(built.job), output, status);
 }
-
-#else
-
-int reportStoredJob(const QString&, const QString&, const QString&)
-{
-    return fail(QStringLiteral("this build has no job database support"));
-}
-
-#endif
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "message_sink.h"
 #include "mmain.h"
 #include "program_settings.h"
+#include "program_title.h"
 #include "spreadsheet_export.h"
 #include "stored_jobs.h"
 #include "unsaved_work.h"
@@ -122,7 +123,6 @@ MainMenu::MainMenu(QMenuBar* bar) : QObject(bar)
 
 namespace {
 
-const QString ProductTitle = QStringLiteral("Brennock II");
 
 // What the user is told of a failure: the failure's own description, in the
 // words the failing part chose.
@@ -211,7 +211,7 @@ MainMenuCommands::~MainMenuCommands() = default;
 
 void MainMenuCommands::ReportFailure(const QString& what, const QString& why) const
 {
-    MsgBox(what + QStringLiteral("\n\n") + why, MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+    MsgBox(what + QStringLiteral("\n\n") + why, MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
 }
 
 void MainMenuCommands::ClearForNewJob()
@@ -313,7 +313,7 @@ bool MainMenuCommands::SaveWithEntryTask(bool beforeLeavingTheJob)
                                           "job without it?")
                                .arg(name),
                 takenOut ? MsgButtons::AddBackSaveWithoutCancel : MsgButtons::AddSaveWithoutCancel,
-                MsgIcon::Question, ProductTitle);
+                MsgIcon::Question, ProgramTitle());
         } catch (...) {
             return false;  // a question that cannot be asked saves nothing
         }
@@ -442,7 +442,7 @@ bool MainMenuCommands::Form_Unload()
     if (unsaved->HasChanges() || w.TaskNotInJob() != frmMain::EntryTask::None)
         return !SettleUnsavedWork();
     try {
-        return MsgBox(QStringLiteral("Close Brennock II?"), MsgButtons::YesNo, MsgIcon::None, ProductTitle) !=
+        return MsgBox(QStringLiteral("Close Brennock II?"), MsgButtons::YesNo, MsgIcon::None, ProgramTitle()) !=
                MsgAnswer::Yes;
     } catch (...) {
         // A question that cannot be asked keeps the window open.

@@ -17,6 +17,7 @@
 #include "main_window.h"
 #include "message_sink.h"
 #include "number_text.h"
+#include "program_title.h"
 #include "stored_jobs.h"
 #include "stored_query.h"
 #include "unsaved_work.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-const QString ProductTitle = QStringLiteral("Brennock II");
 
 // job 7 "Packing", as the tree knows it.
 QString JobName(const AllJobsPane& pane, int32_t lJID)
@@ -148,7 +148,7 @@ bool MainMenuCommands::DeleteJob(int32_t lJID)
                                   .arg(tasks == 1 ? QStringLiteral("task") : QStringLiteral("tasks")));
     MsgAnswer answer = MsgAnswer::No;
     try {
-        answer = MsgBox(question, MsgButtons::YesNoDefaultNo, MsgIcon::Question, ProductTitle);
+        answer = MsgBox(question, MsgButtons::YesNoDefaultNo, MsgIcon::Question, ProgramTitle());
     } catch (...) {
         return false;  // a question that cannot be asked deletes nothing
     }

@@ -1,5 +1,6 @@
 #include "unsaved_work.h"
 
+#include "program_title.h"
 #include "server_name.h"
 
 #include "database.h"
@@ -81,7 +82,7 @@ bool MainMenuCommands::SettleUnsavedWork()
     MsgAnswer answer = MsgAnswer::Cancel;
     try {
         answer = MsgBox(QStringLiteral("Save the changes to this job?"), MsgButtons::SaveDiscardCancel,
-                        MsgIcon::Exclamation, QStringLiteral("Brennock II"));
+                        MsgIcon::Exclamation, ProgramTitle());
     } catch (...) {
         // A question that cannot be asked stops the command: nothing is lost.
         return false;

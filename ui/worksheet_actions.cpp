@@ -6,7 +6,9 @@
 #include "error.h"
 #include "main_menu.h"
 #include "message_sink.h"
+#include "number_box.h"
 #include "number_text.h"
+#include "program_title.h"
 #include "task_checks.h"
 #include "whole_text.h"
 
@@ -23,7 +25,6 @@
 
 namespace {
 
-const QString ProductTitle = QStringLiteral("Brennock II");
 
 // The couplings the worksheet offers, in list order.
 const std::array<QString, 3> Couplings = {QStringLiteral("Good"), QStringLiteral("Fair"),
@@ -94,16 +95,6 @@ Currency CurrencyBox(const std::array<QLineEdit*, 12>& boxes, int index)
             index, QStringLiteral("numbers from -922337203685477.5808 to 922337203685477.5807"),
             QString()};
     }
-}
-
-// A box's text as a message quotes it: a long one is cut with an ellipsis.
-QString Quoted(const QString& text)
-{
-    constexpr int longest = 24;
-    QString shown = text.trimmed();
-    if (shown.size() > longest)
-        shown = shown.left(longest - 1) + QChar(0x2026);
-    return QLatin1Char('"') + shown + QLatin1Char('"');
 }
 
 QString OutOfRangeNote(const char* limit, const char* weight)
@@ -188,7 +179,7 @@ void frmMain::CalculateTaskClicked()
     if (!ShowTaskResults()) {
         MsgBox(QStringLiteral("The results of this task are too large to be held. Check its "
                               "weights and its other figures, then calculate it again."),
-               MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+               MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
         return;
     }
     cmdTasks[AddTaskToJob]->setEnabled(true);
@@ -210,7 +201,7 @@ void frmMain::AddTaskToJobClicked()
     if (m_job->Task().Name().trimmed().isEmpty()) {
         MsgBox(QStringLiteral("This task has no name. Type a name for it in the Task name box and "
                               "calculate it again before adding it to the job."),
-               MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+               MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
         cmdTasks[AddTaskToJob]->setEnabled(false);
         grdJob.setEnabled(true);
         txtTask[11]->setFocus();
@@ -291,12 +282,12 @@ bool frmMain::ReadTaskEntry()
             MsgBox(QStringLiteral("The %1 box takes %2: %3 is not a whole number. Type a whole "
                                   "number and calculate the task again.")
                        .arg(BoxName(box.index), box.whole, Quoted(txtTask[box.index]->text())),
-                   MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+                   MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
         else
             MsgBox(QStringLiteral("The %1 box cannot take %2: it holds %3. Correct it and "
                                   "calculate the task again.")
                        .arg(BoxName(box.index), Quoted(txtTask[box.index]->text()), box.range),
-                   MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+                   MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
         txtTask[box.index]->setFocus();
         txtTask[box.index]->selectAll();
         return false;
@@ -305,7 +296,7 @@ bool frmMain::ReadTaskEntry()
     if (cboTask->currentIndex() < 0 || cboTask->currentText().isEmpty()) {
         MsgBox(QStringLiteral("Choose the coupling of this task, Good, Fair or Poor, and calculate "
                               "it again."),
-               MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+               MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
         cboTask->setFocus();
         return false;
     }
@@ -315,7 +306,7 @@ bool frmMain::ReadTaskEntry()
                               "than the heaviest load; correct the weights and calculate the task "
                               "again.")
                    .arg(heavier),
-               MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+               MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
         txtTask[0]->setFocus();
         txtTask[0]->selectAll();
         return false;
@@ -524,7 +515,7 @@ bool frmMain::HasTasksToSave()
         return true;
     MsgBox(QStringLiteral("There is nothing to save: this job holds no task. Add its tasks to the "
                           "job, then save it."),
-           MsgButtons::OK, MsgIcon::Information, ProductTitle);
+           MsgButtons::OK, MsgIcon::Information, ProgramTitle());
     return false;
 }
 

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 TEST(FilterNumericKey, PassesDigitsFullStopAndBackspaceOnly)
@@ -452,24 +453,35 @@ TEST_F(WorksheetEntry, ResultsTooLargeToHoldAreSaidSo)
     EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
 }
 
+// A number far beyond what a box's member holds is refused with one message
+// naming the box, and the job stays as it was: no task added (not even by
+// the commands run anyway), the current task unchanged.
 TEST_F(WorksheetEntry, HugeNumbersNeverCrashTheWorksheet)
 {
+    const auto members = [](const CTask& t) {
+        return std::make_tuple(t.Name(), t.MaxWgt(), t.AvgWgt(), t.HorizonOrigin(), t.HorizonDest(),
+                               t.VertOrigin(), t.VertDest(), t.AngleOrigin(), t.AngleDest(),
+                               t.Frequency(), t.Duration(), t.Coupling(), t.DestControl());
+    };
     const QString huge = QString(400, QLatin1Char('9'));
     window.txtTask[11]->setText(QStringLiteral("Huge"));
     window.cboTask->setCurrentIndex(0);
     for (int index : {0, 1, 9, 10}) {
         SCOPED_TRACE(index);
+        messages.messages.clear();
+        const CTask before = window.job().Task();
         box(index)->setText(huge);
         click(frmMain::CalculateTask);
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_TRUE(messages.messages[0].prompt.contains(QStringLiteral("box cannot take")))
+            << messages.messages[0].prompt.toStdString();
+        EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
         click(frmMain::AddTaskToJob);
-        if (window.job().TaskCount() > 0) {
-            window.grdJob_Click(1);
-            click(frmMain::RemoveTask);
-        }
         click(frmMain::CalculateJobCommand);
+        EXPECT_EQ(window.job().TaskCount(), 0);
+        EXPECT_TRUE(members(window.job().Task()) == members(before));
         box(index)->clear();
     }
-    SUCCEED();
 }
 
 TEST_F(WorksheetEntry, ShowTaskInEntryWritesEachMemberInItsTextForm)
