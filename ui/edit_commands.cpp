@@ -156,9 +156,9 @@ QString JobGridCopyText(const frmMain& w)
     bool calculated = !w.lblCLI->text().isEmpty();
     for (int row = 1; calculated && row <= tasks && row < JobGrid::Rows; ++row) {
         for (int col : {JobGrid::ColCumF, JobGrid::ColCumFM, JobGrid::ColSubCLI})
-            calculated = calculated && !w.grdJob.text(row, col).isEmpty();
+            calculated = calculated && !w.work().grid().text(row, col).isEmpty();
     }
-    return JobGridText(w.grdJob, tasks, calculated);
+    return JobGridText(w.work().grid(), tasks, calculated);
 }
 
 QString ResultsCopyText(const frmMain& w)

@@ -219,13 +219,13 @@ void MainMenuCommands::ClearForNewJob()
     header->ClearJobInfo();
     header->lstTasks->clearItems();
     header->ShowNoTasks();
-    w.grdJob.ClearAll();
+    w.work().grid().ClearAll();
     w.ClearTaskEntry();
     w.cmdTasks[frmMain::NewTask]->setEnabled(false);
     w.cmdTasks[frmMain::CalculateTask]->setEnabled(false);
     w.cmdTasks[frmMain::AddTaskToJob]->setEnabled(false);
     w.txtTask[11]->setFocus();
-    w.grdJob.InitJobGrid();
+    w.work().grid().InitJobGrid();
 }
 
 void MainMenuCommands::mnuFileNewCreate_Click()
@@ -337,7 +337,7 @@ bool MainMenuCommands::SaveWithEntryTask(bool beforeLeavingTheJob)
     // itself when the grid holds figures it cannot use.
     if (!w.MakeCLICurrent())
         return false;
-    if (!Attempt([&] { w.job().SaveJob(w.curCLI); }, why)) {
+    if (!Attempt([&] { w.job().SaveJob(w.work().cli()); }, why)) {
         ReportFailure(QStringLiteral("The job was not saved; nothing of it was written to the job database."),
                       why);
         return false;
@@ -414,7 +414,7 @@ void MainMenuCommands::tvwJobs_NodeClick(int32_t lJID)
     // The grid must not keep rows of tasks that the job no longer holds, also
     // when the opening stopped half-way after emptying the job.
     if (opened || w.job().TaskCount() == 0)
-        w.grdJob.InitJobGrid();
+        w.work().grid().InitJobGrid();
     w.JobReplaced();
     if (!opened)
         ReportFailure(QStringLiteral("The job could not be opened."), why);

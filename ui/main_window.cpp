@@ -90,8 +90,7 @@ frmMain::~frmMain()
 
 void frmMain::setJob(std::unique_ptr<CJob> job)
 {
-    if (job)
-        m_job = std::move(job);
+    m_work.setJob(std::move(job));
 }
 
 void frmMain::buildWindow()
@@ -121,12 +120,12 @@ void frmMain::buildWindow()
     rule->setFrameShadow(QFrame::Sunken);
     page->addWidget(rule);
 
-    jobGridPane = new JobGridPane(&grdJob);
+    jobGridPane = new JobGridPane(&m_work.grid());
     jobTabs = new QTabWidget;
     jobTabs->setObjectName(QStringLiteral("jobTabs"));
     jobTabs->setDocumentMode(true);
     jobTabs->addTab(jobGridPane, QStringLiteral("Job Grid"));
-    chartPane = new JobChartPane([this] { return reports->CurrentReport(); }, &grdJob);
+    chartPane = new JobChartPane([this] { return reports->CurrentReport(); }, &m_work.grid());
     jobTabs->addTab(chartPane, QStringLiteral("Chart"));
     buttonsFrame = new WorksheetButtons;
     worksheetPane = new WorksheetPane(jobTabs, buttonsFrame, worksheetPage);
@@ -175,12 +174,12 @@ void frmMain::buildWindow()
 
 void frmMain::Form_Load()
 {
-    m_job = std::make_unique<CJob>();
+    m_work.setJob(std::make_unique<CJob>());
     cboTask->clear();
     cboTask->addItems({QStringLiteral("Good"), QStringLiteral("Fair"), QStringLiteral("Poor")});
     // A list that gets its first items selects the first; the coupling starts
     // blank until the analyst picks one.
     cboTask->setCurrentIndex(-1);
-    grdJob.InitJobGrid();
+    m_work.grid().InitJobGrid();
     varLC = 51;
 }

@@ -5,6 +5,7 @@
 #include "job_grid.h"
 #include "risk_band.h"
 #include "task.h"
+#include "working_job.h"
 
 #include <QMainWindow>
 
@@ -53,17 +54,15 @@ public:
 
     // The current job. setJob replaces it (the new-job commands); the old
     // job is released.
-    CJob& job() const { return *m_job; }
+    CJob& job() const { return m_work.job(); }
     void setJob(std::unique_ptr<CJob> job);
+    // The job with its grid and its CLI.
+    WorkingJob& work() { return m_work; }
+    const WorkingJob& work() const { return m_work; }
 
     // The load constant copied into each task at "Calculate Task": 51 in
     // pounds, 23 in kilograms.
     int16_t varLC = 51;
-    // The CLI as last computed by "Calculate Job"; 0 until then, and again
-    // whenever the job's tasks change (ForgetCLI).
-    Currency curCLI;
-    // The job grid; its enabled flag says whether row clicks count.
-    JobGrid grdJob;
     // The task whose values the result row shows, as it was when they were
     // shown (the job's current task moves on after Add Task to Job); none
     // while the result row is blank. Edit > Copy copies it.
@@ -133,7 +132,7 @@ public:
     // the CLI as no longer shown; curCLI stays. "Calculate Job" shows it
     // again (Save runs it first).
     void ClearCLIBox();
-    bool CLIIsCurrent() const { return m_cliCurrent; }
+    bool CLIIsCurrent() const { return m_work.cliCurrent(); }
     // "Calculate Job": the grid sorted, the CLI computed and shown. False
     // (after its message) when the grid holds figures it cannot use.
     bool RunCalculateJob();
@@ -196,9 +195,11 @@ private:
     QString ShowCLIRisk();
     void ClearCLIRisk();
 
-    std::unique_ptr<CJob> m_job;
+    // The job, its grid (whose enabled flag says whether row clicks count)
+    // and its CLI: 0 until "Calculate Job", and again whenever the job's
+    // tasks change (ForgetCLI).
+    WorkingJob m_work;
     bool m_shownOnce = false;
-    bool m_cliCurrent = false;
     // What the status bar said of the CLI at the last "Calculate Job".
     QString m_cliStatus;
     // While ShowTaskInEntry writes the entry row from the current task, the

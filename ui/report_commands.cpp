@@ -71,7 +71,7 @@ JobReport ReportCommands::CurrentReport() const
     const QString date = m_header.txtInfo(JobHeaderPane::Date);
     const std::optional<double> ole = TextToOleDate(date);
     h.analysisDate = ole ? ReportDate(*ole) : date.trimmed();
-    return MakeJobReport(w.job(), w.grdJob, w.lblCLI->text(), h);
+    return MakeJobReport(w.work(), h);
 }
 
 bool ReportCommands::NothingToReport(const QString& what) const

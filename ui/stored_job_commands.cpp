@@ -94,7 +94,7 @@ bool MainMenuCommands::OpenJobWhole(int32_t lJID)
     job->setAnalysisDate(stored.analysisDate ? *stored.analysisDate : CJob::NoDate());
     w.setJob(std::move(job));
     for (const CTask& task : stored.tasks)
-        AddTaskToJob(w.job(), w.grdJob, task);
+        w.work().addTask(task);
     header->ShowJobInfo(w.job());
     header->ShowTasksOfJob(lJID, stored.jobTitle);
     FrequencyMemo memo;
@@ -111,9 +111,9 @@ bool MainMenuCommands::OpenJobWhole(int32_t lJID)
                        .arg(stored.tasks.size())
                        .arg(stored.tasks.size() == 1 ? QStringLiteral("task") : QStringLiteral("tasks"));
     const auto facts = allJobs->model->jobFacts(lJID);
-    if (calculated && facts && facts->cli && *facts->cli != w.curCLI)
+    if (calculated && facts && facts->cli && *facts->cli != w.work().cli())
         said += QStringLiteral(" Its CLI recomputed is %1; the stored CLI is %2.")
-                    .arg(CurrencyToText(w.curCLI), CurrencyToText(*facts->cli));
+                    .arg(CurrencyToText(w.work().cli()), CurrencyToText(*facts->cli));
     // What Calculate Job said of a CLI that is no measure stays in sight.
     const std::optional<RiskBand> band = w.jobGridPane->cliBand();
     if (calculated && band && band->level() == RiskLevel::OutsideRange)

@@ -154,7 +154,7 @@ void frmMain::cmdTasks_Click(int Index)
             RemoveSelectedTask();
             m_takenOut = false;
             ForgetCLI();
-            grdJob.setEnabled(true);
+            m_work.grid().setEnabled(true);
             cmdTasks[CalculateTask]->setEnabled(false);
             cmdTasks[RemoveTask]->setEnabled(false);
             break;
@@ -185,7 +185,7 @@ void frmMain::CalculateTaskClicked()
     cmdTasks[AddTaskToJob]->setEnabled(true);
     m_calculatedNotAdded = true;
     // Read, but not as typed: said where it is seen without a dialog.
-    const QString duration = DurationBeyondTable(m_job->Task().Duration());
+    const QString duration = DurationBeyondTable(m_work.job().Task().Duration());
     if (!duration.isEmpty()) {
         statusBar()->showMessage(duration.at(0).toUpper() + duration.mid(1)
                                      + QStringLiteral(" (the table's last column serves every "
@@ -198,25 +198,25 @@ void frmMain::AddTaskToJobClicked()
 {
     // A task without a name could never be taken out of the grid again: an
     // empty name cell is an empty row.
-    if (m_job->Task().Name().trimmed().isEmpty()) {
+    if (m_work.job().Task().Name().trimmed().isEmpty()) {
         MsgBox(QStringLiteral("This task has no name. Type a name for it in the Task name box and "
                               "calculate it again before adding it to the job."),
                MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
         cmdTasks[AddTaskToJob]->setEnabled(false);
-        grdJob.setEnabled(true);
+        m_work.grid().setEnabled(true);
         txtTask[11]->setFocus();
         return;
     }
-    m_job->AddTask();
-    if (m_job->bIsError) {
-        m_job->bIsError = false;
+    m_work.job().AddTask();
+    if (m_work.job().bIsError) {
+        m_work.job().bIsError = false;
         cmdTasks[AddTaskToJob]->setEnabled(false);
-        grdJob.setEnabled(true);
+        m_work.grid().setEnabled(true);
         return;
     }
     ForgetCLI();
     try {
-        grdJob.AddToGrid(*m_job);
+        m_work.grid().AddToGrid(m_work.job());
     } catch (const BrennockError&) {
         // The task stays in the job; "Calculate Job" reports the bad row.
     }
@@ -225,32 +225,27 @@ void frmMain::AddTaskToJobClicked()
     m_calculatedNotAdded = false;
     UpdateTaskCounter();
     emit jobTasksChanged();
-    m_job->Reset();
+    m_work.job().Reset();
     cmdTasks[RemoveTask]->setEnabled(false);
-    grdJob.setEnabled(true);
+    m_work.grid().setEnabled(true);
 }
 
 void frmMain::grdJob_Click(int row)
 {
-    if (!grdJob.Enabled() || row < 1 || row >= JobGrid::Rows)
+    if (!m_work.grid().Enabled() || row < 1 || row >= JobGrid::Rows)
         return;
     try {
         // An empty row holds no task: the click changes nothing, so the task
         // being entered stays the job's current task.
-        const QString name = grdJob.text(row, JobGrid::ColName);
-        if (name.isEmpty())
+        if (m_work.takeOut(row).isEmpty())
             return;
-        m_job->Reset();
-        m_job->UpdateTaskObjectFromCollection(name);
         ShowTaskInEntry();
-        grdJob.DeleteRow(row);
-        m_job->RemoveTaskFromCollection(name);
         ForgetCLI();
         emit jobTasksChanged();
         UpdateTaskCounter();
         ShowTaskResults();
         m_takenOut = true;
-        grdJob.setEnabled(false);
+        m_work.grid().setEnabled(false);
         cmdTasks[RemoveTask]->setEnabled(true);
     } catch (const BrennockError&) {
         // Ends the click at the step reached, without a message.
@@ -261,7 +256,7 @@ bool frmMain::ReadTaskEntry()
 {
     // Every box is read before the current task changes, so a box that
     // cannot be read leaves the task as it was.
-    CTask read = m_job->Task();
+    CTask read = m_work.job().Task();
     try {
         read.setLC(varLC);
         read.setAngleDest(IntegerBox(txtTask, 7));
@@ -311,13 +306,13 @@ bool frmMain::ReadTaskEntry()
         txtTask[0]->selectAll();
         return false;
     }
-    m_job->Task() = read;
+    m_work.job().Task() = read;
     return true;
 }
 
 bool frmMain::ShowTaskResults()
 {
-    const CTask& task = m_job->Task();
+    const CTask& task = m_work.job().Task();
     std::array<Currency, 13> values;
     bool outsideFIRWL = false;
     bool outsideSTRWL = false;
@@ -360,11 +355,11 @@ QString frmMain::IndexNote(int gridRow, int col) const
 {
     if (col != JobGrid::ColFILI && col != JobGrid::ColSTLI)
         return {};
-    const QString name = grdJob.text(gridRow, JobGrid::ColName);
-    if (name.isEmpty() || !m_job->Tasks().contains(name))
+    const QString name = m_work.grid().text(gridRow, JobGrid::ColName);
+    if (name.isEmpty() || !m_work.job().Tasks().contains(name))
         return {};
     try {
-        const auto task = m_job->Tasks().item(name);
+        const auto task = m_work.job().Tasks().item(name);
         if (col == JobGrid::ColFILI && task->FIRWL().isZero())
             return OutOfRangeNote("FIRWL", "maximum");
         if (col == JobGrid::ColSTLI && task->STRWL().isZero())
@@ -384,14 +379,14 @@ frmMain::EntryTask frmMain::TaskNotInJob() const
 
 QString frmMain::EntryTaskName() const
 {
-    return m_job->Task().Name();
+    return m_work.job().Task().Name();
 }
 
 bool frmMain::AddEntryTaskToJob()
 {
-    const int32_t before = m_job->TaskCount();
+    const int32_t before = m_work.job().TaskCount();
     AddTaskToJobClicked();
-    return m_job->TaskCount() > before;
+    return m_work.job().TaskCount() > before;
 }
 
 void frmMain::ClearTaskEntry()
@@ -409,7 +404,7 @@ void frmMain::ClearTaskEntry()
 
 void frmMain::UpdateTaskCounter()
 {
-    const int32_t n = m_job->TaskCount();
+    const int32_t n = m_work.job().TaskCount();
     if (n == 0) {
         lblCounter->setText(QStringLiteral("There are no tasks in this job."));
         cmdTasks[RemoveTask]->setEnabled(false);
@@ -450,7 +445,7 @@ void frmMain::ShowTaskInEntry()
     m_calculatedNotAdded = false;
     QScopedValueRollback<bool> showing(m_showingTask, true);
     try {
-        const CTask& task = m_job->Task();
+        const CTask& task = m_work.job().Task();
         txtTask[0]->setText(SingleToText(task.AvgWgt()));
         txtTask[1]->setText(SingleToText(task.MaxWgt()));
         txtTask[2]->setText(IntegerToText(task.HorizonOrigin()));
@@ -478,18 +473,17 @@ void frmMain::RemoveSelectedTask()
 
 void frmMain::ForgetCLI()
 {
-    curCLI = Currency();
+    m_work.forgetCli();
     ClearCLIBox();
 }
 
 void frmMain::ClearCLIBox()
 {
-    m_cliCurrent = false;
+    // "Show CLI working" must not show the shares of a job that has changed
+    // since.
+    m_work.markCliStale();
     lblCLI->clear();
     ClearCLIRisk();
-    // The working columns belong to the CLI: "Show CLI working" must not
-    // show the shares of a job that has changed since.
-    grdJob.ClearWorking();
     if (!m_cliStatus.isEmpty() && statusBar()->currentMessage() == m_cliStatus)
         statusBar()->clearMessage();
     m_cliStatus.clear();
@@ -497,21 +491,19 @@ void frmMain::ClearCLIBox()
 
 bool frmMain::RunCalculateJob()
 {
-    QString caption;
-    m_cliCurrent = CalculateJob(grdJob, *m_job, curCLI, caption);
-    if (m_cliCurrent) {
-        lblCLI->setText(caption);
+    if (m_work.calculate()) {
+        lblCLI->setText(m_work.cliText());
         // The band and, for a CLI that is no measure, why: until the next
         // message, so that it can be read at leisure.
         m_cliStatus = ShowCLIRisk();
         statusBar()->showMessage(m_cliStatus);
     }
-    return m_cliCurrent;
+    return m_work.cliCurrent();
 }
 
 bool frmMain::HasTasksToSave()
 {
-    if (m_job->TaskCount() > 0)
+    if (m_work.job().TaskCount() > 0)
         return true;
     MsgBox(QStringLiteral("There is nothing to save: this job holds no task. Add its tasks to the "
                           "job, then save it."),
@@ -521,9 +513,9 @@ bool frmMain::HasTasksToSave()
 
 bool frmMain::MakeCLICurrent()
 {
-    if (!m_cliCurrent)
+    if (!m_work.cliCurrent())
         return RunCalculateJob();
-    lblCLI->setText(CurrencyToText(curCLI));
+    lblCLI->setText(m_work.cliText());
     ShowCLIRisk();
     return true;
 }
@@ -534,5 +526,5 @@ void frmMain::JobReplaced()
     UpdateTaskCounter();
     // The entry row was blanked: no task is out of the grid any more.
     cmdTasks[RemoveTask]->setEnabled(false);
-    grdJob.setEnabled(true);
+    m_work.grid().setEnabled(true);
 }

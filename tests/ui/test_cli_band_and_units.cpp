@@ -179,7 +179,7 @@ TEST_F(BandAndUnit, AMixedJobShowsEachTasksUnitInTheGrid)
     addTask(B);
     EXPECT_EQ(shown->index(0, JobGrid::ColName).data().toString(), A.name + QStringLiteral(" (kg)"));
     EXPECT_EQ(shown->index(1, JobGrid::ColName).data().toString(), B.name + QStringLiteral(" (lb)"));
-    EXPECT_EQ(w().grdJob.text(1, JobGrid::ColName), A.name) << "the grid's own text is the name";
+    EXPECT_EQ(w().work().grid().text(1, JobGrid::ColName), A.name) << "the grid's own text is the name";
 
     // Taking the only kilogram task out leaves a job of one unit.
     w().grdJob_Click(1);

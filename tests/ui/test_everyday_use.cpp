@@ -256,7 +256,7 @@ TEST_F(EverydayUse, CopyAndPasteSpeakTheLocalesDecimalSeparator)
         EXPECT_EQ(cells[0], QStringLiteral("'=SUM(A1)")) << "still no formula";
         EXPECT_EQ(cells[3], QStringLiteral("4") + point + QStringLiteral("5"));  // Freq
         EXPECT_EQ(cells[4], QStringLiteral("1") + point + QStringLiteral("5"));  // Dur
-        EXPECT_EQ(cells[2], w().grdJob.text(1, JobGrid::ColSTLI).replace(QLatin1Char('.'), point));
+        EXPECT_EQ(cells[2], w().work().grid().text(1, JobGrid::ColSTLI).replace(QLatin1Char('.'), point));
         for (const QString& cell : cells.mid(1))
             EXPECT_TRUE(point == QLatin1String(".") || !cell.contains(QLatin1Char('.'))) << cell.toStdString();
 

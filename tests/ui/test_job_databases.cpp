@@ -93,7 +93,7 @@ TEST_F(JobDatabases, SwitchingSettlesUnsavedWorkFirst)
         if (c.changes) {
             unsavedJob();
             w().grdJob_Click(1);  // one task out of its row, back in the entry
-            ASSERT_FALSE(w().grdJob.Enabled());
+            ASSERT_FALSE(w().work().grid().Enabled());
         }
         messages.messages.clear();
         messages.answer = c.answer;
@@ -118,8 +118,8 @@ TEST_F(JobDatabases, SwitchingSettlesUnsavedWorkFirst)
         if (c.switched) {
             EXPECT_EQ(Canonical(databaseName()), Canonical(other));
             EXPECT_EQ(w().job().TaskCount(), 0);
-            EXPECT_TRUE(w().grdJob.text(1, JobGrid::ColName).isEmpty());
-            EXPECT_TRUE(w().grdJob.Enabled());
+            EXPECT_TRUE(w().work().grid().text(1, JobGrid::ColName).isEmpty());
+            EXPECT_TRUE(w().work().grid().Enabled());
             EXPECT_TRUE(w().txtTask[11]->text().isEmpty());
             EXPECT_TRUE(header().txtInfo(JobHeaderPane::JobTitle).isEmpty());
             EXPECT_FALSE(changed());

@@ -15,7 +15,7 @@ TEST_F(Program, JobSavedTwiceListedReopenedAndItsTaskLoaded)
     addTask(B);
     addTask(C);
     w().cmdTasks_Click(frmMain::CalculateJobCommand);
-    ASSERT_FALSE(w().curCLI.isZero());
+    ASSERT_FALSE(w().work().cli().isZero());
     fillHeader("12/15/2026");
 
     cmd->menu->mnuFileSave->trigger();
@@ -31,7 +31,7 @@ TEST_F(Program, JobSavedTwiceListedReopenedAndItsTaskLoaded)
     EXPECT_EQ(text(root()), "JOB DATA");
     ASSERT_EQ(tree().model()->rowCount(), 1);
     ASSERT_EQ(childCount(root()), 2);
-    const QString jobText = "Palletiser    CLI =  " + CurrencyToText(w().curCLI) + "    Analysis Date " +
+    const QString jobText = "Palletiser    CLI =  " + CurrencyToText(w().work().cli()) + "    Analysis Date " +
                             OleDateToText(DateToOle(QDate(2026, 12, 15)));
     for (int j = 0; j < 2; ++j) {
         const QModelIndex job = child(root(), j);
@@ -56,8 +56,8 @@ TEST_F(Program, JobSavedTwiceListedReopenedAndItsTaskLoaded)
     EXPECT_EQ(header().txtInfo(4), "Cartons from the line\nto the pallet");
     EXPECT_EQ(listNames(), (QStringList{A.name, B.name, C.name}));
     EXPECT_EQ(w().job().TaskCount(), 0);
-    EXPECT_TRUE(w().grdJob.text(1, JobGrid::ColName).isEmpty());
-    EXPECT_FALSE(w().grdJob.text(0, JobGrid::ColName).isEmpty()) << "header row laid out again";
+    EXPECT_TRUE(w().work().grid().text(1, JobGrid::ColName).isEmpty());
+    EXPECT_FALSE(w().work().grid().text(0, JobGrid::ColName).isEmpty()) << "header row laid out again";
     EXPECT_TRUE(w().txtTask[11]->text().isEmpty());
 
     // The stored task comes with its own load constant, whatever the mode.
@@ -75,7 +75,7 @@ TEST_F(Program, JobSavedTwiceListedReopenedAndItsTaskLoaded)
 
     w().cmdTasks_Click(frmMain::AddTaskToJob);
     EXPECT_EQ(w().job().TaskCount(), 1);
-    EXPECT_EQ(w().grdJob.text(1, JobGrid::ColName), B.name);
+    EXPECT_EQ(w().work().grid().text(1, JobGrid::ColName), B.name);
     EXPECT_EQ(w().job().Tasks().item(1)->LC(), 51);
 
     // Saved again, the opened job is a further job.
@@ -122,8 +122,8 @@ TEST_F(Program, ConstructListsEveryStoredTask)
     ASSERT_EQ(same.size(), 2);
     EXPECT_NE(same[0]->data(Qt::UserRole), same[1]->data(Qt::UserRole));
     EXPECT_EQ(w().job().TaskCount(), 0);
-    EXPECT_TRUE(w().grdJob.text(1, JobGrid::ColName).isEmpty());
-    EXPECT_FALSE(w().grdJob.text(0, JobGrid::ColName).isEmpty());
+    EXPECT_TRUE(w().work().grid().text(1, JobGrid::ColName).isEmpty());
+    EXPECT_FALSE(w().work().grid().text(0, JobGrid::ColName).isEmpty());
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(header().txtInfo(i).isEmpty()) << i;
     for (int b : {frmMain::NewTask, frmMain::CalculateTask, frmMain::AddTaskToJob})
@@ -135,7 +135,7 @@ TEST_F(Program, ConstructListsEveryStoredTask)
     list().lstTasks_Click();
     w().cmdTasks_Click(frmMain::AddTaskToJob);
     EXPECT_EQ(w().job().TaskCount(), 1);
-    EXPECT_EQ(w().grdJob.text(1, JobGrid::ColName), C.name);
+    EXPECT_EQ(w().work().grid().text(1, JobGrid::ColName), C.name);
 }
 
 TEST_F(Program, CreateNewJobAfterTwoTasksStartsClean)
@@ -143,7 +143,7 @@ TEST_F(Program, CreateNewJobAfterTwoTasksStartsClean)
     addTask(A);
     addTask(B);
     w().cmdTasks_Click(frmMain::CalculateJobCommand);
-    ASSERT_FALSE(w().curCLI.isZero());
+    ASSERT_FALSE(w().work().cli().isZero());
     fillHeader("12/15/2026");
     list().addItem("left over", 99);
 
@@ -159,20 +159,20 @@ TEST_F(Program, CreateNewJobAfterTwoTasksStartsClean)
     EXPECT_TRUE(w().txtTask[11]->text().isEmpty());
     EXPECT_TRUE(w().lblTask[12]->text().isEmpty());
     EXPECT_TRUE(w().lblCLI->text().isEmpty());
-    EXPECT_TRUE(w().grdJob.text(1, JobGrid::ColName).isEmpty());
+    EXPECT_TRUE(w().work().grid().text(1, JobGrid::ColName).isEmpty());
     EXPECT_EQ(w().job().TaskCount(), 0);
     // The counter, the buttons and the CLI are those of the new, empty job.
     EXPECT_EQ(w().lblCounter->text(), "There are no tasks in this job.");
     EXPECT_FALSE(w().cmdTasks[frmMain::CalculateJobCommand]->isEnabled());
     EXPECT_FALSE(w().cmdTasks[frmMain::RemoveTask]->isEnabled());
-    EXPECT_TRUE(w().curCLI.isZero());
+    EXPECT_TRUE(w().work().cli().isZero());
     EXPECT_FALSE(w().CLIIsCurrent());
 
     addTask(A);
     EXPECT_TRUE(messages.messages.empty()) << "the old job's names are gone";
     EXPECT_EQ(w().job().TaskCount(), 1);
-    EXPECT_EQ(w().grdJob.text(1, JobGrid::ColName), A.name);
-    EXPECT_TRUE(w().grdJob.text(2, JobGrid::ColName).isEmpty());
+    EXPECT_EQ(w().work().grid().text(1, JobGrid::ColName), A.name);
+    EXPECT_TRUE(w().work().grid().text(2, JobGrid::ColName).isEmpty());
 }
 
 TEST_F(Program, KilogramsChosenTwiceIsStoredAndListedInKg)

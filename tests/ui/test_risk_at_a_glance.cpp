@@ -160,13 +160,13 @@ TEST_F(RiskAtAGlance, TheGridKeepsItsTextsAndTheCLIToTheLastDigit)
     Currency cli;
     QString caption;
     ASSERT_TRUE(CalculateJob(grid, job, cli, caption));
-    EXPECT_EQ(window.curCLI, cli);
+    EXPECT_EQ(window.work().cli(), cli);
     EXPECT_EQ(window.lblCLI->text(), QStringLiteral("4.659"));
     EXPECT_EQ(jobArea().lblCLIBand->text(), QStringLiteral("High"));
 
     for (int row = 1; row < JobGrid::Rows; ++row) {
         for (int col = 0; col < JobGrid::Cols; ++col) {
-            EXPECT_EQ(window.grdJob.text(row, col), grid.text(row, col)) << row << ", " << col;
+            EXPECT_EQ(window.work().grid().text(row, col), grid.text(row, col)) << row << ", " << col;
             EXPECT_EQ(cell(row, col).data(Qt::DisplayRole).toString(), grid.text(row, col))
                 << row << ", " << col;
         }
@@ -200,7 +200,7 @@ TEST_F(RiskAtAGlance, EveryBandsWordIsShownWhole)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.task.name.toStdString());
         window.setJob(std::make_unique<CJob>());
-        window.grdJob.InitJobGrid();
+        window.work().grid().InitJobGrid();
         addTask(c.task);
         click(frmMain::CalculateJobCommand);
         QLabel* stliWord = pane().lblTaskNote[WorksheetPane::STLIResult];
@@ -441,11 +441,11 @@ TEST_F(RiskAtAGlance, ShowCLIWorkingShowsTheWorkingColumnsAndChangesNoText)
     }
     for (int col : {JobGrid::ColFreq, JobGrid::ColDur, JobGrid::ColVert})
         EXPECT_TRUE(window.grdJobView->isColumnHidden(col)) << col;
-    EXPECT_EQ(cell(2, JobGrid::ColSubCLI).data().toString(), window.grdJob.text(2, JobGrid::ColSubCLI));
-    EXPECT_EQ(window.grdJob.columnWidth(JobGrid::ColSubCLI), 0) << "the grid's own widths stay";
+    EXPECT_EQ(cell(2, JobGrid::ColSubCLI).data().toString(), window.work().grid().text(2, JobGrid::ColSubCLI));
+    EXPECT_EQ(window.work().grid().columnWidth(JobGrid::ColSubCLI), 0) << "the grid's own widths stay";
 
     // A new job lays the grid out again; the choice stays.
-    window.grdJob.InitJobGrid();
+    window.work().grid().InitJobGrid();
     for (int col : working)
         EXPECT_FALSE(window.grdJobView->isColumnHidden(col)) << col;
     jobArea().chkShowWorking->setChecked(false);

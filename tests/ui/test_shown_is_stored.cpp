@@ -104,7 +104,7 @@ protected:
     int gridRowOf(const QString& name)
     {
         for (int row = 1; row < JobGrid::Rows; ++row) {
-            if (w().grdJob.text(row, JobGrid::ColName) == name)
+            if (w().work().grid().text(row, JobGrid::ColName) == name)
                 return row;
         }
         return -1;
@@ -144,15 +144,15 @@ protected:
     {
         int rows = 0;
         for (int row = 1; row < JobGrid::Rows; ++row) {
-            const QString name = w().grdJob.text(row, JobGrid::ColName);
+            const QString name = w().work().grid().text(row, JobGrid::ColName);
             if (name.isEmpty())
                 continue;
             ++rows;
             SCOPED_TRACE(name.toStdString());
             const CTask* t = stored.task(name);
             ASSERT_NE(t, nullptr);
-            EXPECT_EQ(w().grdJob.text(row, JobGrid::ColFILI), CurrencyToText(t->FILI()));
-            EXPECT_EQ(w().grdJob.text(row, JobGrid::ColSTLI), CurrencyToText(t->STLI()));
+            EXPECT_EQ(w().work().grid().text(row, JobGrid::ColFILI), CurrencyToText(t->FILI()));
+            EXPECT_EQ(w().work().grid().text(row, JobGrid::ColSTLI), CurrencyToText(t->STLI()));
         }
         EXPECT_EQ(rows, static_cast<int>(stored.tasks.size()));
         EXPECT_FALSE(w().lblCLI->text().isEmpty());
@@ -199,7 +199,7 @@ TEST_F(ShownIsStored, GridRowTakenOutThenSave)
     addTask(B);
     press(frmMain::CalculateJobCommand);
     const QString twoTaskCli = w().lblCLI->text();
-    const QString stliOfB = w().grdJob.text(gridRowOf(B.name), JobGrid::ColSTLI);
+    const QString stliOfB = w().work().grid().text(gridRowOf(B.name), JobGrid::ColSTLI);
     ASSERT_NE(twoTaskCli, stliOfB);
 
     w().grdJob_Click(gridRowOf(A.name));
@@ -360,7 +360,7 @@ TEST_F(ShownIsStored, SaveLeavesTheWorksheetAsItWas)
     w().cmdTasks_Click(frmMain::AddTaskToJob);
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_EQ(w().job().TaskCount(), 2);
-    EXPECT_EQ(w().grdJob.text(2, JobGrid::ColName), B.name);
+    EXPECT_EQ(w().work().grid().text(2, JobGrid::ColName), B.name);
 }
 
 // ------------------------------------------- new and opened jobs
@@ -399,7 +399,7 @@ TEST_F(ShownIsStored, CounterButtonsAndCliFollowANewOrOpenedJob)
         save();
         w().grdJob_Click(1);
         ASSERT_TRUE(w().cmdTasks[frmMain::RemoveTask]->isEnabled());
-        ASSERT_FALSE(w().grdJob.Enabled());
+        ASSERT_FALSE(w().work().grid().Enabled());
         w().cmdTasks_Click(frmMain::CalculateJobCommand);
         ASSERT_TRUE(w().CLIIsCurrent());
         messages.messages.clear();
@@ -414,9 +414,9 @@ TEST_F(ShownIsStored, CounterButtonsAndCliFollowANewOrOpenedJob)
         EXPECT_FALSE(w().cmdTasks[frmMain::CalculateJobCommand]->isEnabled());
         EXPECT_FALSE(w().cmdTasks[frmMain::RemoveTask]->isEnabled());
         EXPECT_FALSE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
-        EXPECT_TRUE(w().grdJob.Enabled());
+        EXPECT_TRUE(w().work().grid().Enabled());
         EXPECT_FALSE(w().CLIIsCurrent());
-        EXPECT_TRUE(w().curCLI.isZero());
+        EXPECT_TRUE(w().work().cli().isZero());
         EXPECT_TRUE(w().lblCLI->text().isEmpty());
     }
 }

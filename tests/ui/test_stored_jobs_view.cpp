@@ -20,7 +20,7 @@ protected:
         for (int row = 1; row < JobGrid::Rows; ++row) {
             QStringList cells;
             for (int col = JobGrid::ColName; col <= JobGrid::ColCumF; ++col)
-                cells << w().grdJob.text(row, col);
+                cells << w().work().grid().text(row, col);
             if (!cells.first().isEmpty())
                 rows << cells.join('|');
         }
@@ -151,11 +151,11 @@ TEST_F(StoredJobs, OpeningSettlesUnsavedWorkFirst)
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].prompt, "Save the changes to this job?");
     EXPECT_EQ(w().job().TaskCount(), 1);
-    EXPECT_EQ(w().grdJob.text(1, JobGrid::ColName), B.name);
+    EXPECT_EQ(w().work().grid().text(1, JobGrid::ColName), B.name);
 
     messages.answers = {MsgAnswer::Discard};
     EXPECT_TRUE(cmd->OpenJobWhole(jobId(0)));
-    EXPECT_EQ(w().grdJob.text(1, JobGrid::ColName), A.name);
+    EXPECT_EQ(w().work().grid().text(1, JobGrid::ColName), A.name);
 }
 
 TEST_F(StoredJobs, TheFindBoxFiltersJobsByTitleDepartmentAnalystOrTaskName)

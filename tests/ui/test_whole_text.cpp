@@ -125,7 +125,7 @@ TEST_F(NothingClipped, IndicesOutsideTheEquationAreShownWholeAndSaySo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fili.toStdString());
         window.setJob(std::make_unique<CJob>());
-        window.grdJob.InitJobGrid();
+        window.work().grid().InitJobGrid();
         addTask(outside(QStringLiteral("Out of reach"), c.avg, c.max));
         click(frmMain::CalculateJobCommand);
         // The layout gives the labels their room; a label that asks for more

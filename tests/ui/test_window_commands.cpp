@@ -268,12 +268,12 @@ TEST_F(WindowCommands, CopyFromTheGridGivesTheJobRowsTabSeparated)
 
     cmd->menu->mnuEditCopy->trigger();
     const QString rows = QApplication::clipboard()->text();
-    ASSERT_FALSE(w().grdJob.text(1, JobGrid::ColFILI).isEmpty());
+    ASSERT_FALSE(w().work().grid().text(1, JobGrid::ColFILI).isEmpty());
     QString expected = "TASK NAME\tFILI\tSTLI\tFreq\tDur\tVert\n";
-    expected += "Lift carton\t" + w().grdJob.text(1, JobGrid::ColFILI) + "\t" + w().grdJob.text(1, JobGrid::ColSTLI) +
+    expected += "Lift carton\t" + w().work().grid().text(1, JobGrid::ColFILI) + "\t" + w().work().grid().text(1, JobGrid::ColSTLI) +
                 "\t2\t1.5\t20\n";
-    expected += "'=cmd|' /C calc'!A0\t" + w().grdJob.text(2, JobGrid::ColFILI) + "\t" +
-                w().grdJob.text(2, JobGrid::ColSTLI) + "\t4.5\t1.5\t20\n";
+    expected += "'=cmd|' /C calc'!A0\t" + w().work().grid().text(2, JobGrid::ColFILI) + "\t" +
+                w().work().grid().text(2, JobGrid::ColSTLI) + "\t4.5\t1.5\t20\n";
     EXPECT_EQ(rows, expected);
 
     // After Calculate Job the cumulative columns and each share of the CLI.
@@ -287,15 +287,15 @@ TEST_F(WindowCommands, CopyFromTheGridGivesTheJobRowsTabSeparated)
         const QStringList cells = lines[row].split('\t');
         ASSERT_EQ(cells.size(), 9);
         for (int col = JobGrid::ColFILI; col <= JobGrid::ColSubCLI; ++col)
-            EXPECT_EQ(cells[col - 1], w().grdJob.text(row, col)) << row << "," << col;
+            EXPECT_EQ(cells[col - 1], w().work().grid().text(row, col)) << row << "," << col;
     }
     // The first row's share is its STLI: the CLI starts from it.
-    EXPECT_EQ(lines[1].split('\t').last(), w().grdJob.text(1, JobGrid::ColSTLI));
+    EXPECT_EQ(lines[1].split('\t').last(), w().work().grid().text(1, JobGrid::ColSTLI));
 
     // The copy key in the grid gives the same rows, not the one cell in focus.
     const QString copied = QApplication::clipboard()->text();
     QApplication::clipboard()->clear();
-    w().grdJobView->setCurrentIndex(w().grdJob.index(0, JobGrid::ColFILI));
+    w().grdJobView->setCurrentIndex(w().work().grid().index(0, JobGrid::ColFILI));
     QTest::keyClick(w().grdJobView, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), copied);
 }
@@ -343,7 +343,7 @@ TEST_F(WindowCommands, GridContextMenuCopiesWithoutTakingTheTaskOut)
     w().show();
     addTask(Carton);
     QSignalSpy clicks(w().jobGridPane, &JobGridPane::rowClicked);
-    const QRect cell = w().grdJobView->visualRect(w().grdJob.index(0, JobGrid::ColName));
+    const QRect cell = w().grdJobView->visualRect(w().work().grid().index(0, JobGrid::ColName));
     QTest::mouseClick(w().grdJobView->viewport(), Qt::RightButton, {}, cell.center());
     EXPECT_EQ(clicks.count(), 0);
     EXPECT_EQ(w().job().TaskCount(), 1);

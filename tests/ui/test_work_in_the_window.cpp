@@ -47,7 +47,7 @@ protected:
     int rowOf(const QString& name)
     {
         for (int row = 1; row < JobGrid::Rows; ++row)
-            if (w().grdJob.text(row, JobGrid::ColName) == name)
+            if (w().work().grid().text(row, JobGrid::ColName) == name)
                 return row;
         return -1;
     }
@@ -95,7 +95,7 @@ TEST_F(WorkInTheWindow, SaveAsksAboutATaskTakenOutOfTheGrid)
             EXPECT_EQ(CountRows(path, "Jobs"), jobsBefore);
             EXPECT_EQ(w().txtTask[11]->text(), "Stack tray");
             EXPECT_EQ(w().job().TaskCount(), 3);
-            EXPECT_FALSE(w().grdJob.Enabled());
+            EXPECT_FALSE(w().work().grid().Enabled());
         } else {
             EXPECT_EQ(CountRows(path, "Jobs"), jobsBefore + 1);
             EXPECT_EQ(lastStoredTasks().size(), c.storedTasks);

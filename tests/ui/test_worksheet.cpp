@@ -52,7 +52,7 @@ Switches SwitchesOf(const WorksheetWindow& w)
 {
     return {w.enabled(frmMain::NewTask),      w.enabled(frmMain::CalculateTask),
             w.enabled(frmMain::AddTaskToJob), w.enabled(frmMain::RemoveTask),
-            w.enabled(frmMain::CalculateJobCommand), w.window.grdJob.Enabled()};
+            w.enabled(frmMain::CalculateJobCommand), w.window.work().grid().Enabled()};
 }
 
 struct EnablingCase {
@@ -232,7 +232,7 @@ TEST_F(WorksheetFlow, WindowOpensWithAnEmptyJobInPounds)
               QStringLiteral("Untitled job[*] - Brennock II - - NIOSH Lifting Equation for Multitask Jobs"));
     EXPECT_FALSE(window.isWindowModified());
     EXPECT_EQ(window.varLC, 51);
-    EXPECT_EQ(window.curCLI, Currency());
+    EXPECT_EQ(window.work().cli(), Currency());
     EXPECT_EQ(window.lblWeight->text(), QStringLiteral("(Lbs.)"));
     EXPECT_EQ(window.job().TaskCount(), 0);
     EXPECT_EQ(counter(), QString());
@@ -242,7 +242,7 @@ TEST_F(WorksheetFlow, WindowOpensWithAnEmptyJobInPounds)
     EXPECT_EQ(window.cboTask->itemText(2), QStringLiteral("Poor"));
     EXPECT_EQ(window.cboTask->currentText(), QString());
     EXPECT_EQ(window.txtTask[8], nullptr);
-    EXPECT_EQ(window.grdJob.text(0, JobGrid::ColName), QStringLiteral("TASK NAME"));
+    EXPECT_EQ(window.work().grid().text(0, JobGrid::ColName), QStringLiteral("TASK NAME"));
     const QStringList captions = {"New Task", "Calculate Task", "Add Task to Job", "Remove Task",
                                   "Calculate Job"};
     for (int i = 0; i < 5; ++i) {
@@ -250,7 +250,7 @@ TEST_F(WorksheetFlow, WindowOpensWithAnEmptyJobInPounds)
     }
     // Only the task name, FILI and STLI are in sight.
     for (int col = 0; col < JobGrid::Cols; ++col) {
-        EXPECT_EQ(window.grdJobView->isColumnHidden(col), window.grdJob.columnWidth(col) == 0)
+        EXPECT_EQ(window.grdJobView->isColumnHidden(col), window.work().grid().columnWidth(col) == 0)
             << "column " << col;
     }
     EXPECT_FALSE(window.grdJobView->isColumnHidden(JobGrid::ColName));
@@ -285,8 +285,8 @@ TEST_F(WorksheetFlow, TypeCalculateAndAdd)
     click(frmMain::AddTaskToJob);
     EXPECT_EQ(window.job().TaskCount(), 1);
     EXPECT_EQ(gridName(1), QStringLiteral("Pallet to shelf"));
-    EXPECT_EQ(window.grdJob.text(1, JobGrid::ColFILI), expected[11]);
-    EXPECT_EQ(window.grdJob.text(1, JobGrid::ColSTLI), expected[12]);
+    EXPECT_EQ(window.work().grid().text(1, JobGrid::ColFILI), expected[11]);
+    EXPECT_EQ(window.work().grid().text(1, JobGrid::ColSTLI), expected[12]);
     EXPECT_EQ(gridName(2), QString());
     EXPECT_EQ(counter(), QStringLiteral("There is 1 task in this job."));
     // The job has a fresh current task; the entry still shows the added one.
@@ -325,7 +325,7 @@ TEST_F(WorksheetFlow, SecondTaskByRenaming)
     EXPECT_EQ(window.job().TaskCount(), 2);
     EXPECT_EQ(gridName(1), QStringLiteral("Lift A"));
     EXPECT_EQ(gridName(2), QStringLiteral("Lift B"));
-    EXPECT_EQ(window.grdJob.text(2, JobGrid::ColSTLI), window.grdJob.text(1, JobGrid::ColSTLI));
+    EXPECT_EQ(window.work().grid().text(2, JobGrid::ColSTLI), window.work().grid().text(1, JobGrid::ColSTLI));
     EXPECT_EQ(counter(), QStringLiteral("There are 2 tasks in this job."));
     EXPECT_TRUE(messages.messages.empty());
 }
@@ -361,7 +361,7 @@ TEST_F(WorksheetFlow, ClickOnTaskRowTakesTheTaskOut)
     EXPECT_TRUE(window.chkDestControl->isChecked());
     EXPECT_EQ(shownResults(), resultsOfB);
     EXPECT_EQ(window.job().Task().Name(), QStringLiteral("B"));
-    EXPECT_FALSE(window.grdJob.Enabled());
+    EXPECT_FALSE(window.work().grid().Enabled());
 
     // While B is out, the grid ignores clicks.
     window.grdJob_Click(1);
@@ -373,7 +373,7 @@ TEST_F(WorksheetFlow, TaskTakenOutAndAddedAgainGoesLast)
 {
     addTask(SampleTask(QStringLiteral("A")));
     addTask(SampleTask(QStringLiteral("B")));
-    const QString stliOfA = window.grdJob.text(1, JobGrid::ColSTLI);
+    const QString stliOfA = window.work().grid().text(1, JobGrid::ColSTLI);
 
     window.grdJob_Click(1);
     click(frmMain::CalculateTask);
@@ -382,8 +382,8 @@ TEST_F(WorksheetFlow, TaskTakenOutAndAddedAgainGoesLast)
     EXPECT_EQ(window.job().TaskCount(), 2);
     EXPECT_EQ(gridName(1), QStringLiteral("B"));
     EXPECT_EQ(gridName(2), QStringLiteral("A"));
-    EXPECT_EQ(window.grdJob.text(2, JobGrid::ColSTLI), stliOfA);
-    EXPECT_TRUE(window.grdJob.Enabled());
+    EXPECT_EQ(window.work().grid().text(2, JobGrid::ColSTLI), stliOfA);
+    EXPECT_TRUE(window.work().grid().Enabled());
     EXPECT_TRUE(messages.messages.empty());
 }
 
@@ -392,7 +392,7 @@ TEST_F(WorksheetFlow, ClickOnOnlyTaskThenRemoveTask)
     addTask(SampleTask(QStringLiteral("Only")));
     click(frmMain::CalculateJobCommand);
     ASSERT_FALSE(window.lblCLI->text().isEmpty());
-    const Currency cli = window.curCLI;
+    const Currency cli = window.work().cli();
 
     window.grdJob_Click(1);
     EXPECT_EQ(counter(), QStringLiteral("There are no tasks in this job."));
@@ -400,7 +400,7 @@ TEST_F(WorksheetFlow, ClickOnOnlyTaskThenRemoveTask)
     EXPECT_TRUE(enabled(frmMain::RemoveTask));
     // The task left the job, and with it the CLI that counted it.
     ASSERT_FALSE(cli.isZero());
-    EXPECT_EQ(window.curCLI, Currency());
+    EXPECT_EQ(window.work().cli(), Currency());
     EXPECT_FALSE(window.CLIIsCurrent());
     EXPECT_EQ(window.lblCLI->text(), QString());
 
@@ -415,8 +415,8 @@ TEST_F(WorksheetFlow, ClickOnOnlyTaskThenRemoveTask)
     EXPECT_EQ(window.cboTask->currentText(), QString());
     EXPECT_FALSE(window.chkDestControl->isChecked());
     EXPECT_EQ(window.lblCLI->text(), QString());
-    EXPECT_EQ(window.curCLI, Currency());
-    EXPECT_TRUE(window.grdJob.Enabled());
+    EXPECT_EQ(window.work().cli(), Currency());
+    EXPECT_TRUE(window.work().grid().Enabled());
     EXPECT_EQ(window.job().TaskCount(), 0);
     EXPECT_EQ(gridName(1), QString());
 }
@@ -441,7 +441,7 @@ TEST_F(WorksheetFlow, ClickOnEmptyRowChangesNothing)
     EXPECT_EQ(shownResults(), results);
     EXPECT_EQ(window.job().TaskCount(), 1);
     EXPECT_EQ(gridName(1), QStringLiteral("A"));
-    EXPECT_TRUE(window.grdJob.Enabled());
+    EXPECT_TRUE(window.work().grid().Enabled());
     EXPECT_TRUE(messages.messages.empty());
 }
 
@@ -450,8 +450,8 @@ TEST_F(WorksheetFlow, CalculateJobShowsTheCli)
     // One task: the CLI is its STLI.
     addTask(SampleTask(QStringLiteral("A")));
     click(frmMain::CalculateJobCommand);
-    EXPECT_EQ(window.lblCLI->text(), window.grdJob.text(1, JobGrid::ColSTLI));
-    EXPECT_EQ(window.curCLI, TextToCurrency(window.lblCLI->text()));
+    EXPECT_EQ(window.lblCLI->text(), window.work().grid().text(1, JobGrid::ColSTLI));
+    EXPECT_EQ(window.work().cli(), TextToCurrency(window.lblCLI->text()));
 
     // Two tasks: sorted by STLI, the CLI is at least the larger STLI.
     TaskEntry heavy = SampleTask(QStringLiteral("B"));
@@ -460,9 +460,9 @@ TEST_F(WorksheetFlow, CalculateJobShowsTheCli)
     addTask(heavy);
     click(frmMain::CalculateJobCommand);
     EXPECT_EQ(gridName(1), QStringLiteral("B"));
-    EXPECT_EQ(window.curCLI, TextToCurrency(window.lblCLI->text()));
-    EXPECT_GT(window.curCLI, TextToCurrency(window.grdJob.text(1, JobGrid::ColSTLI)));
-    EXPECT_FALSE(window.grdJob.text(2, JobGrid::ColSubCLI).isEmpty());
+    EXPECT_EQ(window.work().cli(), TextToCurrency(window.lblCLI->text()));
+    EXPECT_GT(window.work().cli(), TextToCurrency(window.work().grid().text(1, JobGrid::ColSTLI)));
+    EXPECT_FALSE(window.work().grid().text(2, JobGrid::ColSubCLI).isEmpty());
     EXPECT_TRUE(messages.messages.empty());
 }
 
@@ -536,7 +536,7 @@ TEST_F(WorksheetFlow, TheCliIsForgottenWhenTheJobsTasksChange)
         SCOPED_TRACE(c.what);
         WorksheetFlow& f = *this;
         f.window.setJob(std::make_unique<CJob>());
-        f.window.grdJob.InitJobGrid();
+        f.window.work().grid().InitJobGrid();
         f.addTask(SampleTask(QStringLiteral("A")));
         TaskEntry b = SampleTask(QStringLiteral("B"));
         b.boxes[9] = QStringLiteral("5");
@@ -545,31 +545,31 @@ TEST_F(WorksheetFlow, TheCliIsForgottenWhenTheJobsTasksChange)
         ASSERT_TRUE(f.window.CLIIsCurrent());
         ASSERT_FALSE(f.window.lblCLI->text().isEmpty());
 
-        ASSERT_FALSE(f.window.grdJob.text(1, JobGrid::ColSubCLI).isEmpty());
+        ASSERT_FALSE(f.window.work().grid().text(1, JobGrid::ColSubCLI).isEmpty());
 
         c.change(f);
         EXPECT_FALSE(f.window.CLIIsCurrent());
-        EXPECT_EQ(f.window.curCLI, Currency());
+        EXPECT_EQ(f.window.work().cli(), Currency());
         EXPECT_EQ(f.window.lblCLI->text(), QString());
         // "Show CLI working" shows no shares of the job as it was.
         for (int row = 1; row < JobGrid::Rows; ++row)
             for (int col : {JobGrid::ColCumF, JobGrid::ColCumFM, JobGrid::ColSubCLI})
-                EXPECT_EQ(f.window.grdJob.text(row, col), QString()) << row << ", " << col;
+                EXPECT_EQ(f.window.work().grid().text(row, col), QString()) << row << ", " << col;
     }
     // "New Task" blanks the CLI box and with it the working; the tasks and the
     // CLI's value stay, and Save works the CLI out again before it stores it.
     window.setJob(std::make_unique<CJob>());
-    window.grdJob.InitJobGrid();
+    window.work().grid().InitJobGrid();
     addTask(SampleTask(QStringLiteral("A")));
     click(frmMain::CalculateJobCommand);
-    const Currency cli = window.curCLI;
+    const Currency cli = window.work().cli();
     click(frmMain::NewTask);
     EXPECT_EQ(window.lblCLI->text(), QString());
-    EXPECT_EQ(window.grdJob.text(1, JobGrid::ColSubCLI), QString());
+    EXPECT_EQ(window.work().grid().text(1, JobGrid::ColSubCLI), QString());
     EXPECT_FALSE(window.CLIIsCurrent());
-    EXPECT_EQ(window.curCLI, cli);
+    EXPECT_EQ(window.work().cli(), cli);
     EXPECT_TRUE(window.MakeCLICurrent());
-    EXPECT_EQ(window.curCLI, cli);
+    EXPECT_EQ(window.work().cli(), cli);
     EXPECT_EQ(window.lblCLI->text(), CurrencyToText(cli));
 }
 
@@ -596,7 +596,7 @@ TEST_F(WorksheetFlow, ATaskNeedsAName)
         EXPECT_EQ(window.job().TaskCount(), 0);
         EXPECT_EQ(gridName(1), QString());
         EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
-        EXPECT_TRUE(window.grdJob.Enabled());
+        EXPECT_TRUE(window.work().grid().Enabled());
     }
     // A name with blanks around it is a name.
     window.txtTask[11]->setText(QStringLiteral(" Lift "));
@@ -675,7 +675,7 @@ TEST_F(WorksheetFlow, ButtonsRunTheirActionsWhenClicked)
     QTest::mouseClick(window.cmdTasks[frmMain::AddTaskToJob], Qt::LeftButton);
     QTest::mouseClick(window.cmdTasks[frmMain::CalculateJobCommand], Qt::LeftButton);
     EXPECT_EQ(gridName(1), QStringLiteral("A"));
-    EXPECT_EQ(window.lblCLI->text(), window.grdJob.text(1, JobGrid::ColSTLI));
+    EXPECT_EQ(window.lblCLI->text(), window.work().grid().text(1, JobGrid::ColSTLI));
 }
 
 TEST_F(WorksheetFlow, ReturnOnTheCurrentGridRowTakesTheTaskOut)

@@ -67,5 +67,5 @@ public:
         click(frmMain::AddTaskToJob);
     }
 
-    QString gridName(int row) const { return window.grdJob.text(row, JobGrid::ColName); }
+    QString gridName(int row) const { return window.work().grid().text(row, JobGrid::ColName); }
 };
