@@ -1,5 +1,7 @@
 #include "working_job.h"
 
+#include "error.h"
+
 WorkingJob::WorkingJob() : m_job(std::make_unique<CJob>()) {}
 
 void WorkingJob::setJob(std::unique_ptr<CJob> job)
@@ -14,6 +16,22 @@ AddedToJob WorkingJob::addTask(const CTask& task)
     if (outcome.added)
         forgetCli();
     return outcome;
+}
+
+bool WorkingJob::addCurrentTask()
+{
+    m_job->AddTask();
+    if (m_job->bIsError) {
+        m_job->bIsError = false;
+        return false;
+    }
+    forgetCli();
+    try {
+        m_grid.AddToGrid(*m_job);
+    } catch (const BrennockError&) {
+        // The task stays in the job; "Calculate Job" reports the bad row.
+    }
+    return true;
 }
 
 QString WorkingJob::takeOut(int row)

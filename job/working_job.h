@@ -31,6 +31,13 @@ public:
     // Puts a task from a file or a job database into the job and its grid
     // (AddTaskToJob); the CLI is forgotten when it went in.
     AddedToJob addTask(const CTask& task);
+    // "Add Task to Job" of the job's current task, as the worksheet calculated
+    // it: into the job under its name and onto the next grid row, the CLI
+    // forgotten. False, the job as it was, when the job refuses it
+    // (CJob::AddTask has said why). A row that cannot be written leaves the
+    // task in the job; "Calculate Job" reports the row. The current task
+    // stays: the caller gives the job a fresh one (CJob::Reset).
+    bool addCurrentTask();
     // Takes the task of grid row `row` (1..24) out of the job: it becomes the
     // job's current task, its row goes, and the CLI is forgotten. Returns its
     // name; an empty row changes nothing and gives an empty name. A step that

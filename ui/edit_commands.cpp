@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "number_text.h"
 #include "task.h"
+#include "worksheet_pane.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -173,7 +174,7 @@ QString ResultsCopyText(const frmMain& w)
 
 QWidget* ResultsArea(const frmMain& w)
 {
-    return w.lblTask[0]->parentWidget();
+    return w.lblTask[WorksheetPane::HMOResult]->parentWidget();
 }
 
 bool SendStandardKey(QWidget* box, QKeySequence::StandardKey key)

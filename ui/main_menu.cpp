@@ -16,6 +16,7 @@
 #include "spreadsheet_export.h"
 #include "stored_jobs.h"
 #include "unsaved_work.h"
+#include "worksheet_pane.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -224,7 +225,7 @@ void MainMenuCommands::ClearForNewJob()
     w.cmdTasks[frmMain::NewTask]->setEnabled(false);
     w.cmdTasks[frmMain::CalculateTask]->setEnabled(false);
     w.cmdTasks[frmMain::AddTaskToJob]->setEnabled(false);
-    w.txtTask[11]->setFocus();
+    w.txtTask[WorksheetPane::NameBox]->setFocus();
     w.work().grid().InitJobGrid();
 }
 

@@ -11,6 +11,7 @@
 #include "program_title.h"
 #include "task_checks.h"
 #include "whole_text.h"
+#include "worksheet_pane.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -142,7 +143,7 @@ void frmMain::cmdTasks_Click(int Index)
             cmdTasks[NewTask]->setEnabled(false);
             cmdTasks[CalculateTask]->setEnabled(false);
             cmdTasks[AddTaskToJob]->setEnabled(false);
-            txtTask[11]->setFocus();
+            txtTask[WorksheetPane::NameBox]->setFocus();
             break;
         case CalculateTask:
             CalculateTaskClicked();
@@ -204,22 +205,15 @@ void frmMain::AddTaskToJobClicked()
                MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
         cmdTasks[AddTaskToJob]->setEnabled(false);
         m_work.grid().setEnabled(true);
-        txtTask[11]->setFocus();
+        txtTask[WorksheetPane::NameBox]->setFocus();
         return;
     }
-    m_work.job().AddTask();
-    if (m_work.job().bIsError) {
-        m_work.job().bIsError = false;
+    if (!m_work.addCurrentTask()) {
         cmdTasks[AddTaskToJob]->setEnabled(false);
         m_work.grid().setEnabled(true);
         return;
     }
     ForgetCLI();
-    try {
-        m_work.grid().AddToGrid(m_work.job());
-    } catch (const BrennockError&) {
-        // The task stays in the job; "Calculate Job" reports the bad row.
-    }
     cmdTasks[AddTaskToJob]->setEnabled(false);
     m_takenOut = false;
     m_calculatedNotAdded = false;
@@ -302,8 +296,8 @@ bool frmMain::ReadTaskEntry()
                               "again.")
                    .arg(heavier),
                MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
-        txtTask[0]->setFocus();
-        txtTask[0]->selectAll();
+        txtTask[WorksheetPane::AvgWeightBox]->setFocus();
+        txtTask[WorksheetPane::AvgWeightBox]->selectAll();
         return false;
     }
     m_work.job().Task() = read;
@@ -339,14 +333,12 @@ bool frmMain::ShowTaskResults()
         const QString sentence = BandSentence(index, text, band);
         return outside.isEmpty() ? sentence : sentence + QLatin1Char('\n') + outside;
     };
-    if (auto* fili = dynamic_cast<WholeTextLabel*>(lblTask[11]))
-        fili->setNote(lblTask[11]->text(),
-                      note(QStringLiteral("FILI"), lblTask[11]->text(), filiBand,
-                           outsideFIRWL ? OutOfRangeNote("FIRWL", "maximum") : QString()));
-    if (auto* stli = dynamic_cast<WholeTextLabel*>(lblTask[12]))
-        stli->setNote(lblTask[12]->text(),
-                      note(QStringLiteral("STLI"), lblTask[12]->text(), stliBand,
-                           outsideSTRWL ? OutOfRangeNote("STRWL", "average") : QString()));
+    if (auto* fili = dynamic_cast<WholeTextLabel*>(lblTask[WorksheetPane::FILIResult]))
+        fili->setNote(fili->text(), note(QStringLiteral("FILI"), fili->text(), filiBand,
+                                         outsideFIRWL ? OutOfRangeNote("FIRWL", "maximum") : QString()));
+    if (auto* stli = dynamic_cast<WholeTextLabel*>(lblTask[WorksheetPane::STLIResult]))
+        stli->setNote(stli->text(), note(QStringLiteral("STLI"), stli->text(), stliBand,
+                                         outsideSTRWL ? OutOfRangeNote("STRWL", "average") : QString()));
     ShowTaskRisk(filiBand, stliBand);
     return true;
 }

@@ -53,10 +53,12 @@ void frmMain::ConnectRiskViews()
 void frmMain::ShowTaskRisk(RiskBand filiBand, RiskBand stliBand)
 {
     worksheetPane->clearResultMarks();
+    const QString fili = lblTask[WorksheetPane::FILIResult]->text();
+    const QString stli = lblTask[WorksheetPane::STLIResult]->text();
     worksheetPane->showResultBand(WorksheetPane::FILIResult, filiBand,
-                                  BandSentence(QStringLiteral("FILI"), lblTask[11]->text(), filiBand));
+                                  BandSentence(QStringLiteral("FILI"), fili, filiBand));
     worksheetPane->showResultBand(WorksheetPane::STLIResult, stliBand,
-                                  BandSentence(QStringLiteral("STLI"), lblTask[12]->text(), stliBand));
+                                  BandSentence(QStringLiteral("STLI"), stli, stliBand));
     const CTask& task = m_work.job().Task();
     try {
         const std::vector<MultiplierNote> notes = LimitingFactors(task);

@@ -3,6 +3,7 @@
 // and what the user is told when a database command fails.
 
 #include "program_fixture.h"
+#include "worksheet_pane.h"
 
 #include <QAction>
 #include <QMenu>
@@ -58,19 +59,19 @@ TEST_F(Program, JobSavedTwiceListedReopenedAndItsTaskLoaded)
     EXPECT_EQ(w().job().TaskCount(), 0);
     EXPECT_TRUE(w().work().grid().text(1, JobGrid::ColName).isEmpty());
     EXPECT_FALSE(w().work().grid().text(0, JobGrid::ColName).isEmpty()) << "header row laid out again";
-    EXPECT_TRUE(w().txtTask[11]->text().isEmpty());
+    EXPECT_TRUE(w().txtTask[WorksheetPane::NameBox]->text().isEmpty());
 
     // The stored task comes with its own load constant, whatever the mode.
     list().setCurrentRow(1);
     list().lstTasks_Click();
-    EXPECT_EQ(w().txtTask[11]->text(), B.name);
-    EXPECT_EQ(w().txtTask[0]->text(), B.boxes[0]);
-    EXPECT_EQ(w().txtTask[9]->text(), B.boxes[9]);
+    EXPECT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), B.name);
+    EXPECT_EQ(w().txtTask[WorksheetPane::AvgWeightBox]->text(), B.boxes[0]);
+    EXPECT_EQ(w().txtTask[WorksheetPane::FrequencyBox]->text(), B.boxes[9]);
     EXPECT_EQ(w().cboTask->currentText(), B.coupling);
     const CTask pounds = Computed(B, 51);
     ASSERT_NE(pounds.STLI(), Computed(B, 23).STLI());
-    EXPECT_EQ(w().lblTask[9]->text(), CurrencyToText(pounds.FIRWL()));
-    EXPECT_EQ(w().lblTask[12]->text(), CurrencyToText(pounds.STLI()));
+    EXPECT_EQ(w().lblTask[WorksheetPane::FIRWLResult]->text(), CurrencyToText(pounds.FIRWL()));
+    EXPECT_EQ(w().lblTask[WorksheetPane::STLIResult]->text(), CurrencyToText(pounds.STLI()));
     EXPECT_TRUE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
 
     w().cmdTasks_Click(frmMain::AddTaskToJob);
@@ -97,7 +98,7 @@ TEST_F(Program, RootAndTaskNodesOpenNothing)
     EXPECT_EQ(header().txtInfo(1), "Typed since");
     EXPECT_EQ(list().count(), 0);
     EXPECT_EQ(w().job().TaskCount(), 1);
-    EXPECT_EQ(w().txtTask[11]->text(), A.name);
+    EXPECT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), A.name);
 }
 
 TEST_F(Program, ConstructListsEveryStoredTask)
@@ -156,8 +157,8 @@ TEST_F(Program, CreateNewJobAfterTwoTasksStartsClean)
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(header().txtInfo(i).isEmpty()) << i;
     EXPECT_EQ(list().count(), 0);
-    EXPECT_TRUE(w().txtTask[11]->text().isEmpty());
-    EXPECT_TRUE(w().lblTask[12]->text().isEmpty());
+    EXPECT_TRUE(w().txtTask[WorksheetPane::NameBox]->text().isEmpty());
+    EXPECT_TRUE(w().lblTask[WorksheetPane::STLIResult]->text().isEmpty());
     EXPECT_TRUE(w().lblCLI->text().isEmpty());
     EXPECT_TRUE(w().work().grid().text(1, JobGrid::ColName).isEmpty());
     EXPECT_EQ(w().job().TaskCount(), 0);
@@ -203,7 +204,7 @@ TEST_F(Program, KilogramsChosenTwiceIsStoredAndListedInKg)
     // Switching converts nothing already there.
     cmd->SetWeightUnits(7);
     EXPECT_EQ(w().varLC, 51);
-    EXPECT_EQ(w().txtTask[0]->text(), A.boxes[0]);
+    EXPECT_EQ(w().txtTask[WorksheetPane::AvgWeightBox]->text(), A.boxes[0]);
 }
 
 TEST_F(Program, CloseQuestionNoKeepsEverythingYesCloses)
@@ -226,7 +227,7 @@ TEST_F(Program, CloseQuestionNoKeepsEverythingYesCloses)
     }
     EXPECT_EQ(w().job().TaskCount(), 1);
     EXPECT_EQ(header().txtInfo(1), "Palletiser");
-    EXPECT_EQ(w().txtTask[11]->text(), A.name);
+    EXPECT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), A.name);
     ASSERT_NE(gDatabase, nullptr);
     ASSERT_NE(gDatabase->db(), nullptr);
 

@@ -28,10 +28,10 @@ protected:
     }
 
     // Saves a job of these tasks under a title; gives the CLI shown.
-    QString saveJob(const QString& title, const std::vector<Task>& tasks)
+    QString saveJob(const QString& title, const std::vector<TaskEntry>& tasks)
     {
         cmd->mnuFileNewCreate_Click();
-        for (const Task& t : tasks)
+        for (const TaskEntry& t : tasks)
             addTask(t);
         w().cmdTasks_Click(frmMain::CalculateJobCommand);
         fillHeader("12/15/2026");
@@ -165,7 +165,7 @@ TEST_F(StoredJobs, TheFindBoxFiltersJobsByTitleDepartmentAnalystOrTaskName)
         const char* title;
         const char* department;
         const char* analyst;
-        Task task;
+        TaskEntry task;
     } jobs[] = {
         {"Palletiser", "Shipping", "R. Quill", A},
         {"Depalletiser", "Receiving", "M. Oduya", B},

@@ -15,6 +15,7 @@
 #include "number_text.h"
 #include "task.h"
 #include "user_guide.h"
+#include "worksheet_pane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,8 +43,8 @@
 
 namespace {
 
-const TaskInput Carton = MakeTask("Lift carton", "22", "2");
-const TaskInput Tray = MakeTask("Stack tray", "15.5", "4.5");
+const TaskEntry Carton = MakeTask("Lift carton", "22", "2");
+const TaskEntry Tray = MakeTask("Stack tray", "15.5", "4.5");
 
 class WindowCommands : public WindowOnDatabase {
 public:
@@ -316,7 +317,7 @@ TEST_F(WindowCommands, CopyFromTheResultsRowGivesTheTasksFifteenValues)
                     CurrencyToText(task.STRWL()), CurrencyToText(task.FILI()),  CurrencyToText(task.STLI())}
             .join('\t') +
         "\n";
-    QTest::mouseClick(w().lblTask[4], Qt::LeftButton);
+    QTest::mouseClick(w().lblTask[WorksheetPane::AMOResult], Qt::LeftButton);
     ASSERT_TRUE(ResultsArea(w())->isAncestorOf(w().focusWidget()));
     cmd->menu->mnuEditCopy->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), expected);
@@ -371,10 +372,10 @@ TEST_F(WindowCommands, CutCopyPasteActOnTheFocusedBox)
     EXPECT_EQ(description->toPlainText(), "line 2");
 
     // A number box takes a paste as its own paste key would.
-    w().txtTask[9]->setFocus();
+    w().txtTask[WorksheetPane::FrequencyBox]->setFocus();
     QApplication::clipboard()->setText("4.5");
     cmd->menu->mnuEditPaste->trigger();
-    EXPECT_EQ(w().txtTask[9]->text(), "4.5");
+    EXPECT_EQ(w().txtTask[WorksheetPane::FrequencyBox]->text(), "4.5");
 
     // Where nothing takes text, Paste changes nothing.
     w().cboTask->setFocus();
@@ -530,7 +531,7 @@ TEST_F(WindowCommands, StandardKeysRunTheirCommands)
     w().show();
     w().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
-    w().txtTask[11]->setFocus();
+    w().txtTask[WorksheetPane::NameBox]->setFocus();
     const struct {
         QAction* action;
         QKeySequence::StandardKey key;
@@ -542,7 +543,7 @@ TEST_F(WindowCommands, StandardKeysRunTheirCommands)
     };
     addTask(Carton);
     fillHeader();
-    w().txtTask[11]->setFocus();
+    w().txtTask[WorksheetPane::NameBox]->setFocus();
     // Print opens its preview, which no test shows: it is counted instead.
     int previews = 0;
     w().reports->showPreview = [&previews](QPrintPreviewDialog&) { ++previews; };
@@ -595,20 +596,20 @@ TEST_F(WindowCommands, EnterInTheEntryRowCalculatesTheTask)
             label->clear();
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Return);
-        EXPECT_FALSE(w().lblTask[12]->text().isEmpty());
+        EXPECT_FALSE(w().lblTask[WorksheetPane::STLIResult]->text().isEmpty());
         EXPECT_TRUE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
     }
     for (QLabel* label : w().lblTask)
         label->clear();
-    QTest::keyClick(w().txtTask[3], Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_FALSE(w().lblTask[12]->text().isEmpty());
+    QTest::keyClick(w().txtTask[WorksheetPane::VertOriginBox], Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(w().lblTask[WorksheetPane::STLIResult]->text().isEmpty());
 
     // While Calculate Task is off, Enter calculates nothing.
     w().cmdTasks_Click(frmMain::NewTask);
     ASSERT_FALSE(w().cmdTasks[frmMain::CalculateTask]->isEnabled());
-    w().txtTask[0]->setText("22");
-    QTest::keyClick(w().txtTask[0], Qt::Key_Return);
-    EXPECT_TRUE(w().lblTask[12]->text().isEmpty());
+    w().txtTask[WorksheetPane::AvgWeightBox]->setText("22");
+    QTest::keyClick(w().txtTask[WorksheetPane::AvgWeightBox], Qt::Key_Return);
+    EXPECT_TRUE(w().lblTask[WorksheetPane::STLIResult]->text().isEmpty());
 }
 
 }  // namespace

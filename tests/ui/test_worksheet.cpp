@@ -76,10 +76,10 @@ TEST(WorksheetEnabling, EachEventLeavesTheButtonsAndGridAsTheTableSays)
     const std::vector<EnablingCase> cases = {
         {"window opens", [](WorksheetWindow&) {}, {off, off, off, off, off, on}},
         {"name box text changes",
-         [](WorksheetWindow& w) { QTest::keyClicks(w.window.txtTask[11], "Lift"); },
+         [](WorksheetWindow& w) { QTest::keyClicks(w.window.txtTask[WorksheetPane::NameBox], "Lift"); },
          {on, on, off, off, off, on}},
         {"a number box changes",
-         [](WorksheetWindow& w) { QTest::keyClicks(w.window.txtTask[0], "12"); },
+         [](WorksheetWindow& w) { QTest::keyClicks(w.window.txtTask[WorksheetPane::AvgWeightBox], "12"); },
          {off, off, off, off, off, on}},
         {"Calculate Task",
          [&](WorksheetWindow& w) {
@@ -115,7 +115,7 @@ TEST(WorksheetEnabling, EachEventLeavesTheButtonsAndGridAsTheTableSays)
              w.addTask(a);
              w.addTask(b);
              w.window.grdJob_Click(1);
-             w.window.txtTask[11]->setText(QStringLiteral("Lift B"));
+             w.window.txtTask[WorksheetPane::NameBox]->setText(QStringLiteral("Lift B"));
              w.click(frmMain::CalculateTask);
              w.click(frmMain::AddTaskToJob);
          },
@@ -155,7 +155,7 @@ TEST(WorksheetEnabling, EachEventLeavesTheButtonsAndGridAsTheTableSays)
          [&](WorksheetWindow& w) {
              w.enter(a);
              w.click(frmMain::CalculateTask);
-             QTest::keyClicks(w.window.txtTask[0], "1");
+             QTest::keyClicks(w.window.txtTask[WorksheetPane::AvgWeightBox], "1");
          },
          {on, on, off, off, off, on}},
         {"Remove Task, the name box empty",
@@ -291,7 +291,7 @@ TEST_F(WorksheetFlow, TypeCalculateAndAdd)
     EXPECT_EQ(counter(), QStringLiteral("There is 1 task in this job."));
     // The job has a fresh current task; the entry still shows the added one.
     EXPECT_EQ(window.job().Task().Name(), QString());
-    EXPECT_EQ(window.txtTask[11]->text(), QStringLiteral("Pallet to shelf"));
+    EXPECT_EQ(window.txtTask[WorksheetPane::NameBox]->text(), QStringLiteral("Pallet to shelf"));
     EXPECT_EQ(shownResults(), expected);
     EXPECT_TRUE(messages.messages.empty());
 }
@@ -299,7 +299,7 @@ TEST_F(WorksheetFlow, TypeCalculateAndAdd)
 TEST_F(WorksheetFlow, DuplicateNameIsRefused)
 {
     addTask(SampleTask(QStringLiteral("Lift A")));
-    window.txtTask[11]->setText(QStringLiteral("lift a"));
+    window.txtTask[WorksheetPane::NameBox]->setText(QStringLiteral("lift a"));
     click(frmMain::CalculateTask);
     click(frmMain::AddTaskToJob);
 
@@ -318,7 +318,7 @@ TEST_F(WorksheetFlow, DuplicateNameIsRefused)
 TEST_F(WorksheetFlow, SecondTaskByRenaming)
 {
     addTask(SampleTask(QStringLiteral("Lift A")));
-    window.txtTask[11]->setText(QStringLiteral("Lift B"));
+    window.txtTask[WorksheetPane::NameBox]->setText(QStringLiteral("Lift B"));
     click(frmMain::CalculateTask);
     click(frmMain::AddTaskToJob);
 
@@ -354,9 +354,9 @@ TEST_F(WorksheetFlow, ClickOnTaskRowTakesTheTaskOut)
     EXPECT_EQ(window.job().TaskCount(), 2);
     EXPECT_FALSE(window.job().Tasks().contains(QStringLiteral("B")));
     EXPECT_EQ(counter(), QStringLiteral("There are 2 tasks in this job."));
-    EXPECT_EQ(window.txtTask[11]->text(), QStringLiteral("B"));
-    EXPECT_EQ(window.txtTask[0]->text(), QStringLiteral("35.5"));
-    EXPECT_EQ(window.txtTask[6]->text(), QStringLiteral("45"));
+    EXPECT_EQ(window.txtTask[WorksheetPane::NameBox]->text(), QStringLiteral("B"));
+    EXPECT_EQ(window.txtTask[WorksheetPane::AvgWeightBox]->text(), QStringLiteral("35.5"));
+    EXPECT_EQ(window.txtTask[WorksheetPane::AngleOriginBox]->text(), QStringLiteral("45"));
     EXPECT_EQ(window.cboTask->currentText(), QStringLiteral("Poor"));
     EXPECT_TRUE(window.chkDestControl->isChecked());
     EXPECT_EQ(shownResults(), resultsOfB);
@@ -426,7 +426,7 @@ TEST_F(WorksheetFlow, ClickOnOnlyTaskThenRemoveTask)
 TEST_F(WorksheetFlow, ClickOnEmptyRowChangesNothing)
 {
     addTask(SampleTask(QStringLiteral("A")));
-    window.txtTask[11]->setText(QStringLiteral("Draft"));
+    window.txtTask[WorksheetPane::NameBox]->setText(QStringLiteral("Draft"));
     click(frmMain::CalculateTask);
     ASSERT_EQ(window.job().Task().Name(), QStringLiteral("Draft"));
     const auto entry = entryTexts();
@@ -476,20 +476,21 @@ TEST_F(WorksheetFlow, AnEditAfterCalculateTaskClearsTheResults)
         std::function<void(frmMain&)> edit;
     };
     const std::vector<Edit> edits = {
-        {"a digit typed in a number box", [](frmMain& w) { QTest::keyClicks(w.txtTask[1], "5"); }},
+        {"a digit typed in a number box",
+         [](frmMain& w) { QTest::keyClicks(w.txtTask[WorksheetPane::MaxWeightBox], "5"); }},
         {"a digit erased",
          [](frmMain& w) {
-             w.txtTask[9]->end(false);
-             QTest::keyClick(w.txtTask[9], Qt::Key_Backspace);
+             w.txtTask[WorksheetPane::FrequencyBox]->end(false);
+             QTest::keyClick(w.txtTask[WorksheetPane::FrequencyBox], Qt::Key_Backspace);
          }},
-        {"the name changed", [](frmMain& w) { QTest::keyClicks(w.txtTask[11], " 2"); }},
+        {"the name changed", [](frmMain& w) { QTest::keyClicks(w.txtTask[WorksheetPane::NameBox], " 2"); }},
         {"another coupling", [](frmMain& w) { QTest::keyClicks(w.cboTask, "p"); }},
         {"the check box", [](frmMain& w) { QTest::keyClick(w.chkDestControl, Qt::Key_Space); }},
         {"a number pasted",
          [](frmMain& w) {
              QApplication::clipboard()->setText(QStringLiteral("4"));
-             w.txtTask[3]->setFocus();
-             QTest::keyClick(w.txtTask[3], Qt::Key_V, Qt::ControlModifier);
+             w.txtTask[WorksheetPane::VertOriginBox]->setFocus();
+             QTest::keyClick(w.txtTask[WorksheetPane::VertOriginBox], Qt::Key_V, Qt::ControlModifier);
          }},
     };
     window.show();
@@ -510,7 +511,7 @@ TEST_F(WorksheetFlow, AnEditAfterCalculateTaskClearsTheResults)
         click(frmMain::CalculateTask);
         EXPECT_TRUE(enabled(frmMain::AddTaskToJob));
         EXPECT_EQ(shownResults(), Results(window.job().Task()));
-        EXPECT_EQ(window.job().Task().Name(), window.txtTask[11]->text());
+        EXPECT_EQ(window.job().Task().Name(), window.txtTask[WorksheetPane::NameBox]->text());
     }
     EXPECT_TRUE(messages.messages.empty());
 }
@@ -583,7 +584,7 @@ TEST_F(WorksheetFlow, ATaskNeedsAName)
         window.ClearTaskEntry();
         TaskEntry t = SampleTask(QStringLiteral("x"));
         enter(t);
-        window.txtTask[11]->setText(name);
+        window.txtTask[WorksheetPane::NameBox]->setText(name);
         click(frmMain::CalculateTask);
         ASSERT_TRUE(enabled(frmMain::AddTaskToJob));
         click(frmMain::AddTaskToJob);
@@ -599,7 +600,7 @@ TEST_F(WorksheetFlow, ATaskNeedsAName)
         EXPECT_TRUE(window.work().grid().Enabled());
     }
     // A name with blanks around it is a name.
-    window.txtTask[11]->setText(QStringLiteral(" Lift "));
+    window.txtTask[WorksheetPane::NameBox]->setText(QStringLiteral(" Lift "));
     click(frmMain::CalculateTask);
     click(frmMain::AddTaskToJob);
     EXPECT_EQ(window.job().TaskCount(), 1);
@@ -635,13 +636,13 @@ TEST_F(WorksheetFlow, NewTaskLeavesTheFocusInTheBlankNameBox)
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     enter(SampleTask(QStringLiteral("A")));
-    window.txtTask[3]->setFocus();
+    window.txtTask[WorksheetPane::VertOriginBox]->setFocus();
     click(frmMain::CalculateTask);
 
     QTest::mouseClick(window.cmdTasks[frmMain::NewTask], Qt::LeftButton);
 
-    EXPECT_EQ(window.txtTask[11]->text(), QString());
-    EXPECT_EQ(QApplication::focusWidget(), window.txtTask[11]);
+    EXPECT_EQ(window.txtTask[WorksheetPane::NameBox]->text(), QString());
+    EXPECT_EQ(QApplication::focusWidget(), window.txtTask[WorksheetPane::NameBox]);
     EXPECT_FALSE(enabled(frmMain::NewTask));
     EXPECT_FALSE(enabled(frmMain::CalculateTask));
     EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
@@ -661,7 +662,7 @@ TEST_F(WorksheetFlow, MouseClickOnGridRowTakesTheTaskOut)
 
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
 
-    EXPECT_EQ(window.txtTask[11]->text(), QStringLiteral("B"));
+    EXPECT_EQ(window.txtTask[WorksheetPane::NameBox]->text(), QStringLiteral("B"));
     EXPECT_EQ(gridName(2), QString());
     EXPECT_EQ(window.job().TaskCount(), 1);
 }
@@ -691,7 +692,7 @@ TEST_F(WorksheetFlow, ReturnOnTheCurrentGridRowTakesTheTaskOut)
 
     QTest::keyClick(view, Qt::Key_Return);
 
-    EXPECT_EQ(window.txtTask[11]->text(), QStringLiteral("A"));
+    EXPECT_EQ(window.txtTask[WorksheetPane::NameBox]->text(), QStringLiteral("A"));
     EXPECT_EQ(gridName(1), QStringLiteral("B"));
     EXPECT_EQ(window.job().TaskCount(), 1);
 }
@@ -752,7 +753,8 @@ TEST_F(WorksheetFlow, TheWindowNeverOutgrowsTheScreen)
     far.boxes[2] = QStringLiteral("30");  // H beyond 25 in: a weight limit of 0
     enter(far);
     click(frmMain::CalculateTask);
-    ASSERT_EQ(window.lblTask[12]->text().size(), 9) << window.lblTask[12]->text().toStdString();
+    ASSERT_EQ(window.lblTask[WorksheetPane::STLIResult]->text().size(), 9)
+        << window.lblTask[WorksheetPane::STLIResult]->text().toStdString();
     EXPECT_TRUE(fits()) << window.width() << "x" << window.height();
 }
 
@@ -769,7 +771,7 @@ TEST_F(WorksheetFlow, TabRunsFromTheHeaderThroughTheWorksheetInReadingOrder)
     for (int i : {1, 2, 3, 4})
         expected.push_back(window.commands->header->txtInfoBox(i));
     expected.push_back(window.commands->header->lstTasks);
-    expected.push_back(window.txtTask[11]);
+    expected.push_back(window.txtTask[WorksheetPane::NameBox]);
     expected.push_back(window.chkDestControl);
     for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10})
         expected.push_back(window.txtTask[i]);
