@@ -145,23 +145,15 @@ bool Attempt(Fn&& fn, QString& why)
 
 }  // namespace
 
-MainMenuCommands::MainMenuCommands(frmMain& window) : QObject(&window), w(window)
+MainMenuCommands::MainMenuCommands(frmMain& window, MainMenu* menu, JobHeaderPane* header,
+                                   AllJobsPane* allJobs)
+    : QObject(&window), menu(menu), header(header), allJobs(allJobs), w(window)
 {
     setObjectName(QStringLiteral("mainMenuCommands"));
-    menu = new MainMenu(w.menuBar());
-
-    header = new JobHeaderPane(w.headerArea);
-    w.headerArea->layout()->addWidget(header);
-
-    allJobs = new AllJobsPane(w.views);
     // A task's STLI is read from the job database as it comes into sight.
     allJobs->model->setRiskReader([](const std::vector<int32_t>& taskIds) {
         return ReadTaskRisks(OpenJobDatabase("All Jobs"), taskIds);
     });
-    while (w.views->count() > AllJobsView)
-        w.views->removeWidget(w.views->widget(AllJobsView));
-    w.views->insertWidget(AllJobsView, allJobs);
-    w.views->setCurrentIndex(WorksheetView);
     // A job's marker judges its CLI by its stored tasks, as Calculate Job
     // works them out: the CLI's value alone cannot tell a CLI that the
     // method does not define.

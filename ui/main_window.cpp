@@ -1,7 +1,9 @@
 #include "main_window.h"
 
+#include "all_jobs_pane.h"
 #include "job_chart_pane.h"
 #include "job_grid_pane.h"
+#include "job_header_pane.h"
 #include "main_menu.h"
 #include "report_commands.h"
 #include "screen_fit.h"
@@ -29,10 +31,23 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Brennock II - - NIOSH Lifting Equation for Multitask Jobs"));
     buildWindow();
     Form_Load();
-    commands = new MainMenuCommands(*this);
+    buildJobPanes();
     reports = new ReportCommands(*this, *commands->menu, *commands->header);
 
     placeOnScreen();
+}
+
+void frmMain::buildJobPanes()
+{
+    auto* menu = new MainMenu(menuBar());
+    auto* header = new JobHeaderPane(headerArea);
+    headerArea->layout()->addWidget(header);
+    auto* allJobs = new AllJobsPane(views);
+    while (views->count() > MainMenuCommands::AllJobsView)
+        views->removeWidget(views->widget(MainMenuCommands::AllJobsView));
+    views->insertWidget(MainMenuCommands::AllJobsView, allJobs);
+    views->setCurrentIndex(MainMenuCommands::WorksheetView);
+    commands = new MainMenuCommands(*this, menu, header, allJobs);
 }
 
 void frmMain::closeEvent(QCloseEvent* event)

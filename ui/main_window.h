@@ -40,9 +40,10 @@ class WorksheetPane;
 // page 1: room for the All Jobs tree) above the always visible counter line.
 // The worksheet page starts with headerArea, an empty box (with an empty
 // QVBoxLayout) for the job header fields and the task list, then a rule, then
-// the worksheet itself. The menu bar, the header fields with lstTasks and
-// the All Jobs view, and every menu, tree and list command, belong to
-// `commands` (main_menu.h), which the window makes when it is built.
+// the worksheet itself. The window builds every pane, the menu bar, the
+// header fields with lstTasks and the All Jobs view among them; every menu,
+// tree and list command belongs to `commands` (main_menu.h), which the window
+// makes when it is built.
 //
 // The worksheet procedures are defined in worksheet_actions.cpp; they are
 // public so that menu and list commands can run them too.
@@ -177,6 +178,9 @@ protected:
 
 private:
     void buildWindow();
+    // The menu bar, the job header (in headerArea) and the All Jobs tree
+    // (views page 1), and the commands that drive them.
+    void buildJobPanes();
     void placeOnScreen();
     void CalculateTaskClicked();
     void AddTaskToJobClicked();
