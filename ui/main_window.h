@@ -76,14 +76,11 @@ public:
 
     // Views and places.
     QStackedWidget* views = nullptr;
-    QWidget* worksheetPage = nullptr;
-    QWidget* headerArea = nullptr;
     WorksheetPane* worksheetPane = nullptr;
     JobGridPane* jobGridPane = nullptr;
     // The job grid and the chart, as two tabs.
     QTabWidget* jobTabs = nullptr;
     JobChartPane* chartPane = nullptr;
-    WorksheetButtons* buttonsFrame = nullptr;
 
     // The worksheet's controls. txtTask[8] does not exist (null); 11 is the
     // task name box.
@@ -204,6 +201,10 @@ private:
     // tasks change (ForgetCLI).
     WorkingJob m_work;
     bool m_shownOnce = false;
+    // The places that only the window's layout knows.
+    QWidget* worksheetPage = nullptr;
+    QWidget* headerArea = nullptr;
+    WorksheetButtons* buttonsFrame = nullptr;
     // What the status bar said of the CLI at the last "Calculate Job".
     QString m_cliStatus;
     // While ShowTaskInEntry writes the entry row from the current task, the
