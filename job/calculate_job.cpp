@@ -4,6 +4,7 @@
 #include "job_grid.h"
 #include "message_sink.h"
 #include "number_text.h"
+#include "program_title.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,7 +141,7 @@ bool CalculateJob(JobGrid& grdJob, const CJob& job, Currency& curCLI, QString& s
         return true;
     } catch (const std::exception&) {
         MsgBox(QStringLiteral("There is an error in the data in Job Grid: check your figures."),
-               MsgButtons::OK, MsgIcon::Critical, QStringLiteral("Brennock II"));
+               MsgButtons::OK, MsgIcon::Critical, ProgramTitle());
         return false;
     }
 }

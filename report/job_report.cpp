@@ -4,6 +4,7 @@
 #include "job_grid.h"
 #include "message_sink.h"
 #include "ole_date.h"
+#include "working_job.h"
 
 ReportHeader HeaderOf(const CJob& job)
 {
@@ -60,6 +61,11 @@ bool WorkingIsCurrent(const CJob& job, const JobGrid& grdJob, const QString& cli
 }
 
 }  // namespace
+
+JobReport MakeJobReport(const WorkingJob& work, ReportHeader header)
+{
+    return MakeJobReport(work.job(), work.grid(), work.cliText(), std::move(header));
+}
 
 JobReport MakeJobReport(const CJob& job, const JobGrid& grdJob, const QString& cliCaption,
                         ReportHeader header)

@@ -9,6 +9,7 @@
 
 class CJob;
 class JobGrid;
+class WorkingJob;
 
 // What the job report shows, gathered once from a job that the caller hands
 // over (the report never reads a job database): the header as it is to be
@@ -62,6 +63,8 @@ QString ReportDate(double oleDate);
 // working is Current.
 JobReport MakeJobReport(const CJob& job, const JobGrid& grdJob, const QString& cliCaption,
                         ReportHeader header);
+// The same of the job being worked on, with its CLI while it is current.
+JobReport MakeJobReport(const WorkingJob& work, ReportHeader header);
 
 // The unit of a task's weights, "lb" or "kg" (a load constant of 23 is
 // kilograms, any other pounds, as the redesign guide words it).

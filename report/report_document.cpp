@@ -1,5 +1,6 @@
 #include "report_document.h"
 
+#include "brennock_version.h"
 #include "held_files.h"
 #include "job_report.h"
 #include "job_risk.h"
@@ -7,6 +8,7 @@
 #include "limiting_factor.h"
 #include "number_text.h"
 #include "ole_date.h"
+#include "program_title.h"
 #include "redesign_guide.h"
 #include "risk_band.h"
 
@@ -961,7 +963,7 @@ void PaintRunningText(QPainter& painter, const QRectF& page, double dpi, const J
 
 QString ReportProgramName()
 {
-    return QStringLiteral("Brennock II %1").arg(QStringLiteral(BRENNOCK_VERSION));
+    return QStringLiteral("%1 %2").arg(ProgramTitle(), QStringLiteral(BRENNOCK_VERSION));
 }
 
 QPageSize::PageSizeId PaperFor(const QLocale& locale)

@@ -1,13 +1,12 @@
 // brennock-cli: the lifting calculation, the job's composite index and the
 // job database file, without the window.
 
+#include "brennock_version.h"
 #include "commands.h"
 #include "output.h"
 #include "report_command.h"
-#ifdef BRENNOCK_WITH_DB
 #include "server_name.h"
 #include "stored_query.h"
-#endif
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -87,12 +86,10 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("brennock-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BRENNOCK_VERSION));
     const QStringList arguments = QCoreApplication::arguments();
-#ifdef BRENNOCK_WITH_DB
     // A password in a server's URI is for libpq alone, not for every user
     // who lists the processes: it is wiped from the arguments at once.
     if (HidePasswordsInArguments(argc, argv))
         WriteErr(QStringLiteral("brennock-cli: warning: ") + PasswordOnCommandLineWarning());
-#endif
 
     int status = ExitStatus::BadInput;
     try {

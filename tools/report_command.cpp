@@ -5,6 +5,7 @@
 
 #include "add_task_to_job.h"
 #include "commands.h"
+#include "database.h"
 #include "error.h"
 #include "job.h"
 #include "job_grid.h"
@@ -13,14 +14,11 @@
 #include "ole_date.h"
 #include "output.h"
 #include "report_document.h"
-#include "task_csv.h"
-
-#ifdef BRENNOCK_WITH_DB
-#include "database.h"
 #include "job_database_name.h"
 #include "stored_query.h"
+#include "task_csv.h"
 #include "terminal_password.h"
-#endif
+#include "working_job.h"
 
 #include <QApplication>
 #include <QCommandLineOption>
@@ -69,20 +67,13 @@ int failNoPdf(const QString& message)
     return fail(message + QStringLiteral("; no PDF written"));
 }
 
-// A job built as the window builds it: each task added as "Add Task to Job"
-// adds it, then "Calculate Job".
-struct BuiltJob {
-    CJob job;
-    JobGrid grid;
-    QString cli;
-};
-
-// Adds the tasks; false (after saying why) when one of them is left out.
-bool addTasks(BuiltJob& built, const std::vector<std::pair<QString, CTask>>& tasks)
+// Adds the tasks as the window does, each as "Add Task to Job" adds it;
+// false (after saying why) when one of them is left out.
+bool addTasks(WorkingJob& built, const std::vector<std::pair<QString, CTask>>& tasks)
 {
     bool all = true;
     for (const auto& [context, task] : tasks) {
-        const AddedToJob outcome = AddTaskToJob(built.job, built.grid, task);
+        const AddedToJob outcome = built.addTask(task);
         if (outcome.added)
             continue;
         all = false;
@@ -92,9 +83,9 @@ bool addTasks(BuiltJob& built, const std::vector<std::pair<QString, CTask>>& tas
     return all;
 }
 
-int writeReport(const BuiltJob& built, const ReportHeader& header, const QString& output, int status)
+int writeReport(const WorkingJob& built, const ReportHeader& header, const QString& output, int status)
 {
-    const JobReport report = MakeJobReport(built.job, built.grid, built.cli, header);
+    const JobReport report = MakeJobReport(built, header);
     QString error;
     if (!WriteJobReportPdf(report, output, PaperFor(QLocale()), &error))
         return fail(error);
@@ -148,23 +139,20 @@ int reportCsv(const QCommandLineParser& parser, const QString& path, const QStri
 
     CliMessageSink sink;
     ScopedMessageSink guard(&sink);
-    BuiltJob built;
-    built.job.setJobTitle(header.jobTitle);
+    WorkingJob built;
+    built.job().setJobTitle(header.jobTitle);
     std::vector<std::pair<QString, CTask>> tasks;
     for (const CsvTaskRow& row : rows)
         tasks.emplace_back(QStringLiteral("%1:%2: task %3").arg(name).arg(row.line).arg(quoted(row.task.Name())),
                            row.task);
     if (!addTasks(built, tasks))
         return failNoPdf(QStringLiteral("%1: not every task could go into the job").arg(name));
-    Currency cli;
     sink.setContext(name);
-    if (!CalculateJob(built.grid, built.job, cli, built.cli))
+    if (!built.calculate())
         return failNoPdf(QStringLiteral("%1: the job's CLI cannot be calculated").arg(name));
     const int status = sink.count() > 0 ? ExitStatus::TableUnreadable : ExitStatus::Ok;
     return writeReport(built, header, output, status);
 }
-
-#ifdef BRENNOCK_WITH_DB
 
 class TaskIds : public TaskListTarget {
 public:
@@ -191,7 +179,7 @@ int reportStoredJob(const QString& path, const QString& jobText, const QString& 
         ~Release() { gDatabase.reset(); }
     } release;
     gDatabase->setPasswordSource(&CliPasswords());
-    BuiltJob built;
+    WorkingJob built;
     std::optional<Currency> storedCli;
     std::vector<std::pair<QString, CTask>> tasks;
     try {
@@ -222,11 +210,11 @@ int reportStoredJob(const QString& path, const QString& jobText, const QString& 
         CJob stored;
         TaskIds ids;
         stored.RetrieveOneJob(id, ids);
-        built.job.setDepartment(stored.Department());
-        built.job.setJobTitle(stored.JobTitle());
-        built.job.setAnalyst(stored.Analyst());
-        built.job.setJobDescription(stored.JobDescription());
-        built.job.setAnalysisDate(stored.AnalysisDate());
+        built.job().setDepartment(stored.Department());
+        built.job().setJobTitle(stored.JobTitle());
+        built.job().setAnalyst(stored.Analyst());
+        built.job().setJobDescription(stored.JobDescription());
+        built.job().setAnalysisDate(stored.AnalysisDate());
         for (int32_t taskId : ids.ids) {
             stored.RetrieveOneTask(taskId);
             tasks.emplace_back(QStringLiteral("%1: job %2: task %3").arg(name).arg(id).arg(quoted(stored.Task().Name())),
@@ -239,31 +227,21 @@ int reportStoredJob(const QString& path, const QString& jobText, const QString& 
         return failNoPdf(QStringLiteral("%1: job %2 has no tasks: there is nothing to report").arg(name).arg(id));
     if (!addTasks(built, tasks))
         return failNoPdf(QStringLiteral("%1: job %2: not every task could go into the job").arg(name).arg(id));
-    Currency cli;
     sink.setContext(QStringLiteral("%1: job %2").arg(name).arg(id));
-    if (!CalculateJob(built.grid, built.job, cli, built.cli))
+    if (!built.calculate())
         return failNoPdf(QStringLiteral("%1: job %2: the job's CLI cannot be calculated").arg(name).arg(id));
     // The report shows the CLI of the stored tasks; a stored CLI that differs
     // (saved before "Calculate Job", or by another program) is pointed out.
     const QString stored = storedCli ? CurrencyToText(*storedCli) : QStringLiteral("empty");
-    if (!storedCli || *storedCli != cli)
+    if (!storedCli || *storedCli != built.cli())
         WriteErr(QStringLiteral("%1: job %2: the stored CLI is %3, but its stored tasks give %4; "
                                 "the report shows %4")
                      .arg(name)
                      .arg(id)
-                     .arg(stored, built.cli));
+                     .arg(stored, built.cliText()));
     const int status = sink.count() > 0 ? ExitStatus::TableUnreadable : ExitStatus::Ok;
-    return writeReport(built, HeaderOf(built.job), output, status);
+    return writeReport(built, HeaderOf(built.job()), output, status);
 }
-
-#else
-
-int reportStoredJob(const QString&, const QString&, const QString&)
-{
-    return fail(QStringLiteral("this build has no job database support"));
-}
-
-#endif
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "output.h"
 #include "risk_output.h"
 #include "task_csv.h"
+#include "working_job.h"
 
 #include <QStringList>
 
@@ -150,9 +151,7 @@ int RunCalc(const QString& path, bool json, const TaskCsvOptions& options)
 
 int RunJob(const QString& path, bool json, const TaskCsvOptions& options)
 {
-    CJob job;
-    JobGrid grdJob;
-    grdJob.InitJobGrid();
+    WorkingJob work;
     CliMessageSink sink;
     int status = ExitStatus::Ok;
     QStringList warnings;
@@ -161,7 +160,7 @@ int RunJob(const QString& path, bool json, const TaskCsvOptions& options)
     const TaskCsvOutcome input = readTasks(path, options, sink, [&](const CsvTaskRow& row) {
         for (const QString& w : row.warnings)
             warnings << taskContext(path, row) + QStringLiteral(": ") + w;
-        const AddedToJob outcome = AddTaskToJob(job, grdJob, row.task);
+        const AddedToJob outcome = work.addTask(row.task);
         if (outcome.added)
             return;
         if (!outcome.why.isEmpty())
@@ -182,11 +181,9 @@ int RunJob(const QString& path, bool json, const TaskCsvOptions& options)
 
     ScopedMessageSink guard(&sink);
     sink.setContext(displayName(path));
-    Currency curCLI;
-    QString lblCLI;
     const int before = sink.count();
     // On failure CalculateJob has said what went wrong through the sink.
-    if (!CalculateJob(grdJob, job, curCLI, lblCLI))
+    if (!work.calculate())
         return ExitStatus::BadInput;
     if (tableMessages > 0 || sink.count() > before)
         status = worse(status, ExitStatus::TableUnreadable);
@@ -197,24 +194,24 @@ int RunJob(const QString& path, bool json, const TaskCsvOptions& options)
         QStringLiteral("CumF"),      QStringLiteral("CumFM"), QStringLiteral("SubCLI"),
     };
     std::vector<QStringList> rows;
-    for (int r = 1; r <= job.TaskCount(); ++r) {
+    for (int r = 1; r <= work.job().TaskCount(); ++r) {
         QStringList cells;
         for (int c = JobGrid::ColName; c <= JobGrid::ColSubCLI; ++c)
-            cells << grdJob.text(r, c);
+            cells << work.grid().text(r, c);
         rows.push_back(cells);
     }
-    const CLIRisk risk = JobCLIRisk(grdJob, job, curCLI);
+    const CLIRisk risk = work.cliRisk();
     if (json) {
         OrderedJson out = OrderedJson::object();
         out.add(QStringLiteral("rows"), JsonRows(keys, rows));
-        out.add(QStringLiteral("CLI"), lblCLI);
+        out.add(QStringLiteral("CLI"), work.cliText());
         out.add(QStringLiteral("CLIBand"), risk.band.key());
         out.add(QStringLiteral("CLIReason"), risk.reason);
         if (!warnings.isEmpty())
             out.add(QStringLiteral("Warnings"), JsonStrings(warnings));
         WriteOut(out.toJson());
     } else {
-        QByteArray text = rowsText(keys, rows) + "\nCLI: " + lblCLI.toUtf8() + '\n'
+        QByteArray text = rowsText(keys, rows) + "\nCLI: " + work.cliText().toUtf8() + '\n'
                           + "Band: " + PlainText(risk.band.name()).toUtf8() + '\n';
         if (!risk.reason.isEmpty())
             text += "Why: " + PlainText(risk.reason).toUtf8() + '\n';

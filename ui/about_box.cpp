@@ -1,5 +1,6 @@
 #include "about_box.h"
 
+#include "brennock_version.h"
 #include "main_menu.h"
 #include "main_window.h"
 
@@ -12,10 +13,6 @@
 #include <QVBoxLayout>
 
 #include <sqlite3.h>
-
-#ifndef BRENNOCK_VERSION
-#define BRENNOCK_VERSION "unknown"
-#endif
 
 QString ProgramVersion()
 {

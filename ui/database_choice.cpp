@@ -5,6 +5,7 @@
 #include "job_database.h"
 #include "message_sink.h"
 #include "program_settings.h"
+#include "program_title.h"
 
 #include <QFileInfo>
 
@@ -18,7 +19,7 @@ void ShowOpenWarnings(const QStringList& warnings)
         return;
     MsgBox(QStringLiteral("This job database is not quite as Brennock II makes it.\n\n")
                + warnings.join(QStringLiteral("\n\n")),
-           MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Brennock II"));
+           MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
 }
 
 PasswordSource* gPasswords = nullptr;

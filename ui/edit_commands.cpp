@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "number_text.h"
 #include "task.h"
+#include "worksheet_pane.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -156,9 +157,9 @@ QString JobGridCopyText(const frmMain& w)
     bool calculated = !w.lblCLI->text().isEmpty();
     for (int row = 1; calculated && row <= tasks && row < JobGrid::Rows; ++row) {
         for (int col : {JobGrid::ColCumF, JobGrid::ColCumFM, JobGrid::ColSubCLI})
-            calculated = calculated && !w.grdJob.text(row, col).isEmpty();
+            calculated = calculated && !w.work().grid().text(row, col).isEmpty();
     }
-    return JobGridText(w.grdJob, tasks, calculated);
+    return JobGridText(w.work().grid(), tasks, calculated);
 }
 
 QString ResultsCopyText(const frmMain& w)
@@ -173,7 +174,7 @@ QString ResultsCopyText(const frmMain& w)
 
 QWidget* ResultsArea(const frmMain& w)
 {
-    return w.lblTask[0]->parentWidget();
+    return w.lblTask[WorksheetPane::HMOResult]->parentWidget();
 }
 
 bool SendStandardKey(QWidget* box, QKeySequence::StandardKey key)

@@ -1,9 +1,11 @@
+#include "brennock_version.h"
 #include "database.h"
 #include "database_choice.h"
 #include "main_window.h"
 #include "message_box_sink.h"
 #include "mmain.h"
 #include "program_settings.h"
+#include "program_title.h"
 #include "query_progress_dialog.h"
 #include "server_name.h"
 #include "team_database_dialog.h"
@@ -48,7 +50,7 @@ int main(int argc, char** argv)
     ScopedMessageSink installed(&boxes);
     if (passwordGiven)
         MsgBox(PasswordOnCommandLineWarning(), MsgButtons::OK, MsgIcon::Exclamation,
-               QStringLiteral("Brennock II"));
+               ProgramTitle());
     QueryProgressDialog progress;
     ScopedQueryProgress progressInstalled(&progress);
 

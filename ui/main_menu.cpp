@@ -12,9 +12,11 @@
 #include "message_sink.h"
 #include "mmain.h"
 #include "program_settings.h"
+#include "program_title.h"
 #include "spreadsheet_export.h"
 #include "stored_jobs.h"
 #include "unsaved_work.h"
+#include "worksheet_pane.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -122,7 +124,6 @@ MainMenu::MainMenu(QMenuBar* bar) : QObject(bar)
 
 namespace {
 
-const QString ProductTitle = QStringLiteral("Brennock II");
 
 // What the user is told of a failure: the failure's own description, in the
 // words the failing part chose.
@@ -144,23 +145,15 @@ bool Attempt(Fn&& fn, QString& why)
 
 }  // namespace
 
-MainMenuCommands::MainMenuCommands(frmMain& window) : QObject(&window), w(window)
+MainMenuCommands::MainMenuCommands(frmMain& window, MainMenu* menu, JobHeaderPane* header,
+                                   AllJobsPane* allJobs)
+    : QObject(&window), menu(menu), header(header), allJobs(allJobs), w(window)
 {
     setObjectName(QStringLiteral("mainMenuCommands"));
-    menu = new MainMenu(w.menuBar());
-
-    header = new JobHeaderPane(w.headerArea);
-    w.headerArea->layout()->addWidget(header);
-
-    allJobs = new AllJobsPane(w.views);
     // A task's STLI is read from the job database as it comes into sight.
     allJobs->model->setRiskReader([](const std::vector<int32_t>& taskIds) {
         return ReadTaskRisks(OpenJobDatabase("All Jobs"), taskIds);
     });
-    while (w.views->count() > AllJobsView)
-        w.views->removeWidget(w.views->widget(AllJobsView));
-    w.views->insertWidget(AllJobsView, allJobs);
-    w.views->setCurrentIndex(WorksheetView);
     // A job's marker judges its CLI by its stored tasks, as Calculate Job
     // works them out: the CLI's value alone cannot tell a CLI that the
     // method does not define.
@@ -211,7 +204,7 @@ MainMenuCommands::~MainMenuCommands() = default;
 
 void MainMenuCommands::ReportFailure(const QString& what, const QString& why) const
 {
-    MsgBox(what + QStringLiteral("\n\n") + why, MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+    MsgBox(what + QStringLiteral("\n\n") + why, MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
 }
 
 void MainMenuCommands::ClearForNewJob()
@@ -219,13 +212,13 @@ void MainMenuCommands::ClearForNewJob()
     header->ClearJobInfo();
     header->lstTasks->clearItems();
     header->ShowNoTasks();
-    w.grdJob.ClearAll();
+    w.work().grid().ClearAll();
     w.ClearTaskEntry();
     w.cmdTasks[frmMain::NewTask]->setEnabled(false);
     w.cmdTasks[frmMain::CalculateTask]->setEnabled(false);
     w.cmdTasks[frmMain::AddTaskToJob]->setEnabled(false);
-    w.txtTask[11]->setFocus();
-    w.grdJob.InitJobGrid();
+    w.txtTask[WorksheetPane::NameBox]->setFocus();
+    w.work().grid().InitJobGrid();
 }
 
 void MainMenuCommands::mnuFileNewCreate_Click()
@@ -313,7 +306,7 @@ bool MainMenuCommands::SaveWithEntryTask(bool beforeLeavingTheJob)
                                           "job without it?")
                                .arg(name),
                 takenOut ? MsgButtons::AddBackSaveWithoutCancel : MsgButtons::AddSaveWithoutCancel,
-                MsgIcon::Question, ProductTitle);
+                MsgIcon::Question, ProgramTitle());
         } catch (...) {
             return false;  // a question that cannot be asked saves nothing
         }
@@ -337,7 +330,7 @@ bool MainMenuCommands::SaveWithEntryTask(bool beforeLeavingTheJob)
     // itself when the grid holds figures it cannot use.
     if (!w.MakeCLICurrent())
         return false;
-    if (!Attempt([&] { w.job().SaveJob(w.curCLI); }, why)) {
+    if (!Attempt([&] { w.job().SaveJob(w.work().cli()); }, why)) {
         ReportFailure(QStringLiteral("The job was not saved; nothing of it was written to the job database."),
                       why);
         return false;
@@ -414,7 +407,7 @@ void MainMenuCommands::tvwJobs_NodeClick(int32_t lJID)
     // The grid must not keep rows of tasks that the job no longer holds, also
     // when the opening stopped half-way after emptying the job.
     if (opened || w.job().TaskCount() == 0)
-        w.grdJob.InitJobGrid();
+        w.work().grid().InitJobGrid();
     w.JobReplaced();
     if (!opened)
         ReportFailure(QStringLiteral("The job could not be opened."), why);
@@ -442,7 +435,7 @@ bool MainMenuCommands::Form_Unload()
     if (unsaved->HasChanges() || w.TaskNotInJob() != frmMain::EntryTask::None)
         return !SettleUnsavedWork();
     try {
-        return MsgBox(QStringLiteral("Close Brennock II?"), MsgButtons::YesNo, MsgIcon::None, ProductTitle) !=
+        return MsgBox(QStringLiteral("Close Brennock II?"), MsgButtons::YesNo, MsgIcon::None, ProgramTitle()) !=
                MsgAnswer::Yes;
     } catch (...) {
         // A question that cannot be asked keeps the window open.

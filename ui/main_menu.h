@@ -64,10 +64,10 @@ public:
     QAction* mnuHelpAbout = nullptr;
 };
 
-// The command side of the main window: it gives the window its menu bar, the
-// job header with lstTasks (in headerArea) and the All Jobs tree (views page
-// 1), and runs every menu, tree and list command and the close question.
-// Made and owned by the window.
+// The command side of the main window: it drives the window's menu bar, job
+// header with lstTasks and All Jobs tree, which the window builds, and runs
+// every menu, tree and list command and the close question. Made and owned
+// by the window.
 //
 // The database commands report their failures themselves, in a message box
 // titled "Brennock II" that says what failed and why; the window goes on.
@@ -78,7 +78,9 @@ public:
 class MainMenuCommands : public QObject {
     Q_OBJECT
 public:
-    explicit MainMenuCommands(frmMain& window);
+    // The window builds the menu bar, the job header and the All Jobs tree;
+    // the commands drive them.
+    MainMenuCommands(frmMain& window, MainMenu* menu, JobHeaderPane* header, AllJobsPane* allJobs);
     ~MainMenuCommands() override;
 
     MainMenu* menu = nullptr;

@@ -1,7 +1,9 @@
 #include "main_window.h"
 
+#include "all_jobs_pane.h"
 #include "job_chart_pane.h"
 #include "job_grid_pane.h"
+#include "job_header_pane.h"
 #include "main_menu.h"
 #include "report_commands.h"
 #include "screen_fit.h"
@@ -29,10 +31,23 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Brennock II - - NIOSH Lifting Equation for Multitask Jobs"));
     buildWindow();
     Form_Load();
-    commands = new MainMenuCommands(*this);
+    buildJobPanes();
     reports = new ReportCommands(*this, *commands->menu, *commands->header);
 
     placeOnScreen();
+}
+
+void frmMain::buildJobPanes()
+{
+    auto* menu = new MainMenu(menuBar());
+    auto* header = new JobHeaderPane(headerArea);
+    headerArea->layout()->addWidget(header);
+    auto* allJobs = new AllJobsPane(views);
+    while (views->count() > MainMenuCommands::AllJobsView)
+        views->removeWidget(views->widget(MainMenuCommands::AllJobsView));
+    views->insertWidget(MainMenuCommands::AllJobsView, allJobs);
+    views->setCurrentIndex(MainMenuCommands::WorksheetView);
+    commands = new MainMenuCommands(*this, menu, header, allJobs);
 }
 
 void frmMain::closeEvent(QCloseEvent* event)
@@ -90,8 +105,7 @@ frmMain::~frmMain()
 
 void frmMain::setJob(std::unique_ptr<CJob> job)
 {
-    if (job)
-        m_job = std::move(job);
+    m_work.setJob(std::move(job));
 }
 
 void frmMain::buildWindow()
@@ -121,12 +135,12 @@ void frmMain::buildWindow()
     rule->setFrameShadow(QFrame::Sunken);
     page->addWidget(rule);
 
-    jobGridPane = new JobGridPane(&grdJob);
+    jobGridPane = new JobGridPane(&m_work.grid());
     jobTabs = new QTabWidget;
     jobTabs->setObjectName(QStringLiteral("jobTabs"));
     jobTabs->setDocumentMode(true);
     jobTabs->addTab(jobGridPane, QStringLiteral("Job Grid"));
-    chartPane = new JobChartPane([this] { return reports->CurrentReport(); }, &grdJob);
+    chartPane = new JobChartPane([this] { return reports->CurrentReport(); }, &m_work.grid());
     jobTabs->addTab(chartPane, QStringLiteral("Chart"));
     buttonsFrame = new WorksheetButtons;
     worksheetPane = new WorksheetPane(jobTabs, buttonsFrame, worksheetPage);
@@ -175,12 +189,12 @@ void frmMain::buildWindow()
 
 void frmMain::Form_Load()
 {
-    m_job = std::make_unique<CJob>();
+    m_work.setJob(std::make_unique<CJob>());
     cboTask->clear();
     cboTask->addItems({QStringLiteral("Good"), QStringLiteral("Fair"), QStringLiteral("Poor")});
     // A list that gets its first items selects the first; the coupling starts
     // blank until the analyst picks one.
     cboTask->setCurrentIndex(-1);
-    grdJob.InitJobGrid();
+    m_work.grid().InitJobGrid();
     varLC = 51;
 }

@@ -5,6 +5,7 @@
 #include "job_grid.h"
 #include "risk_band.h"
 #include "task.h"
+#include "working_job.h"
 
 #include <QMainWindow>
 
@@ -39,9 +40,10 @@ class WorksheetPane;
 // page 1: room for the All Jobs tree) above the always visible counter line.
 // The worksheet page starts with headerArea, an empty box (with an empty
 // QVBoxLayout) for the job header fields and the task list, then a rule, then
-// the worksheet itself. The menu bar, the header fields with lstTasks and
-// the All Jobs view, and every menu, tree and list command, belong to
-// `commands` (main_menu.h), which the window makes when it is built.
+// the worksheet itself. The window builds every pane, the menu bar, the
+// header fields with lstTasks and the All Jobs view among them; every menu,
+// tree and list command belongs to `commands` (main_menu.h), which the window
+// makes when it is built.
 //
 // The worksheet procedures are defined in worksheet_actions.cpp; they are
 // public so that menu and list commands can run them too.
@@ -53,17 +55,15 @@ public:
 
     // The current job. setJob replaces it (the new-job commands); the old
     // job is released.
-    CJob& job() const { return *m_job; }
+    CJob& job() const { return m_work.job(); }
     void setJob(std::unique_ptr<CJob> job);
+    // The job with its grid and its CLI.
+    WorkingJob& work() { return m_work; }
+    const WorkingJob& work() const { return m_work; }
 
     // The load constant copied into each task at "Calculate Task": 51 in
     // pounds, 23 in kilograms.
     int16_t varLC = 51;
-    // The CLI as last computed by "Calculate Job"; 0 until then, and again
-    // whenever the job's tasks change (ForgetCLI).
-    Currency curCLI;
-    // The job grid; its enabled flag says whether row clicks count.
-    JobGrid grdJob;
     // The task whose values the result row shows, as it was when they were
     // shown (the job's current task moves on after Add Task to Job); none
     // while the result row is blank. Edit > Copy copies it.
@@ -76,14 +76,11 @@ public:
 
     // Views and places.
     QStackedWidget* views = nullptr;
-    QWidget* worksheetPage = nullptr;
-    QWidget* headerArea = nullptr;
     WorksheetPane* worksheetPane = nullptr;
     JobGridPane* jobGridPane = nullptr;
     // The job grid and the chart, as two tabs.
     QTabWidget* jobTabs = nullptr;
     JobChartPane* chartPane = nullptr;
-    WorksheetButtons* buttonsFrame = nullptr;
 
     // The worksheet's controls. txtTask[8] does not exist (null); 11 is the
     // task name box.
@@ -133,7 +130,7 @@ public:
     // the CLI as no longer shown; curCLI stays. "Calculate Job" shows it
     // again (Save runs it first).
     void ClearCLIBox();
-    bool CLIIsCurrent() const { return m_cliCurrent; }
+    bool CLIIsCurrent() const { return m_work.cliCurrent(); }
     // "Calculate Job": the grid sorted, the CLI computed and shown. False
     // (after its message) when the grid holds figures it cannot use.
     bool RunCalculateJob();
@@ -178,6 +175,9 @@ protected:
 
 private:
     void buildWindow();
+    // The menu bar, the job header (in headerArea) and the All Jobs tree
+    // (views page 1), and the commands that drive them.
+    void buildJobPanes();
     void placeOnScreen();
     void CalculateTaskClicked();
     void AddTaskToJobClicked();
@@ -196,9 +196,15 @@ private:
     QString ShowCLIRisk();
     void ClearCLIRisk();
 
-    std::unique_ptr<CJob> m_job;
+    // The job, its grid (whose enabled flag says whether row clicks count)
+    // and its CLI: 0 until "Calculate Job", and again whenever the job's
+    // tasks change (ForgetCLI).
+    WorkingJob m_work;
     bool m_shownOnce = false;
-    bool m_cliCurrent = false;
+    // The places that only the window's layout knows.
+    QWidget* worksheetPage = nullptr;
+    QWidget* headerArea = nullptr;
+    WorksheetButtons* buttonsFrame = nullptr;
     // What the status bar said of the CLI at the last "Calculate Job".
     QString m_cliStatus;
     // While ShowTaskInEntry writes the entry row from the current task, the

@@ -1,6 +1,7 @@
 #include "mmain.h"
 
 #include "job_database_name.h"
+#include "program_title.h"
 #include "team_database_dialog.h"
 
 #include "database.h"
@@ -145,7 +146,7 @@ BrennockError CancelSelectedError()
 
 QString StartupDialogTitle()
 {
-    return QStringLiteral("Brennock II") + QStringLiteral(" by Quenderby");
+    return ProgramTitle() + QStringLiteral(" by Quenderby");
 }
 
 QStringList StartupDialogFilters()
@@ -157,7 +158,7 @@ QStringList StartupDialogFilters()
 void SetApplicationIdentity()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Quenderby"));
-    QCoreApplication::setApplicationName(QStringLiteral("Brennock II"));
+    QCoreApplication::setApplicationName(ProgramTitle());
 }
 
 QString DefaultJobDatabasePath()
@@ -243,7 +244,7 @@ std::unique_ptr<frmMain> Main(DatabaseFileDialog& dialog, const StartOptions& op
                 // it always does.
                 MsgBox(QStringLiteral("The job database %1 could not be opened.\n\n%2")
                            .arg(QDir::toNativeSeparators(options.databaseFile), e.description()),
-                       MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Brennock II"));
+                       MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
             }
         }
         if (!opened) {

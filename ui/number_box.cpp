@@ -1,6 +1,7 @@
 #include "number_box.h"
 
 #include "message_sink.h"
+#include "program_title.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +20,16 @@ bool IsBoxText(const QString& text)
     return form.match(text).hasMatch();
 }
 
-// A pasted text as the message quotes it: a long one is cut with an ellipsis.
+void RefusePaste(const QString& text)
+{
+    MsgBox(QStringLiteral("Nothing was pasted: this box takes a plain number, digits with at most "
+                          "one full stop or comma, such as 12.5 or 12,5. %1 is not one.")
+               .arg(Quoted(text)),
+           MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
+}
+
+}  // namespace
+
 QString Quoted(const QString& text)
 {
     constexpr int longest = 24;
@@ -28,16 +38,6 @@ QString Quoted(const QString& text)
         shown = shown.left(longest - 1) + QChar(0x2026);
     return QLatin1Char('"') + shown + QLatin1Char('"');
 }
-
-void RefusePaste(const QString& text)
-{
-    MsgBox(QStringLiteral("Nothing was pasted: this box takes a plain number, digits with at most "
-                          "one full stop or comma, such as 12.5 or 12,5. %1 is not one.")
-               .arg(Quoted(text)),
-           MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Brennock II"));
-}
-
-}  // namespace
 
 QValidator::State NumberBoxValidator::validate(QString& input, int&) const
 {

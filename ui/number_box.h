@@ -23,6 +23,10 @@ public:
     State validate(QString& input, int& pos) const override;
 };
 
+// A box's text as a message quotes it: in double quotes, runs of blanks and
+// line breaks as one space, a long text cut with an ellipsis.
+QString Quoted(const QString& text);
+
 // Digits with at most one full stop and at least one digit ("12", "12.5",
 // ".5", "12."): what may be pasted into a number box.
 bool IsPlainDecimal(const QString& text);

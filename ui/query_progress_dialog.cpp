@@ -1,3 +1,4 @@
+#include "program_title.h"
 #include "query_progress_dialog.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@ bool QueryProgressDialog::queryRunning(const QString& queryName, int countedMs, 
         QWidget* parent = m_parent ? m_parent.data() : QApplication::activeWindow();
         m_dialog = std::make_unique<QProgressDialog>(parent);
         m_dialog->setObjectName(QStringLiteral("dlgQueryProgress"));
-        m_dialog->setWindowTitle(QStringLiteral("Brennock II"));
+        m_dialog->setWindowTitle(ProgramTitle());
         // Modal for the whole program: while the query runs nothing else may
         // reach the job database.
         m_dialog->setWindowModality(Qt::ApplicationModal);

@@ -7,6 +7,7 @@
 #include "message_sink.h"
 #include "mmain.h"
 #include "ole_date.h"
+#include "program_title.h"
 #include "report_document.h"
 
 #include <QAction>
@@ -21,7 +22,6 @@
 
 namespace {
 
-const QString ProductTitle = QStringLiteral("Brennock II");
 
 // A job title as a file name: characters that no file system takes become
 // spaces.
@@ -71,7 +71,7 @@ JobReport ReportCommands::CurrentReport() const
     const QString date = m_header.txtInfo(JobHeaderPane::Date);
     const std::optional<double> ole = TextToOleDate(date);
     h.analysisDate = ole ? ReportDate(*ole) : date.trimmed();
-    return MakeJobReport(w.job(), w.grdJob, w.lblCLI->text(), h);
+    return MakeJobReport(w.work(), h);
 }
 
 bool ReportCommands::NothingToReport(const QString& what) const
@@ -79,7 +79,7 @@ bool ReportCommands::NothingToReport(const QString& what) const
     if (w.job().TaskCount() > 0)
         return false;
     MsgBox(QStringLiteral("The job has no tasks: there is nothing to %1. Add the job's tasks first.").arg(what),
-           MsgButtons::OK, MsgIcon::Information, ProductTitle);
+           MsgButtons::OK, MsgIcon::Information, ProgramTitle());
     return true;
 }
 
@@ -138,5 +138,5 @@ void ReportCommands::mnuFileExportPdf_Click()
     QString error;
     if (!WriteJobReportPdf(CurrentReport(), path, PaperFor(QLocale()), &error))
         MsgBox(QStringLiteral("The PDF was not written.\n\n") + error, MsgButtons::OK, MsgIcon::Exclamation,
-               ProductTitle);
+               ProgramTitle());
 }

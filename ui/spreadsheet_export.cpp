@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "message_sink.h"
 #include "mmain.h"
+#include "program_title.h"
 #include "stored_jobs.h"
 #include "stored_query.h"
 
@@ -21,7 +22,6 @@
 
 namespace {
 
-const QString ProductTitle = QStringLiteral("Brennock II");
 
 // For the export, only a stored query's own work counts against its time
 // limit, as in brennock-cli: a large job database takes longer than that to
@@ -87,7 +87,7 @@ void SpreadsheetExport::mnuFileExportSpreadsheet_Click()
 
     QProgressDialog progress(&w);
     progress.setObjectName(QStringLiteral("dlgExportProgress"));
-    progress.setWindowTitle(ProductTitle);
+    progress.setWindowTitle(ProgramTitle());
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setLabelText(QStringLiteral("Writing the jobs to %1...").arg(QFileInfo(path).fileName()));
     progress.setCancelButtonText(QStringLiteral("Cancel"));
@@ -118,20 +118,20 @@ void SpreadsheetExport::mnuFileExportSpreadsheet_Click()
     progress.close();
     if (!failure.isEmpty()) {
         MsgBox(QStringLiteral("The workbook was not written: the job database could not be read.\n\n") + failure,
-               MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+               MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
         return;
     }
     if (!book)
         return;  // cancelled: nothing was written
     if (!book->ok()) {
         MsgBox(QStringLiteral("The workbook was not written.\n\n") + book->error(), MsgButtons::OK,
-               MsgIcon::Exclamation, ProductTitle);
+               MsgIcon::Exclamation, ProgramTitle());
         return;
     }
     ReportLeftOut(QStringLiteral("the workbook"), leftOut);
     if (!book->notes().isEmpty())
         MsgBox(QStringLiteral("The workbook was written, with these remarks:\n\n") + book->notes().join(QLatin1Char('\n')),
-               MsgButtons::OK, MsgIcon::Information, ProductTitle);
+               MsgButtons::OK, MsgIcon::Information, ProgramTitle());
     w.statusBar()->showMessage(QStringLiteral("%1 jobs with %2 tasks written to %3.")
                                    .arg(QLocale().toString(book->jobs()), QLocale().toString(book->tasks()),
                                         QDir::toNativeSeparators(path)),

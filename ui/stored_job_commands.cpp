@@ -17,6 +17,7 @@
 #include "main_window.h"
 #include "message_sink.h"
 #include "number_text.h"
+#include "program_title.h"
 #include "stored_jobs.h"
 #include "stored_query.h"
 #include "unsaved_work.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-const QString ProductTitle = QStringLiteral("Brennock II");
 
 // job 7 "Packing", as the tree knows it.
 QString JobName(const AllJobsPane& pane, int32_t lJID)
@@ -94,7 +94,7 @@ bool MainMenuCommands::OpenJobWhole(int32_t lJID)
     job->setAnalysisDate(stored.analysisDate ? *stored.analysisDate : CJob::NoDate());
     w.setJob(std::move(job));
     for (const CTask& task : stored.tasks)
-        AddTaskToJob(w.job(), w.grdJob, task);
+        w.work().addTask(task);
     header->ShowJobInfo(w.job());
     header->ShowTasksOfJob(lJID, stored.jobTitle);
     FrequencyMemo memo;
@@ -111,9 +111,9 @@ bool MainMenuCommands::OpenJobWhole(int32_t lJID)
                        .arg(stored.tasks.size())
                        .arg(stored.tasks.size() == 1 ? QStringLiteral("task") : QStringLiteral("tasks"));
     const auto facts = allJobs->model->jobFacts(lJID);
-    if (calculated && facts && facts->cli && *facts->cli != w.curCLI)
+    if (calculated && facts && facts->cli && *facts->cli != w.work().cli())
         said += QStringLiteral(" Its CLI recomputed is %1; the stored CLI is %2.")
-                    .arg(CurrencyToText(w.curCLI), CurrencyToText(*facts->cli));
+                    .arg(CurrencyToText(w.work().cli()), CurrencyToText(*facts->cli));
     // What Calculate Job said of a CLI that is no measure stays in sight.
     const std::optional<RiskBand> band = w.jobGridPane->cliBand();
     if (calculated && band && band->level() == RiskLevel::OutsideRange)
@@ -148,7 +148,7 @@ bool MainMenuCommands::DeleteJob(int32_t lJID)
                                   .arg(tasks == 1 ? QStringLiteral("task") : QStringLiteral("tasks")));
     MsgAnswer answer = MsgAnswer::No;
     try {
-        answer = MsgBox(question, MsgButtons::YesNoDefaultNo, MsgIcon::Question, ProductTitle);
+        answer = MsgBox(question, MsgButtons::YesNoDefaultNo, MsgIcon::Question, ProgramTitle());
     } catch (...) {
         return false;  // a question that cannot be asked deletes nothing
     }

@@ -1,5 +1,6 @@
 #include "team_database_dialog.h"
 
+#include "program_title.h"
 #include "server_name.h"
 
 #include <QDialogButtonBox>
@@ -78,7 +79,7 @@ void PasswordDialogSource::Configure(QInputDialog& dialog, const QString& server
                                      const QString& user)
 {
     dialog.setObjectName(QStringLiteral("dlgPassword"));
-    dialog.setWindowTitle(QStringLiteral("Brennock II"));
+    dialog.setWindowTitle(ProgramTitle());
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextEchoMode(QLineEdit::Password);
     dialog.setTextValue(QString());

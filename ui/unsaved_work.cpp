@@ -1,6 +1,7 @@
 #include "unsaved_work.h"
 
 #include "job_database_name.h"
+#include "program_title.h"
 
 #include "database.h"
 #include "job_header_pane.h"
@@ -72,7 +73,7 @@ bool MainMenuCommands::SettleUnsavedWork()
     MsgAnswer answer = MsgAnswer::Cancel;
     try {
         answer = MsgBox(QStringLiteral("Save the changes to this job?"), MsgButtons::SaveDiscardCancel,
-                        MsgIcon::Exclamation, QStringLiteral("Brennock II"));
+                        MsgIcon::Exclamation, ProgramTitle());
     } catch (...) {
         // A question that cannot be asked stops the command: nothing is lost.
         return false;

@@ -3,6 +3,7 @@
 #include "main_menu.h"
 #include "main_window.h"
 #include "message_sink.h"
+#include "program_title.h"
 #include "screen_fit.h"
 
 #include <QCoreApplication>
@@ -346,7 +347,7 @@ void MainMenuCommands::mnuHelpUserGuide_Click()
             MsgBox(QStringLiteral("The user guide was not found. It is the file %1, installed with the "
                                   "program; reinstalling the program puts it back.")
                        .arg(GuideFile),
-                   MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Brennock II"));
+                   MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
             return;
         }
         userGuide = new UserGuideWindow(path, &w);

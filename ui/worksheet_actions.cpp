@@ -6,10 +6,13 @@
 #include "error.h"
 #include "main_menu.h"
 #include "message_sink.h"
+#include "number_box.h"
 #include "number_text.h"
+#include "program_title.h"
 #include "task_checks.h"
 #include "task_fields.h"
 #include "whole_text.h"
+#include "worksheet_pane.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,7 +27,6 @@
 
 namespace {
 
-const QString ProductTitle = QStringLiteral("Brennock II");
 
 // The couplings the worksheet offers, in list order.
 const std::array<QString, 3> Couplings = {QStringLiteral("Good"), QStringLiteral("Fair"),
@@ -117,16 +119,6 @@ Currency CurrencyBox(const std::array<QLineEdit*, 12>& boxes, int index)
     }
 }
 
-// A box's text as a message quotes it: a long one is cut with an ellipsis.
-QString Quoted(const QString& text)
-{
-    constexpr int longest = 24;
-    QString shown = text.trimmed();
-    if (shown.size() > longest)
-        shown = shown.left(longest - 1) + QChar(0x2026);
-    return QLatin1Char('"') + shown + QLatin1Char('"');
-}
-
 QString OutOfRangeNote(const char* limit, const char* weight)
 {
     return QStringLiteral("This task lies outside the range of the lifting equation: its %1 is 0 "
@@ -172,7 +164,7 @@ void frmMain::cmdTasks_Click(int Index)
             cmdTasks[NewTask]->setEnabled(false);
             cmdTasks[CalculateTask]->setEnabled(false);
             cmdTasks[AddTaskToJob]->setEnabled(false);
-            txtTask[11]->setFocus();
+            txtTask[WorksheetPane::NameBox]->setFocus();
             break;
         case CalculateTask:
             CalculateTaskClicked();
@@ -184,7 +176,7 @@ void frmMain::cmdTasks_Click(int Index)
             RemoveSelectedTask();
             m_takenOut = false;
             ForgetCLI();
-            grdJob.setEnabled(true);
+            m_work.grid().setEnabled(true);
             cmdTasks[CalculateTask]->setEnabled(false);
             cmdTasks[RemoveTask]->setEnabled(false);
             break;
@@ -209,13 +201,13 @@ void frmMain::CalculateTaskClicked()
     if (!ShowTaskResults()) {
         MsgBox(QStringLiteral("The results of this task are too large to be held. Check its "
                               "weights and its other figures, then calculate it again."),
-               MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+               MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
         return;
     }
     cmdTasks[AddTaskToJob]->setEnabled(true);
     m_calculatedNotAdded = true;
     // Read, but not as typed: said where it is seen without a dialog.
-    const QString duration = DurationBeyondTable(m_job->Task().Duration());
+    const QString duration = DurationBeyondTable(m_work.job().Task().Duration());
     if (!duration.isEmpty()) {
         statusBar()->showMessage(duration.at(0).toUpper() + duration.mid(1)
                                      + QStringLiteral(" (the table's last column serves every "
@@ -228,59 +220,47 @@ void frmMain::AddTaskToJobClicked()
 {
     // A task without a name could never be taken out of the grid again: an
     // empty name cell is an empty row.
-    if (m_job->Task().Name().trimmed().isEmpty()) {
+    if (m_work.job().Task().Name().trimmed().isEmpty()) {
         MsgBox(QStringLiteral("This task has no name. Type a name for it in the Task name box and "
                               "calculate it again before adding it to the job."),
-               MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+               MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
         cmdTasks[AddTaskToJob]->setEnabled(false);
-        grdJob.setEnabled(true);
-        txtTask[11]->setFocus();
+        m_work.grid().setEnabled(true);
+        txtTask[WorksheetPane::NameBox]->setFocus();
         return;
     }
-    m_job->AddTask();
-    if (m_job->bIsError) {
-        m_job->bIsError = false;
+    if (!m_work.addCurrentTask()) {
         cmdTasks[AddTaskToJob]->setEnabled(false);
-        grdJob.setEnabled(true);
+        m_work.grid().setEnabled(true);
         return;
     }
     ForgetCLI();
-    try {
-        grdJob.AddToGrid(*m_job);
-    } catch (const BrennockError&) {
-        // The task stays in the job; "Calculate Job" reports the bad row.
-    }
     cmdTasks[AddTaskToJob]->setEnabled(false);
     m_takenOut = false;
     m_calculatedNotAdded = false;
     UpdateTaskCounter();
     emit jobTasksChanged();
-    m_job->Reset();
+    m_work.job().Reset();
     cmdTasks[RemoveTask]->setEnabled(false);
-    grdJob.setEnabled(true);
+    m_work.grid().setEnabled(true);
 }
 
 void frmMain::grdJob_Click(int row)
 {
-    if (!grdJob.Enabled() || row < 1 || row >= JobGrid::Rows)
+    if (!m_work.grid().Enabled() || row < 1 || row >= JobGrid::Rows)
         return;
     try {
         // An empty row holds no task: the click changes nothing, so the task
         // being entered stays the job's current task.
-        const QString name = grdJob.text(row, JobGrid::ColName);
-        if (name.isEmpty())
+        if (m_work.takeOut(row).isEmpty())
             return;
-        m_job->Reset();
-        m_job->UpdateTaskObjectFromCollection(name);
         ShowTaskInEntry();
-        grdJob.DeleteRow(row);
-        m_job->RemoveTaskFromCollection(name);
         ForgetCLI();
         emit jobTasksChanged();
         UpdateTaskCounter();
         ShowTaskResults();
         m_takenOut = true;
-        grdJob.setEnabled(false);
+        m_work.grid().setEnabled(false);
         cmdTasks[RemoveTask]->setEnabled(true);
     } catch (const BrennockError&) {
         // Ends the click at the step reached, without a message.
@@ -291,7 +271,7 @@ bool frmMain::ReadTaskEntry()
 {
     // Every box is read before the current task changes, so a box that
     // cannot be read leaves the task as it was.
-    CTask read = m_job->Task();
+    CTask read = m_work.job().Task();
     try {
         read.setLC(varLC);
         // In the stored order: the first box that cannot be read is the one named.
@@ -323,12 +303,12 @@ bool frmMain::ReadTaskEntry()
             MsgBox(QStringLiteral("The %1 box takes %2: %3 is not a whole number. Type a whole "
                                   "number and calculate the task again.")
                        .arg(BoxName(box.index), box.whole, Quoted(txtTask[box.index]->text())),
-                   MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+                   MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
         else
             MsgBox(QStringLiteral("The %1 box cannot take %2: it holds %3. Correct it and "
                                   "calculate the task again.")
                        .arg(BoxName(box.index), Quoted(txtTask[box.index]->text()), box.range),
-                   MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+                   MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
         txtTask[box.index]->setFocus();
         txtTask[box.index]->selectAll();
         return false;
@@ -337,7 +317,7 @@ bool frmMain::ReadTaskEntry()
     if (cboTask->currentIndex() < 0 || cboTask->currentText().isEmpty()) {
         MsgBox(QStringLiteral("Choose the coupling of this task, Good, Fair or Poor, and calculate "
                               "it again."),
-               MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
+               MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
         cboTask->setFocus();
         return false;
     }
@@ -347,18 +327,18 @@ bool frmMain::ReadTaskEntry()
                               "than the heaviest load; correct the weights and calculate the task "
                               "again.")
                    .arg(heavier),
-               MsgButtons::OK, MsgIcon::Exclamation, ProductTitle);
-        txtTask[0]->setFocus();
-        txtTask[0]->selectAll();
+               MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
+        txtTask[WorksheetPane::AvgWeightBox]->setFocus();
+        txtTask[WorksheetPane::AvgWeightBox]->selectAll();
         return false;
     }
-    m_job->Task() = read;
+    m_work.job().Task() = read;
     return true;
 }
 
 bool frmMain::ShowTaskResults()
 {
-    const CTask& task = m_job->Task();
+    const CTask& task = m_work.job().Task();
     std::array<Currency, 13> values;
     bool outsideFIRWL = false;
     bool outsideSTRWL = false;
@@ -385,14 +365,12 @@ bool frmMain::ShowTaskResults()
         const QString sentence = BandSentence(index, text, band);
         return outside.isEmpty() ? sentence : sentence + QLatin1Char('\n') + outside;
     };
-    if (auto* fili = dynamic_cast<WholeTextLabel*>(lblTask[11]))
-        fili->setNote(lblTask[11]->text(),
-                      note(QStringLiteral("FILI"), lblTask[11]->text(), filiBand,
-                           outsideFIRWL ? OutOfRangeNote("FIRWL", "maximum") : QString()));
-    if (auto* stli = dynamic_cast<WholeTextLabel*>(lblTask[12]))
-        stli->setNote(lblTask[12]->text(),
-                      note(QStringLiteral("STLI"), lblTask[12]->text(), stliBand,
-                           outsideSTRWL ? OutOfRangeNote("STRWL", "average") : QString()));
+    if (auto* fili = dynamic_cast<WholeTextLabel*>(lblTask[WorksheetPane::FILIResult]))
+        fili->setNote(fili->text(), note(QStringLiteral("FILI"), fili->text(), filiBand,
+                                         outsideFIRWL ? OutOfRangeNote("FIRWL", "maximum") : QString()));
+    if (auto* stli = dynamic_cast<WholeTextLabel*>(lblTask[WorksheetPane::STLIResult]))
+        stli->setNote(stli->text(), note(QStringLiteral("STLI"), stli->text(), stliBand,
+                                         outsideSTRWL ? OutOfRangeNote("STRWL", "average") : QString()));
     ShowTaskRisk(filiBand, stliBand);
     return true;
 }
@@ -401,11 +379,11 @@ QString frmMain::IndexNote(int gridRow, int col) const
 {
     if (col != JobGrid::ColFILI && col != JobGrid::ColSTLI)
         return {};
-    const QString name = grdJob.text(gridRow, JobGrid::ColName);
-    if (name.isEmpty() || !m_job->Tasks().contains(name))
+    const QString name = m_work.grid().text(gridRow, JobGrid::ColName);
+    if (name.isEmpty() || !m_work.job().Tasks().contains(name))
         return {};
     try {
-        const auto task = m_job->Tasks().item(name);
+        const auto task = m_work.job().Tasks().item(name);
         if (col == JobGrid::ColFILI && task->FIRWL().isZero())
             return OutOfRangeNote("FIRWL", "maximum");
         if (col == JobGrid::ColSTLI && task->STRWL().isZero())
@@ -425,14 +403,14 @@ frmMain::EntryTask frmMain::TaskNotInJob() const
 
 QString frmMain::EntryTaskName() const
 {
-    return m_job->Task().Name();
+    return m_work.job().Task().Name();
 }
 
 bool frmMain::AddEntryTaskToJob()
 {
-    const int32_t before = m_job->TaskCount();
+    const int32_t before = m_work.job().TaskCount();
     AddTaskToJobClicked();
-    return m_job->TaskCount() > before;
+    return m_work.job().TaskCount() > before;
 }
 
 void frmMain::ClearTaskEntry()
@@ -450,7 +428,7 @@ void frmMain::ClearTaskEntry()
 
 void frmMain::UpdateTaskCounter()
 {
-    const int32_t n = m_job->TaskCount();
+    const int32_t n = m_work.job().TaskCount();
     if (n == 0) {
         lblCounter->setText(QStringLiteral("There are no tasks in this job."));
         cmdTasks[RemoveTask]->setEnabled(false);
@@ -491,7 +469,7 @@ void frmMain::ShowTaskInEntry()
     m_calculatedNotAdded = false;
     QScopedValueRollback<bool> showing(m_showingTask, true);
     try {
-        const CTask& task = m_job->Task();
+        const CTask& task = m_work.job().Task();
         for (const TaskField& f : TaskFields())
             if (const int box = EntryBoxOf(f.id); box >= 0)
                 txtTask[box]->setText(TaskFieldText(f.value(task), SingleToText));
@@ -511,18 +489,17 @@ void frmMain::RemoveSelectedTask()
 
 void frmMain::ForgetCLI()
 {
-    curCLI = Currency();
+    m_work.forgetCli();
     ClearCLIBox();
 }
 
 void frmMain::ClearCLIBox()
 {
-    m_cliCurrent = false;
+    // "Show CLI working" must not show the shares of a job that has changed
+    // since.
+    m_work.markCliStale();
     lblCLI->clear();
     ClearCLIRisk();
-    // The working columns belong to the CLI: "Show CLI working" must not
-    // show the shares of a job that has changed since.
-    grdJob.ClearWorking();
     if (!m_cliStatus.isEmpty() && statusBar()->currentMessage() == m_cliStatus)
         statusBar()->clearMessage();
     m_cliStatus.clear();
@@ -530,33 +507,31 @@ void frmMain::ClearCLIBox()
 
 bool frmMain::RunCalculateJob()
 {
-    QString caption;
-    m_cliCurrent = CalculateJob(grdJob, *m_job, curCLI, caption);
-    if (m_cliCurrent) {
-        lblCLI->setText(caption);
+    if (m_work.calculate()) {
+        lblCLI->setText(m_work.cliText());
         // The band and, for a CLI that is no measure, why: until the next
         // message, so that it can be read at leisure.
         m_cliStatus = ShowCLIRisk();
         statusBar()->showMessage(m_cliStatus);
     }
-    return m_cliCurrent;
+    return m_work.cliCurrent();
 }
 
 bool frmMain::HasTasksToSave()
 {
-    if (m_job->TaskCount() > 0)
+    if (m_work.job().TaskCount() > 0)
         return true;
     MsgBox(QStringLiteral("There is nothing to save: this job holds no task. Add its tasks to the "
                           "job, then save it."),
-           MsgButtons::OK, MsgIcon::Information, ProductTitle);
+           MsgButtons::OK, MsgIcon::Information, ProgramTitle());
     return false;
 }
 
 bool frmMain::MakeCLICurrent()
 {
-    if (!m_cliCurrent)
+    if (!m_work.cliCurrent())
         return RunCalculateJob();
-    lblCLI->setText(CurrencyToText(curCLI));
+    lblCLI->setText(m_work.cliText());
     ShowCLIRisk();
     return true;
 }
@@ -567,5 +542,5 @@ void frmMain::JobReplaced()
     UpdateTaskCounter();
     // The entry row was blanked: no task is out of the grid any more.
     cmdTasks[RemoveTask]->setEnabled(false);
-    grdJob.setEnabled(true);
+    m_work.grid().setEnabled(true);
 }

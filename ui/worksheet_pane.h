@@ -24,8 +24,38 @@ class RuledGrid;
 // It only builds and arranges widgets; the window gives them their meaning.
 class WorksheetPane : public QWidget {
 public:
-    // Number boxes 0..7, 9, 10 and the name box 11; there is no box 8.
-    static constexpr int NameBox = 11;
+    // The entry boxes by what they hold. The number is the box's place in
+    // txtTask and in its objectName (txtTask_3); there is no box 8.
+    enum Box : int {
+        AvgWeightBox = 0,
+        MaxWeightBox = 1,
+        HorizOriginBox = 2,
+        VertOriginBox = 3,
+        HorizDestBox = 4,
+        VertDestBox = 5,
+        AngleOriginBox = 6,
+        AngleDestBox = 7,
+        FrequencyBox = 9,
+        DurationBox = 10,
+        NameBox = 11,
+    };
+    // The result labels by what they show, in lblTask and in their
+    // objectNames (lblTask_11) by the same number.
+    enum Result : int {
+        HMOResult = 0,
+        VMOResult,
+        HMDResult,
+        VMDResult,
+        AMOResult,
+        AMDResult,
+        FMResult,
+        DMResult,
+        CMResult,
+        FIRWLResult,
+        STRWLResult,
+        FILIResult,
+        STLIResult,
+    };
     static bool isNumberBox(int index) { return index >= 0 && index <= 10 && index != 8; }
     static bool isBox(int index) { return isNumberBox(index) || index == NameBox; }
 
@@ -41,9 +71,6 @@ public:
     std::array<QLabel*, 13> lblTaskNote{};
     RiskGuidePane* guidePane = nullptr;
     QToolButton* cmdShowGuide = nullptr;
-
-    static constexpr int FILIResult = 11;
-    static constexpr int STLIResult = 12;
 
     // FILI or STLI in the colours of its band, with the band's word under
     // it and `tip` as the word's tooltip; nullopt shows it plain.

@@ -33,11 +33,11 @@ constexpr int GuideBoxes[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, -1};
 void frmMain::ConnectRiskViews()
 {
     jobGridPane->bandedGrid->setBandFor(
-        [this](int row, int col) { return GridCellBand(grdJob, *m_job, row, col); });
+        [this](int row, int col) { return GridCellBand(m_work.grid(), m_work.job(), row, col); });
     // A job of pounds and kilograms names each task's unit in the grid.
     jobGridPane->bandedGrid->setUnitFor([this](int row) -> QString {
-        const QString name = grdJob.text(row, JobGrid::ColName);
-        const TaskCollection& tasks = m_job->Tasks();
+        const QString name = m_work.grid().text(row, JobGrid::ColName);
+        const TaskCollection& tasks = m_work.job().Tasks();
         if (name.isEmpty() || !tasks.contains(name))
             return {};
         bool pounds = false;
@@ -53,11 +53,13 @@ void frmMain::ConnectRiskViews()
 void frmMain::ShowTaskRisk(RiskBand filiBand, RiskBand stliBand)
 {
     worksheetPane->clearResultMarks();
+    const QString fili = lblTask[WorksheetPane::FILIResult]->text();
+    const QString stli = lblTask[WorksheetPane::STLIResult]->text();
     worksheetPane->showResultBand(WorksheetPane::FILIResult, filiBand,
-                                  BandSentence(QStringLiteral("FILI"), lblTask[11]->text(), filiBand));
+                                  BandSentence(QStringLiteral("FILI"), fili, filiBand));
     worksheetPane->showResultBand(WorksheetPane::STLIResult, stliBand,
-                                  BandSentence(QStringLiteral("STLI"), lblTask[12]->text(), stliBand));
-    const CTask& task = m_job->Task();
+                                  BandSentence(QStringLiteral("STLI"), stli, stliBand));
+    const CTask& task = m_work.job().Task();
     try {
         const std::vector<MultiplierNote> notes = LimitingFactors(task);
         for (size_t i = 0; i < notes.size() && i < 9; ++i) {
@@ -89,7 +91,7 @@ void frmMain::ClearTaskRisk()
 
 QString frmMain::ShowCLIRisk()
 {
-    const CLIRisk risk = JobCLIRisk(grdJob, *m_job, curCLI);
+    const CLIRisk risk = m_work.cliRisk();
     const QString said = CLISentence(lblCLI->text(), risk);
     // The tooltip keeps the reason on a line of its own.
     const QString tip = CLISentence(lblCLI->text(), risk, true);

@@ -1,6 +1,8 @@
 // Runs the built brennock-cli as a user would and checks what it writes and
 // how it exits.
 
+#include "cli_harness.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -17,33 +19,6 @@ namespace {
 
 const QString Cli = QStringLiteral(BRENNOCK_CLI);
 const QString DataDir = QStringLiteral(TOOLS_TEST_DATA);
-
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Result runProgram(const QString& program, const QStringList& args, const QByteArray& input = {})
-{
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForStarted()) << program.toStdString();
-    if (!input.isEmpty())
-        p.write(input);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(60000));
-    Result r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
-
-Result runCli(const QStringList& args, const QByteArray& input = {})
-{
-    return runProgram(Cli, args, input);
-}
 
 QByteArray readFile(const QString& path)
 {
@@ -80,18 +55,9 @@ protected:
 
     // Runs a command from inside the temporary folder so that messages name
     // the file as "data.csv".
-    Result runIn(const QStringList& args, const QByteArray& input = {})
+    CliResult runIn(const QStringList& args, const QByteArray& input = {})
     {
-        QProcess p;
-        p.setWorkingDirectory(dir.path());
-        p.start(Cli, args);
-        EXPECT_TRUE(p.waitForStarted());
-        if (!input.isEmpty())
-            p.write(input);
-        p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(60000));
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                p.readAllStandardOutput(), p.readAllStandardError()};
+        return RunCli(args, {.workDir = dir.path(), .input = input});
     }
 
     QTemporaryDir dir;
@@ -109,7 +75,7 @@ QStringList taskNames(const QByteArray& calcJson)
 
 TEST_F(CliTest, CalcJsonHasExactShapeAndValues)
 {
-    const Result r = runCli({QStringLiteral("calc"), data("dest_control.csv"), QStringLiteral("--json")});
+    const CliResult r = RunCli({QStringLiteral("calc"), data("dest_control.csv"), QStringLiteral("--json")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.err, QByteArray());
     EXPECT_EQ(r.out, readFile(data("dest_control_calc.json")));
@@ -132,7 +98,7 @@ TEST_F(CliTest, CalcJsonWritesEveryNameAsQtsJsonWriterDoes)
         quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         csv += row("\"" + quoted.toUtf8() + "\"");
     }
-    const Result r = runCli({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
+    const CliResult r = RunCli({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     for (const QString& name : names) {
         QByteArray expected = QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact);
@@ -157,15 +123,15 @@ TEST_F(CliTest, CalcReadsColumnsInAnyOrderAndCaseWithBomCrlfAndQuoting)
         "0,Good,1.5,1,\"a note, with a comma\",90,0,50,30,25,10,20,30,51,No control\r\n"
         "-1,\"Good\",1.5, 1 ,,90,0,50,30,25,10,20,30,51,\"With control\"\r\n"
         "FALSE,Good,1.50,1.0000,x,90,0,50,30,25,26,20.0,30,51,\"Zero limit, far reach\"\r\n";
-    const Result r = runCli({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
+    const CliResult r = RunCli({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, readFile(data("dest_control_calc.json")));
 }
 
 TEST_F(CliTest, CalcReadsStandardInput)
 {
-    const Result r = runCli({QStringLiteral("calc"), QStringLiteral("-"), QStringLiteral("--json")},
-                         readFile(data("dest_control.csv")));
+    const CliResult r = RunCli({QStringLiteral("calc"), QStringLiteral("-"), QStringLiteral("--json")},
+                               {.input = readFile(data("dest_control.csv"))});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, readFile(data("dest_control_calc.json")));
 }
@@ -181,7 +147,7 @@ TEST_F(CliTest, CalcDestControlSpellings)
     for (const Case& c : cases) {
         const QByteArray csv =
             Header + "T,51,30,20,10,25,30,50,0,90,1,1.5,Good," + QByteArray(c.cell) + "\n";
-        const Result r = runCli({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
+        const CliResult r = RunCli({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
         EXPECT_EQ(r.exitCode, 0) << c.cell << ": " << r.err.toStdString();
         const QJsonObject task = QJsonDocument::fromJson(r.out).array().at(0).toObject();
         EXPECT_EQ(task.value(QStringLiteral("FIRWL")).toString(), QLatin1String(c.firwl)) << c.cell;
@@ -191,7 +157,7 @@ TEST_F(CliTest, CalcDestControlSpellings)
 TEST_F(CliTest, CalcNamesAndEscapesUnusualTaskNames)
 {
     const QByteArray csv = Header + row("\"Pallet \"\"B\"\" \\ top\nshelf\"") + row("Caisse é");
-    const Result r = runCli({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
+    const CliResult r = RunCli({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(R"("Taskname": "Pallet \"B\" \\ top\nshelf")")) << r.out.toStdString();
     EXPECT_EQ(taskNames(r.out),
@@ -212,7 +178,7 @@ TEST_F(CliTest, CouplingIsReadInAnyLetterCaseOrRefused)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cell);
         const QByteArray csv = Header + "T,51,30,20,10,25,20,50,0,90,1,1.5," + c.cell + ",0\n";
-        const Result r = runIn({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
+        const CliResult r = runIn({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
         const QJsonArray tasks = QJsonDocument::fromJson(r.out).array();
         if (c.cm) {
             EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -234,7 +200,7 @@ TEST_F(CliTest, CouplingIsReadInAnyLetterCaseOrRefused)
 TEST_F(CliTest, WeightsAndDurationsTheTableDoesNotMean)
 {
     const QByteArray heavier = Header + "T,23,25,30,10,25,20,50,0,90,1,1.5,Good,0\n";
-    Result r = runIn({QStringLiteral("calc"), write(heavier)});
+    CliResult r = runIn({QStringLiteral("calc"), write(heavier)});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("data.csv:2: column AvgWgt: the average weight, 30 kg, is above the "
                                "maximum weight, 25 kg; an average cannot be heavier than the "
@@ -267,7 +233,7 @@ TEST_F(CliTest, WeightsAndDurationsTheTableDoesNotMean)
 
 TEST_F(CliTest, CalcTableIsAlignedForPeople)
 {
-    const Result r = runCli({QStringLiteral("calc"), data("dest_control.csv")});
+    const CliResult r = RunCli({QStringLiteral("calc"), data("dest_control.csv")});
     EXPECT_EQ(r.exitCode, 0);
     const QList<QByteArray> lines = r.out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 4);
@@ -299,7 +265,7 @@ TEST_F(CliTest, CalcTableOfManyRowsKeepsTheWidthsOfItsFirstRows)
     QByteArray csv = Header;
     for (int i = 0; i < 1200; ++i)
         csv += row(i == 1100 ? QByteArray("A much longer name than the others") : "T" + QByteArray::number(i));
-    const Result r = runCli({QStringLiteral("calc"), write(csv)});
+    const CliResult r = RunCli({QStringLiteral("calc"), write(csv)});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QList<QByteArray> lines = r.out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 1201);
@@ -358,7 +324,7 @@ TEST_F(CliTest, CalcReportsBadRowsAndPrintsTheOthers)
     };
     for (const Case& c : cases) {
         const QString path = write(Header + row("A") + c.badRow + row("C"));
-        const Result r = runIn({QStringLiteral("calc"), QStringLiteral("--json"), path});
+        const CliResult r = runIn({QStringLiteral("calc"), QStringLiteral("--json"), path});
         EXPECT_EQ(r.exitCode, 2) << c.what;
         EXPECT_TRUE(r.err.contains(c.message)) << c.what << ": " << r.err.toStdString();
         QStringList kept = {QStringLiteral("A"), QStringLiteral("C")};
@@ -373,7 +339,7 @@ TEST_F(CliTest, LineNumbersCountPhysicalLines)
     // A name running over two lines and blank lines move the bad row to line 7.
     const QByteArray csv = Header + "\n" + row("\"Two\nlines\"") + "\n" + row("C")
                            + "D,51,30,20,10,25,30,50,0,90,1,1.5,Good,maybe\n";
-    const Result r = runIn({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
+    const CliResult r = runIn({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("data.csv:7: column DestControl:")) << r.err.toStdString();
 }
@@ -381,7 +347,7 @@ TEST_F(CliTest, LineNumbersCountPhysicalLines)
 TEST_F(CliTest, UnclosedQuoteAtEndIsReported)
 {
     const QByteArray csv = Header + row("A") + "\"B,51,30,20,10,25,30,50,0,90,1,1.5,Good,0\n";
-    const Result r = runIn({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
+    const CliResult r = runIn({QStringLiteral("calc"), QStringLiteral("--json"), write(csv)});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("data.csv:3: column Taskname: malformed CSV: a quoted cell is not closed"))
         << r.err.toStdString();
@@ -409,7 +375,7 @@ TEST_F(CliTest, UnusableHeaderStopsEveryCommand)
     };
     for (const Case& c : cases) {
         for (const char* command : {"calc", "job"}) {
-            const Result r = runIn({QLatin1String(command), write(c.csv)});
+            const CliResult r = runIn({QLatin1String(command), write(c.csv)});
             EXPECT_EQ(r.exitCode, 2) << c.what << " " << command;
             EXPECT_TRUE(r.err.contains(c.message)) << c.what << ": " << r.err.toStdString();
             EXPECT_EQ(r.out, QByteArray()) << c.what << " " << command;
@@ -419,7 +385,7 @@ TEST_F(CliTest, UnusableHeaderStopsEveryCommand)
 
 TEST_F(CliTest, MissingFileIsReported)
 {
-    const Result r = runCli({QStringLiteral("calc"), dir.filePath(QStringLiteral("nowhere.csv"))});
+    const CliResult r = RunCli({QStringLiteral("calc"), dir.filePath(QStringLiteral("nowhere.csv"))});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("nowhere.csv: cannot read the file")) << r.err.toStdString();
 }
@@ -428,7 +394,7 @@ TEST_F(CliTest, MissingFileIsReported)
 
 TEST_F(CliTest, JobJsonHasExactShapeSortedRowsAndCli)
 {
-    const Result r = runCli({QStringLiteral("job"), QStringLiteral("--json"), data("two_tasks.csv")});
+    const CliResult r = RunCli({QStringLiteral("job"), QStringLiteral("--json"), data("two_tasks.csv")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.err, QByteArray());
     EXPECT_EQ(r.out, readFile(data("two_tasks_job.json")));
@@ -436,7 +402,7 @@ TEST_F(CliTest, JobJsonHasExactShapeSortedRowsAndCli)
 
 TEST_F(CliTest, JobTableShowsTheGridAndTheCli)
 {
-    const Result r = runCli({QStringLiteral("job"), data("two_tasks.csv")});
+    const CliResult r = RunCli({QStringLiteral("job"), data("two_tasks.csv")});
     EXPECT_EQ(r.exitCode, 0);
     const QList<QByteArray> lines = r.out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 6) << r.out.toStdString();
@@ -450,7 +416,7 @@ TEST_F(CliTest, JobTableShowsTheGridAndTheCli)
 // A task from a zero weight limit makes the job's CLI no measure.
 TEST_F(CliTest, JobNamesTheBandOfItsCli)
 {
-    const Result r = runCli({QStringLiteral("job"), QStringLiteral("--json"), data("dest_control.csv")});
+    const CliResult r = RunCli({QStringLiteral("job"), QStringLiteral("--json"), data("dest_control.csv")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonObject job = QJsonDocument::fromJson(r.out).object();
     EXPECT_EQ(job.value(QStringLiteral("CLIBand")).toString(), QStringLiteral("OutsideRange"));
@@ -462,7 +428,7 @@ TEST_F(CliTest, JobNamesTheBandOfItsCli)
 
 TEST_F(CliTest, JobWithoutTasksHasCliZero)
 {
-    const Result r = runCli({QStringLiteral("job"), QStringLiteral("--json"), write(Header)});
+    const CliResult r = RunCli({QStringLiteral("job"), QStringLiteral("--json"), write(Header)});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, QByteArray("{\n    \"rows\": [],\n    \"CLI\": \"0\",\n    \"CLIBand\": \"Low\",\n"
                                 "    \"CLIReason\": \"\"\n}\n"));
@@ -498,7 +464,7 @@ TEST_F(CliTest, AJobWithARefusedRowHasNoCli)
             QStringList args = {QStringLiteral("job"), write(Header + c.rows)};
             if (json)
                 args.insert(1, QStringLiteral("--json"));
-            const Result r = runIn(args);
+            const CliResult r = runIn(args);
             EXPECT_EQ(r.exitCode, 2);
             EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
             EXPECT_TRUE(r.err.contains("data.csv: no CLI: not every row of the file went into the job"))
@@ -516,7 +482,7 @@ TEST_F(CliTest, FrequencyTableIsFoundThroughASymlink)
     // looked up beside the real executable.
     const QString link = dir.filePath(QStringLiteral("linked-cli"));
     ASSERT_TRUE(QFile::link(Cli, link));
-    const Result r = runProgram(link, {QStringLiteral("calc"), QStringLiteral("--json"), data("dest_control.csv")});
+    const CliResult r = RunProgram(link, {QStringLiteral("calc"), QStringLiteral("--json"), data("dest_control.csv")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, readFile(data("dest_control_calc.json")));
 }
@@ -526,7 +492,7 @@ TEST_F(CliTest, MissingFrequencyTableIsReportedOncePerTask)
     const QString copy = dir.filePath(QStringLiteral("lonely-cli"));
     ASSERT_TRUE(QFile::copy(Cli, copy));
     for (const char* command : {"calc", "job"}) {
-        const Result r = runProgram(copy, {QLatin1String(command), QStringLiteral("--json"), data("two_tasks.csv")});
+        const CliResult r = RunProgram(copy, {QLatin1String(command), QStringLiteral("--json"), data("two_tasks.csv")});
         EXPECT_EQ(r.exitCode, 3) << command;
         EXPECT_EQ(r.err.count("Error involving Frequency Multiplier."), QLatin1String(command) == QLatin1String("calc") ? 2 : 3)
             << r.err.toStdString();
@@ -558,7 +524,7 @@ TEST_F(CliTest, UsageErrors)
          "--json goes with db export only"},
     };
     for (const Case& c : cases) {
-        const Result r = runCli(c.args);
+        const CliResult r = RunCli(c.args);
         EXPECT_EQ(r.exitCode, 2) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_EQ(r.out, QByteArray());
@@ -567,7 +533,7 @@ TEST_F(CliTest, UsageErrors)
 
 TEST_F(CliTest, HelpListsTheCommands)
 {
-    const Result r = runCli({QStringLiteral("--help")});
+    const CliResult r = RunCli({QStringLiteral("--help")});
     EXPECT_EQ(r.exitCode, 0);
     for (const char* text : {"calc FILE.csv [--json]", "job FILE.csv [--json]", "db init DB",
                              "db check DB", "db export DB [--json]", "db copy DB TARGET",

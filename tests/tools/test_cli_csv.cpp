@@ -2,6 +2,7 @@
 // databases exported as CSV and imported from it, and the upkeep commands
 // db upgrade and db check on real job database files.
 
+#include "cli_harness.h"
 #include "database.h"
 #include "job.h"
 #include "currency.h"
@@ -30,12 +31,6 @@ static void PrintTo(const QString& text, std::ostream* os)
 namespace {
 
 const QString Cli = QStringLiteral(BRENNOCK_CLI);
-
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 QByteArray readFile(const QString& path)
 {
@@ -120,22 +115,15 @@ protected:
 
     // Runs in the temporary folder, so that messages name files by their
     // own names.
-    Result run(const QStringList& args, const QString& program = Cli)
+    CliResult run(const QStringList& args, const QString& program = Cli)
     {
-        QProcess p;
-        p.setWorkingDirectory(dir.path());
-        p.start(program, args);
-        EXPECT_TRUE(p.waitForStarted());
-        p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(120000));
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-                p.readAllStandardError()};
+        return RunProgram(program, args, {.workDir = dir.path()});
     }
 
     QString newDatabase(const QString& name)
     {
         const QString path = dir.filePath(name);
-        const Result r = run({QStringLiteral("db"), QStringLiteral("init"), path});
+        const CliResult r = run({QStringLiteral("db"), QStringLiteral("init"), path});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         return path;
     }
@@ -205,7 +193,7 @@ protected:
     // Gives every job the CLI its tasks give, as Calculate Job before Save.
     void fixStoredClis(const QString& path)
     {
-        const Result check = run({QStringLiteral("db"), QStringLiteral("check"), path});
+        const CliResult check = run({QStringLiteral("db"), QStringLiteral("check"), path});
         for (const QByteArray& line : check.out.split('\n')) {
             // jobs.bjd: The stored job 1 "..." has the CLI 0, but its stored tasks give 1.23.
             const qsizetype job = line.indexOf("The stored job ");
@@ -288,7 +276,7 @@ TEST_F(CliCsvTest, SeparatorsAndDecimalCommas)
     };
     for (const Case& c : cases) {
         const QString file = write(c.csv);
-        const Result calc = run(QStringList{QStringLiteral("calc"), QStringLiteral("--json"), file} + c.options);
+        const CliResult calc = run(QStringList{QStringLiteral("calc"), QStringLiteral("--json"), file} + c.options);
         EXPECT_EQ(calc.exitCode, c.exitCode) << c.what << ": " << calc.err.toStdString();
         if (c.message) {
             EXPECT_TRUE(calc.err.contains(c.message)) << c.what << ": " << calc.err.toStdString();
@@ -301,7 +289,7 @@ TEST_F(CliCsvTest, SeparatorsAndDecimalCommas)
         EXPECT_EQ(task.value(QStringLiteral("FILI")).toString(), QStringLiteral("0.6572")) << c.what;
         EXPECT_EQ(task.value(QStringLiteral("STLI")).toString(), QStringLiteral("0.513")) << c.what;
 
-        const Result job = run(QStringList{QStringLiteral("job"), QStringLiteral("--json"), file} + c.options);
+        const CliResult job = run(QStringList{QStringLiteral("job"), QStringLiteral("--json"), file} + c.options);
         EXPECT_EQ(job.exitCode, 0) << c.what << ": " << job.err.toStdString();
         EXPECT_EQ(QJsonDocument::fromJson(job.out).object().value(QStringLiteral("CLI")).toString(),
                   QStringLiteral("0.513"))
@@ -350,7 +338,7 @@ TEST_F(CliCsvTest, EuropeanSpreadsheetFilesAreRead)
         {"0", semicolonHeader + row(name.toUtf8(), "0"), false, "46.41"},
     };
     for (const Case& c : cases) {
-        const Result calc = run({QStringLiteral("calc"), QStringLiteral("--json"), write(c.csv)});
+        const CliResult calc = run({QStringLiteral("calc"), QStringLiteral("--json"), write(c.csv)});
         EXPECT_EQ(calc.exitCode, 0) << c.what << ": " << calc.err.toStdString();
         if (c.notice)
             EXPECT_EQ(notices(calc.err), 1) << c.what << ": " << calc.err.toStdString();
@@ -363,8 +351,8 @@ TEST_F(CliCsvTest, EuropeanSpreadsheetFilesAreRead)
     }
 
     // The notice comes once, and the whole file is read in the one text.
-    const Result twice = run({QStringLiteral("calc"), QStringLiteral("--json"),
-                              write(semicolonHeader + row(name1252, "WAHR") + row(name1252 + " 2", "0"))});
+    const CliResult twice = run({QStringLiteral("calc"), QStringLiteral("--json"),
+                                write(semicolonHeader + row(name1252, "WAHR") + row(name1252 + " 2", "0"))});
     EXPECT_EQ(twice.exitCode, 0);
     EXPECT_EQ(notices(twice.err), 1) << twice.err.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(twice.out).array().size(), 2);
@@ -375,7 +363,7 @@ TEST_F(CliCsvTest, ReportReadsASemicolonFile)
     const QByteArray semicolon =
         withSeparator(Header + "Lift,51,30.5,20,10,25,30,50,0,90,1.5,1.5,Good,0\n", ';', true);
     const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
-    Result r = run({QStringLiteral("report"), write(semicolon), QStringLiteral("-o"), pdf});
+    CliResult r = run({QStringLiteral("report"), write(semicolon), QStringLiteral("-o"), pdf});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(readFile(pdf).startsWith("%PDF"));
     r = run({QStringLiteral("report"), write(semicolon), QStringLiteral("-o"), pdf, QStringLiteral("--separator"),
@@ -386,8 +374,8 @@ TEST_F(CliCsvTest, ReportReadsASemicolonFile)
 
 TEST_F(CliCsvTest, SeparatorGoesOnlyWithCommandsThatReadCsv)
 {
-    const Result r = run({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("x.bjd"),
-                          QStringLiteral("--separator"), QStringLiteral("tab")});
+    const CliResult r = run({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("x.bjd"),
+                            QStringLiteral("--separator"), QStringLiteral("tab")});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("--separator goes with calc, job, report and db import")) << r.err.toStdString();
 }
@@ -401,7 +389,7 @@ const char* const TaskColumns =
 TEST_F(CliCsvTest, ExportThenImportKeepsEveryValue)
 {
     const QString source = makeDatabase();
-    Result exported = run({QStringLiteral("db"), QStringLiteral("export"), source, QStringLiteral("--csv")});
+    CliResult exported = run({QStringLiteral("db"), QStringLiteral("export"), source, QStringLiteral("--csv")});
     EXPECT_EQ(exported.exitCode, 0) << exported.err.toStdString();
     // A job without tasks has no row; the export says so.
     EXPECT_TRUE(exported.err.contains("job 3 \"Nothing yet\" has no tasks and has no row in the CSV"))
@@ -422,11 +410,11 @@ TEST_F(CliCsvTest, ExportThenImportKeepsEveryValue)
 
     // The export feeds straight back to calc.
     const QString csv = write(exported.out, QStringLiteral("export.csv"));
-    const Result calc = run({QStringLiteral("calc"), csv});
+    const CliResult calc = run({QStringLiteral("calc"), csv});
     EXPECT_EQ(calc.exitCode, 0) << calc.err.toStdString();
 
     const QString target = newDatabase(QStringLiteral("copy.bjd"));
-    const Result imported = run({QStringLiteral("db"), QStringLiteral("import"), target, csv});
+    const CliResult imported = run({QStringLiteral("db"), QStringLiteral("import"), target, csv});
     EXPECT_EQ(imported.exitCode, 0) << imported.err.toStdString();
     EXPECT_EQ(imported.err, QByteArray());
     EXPECT_TRUE(imported.out.contains("copy.bjd: job 2 \"Palletising \"B\"\" saved: 3 tasks, CLI "))
@@ -435,7 +423,7 @@ TEST_F(CliCsvTest, ExportThenImportKeepsEveryValue)
     // The two exports are the same but for the IDs the new file gave.
     exported.out.replace("\n1,", "\n2,");
     exported.out.replace("\n2,,Archive", "\n1,,Archive");
-    const Result again = run({QStringLiteral("db"), QStringLiteral("export"), target, QStringLiteral("--csv")});
+    const CliResult again = run({QStringLiteral("db"), QStringLiteral("export"), target, QStringLiteral("--csv")});
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_EQ(again.out.toStdString(), exported.out.toStdString());
 
@@ -456,11 +444,11 @@ TEST_F(CliCsvTest, ImportOfPlainTasksMakesOneJobWithTheHeaderGiven)
     const QByteArray semicolon = withSeparator(
         Header + "Lift,51,30.5,20,10,25,30,50,0,90,1.5,1.5,Good,0\nCarry,51,10,10,10,25,30,50,0,90,1,1,Fair,-1\n",
         ';', true);
-    Result r = run({QStringLiteral("db"), QStringLiteral("import"), db, write(semicolon, QStringLiteral("mixing.csv")),
-                    QStringLiteral("--title"), QStringLiteral("Mixing room"), QStringLiteral("--department"),
-                    QStringLiteral("Dairy"), QStringLiteral("--analyst"), QStringLiteral("C. Ó Sé"),
-                    QStringLiteral("--date"), QStringLiteral("2026-12-15"), QStringLiteral("--description"),
-                    QStringLiteral("Two lifts")});
+    CliResult r = run({QStringLiteral("db"), QStringLiteral("import"), db, write(semicolon, QStringLiteral("mixing.csv")),
+                      QStringLiteral("--title"), QStringLiteral("Mixing room"), QStringLiteral("--department"),
+                      QStringLiteral("Dairy"), QStringLiteral("--analyst"), QStringLiteral("C. Ó Sé"),
+                      QStringLiteral("--date"), QStringLiteral("2026-12-15"), QStringLiteral("--description"),
+                      QStringLiteral("Two lifts")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.endsWith("jobs.bjd: job 1 \"Mixing room\" saved: 2 tasks, CLI 1.0796\n"))
         << r.out.toStdString();
@@ -471,7 +459,7 @@ TEST_F(CliCsvTest, ImportOfPlainTasksMakesOneJobWithTheHeaderGiven)
               QStringList({QStringLiteral("1i|Dairy|Mixing room|C. Ó Sé|2026-12-15|Two lifts|10796i"),
                            QStringLiteral("2i||mixing||NULL||10796i")}));
     // The CLI is the one Calculate Job gives, and the tasks are in file order.
-    const Result job = run({QStringLiteral("job"), QStringLiteral("mixing.csv")});
+    const CliResult job = run({QStringLiteral("job"), QStringLiteral("mixing.csv")});
     EXPECT_TRUE(job.out.contains("\nCLI: 1.0796\n")) << job.out.toStdString();
     EXPECT_EQ(rowsOf(db, "SELECT t.Taskname FROM JobTasks AS l JOIN Tasks AS t ON t.ID = l.TaskID WHERE l.JobID = 1 "
                          "ORDER BY l.ID"),
@@ -525,7 +513,7 @@ TEST_F(CliCsvTest, ImportWritesNothingUnlessEveryRowAndJobIsSound)
                                           "UNION ALL SELECT ID, JobID, TaskID, 0, 0, 0, 0 FROM JobTasks");
     const QByteArray bytes = readFile(db);
     for (const Case& c : cases) {
-        const Result r = run(QStringList{QStringLiteral("db"), QStringLiteral("import"), db, write(c.csv)} + c.options);
+        const CliResult r = run(QStringList{QStringLiteral("db"), QStringLiteral("import"), db, write(c.csv)} + c.options);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << c.what << ": " << r.err.toStdString();
         EXPECT_EQ(r.out, QByteArray()) << c.what;
@@ -543,7 +531,7 @@ TEST_F(CliCsvTest, ImportWritesNothingUnlessEveryRowAndJobIsSound)
     const QStringList held = rowsOf(db, "SELECT * FROM Jobs UNION ALL SELECT ID || '', Taskname, 0, 0, 0, 0, 0 FROM Tasks "
                                         "UNION ALL SELECT ID, JobID, TaskID, 0, 0, 0, 0 FROM JobTasks");
     EXPECT_EQ(held, before);
-    const Result r = run({QStringLiteral("db"), QStringLiteral("import"), db, write(exported)});
+    const CliResult r = run({QStringLiteral("db"), QStringLiteral("import"), db, write(exported)});
     EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("jobs.bjd: nothing was imported.")) << r.err.toStdString();
     EXPECT_EQ(r.out, QByteArray());
@@ -558,7 +546,7 @@ TEST_F(CliCsvTest, ImportWarnsWhenTheFileCliIsNotTheTasksCli)
     QByteArray exported = run({QStringLiteral("db"), QStringLiteral("export"), db, QStringLiteral("--csv")}).out;
     exported.replace(",Archive boxes,,,,", ",Archive boxes,,,,9");
     const QString target = newDatabase(QStringLiteral("target.bjd"));
-    const Result r = run({QStringLiteral("db"), QStringLiteral("import"), target, write(exported)});
+    const CliResult r = run({QStringLiteral("db"), QStringLiteral("import"), target, write(exported)});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("warning: ")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("data.csv:")) << r.err.toStdString();
@@ -613,7 +601,7 @@ TEST_F(CliCsvTest, UpgradeAddsTheMissingQueriesAndNothingElse)
     const std::string oldContents = contents(old);
 
     // db check: sound, and says what an upgrade would add.
-    Result r = run({QStringLiteral("db"), QStringLiteral("check"), old});
+    CliResult r = run({QStringLiteral("db"), QStringLiteral("check"), old});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
     for (const QString& name : later)
         EXPECT_TRUE(r.out.contains(name.toUtf8())) << r.out.toStdString();
@@ -673,7 +661,7 @@ TEST_F(CliCsvTest, UpgradeAddsTheMissingQueriesAndNothingElse)
 TEST_F(CliCsvTest, CheckListsJobsWhoseStoredCliTheirTasksDoNotGive)
 {
     const QString db = makeDatabase();
-    Result r = run({QStringLiteral("db"), QStringLiteral("check"), db});
+    CliResult r = run({QStringLiteral("db"), QStringLiteral("check"), db});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_TRUE(r.out.endsWith("jobs.bjd: ok\n")) << r.out.toStdString();
     const QString cli = rowsOf(db, "SELECT CLI FROM Jobs WHERE ID = 2").value(0);
@@ -703,7 +691,7 @@ TEST_F(CliCsvTest, ImportStoresTheCouplingAsTheWordItIs)
     const QString db = newDatabase(QStringLiteral("jobs.bjd"));
     const QByteArray csv = Header + "Lift,51,30,20,10,25,20,50,0,90,1,1,poor,0\n"
                                     "Carry,51,30,20,10,25,20,50,0,90,1,1,FAIR,0\n";
-    const Result r = run({QStringLiteral("db"), QStringLiteral("import"), db, write(csv)});
+    const CliResult r = run({QStringLiteral("db"), QStringLiteral("import"), db, write(csv)});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(rowsOf(db, "SELECT Taskname, Coupling FROM Tasks ORDER BY ID"),
               QStringList({QStringLiteral("Lift|Poor"), QStringLiteral("Carry|Fair")}));
@@ -721,7 +709,7 @@ TEST_F(CliCsvTest, StoredValuesTheEquationCannotMeanAreNamed)
                                "UPDATE Tasks SET AvgWgt = 30 WHERE Taskname = 'Shelf to cart'"));
     const QString fair = rowsOf(db, "SELECT ID FROM Tasks WHERE Coupling = 'fair'").value(0).chopped(1);
     const QString shelf = rowsOf(db, "SELECT ID FROM Tasks WHERE Taskname = 'Shelf to cart'").value(0).chopped(1);
-    Result r = run({QStringLiteral("db"), QStringLiteral("check"), db});
+    CliResult r = run({QStringLiteral("db"), QStringLiteral("check"), db});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.contains(QStringLiteral("jobs.bjd: The stored task %1 \"  =SUM(A1)  \" has the "
                                               "coupling \"fair\", which is not exactly Good, Fair or "
@@ -775,7 +763,7 @@ TEST_F(CliCsvTest, WithoutTheFrequencyTableNothingIsComparedOrImported)
     const QString lonely = dir.filePath(QStringLiteral("lonely-cli"));
     ASSERT_TRUE(QFile::copy(Cli, lonely));
 
-    Result r = run({QStringLiteral("db"), QStringLiteral("check"), db}, lonely);
+    CliResult r = run({QStringLiteral("db"), QStringLiteral("check"), db}, lonely);
     EXPECT_EQ(r.exitCode, 3) << r.out.toStdString() << r.err.toStdString();
     EXPECT_EQ(r.err.count("Error involving Frequency Multiplier."), 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("The stored CLIs were not recomputed")) << r.err.toStdString();

@@ -1,6 +1,7 @@
 // brennock-cli's job database commands, on real job database files made and
 // filled by the program's own saving code.
 
+#include "cli_harness.h"
 #include "database.h"
 #include "held_files.h"
 #include "other_process.h"
@@ -28,25 +29,6 @@ namespace {
 
 const QString Cli = QStringLiteral(BRENNOCK_CLI);
 
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Result runCli(const QStringList& args, const QString& workDir = {})
-{
-    QProcess p;
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
-    p.start(Cli, args);
-    EXPECT_TRUE(p.waitForStarted());
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
-
 void execSql(const QString& path, const char* sql)
 {
     sqlite3* db = nullptr;
@@ -73,7 +55,7 @@ protected:
     QString makeDatabase()
     {
         const QString path = dir.filePath(QStringLiteral("jobs.bjd"));
-        const Result init = runCli({QStringLiteral("db"), QStringLiteral("init"), path});
+        const CliResult init = RunCli({QStringLiteral("db"), QStringLiteral("init"), path});
         EXPECT_EQ(init.exitCode, 0) << init.err.toStdString();
 
         gDatabase = std::make_unique<CDatabase>();
@@ -137,16 +119,16 @@ protected:
 TEST_F(CliDbTest, InitRefusesAnExistingFileAndCheckPassesANewOne)
 {
     const QString path = dir.filePath(QStringLiteral("new.bjd"));
-    Result r = runCli({QStringLiteral("db"), QStringLiteral("init"), path});
+    CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("init"), path});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(CheckJobDatabase(path).isEmpty());
 
-    r = runCli({QStringLiteral("db"), QStringLiteral("check"), path});
+    r = RunCli({QStringLiteral("db"), QStringLiteral("check"), path});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, (path + QStringLiteral(": ok\n")).toUtf8());
 
     const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-    r = runCli({QStringLiteral("db"), QStringLiteral("init"), path});
+    r = RunCli({QStringLiteral("db"), QStringLiteral("init"), path});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("the file exists already")) << r.err.toStdString();
     QFile f(path);
@@ -176,7 +158,7 @@ TEST_F(CliDbTest, CheckListsProblems)
         {dir.filePath(QStringLiteral("missing.bjd")), 2, "err", "missing.bjd: no such file"},
     };
     for (const Case& c : cases) {
-        const Result r = runCli({QStringLiteral("db"), QStringLiteral("check"), c.path});
+        const CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("check"), c.path});
         EXPECT_EQ(r.exitCode, c.exitCode) << c.path.toStdString();
         const QByteArray& stream = QByteArray(c.stream) == "out" ? r.out : r.err;
         EXPECT_TRUE(stream.contains(c.message)) << stream.toStdString();
@@ -186,7 +168,7 @@ TEST_F(CliDbTest, CheckListsProblems)
 TEST_F(CliDbTest, ExportJsonGivesEveryJobWithHeaderCliAndTasks)
 {
     const QString path = makeDatabase();
-    const Result r = runCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--json"), path});
+    const CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--json"), path});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.err, QByteArray());
     // The jobs come in the order of qryGetJobs (by title); keys in this order.
@@ -254,7 +236,7 @@ TEST_F(CliDbTest, ExportedTasksComputeAsTheSavedOnes)
     // The export's task columns are the CSV columns: written back as CSV they
     // give the same results as the tasks that were saved.
     const QString path = makeDatabase();
-    const Result r = runCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--json"), path});
+    const CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--json"), path});
     ASSERT_EQ(r.exitCode, 0);
     const QJsonArray jobs = QJsonDocument::fromJson(r.out).array();
     const QJsonArray tasks = jobs.at(1).toObject().value(QStringLiteral("Tasks")).toArray();
@@ -273,7 +255,7 @@ TEST_F(CliDbTest, ExportedTasksComputeAsTheSavedOnes)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(csv);
     }
-    const Result calc = runCli({QStringLiteral("calc"), QStringLiteral("--json"), csvPath});
+    const CliResult calc = RunCli({QStringLiteral("calc"), QStringLiteral("--json"), csvPath});
     EXPECT_EQ(calc.exitCode, 0) << calc.err.toStdString();
 
     gDatabase = std::make_unique<CDatabase>();
@@ -299,7 +281,7 @@ TEST_F(CliDbTest, ExportedTasksComputeAsTheSavedOnes)
 TEST_F(CliDbTest, ExportTableForPeople)
 {
     const QString path = makeDatabase();
-    const Result r = runCli({QStringLiteral("db"), QStringLiteral("export"), path});
+    const CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("export"), path});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     for (const char* text : {"Job 2: Archive boxes", "(no tasks)", "Job 1: Palletising",
                              "  Analyst:         Aoife Ní Bhriain", "  Analysis date:   2026-12-15",
@@ -312,7 +294,7 @@ TEST_F(CliDbTest, ExportLeavesOutADamagedJobAndSaysSo)
     const QString path = makeDatabase();
     // A link to a task that is not stored.
     execSql(path, "INSERT INTO JobTasks (JobID, TaskID) VALUES (2, 999);");
-    const Result r = runCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--json"), path});
+    const CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--json"), path});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("jobs.bjd: job 2 \"Archive boxes\" left out: Its task 999 is not stored."))
         << r.err.toStdString();
@@ -327,7 +309,7 @@ TEST_F(CliDbTest, ExportGivesEmptyFieldsAsEmpty)
 {
     const QString path = makeDatabase();
     execSql(path, "UPDATE Jobs SET AnalysisDate = NULL, CLI = NULL, Analyst = NULL WHERE ID = 2;");
-    const Result r = runCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--json"), path});
+    const CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--json"), path});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonObject job = QJsonDocument::fromJson(r.out).array().at(0).toObject();
     EXPECT_EQ(job.value(QStringLiteral("JobTitle")).toString(), QStringLiteral("Archive boxes"));
@@ -344,7 +326,7 @@ TEST_F(CliDbTest, ExportRefusesWhatIsNotAJobDatabase)
         f.write("not a database\n");
     }
     for (const QString& path : {text, dir.filePath(QStringLiteral("missing.bjd"))}) {
-        const Result r = runCli({QStringLiteral("db"), QStringLiteral("export"), path});
+        const CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("export"), path});
         EXPECT_EQ(r.exitCode, 2) << path.toStdString();
         EXPECT_FALSE(r.err.isEmpty());
         EXPECT_EQ(r.out, QByteArray());
@@ -391,7 +373,7 @@ TEST_F(CliDbTest, BackupCopiesAFileInUseAndNeverOverwrites)
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     const QString copy = dir.filePath(QStringLiteral("copy.bjd"));
-    Result r = runCli({QStringLiteral("db"), QStringLiteral("backup"), path, copy});
+    CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("backup"), path, copy});
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -403,7 +385,7 @@ TEST_F(CliDbTest, BackupCopiesAFileInUseAndNeverOverwrites)
         EXPECT_FALSE(QFileInfo::exists(copy + QLatin1String(side))) << side;
 
     const QByteArray before = [&] { QFile f(copy); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-    r = runCli({QStringLiteral("db"), QStringLiteral("backup"), path, copy});
+    r = RunCli({QStringLiteral("db"), QStringLiteral("backup"), path, copy});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("exists already; a backup never overwrites a file")) << r.err.toStdString();
     QFile f(copy);
@@ -424,7 +406,7 @@ TEST_F(CliDbTest, BackupCopiesAFileInUseAndNeverOverwrites)
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);
-        r = runCli({QStringLiteral("db"), QStringLiteral("backup"), path, c.copy});
+        r = RunCli({QStringLiteral("db"), QStringLiteral("backup"), path, c.copy});
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains(c.message.toUtf8())) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains("exists already")) << r.err.toStdString();
@@ -458,7 +440,7 @@ TEST_F(CliDbTest, BackupAfterACrashMidSaveHoldsTheCommittedJobs)
     ASSERT_TRUE(QFileInfo(path + QStringLiteral("-journal")).size() > 0);
 
     const QString copy = dir.filePath(QStringLiteral("copy.bjd"));
-    const Result r = runCli({QStringLiteral("db"), QStringLiteral("backup"), path, copy});
+    const CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("backup"), path, copy});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(countRows(copy, "SELECT count(*) FROM Jobs"), 2);
     EXPECT_TRUE(CheckJobDatabase(copy).isEmpty());
@@ -482,7 +464,7 @@ QJsonArray withoutIds(const QByteArray& json)
 
 QByteArray exportJson(const QString& path)
 {
-    const Result r = runCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--json"), path});
+    const CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--json"), path});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     return r.out;
 }
@@ -493,7 +475,7 @@ TEST_F(CliDbTest, CopyGivesANewFileEveryJobWithItsTasks)
 {
     const QString path = makeDatabase();
     const QString copy = dir.filePath(QStringLiteral("copy.bjd"));
-    Result r = runCli({QStringLiteral("db"), QStringLiteral("copy"), path, copy});
+    CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), path, copy});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, (copy + QStringLiteral(": 2 jobs, 2 tasks and 2 links copied from ") + path
                       + QLatin1Char('\n'))
@@ -504,7 +486,7 @@ TEST_F(CliDbTest, CopyGivesANewFileEveryJobWithItsTasks)
     EXPECT_TRUE(CheckJobDatabase(copy).isEmpty());
 
     // Into a job database that holds jobs already: they stay, the copy adds.
-    r = runCli({QStringLiteral("db"), QStringLiteral("copy"), path, copy});
+    r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), path, copy});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(withoutIds(exportJson(copy)).size(), 4);
 
@@ -519,7 +501,7 @@ TEST_F(CliDbTest, CopyGivesANewFileEveryJobWithItsTasks)
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);
-        r = runCli({QStringLiteral("db"), QStringLiteral("copy"), c.source, c.target});
+        r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), c.source, c.target});
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
     }
@@ -530,12 +512,12 @@ TEST_F(CliDbTest, CopyGivesANewFileEveryJobWithItsTasks)
     // file made for it goes again.
     execSql(path, "UPDATE Tasks SET LC = 'heavy' WHERE Taskname = 'Caisse é';");
     const QString failed = dir.filePath(QStringLiteral("failed.bjd"));
-    r = runCli({QStringLiteral("db"), QStringLiteral("copy"), path, failed});
+    r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), path, failed});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("nothing was copied")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("field LC")) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(failed));
-    r = runCli({QStringLiteral("db"), QStringLiteral("copy"), path, copy});
+    r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), path, copy});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(withoutIds(exportJson(copy)).size(), 4);
 }
@@ -555,7 +537,7 @@ TEST_F(CliDbTest, CopyRefusesWhatSaveRefusesAndTheSourceUnderAnotherName)
     // A target that holds a job already, changed as another program could.
     const auto target = [this](const char* name, const char* sql) {
         const QString t = dir.filePath(QString::fromLatin1(name));
-        EXPECT_EQ(runCli({QStringLiteral("db"), QStringLiteral("init"), t}).exitCode, 0);
+        EXPECT_EQ(RunCli({QStringLiteral("db"), QStringLiteral("init"), t}).exitCode, 0);
         execSql(t, "INSERT INTO Jobs (JobTitle) VALUES ('Theirs');");
         execSql(t, sql);
         return t;
@@ -591,7 +573,7 @@ TEST_F(CliDbTest, CopyRefusesWhatSaveRefusesAndTheSourceUnderAnotherName)
         const QString before = SameFile(c.target, path)
                                    ? QString()
                                    : QString::fromUtf8(exportJson(c.target));
-        const Result r = runCli({QStringLiteral("db"), QStringLiteral("copy"), path, c.target});
+        const CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), path, c.target});
         EXPECT_EQ(r.exitCode, 2) << r.out.toStdString();
         EXPECT_TRUE(r.err.contains("nothing was copied")) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
@@ -629,7 +611,7 @@ TEST_F(CliDbTest, AServerAddressThatCannotBeReadIsNeverEchoed)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const QString& action : {QStringLiteral("check"), QStringLiteral("export")}) {
-            const Result r = runCli({QStringLiteral("db"), action, c.uri});
+            const CliResult r = RunCli({QStringLiteral("db"), action, c.uri});
             EXPECT_NE(r.exitCode, 0);
             const QByteArray all = r.out + r.err;
             EXPECT_TRUE(all.contains("could not be read")) << all.toStdString();
@@ -670,7 +652,7 @@ TEST_F(CliDbTest, ExportCsvKeepsEscapeSequencesFromTheTerminalAndExactElsewhere)
                   "char(27) || '[2J' WHERE JobTitle = 'Palletising';");
     const QByteArray escapes = "Palletising\x1b]0;owned\x07\x1b[2J";
 
-    const Result piped = runCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--csv"), path});
+    const CliResult piped = RunCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--csv"), path});
     EXPECT_EQ(piped.exitCode, 0) << piped.err.toStdString();
     EXPECT_TRUE(piped.out.contains(escapes)) << piped.out.toStdString();
     const QString csv = dir.filePath(QStringLiteral("export.csv"));
@@ -679,10 +661,10 @@ TEST_F(CliDbTest, ExportCsvKeepsEscapeSequencesFromTheTerminalAndExactElsewhere)
     file.write(piped.out);
     file.close();
     const QString again = dir.filePath(QStringLiteral("again.bjd"));
-    EXPECT_EQ(runCli({QStringLiteral("db"), QStringLiteral("init"), again}).exitCode, 0);
-    const Result imported = runCli({QStringLiteral("db"), QStringLiteral("import"), again, csv});
+    EXPECT_EQ(RunCli({QStringLiteral("db"), QStringLiteral("init"), again}).exitCode, 0);
+    const CliResult imported = RunCli({QStringLiteral("db"), QStringLiteral("import"), again, csv});
     EXPECT_EQ(imported.exitCode, 0) << imported.err.toStdString();
-    EXPECT_TRUE(runCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--csv"), again})
+    EXPECT_TRUE(RunCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--csv"), again})
                     .out.contains(escapes));
 
     // On a terminal (script runs the command on a pseudo-terminal of its own).

@@ -2,6 +2,7 @@
 // stored job, and the failures that leave no PDF behind.
 
 #include "cli_band_cases.h"
+#include "cli_harness.h"
 #include "database.h"
 #include "job.h"
 #include "ole_date.h"
@@ -25,23 +26,6 @@ namespace {
 const QString Cli = QStringLiteral(BRENNOCK_CLI);
 const QString Example = QStringLiteral(TOOLS_EXAMPLES "/mixing-room.csv");
 
-struct Result {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Result run(const QStringList& args)
-{
-    QProcess p;
-    p.start(Cli, args);
-    EXPECT_TRUE(p.waitForStarted());
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
 QString PdfText(const QString& pdf)
 {
     QProcess p;
@@ -53,7 +37,7 @@ QString PdfText(const QString& pdf)
 // The CLI of a CSV file's tasks as `job` gives it.
 QString JobCli(const QString& csv)
 {
-    const Result r = run({QStringLiteral("job"), csv, QStringLiteral("--json")});
+    const CliText r = RunCliText({QStringLiteral("job"), csv, QStringLiteral("--json")});
     return QJsonDocument::fromJson(r.out.toUtf8()).object().value(QStringLiteral("CLI")).toString();
 }
 
@@ -86,7 +70,7 @@ protected:
     void SetUp() override
     {
         database = dir.filePath(QStringLiteral("jobs.bjd"));
-        ASSERT_EQ(run({QStringLiteral("db"), QStringLiteral("init"), database}).exitCode, 0);
+        ASSERT_EQ(RunCliText({QStringLiteral("db"), QStringLiteral("init"), database}).exitCode, 0);
         gDatabase = std::make_unique<CDatabase>();
         gDatabase->setdbName(database);
         for (int32_t* id : {&calculatedJob, &staleJob}) {
@@ -128,7 +112,7 @@ TEST_F(CliReport, JobAndReportGiveEachCliTheSameBandAndReason)
         f.write(cli_band::TaskCsvHeader + c.rows);
         f.close();
 
-        Result r = run({QStringLiteral("job"), csv, QStringLiteral("--json")});
+        CliText r = RunCliText({QStringLiteral("job"), csv, QStringLiteral("--json")});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         const QJsonObject job = QJsonDocument::fromJson(r.out.toUtf8()).object();
         EXPECT_EQ(job.value(QStringLiteral("CLI")).toString(), QString::fromLatin1(c.cli));
@@ -137,7 +121,7 @@ TEST_F(CliReport, JobAndReportGiveEachCliTheSameBandAndReason)
         EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reason))) << reason.toStdString();
         EXPECT_EQ(reason.isEmpty(), QByteArray(c.reason).isEmpty()) << reason.toStdString();
 
-        r = run({QStringLiteral("job"), csv});
+        r = RunCliText({QStringLiteral("job"), csv});
         const bool outside = QByteArray(c.bandKey) == "OutsideRange";
         EXPECT_TRUE(r.out.contains(QStringLiteral("\nCLI: %1\nBand: %2\n")
                                        .arg(QString::fromLatin1(c.cli),
@@ -147,7 +131,7 @@ TEST_F(CliReport, JobAndReportGiveEachCliTheSameBandAndReason)
         EXPECT_EQ(r.out.contains(QStringLiteral("Why: ") + reason), outside) << r.out.toStdString();
 
         const QString pdf = dir.filePath(QStringLiteral("band.pdf"));
-        r = run({QStringLiteral("report"), csv, QStringLiteral("-o"), pdf});
+        r = RunCliText({QStringLiteral("report"), csv, QStringLiteral("-o"), pdf});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         const QString text = PdfText(pdf);
         EXPECT_TRUE(text.contains(QStringLiteral("CLI = %1 %2")
@@ -162,10 +146,10 @@ TEST_F(CliReport, JobAndReportGiveEachCliTheSameBandAndReason)
 TEST_F(CliReport, CsvFileWithItsHeaderBecomesAReport)
 {
     const QString pdf = dir.filePath(QStringLiteral("mixing.pdf"));
-    const Result r = run({QStringLiteral("report"), Example, QStringLiteral("-o"), pdf, QStringLiteral("--title"),
-                          QStringLiteral("Mixing room, line 2"), QStringLiteral("--department"),
-                          QStringLiteral("Dry goods"), QStringLiteral("--analyst"), QStringLiteral("R. Okafor"),
-                          QStringLiteral("--date"), QStringLiteral("2026-12-15")});
+    const CliText r = RunCliText({QStringLiteral("report"), Example, QStringLiteral("-o"), pdf, QStringLiteral("--title"),
+                                 QStringLiteral("Mixing room, line 2"), QStringLiteral("--department"),
+                                 QStringLiteral("Dry goods"), QStringLiteral("--analyst"), QStringLiteral("R. Okafor"),
+                                 QStringLiteral("--date"), QStringLiteral("2026-12-15")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
     const QString text = PdfText(pdf);
@@ -185,8 +169,8 @@ TEST_F(CliReport, StoredJobIsRecomputedAndAStaleCliIsPointedOut)
     } cases[] = {{calculatedJob, false}, {staleJob, true}};
     for (const auto& c : cases) {
         const QString pdf = dir.filePath(QStringLiteral("job%1.pdf").arg(c.job));
-        const Result r = run({QStringLiteral("report"), database, QStringLiteral("--job"),
-                              QString::number(c.job), QStringLiteral("-o"), pdf});
+        const CliText r = RunCliText({QStringLiteral("report"), database, QStringLiteral("--job"),
+                                     QString::number(c.job), QStringLiteral("-o"), pdf});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(r.err.contains(QStringLiteral("the stored CLI is 0, but its stored tasks give 0.7927")), c.warned)
             << r.err.toStdString();
@@ -254,7 +238,7 @@ TEST_F(CliReport, FailuresExitWithStatusTwoAndLeaveNoPdf)
          QStringLiteral("goes with report only")},
     };
     for (const auto& c : cases) {
-        const Result r = run(c.args);
+        const CliText r = RunCliText(c.args);
         EXPECT_EQ(r.exitCode, 2) << c.what;
         EXPECT_TRUE(r.err.contains(c.message)) << c.what << ": " << r.err.toStdString();
         EXPECT_TRUE(outputFolderFiles().isEmpty()) << c.what;
@@ -303,7 +287,7 @@ TEST_F(CliReport, OnlyAFileOrANewNameIsWrittenAndEverythingElseIsRefusedWithItsR
             QFile f(c.target);
             return QFileInfo(c.target).isFile() && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
-        const Result r = run(c.args);
+        const CliText r = RunCliText(c.args);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         struct stat after {};
@@ -321,7 +305,7 @@ TEST_F(CliReport, OnlyAFileOrANewNameIsWrittenAndEverythingElseIsRefusedWithItsR
     const QString pdfLink = dir.filePath(QStringLiteral("report-link.pdf"));
     ASSERT_TRUE(QFile::link(pdf, pdfLink));
     for (const QString& target : {pdf, pdfLink}) {
-        const Result r = run({report, Example, o, target});
+        const CliText r = RunCliText({report, Example, o, target});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     }
     EXPECT_TRUE(QFileInfo(pdfLink).isSymLink());

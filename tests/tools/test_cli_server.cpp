@@ -1,6 +1,7 @@
 // brennock-cli on a team's job database on a PostgreSQL server: the same
 // commands with a URI where a file would go, and db copy between the two.
 
+#include "cli_harness.h"
 #include "database.h"
 #include "job.h"
 #include "job_database.h"
@@ -21,24 +22,6 @@ namespace {
 
 const QString Cli = QStringLiteral(BRENNOCK_CLI);
 
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Result runCli(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(Cli, args);
-    EXPECT_TRUE(p.waitForStarted());
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
-
 QJsonArray withoutIds(const QByteArray& json)
 {
     QJsonArray jobs = QJsonDocument::fromJson(json).array();
@@ -52,7 +35,7 @@ QJsonArray withoutIds(const QByteArray& json)
 
 QByteArray exportJson(const QString& name)
 {
-    const Result r = runCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--json"), name});
+    const CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--json"), name});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     return r.out;
 }
@@ -126,14 +109,14 @@ TEST_F(ServerTest, TheCommandsTakeAServerAndCopyEveryValueBothWays)
     QTemporaryDir dir;
     const QString file = makeFile(dir);
 
-    Result r = runCli({QStringLiteral("db"), QStringLiteral("init"), uri});
+    CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("init"), uri});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, (uri + QStringLiteral(": new job database created\n")).toUtf8());
-    r = runCli({QStringLiteral("db"), QStringLiteral("init"), uri});
+    r = RunCli({QStringLiteral("db"), QStringLiteral("init"), uri});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("already holds a job database")) << r.err.toStdString();
 
-    r = runCli({QStringLiteral("db"), QStringLiteral("copy"), file, uri});
+    r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), file, uri});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.endsWith(": 3 jobs, 3 tasks and 3 links copied from " + file.toUtf8() + "\n"))
         << r.out.toStdString();
@@ -142,29 +125,29 @@ TEST_F(ServerTest, TheCommandsTakeAServerAndCopyEveryValueBothWays)
     EXPECT_EQ(withoutIds(exportJson(uri)), expected);
     // The plain export reads alike too, IDs and all: both were filled in the
     // same order.
-    const Result plainFile = runCli({QStringLiteral("db"), QStringLiteral("export"), file});
-    const Result plainServer = runCli({QStringLiteral("db"), QStringLiteral("export"), uri});
+    const CliResult plainFile = RunCli({QStringLiteral("db"), QStringLiteral("export"), file});
+    const CliResult plainServer = RunCli({QStringLiteral("db"), QStringLiteral("export"), uri});
     EXPECT_EQ(plainServer.out, plainFile.out);
     {
         // The server gave them in one result (qryExportJobs); without it, a
         // query a job and a task gives the same.
         ServerAdmin admin(database);
         admin.exec(QStringLiteral("DELETE FROM brennock.\"StoredQueries\" WHERE \"Name\" = 'qryExportJobs'"));
-        EXPECT_EQ(runCli({QStringLiteral("db"), QStringLiteral("export"), uri}).out, plainFile.out);
+        EXPECT_EQ(RunCli({QStringLiteral("db"), QStringLiteral("export"), uri}).out, plainFile.out);
         EXPECT_EQ(withoutIds(exportJson(uri)), expected);
-        r = runCli({QStringLiteral("db"), QStringLiteral("upgrade"), uri});
+        r = RunCli({QStringLiteral("db"), QStringLiteral("upgrade"), uri});
         EXPECT_TRUE(r.out.endsWith(": added the stored query qryExportJobs\n")) << r.out.toStdString();
     }
 
     // The report of a stored job, from the server as from the file; a CLI
     // stored without Calculate Job is pointed out alike, each naming its own.
     const QString jobId = QJsonDocument::fromJson(exportJson(file)).array()[0].toObject()[QStringLiteral("ID")].toString();
-    Result reports[2];
+    CliResult reports[2];
     const QString sources[2] = {file, uri};
     for (int i = 0; i < 2; ++i) {
         const QString pdf = dir.filePath(QStringLiteral("report%1.pdf").arg(i));
-        reports[i] = runCli({QStringLiteral("report"), sources[i], QStringLiteral("--job"), jobId,
-                             QStringLiteral("-o"), pdf});
+        reports[i] = RunCli({QStringLiteral("report"), sources[i], QStringLiteral("--job"), jobId,
+                            QStringLiteral("-o"), pdf});
         QFile written(pdf);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << reports[i].err.toStdString();
         EXPECT_TRUE(written.read(5) == "%PDF-");
@@ -174,13 +157,13 @@ TEST_F(ServerTest, TheCommandsTakeAServerAndCopyEveryValueBothWays)
               QString::fromUtf8(reports[0].err).replace(file, QStringLiteral("DB")));
 
     const QString back = dir.filePath(QStringLiteral("back.bjd"));
-    r = runCli({QStringLiteral("db"), QStringLiteral("copy"), uri, back});
+    r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), uri, back});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(withoutIds(exportJson(back)), expected);
 
     // Sound, but for the CLIs the fixture stored without Calculate Job, which
     // the check recomputes from the stored tasks.
-    r = runCli({QStringLiteral("db"), QStringLiteral("check"), uri});
+    r = RunCli({QStringLiteral("db"), QStringLiteral("check"), uri});
     EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
     const QList<QByteArray> lines = r.out.trimmed().split('\n');
     EXPECT_EQ(lines.size(), 2) << r.out.toStdString();
@@ -188,9 +171,9 @@ TEST_F(ServerTest, TheCommandsTakeAServerAndCopyEveryValueBothWays)
         EXPECT_TRUE(line.contains("\" has the CLI ") && line.contains(", but its stored tasks give "))
             << line.toStdString();
     EXPECT_TRUE(r.out.contains("\"Palletising\" has the CLI 2.0579, but")) << r.out.toStdString();
-    r = runCli({QStringLiteral("db"), QStringLiteral("copy"), uri, uri});
+    r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), uri, uri});
     EXPECT_EQ(r.exitCode, 2);
-    r = runCli({QStringLiteral("db"), QStringLiteral("backup"), uri, dir.filePath(QStringLiteral("b.bjd"))});
+    r = RunCli({QStringLiteral("db"), QStringLiteral("backup"), uri, dir.filePath(QStringLiteral("b.bjd"))});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("pg_dump")) << r.err.toStdString();
 }
@@ -222,23 +205,23 @@ TEST_F(ServerTest, ServerFailuresAreClearAndNeverShowThePassword)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const QString& action : {QStringLiteral("check"), QStringLiteral("export")}) {
-            const Result r = runCli({QStringLiteral("db"), action, c.uri}, noPassword);
+            const CliResult r = RunCli({QStringLiteral("db"), action, c.uri}, {.env = noPassword});
             EXPECT_EQ(r.exitCode, action == QLatin1String("check") ? 1 : 2);
             const QByteArray all = r.out + r.err;
             EXPECT_TRUE(all.contains(c.message)) << all.toStdString();
             EXPECT_FALSE(all.contains(secret.toUtf8())) << all.toStdString();
             EXPECT_FALSE(all.contains(TeamRoles::password(TeamRoles::Ann).toUtf8()));
         }
-        const Result r = runCli({QStringLiteral("report"), c.uri, QStringLiteral("--job"), QStringLiteral("1"),
-                                 QStringLiteral("-o"), QDir::temp().filePath(QStringLiteral("never.pdf"))},
-                                noPassword);
+        const CliResult r = RunCli({QStringLiteral("report"), c.uri, QStringLiteral("--job"), QStringLiteral("1"),
+                                   QStringLiteral("-o"), QDir::temp().filePath(QStringLiteral("never.pdf"))},
+                                  {.env = noPassword});
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_FALSE((r.out + r.err).contains(secret.toUtf8())) << r.err.toStdString();
     }
     // The right password in the URI works, and is not shown either.
     const QString right = ServerUri(database, QStringLiteral("ann"), TeamRoles::password(TeamRoles::Ann));
-    const Result r = runCli({QStringLiteral("db"), QStringLiteral("check"), right}, noPassword);
+    const CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("check"), right}, {.env = noPassword});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_FALSE(r.out.contains(TeamRoles::password(TeamRoles::Ann).toUtf8())) << r.out.toStdString();
 }
@@ -248,10 +231,10 @@ TEST_F(ServerTest, UpgradeAndCsvImportOnAServer)
 {
     QTemporaryDir dir;
     const QString file = makeFile(dir);
-    Result r = runCli({QStringLiteral("db"), QStringLiteral("init"), uri});
+    CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("init"), uri});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
 
-    r = runCli({QStringLiteral("db"), QStringLiteral("upgrade"), uri});
+    r = RunCli({QStringLiteral("db"), QStringLiteral("upgrade"), uri});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(": up to date")) << r.out.toStdString();
 
@@ -259,21 +242,21 @@ TEST_F(ServerTest, UpgradeAndCsvImportOnAServer)
     // not sound; an upgrade puts it back all the same.
     ServerAdmin admin(database);
     admin.exec(QStringLiteral("DELETE FROM brennock.\"StoredQueries\" WHERE \"Name\" = 'qryGetJobTree'"));
-    r = runCli({QStringLiteral("db"), QStringLiteral("check"), uri});
+    r = RunCli({QStringLiteral("db"), QStringLiteral("check"), uri});
     EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("qryGetJobTree")) << r.out.toStdString();
-    r = runCli({QStringLiteral("db"), QStringLiteral("upgrade"), uri});
+    r = RunCli({QStringLiteral("db"), QStringLiteral("upgrade"), uri});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.endsWith(": added the stored query qryGetJobTree\n")) << r.out.toStdString();
     EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM brennock.\"StoredQueries\"")),
               QString::number(ServerJobDatabaseCatalogue().size()));
-    r = runCli({QStringLiteral("db"), QStringLiteral("check"), uri});
+    r = RunCli({QStringLiteral("db"), QStringLiteral("check"), uri});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains("note:")) << r.out.toStdString();
 
     // The file's jobs through CSV into the server; each job is saved with the
     // CLI its tasks give, so the export differs from the file's only there.
-    r = runCli({QStringLiteral("db"), QStringLiteral("export"), file, QStringLiteral("--csv")});
+    r = RunCli({QStringLiteral("db"), QStringLiteral("export"), file, QStringLiteral("--csv")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QString csv = dir.filePath(QStringLiteral("jobs.csv"));
     {
@@ -281,10 +264,10 @@ TEST_F(ServerTest, UpgradeAndCsvImportOnAServer)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(r.out);
     }
-    r = runCli({QStringLiteral("db"), QStringLiteral("import"), uri, csv});
+    r = RunCli({QStringLiteral("db"), QStringLiteral("import"), uri, csv});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.count('\n'), 2) << r.out.toStdString();
-    r = runCli({QStringLiteral("db"), QStringLiteral("check"), uri});
+    r = RunCli({QStringLiteral("db"), QStringLiteral("check"), uri});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM brennock.\"Tasks\"")), QStringLiteral("3"));
 }
@@ -298,7 +281,7 @@ TEST_F(ServerTest, CopyRefusesTheSourceUnderAnotherNameAndATargetWithATrigger)
     createJobDatabase();
     QTemporaryDir dir;
     const QString file = makeFile(dir);
-    Result r = runCli({QStringLiteral("db"), QStringLiteral("copy"), file, uri});
+    CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), file, uri});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonArray stored = withoutIds(exportJson(uri));
 
@@ -337,7 +320,7 @@ TEST_F(ServerTest, CopyRefusesTheSourceUnderAnotherNameAndATargetWithATrigger)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        r = runCli({QStringLiteral("db"), QStringLiteral("copy"), c.source, c.target});
+        r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), c.source, c.target});
         EXPECT_EQ(r.exitCode, 2) << r.out.toStdString();
         EXPECT_TRUE(r.err.contains("nothing was copied")) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();

@@ -2,6 +2,7 @@
 // reads it (tests/tools/read_xlsx.py: the zip's sheet XML, with Python's
 // standard library).
 
+#include "cli_harness.h"
 #include "database.h"
 #include "job.h"
 #include "job_database.h"
@@ -30,27 +31,10 @@ static void PrintTo(const QString& text, std::ostream* os)
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Result run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForStarted()) << program.toStdString();
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
-
 // The workbook's sheets by name: each a list of rows, each a list of cells.
 QHash<QString, QJsonArray> readWorkbook(const QString& path, int* formulas = nullptr)
 {
-    const Result r = run(QStringLiteral(PYTHON3), {QStringLiteral(XLSX_READER), path});
+    const CliResult r = RunProgram(QStringLiteral(PYTHON3), {QStringLiteral(XLSX_READER), path});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonObject book = QJsonDocument::fromJson(r.out).object();
     QHash<QString, QJsonArray> sheets;
@@ -164,8 +148,8 @@ TEST_F(CliXlsxTest, TheWorkbookHoldsTheJobsAndTasksAsASpreadsheetReadsThem)
 {
     const QString db = makeDatabase();
     const QString xlsx = dir.filePath(QStringLiteral("jobs.xlsx"));
-    const Result r = run(QStringLiteral(BRENNOCK_CLI),
-                         {QStringLiteral("db"), QStringLiteral("export"), db, QStringLiteral("--xlsx"), xlsx});
+    const CliResult r = RunProgram(QStringLiteral(BRENNOCK_CLI),
+                                   {QStringLiteral("db"), QStringLiteral("export"), db, QStringLiteral("--xlsx"), xlsx});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, (xlsx + QStringLiteral(": 3 jobs with 3 tasks written\n")).toUtf8());
     EXPECT_EQ(r.err, QByteArray());
@@ -236,8 +220,8 @@ TEST_F(CliXlsxTest, AFailedExportLeavesNoFileAndAGoodOneReplacesTheOld)
 {
     const QString db = makeDatabase();
     const QString gone = dir.filePath(QStringLiteral("gone/jobs.xlsx"));
-    Result r = run(QStringLiteral(BRENNOCK_CLI),
-                   {QStringLiteral("db"), QStringLiteral("export"), db, QStringLiteral("--xlsx"), gone});
+    CliResult r = RunProgram(QStringLiteral(BRENNOCK_CLI),
+                             {QStringLiteral("db"), QStringLiteral("export"), db, QStringLiteral("--xlsx"), gone});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("gone/jobs.xlsx: cannot be written")) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(gone));
@@ -249,8 +233,8 @@ TEST_F(CliXlsxTest, AFailedExportLeavesNoFileAndAGoodOneReplacesTheOld)
         f.write("old");
     }
     ::chmod(QFile::encodeName(old).constData(), 0640);
-    r = run(QStringLiteral(BRENNOCK_CLI),
-            {QStringLiteral("db"), QStringLiteral("export"), db, QStringLiteral("--xlsx"), old});
+    r = RunProgram(QStringLiteral(BRENNOCK_CLI),
+                   {QStringLiteral("db"), QStringLiteral("export"), db, QStringLiteral("--xlsx"), old});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(readWorkbook(old).value(QStringLiteral("Jobs")).size(), 4);
     struct stat info {};
@@ -260,8 +244,8 @@ TEST_F(CliXlsxTest, AFailedExportLeavesNoFileAndAGoodOneReplacesTheOld)
               QStringList({"jobs.bjd", "old.xlsx"}))
         << "no temporary file left";
 
-    const Result both = run(QStringLiteral(BRENNOCK_CLI), {QStringLiteral("db"), QStringLiteral("export"), db,
-                                                           QStringLiteral("--csv"), QStringLiteral("--xlsx"), old});
+    const CliResult both = RunProgram(QStringLiteral(BRENNOCK_CLI), {QStringLiteral("db"), QStringLiteral("export"), db,
+                                                                     QStringLiteral("--csv"), QStringLiteral("--xlsx"), old});
     EXPECT_EQ(both.exitCode, 2);
     EXPECT_TRUE(both.err.contains("db export writes one of --json, --csv and --xlsx")) << both.err.toStdString();
 }

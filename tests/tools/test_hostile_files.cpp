@@ -2,12 +2,13 @@
 // with the exit status and the message it should, and leaves its input as it
 // was. The input files are made afresh for every run by make_hostile_files.sh.
 
+#include "cli_harness.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -29,27 +30,6 @@ namespace {
 const QString Cli = QStringLiteral(BRENNOCK_CLI);
 const QString Script = QStringLiteral(HOSTILE_FILES_SCRIPT);
 const QString DataDir = QStringLiteral(TOOLS_TEST_DATA);
-
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-    qint64 ms = 0;
-};
-
-Result run(const QString& program, const QStringList& args, const QString& workDir)
-{
-    QProcess p;
-    p.setWorkingDirectory(workDir);
-    QElapsedTimer timer;
-    timer.start();
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForStarted()) << program.toStdString();
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(120000)) << args.join(' ').toStdString();
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError(), timer.elapsed()};
-}
 
 // What "left as it was" is checked on: the bytes of a regular file and of
 // the log (-wal) or journal beside it; for anything else its type alone.
@@ -76,10 +56,10 @@ protected:
     {
         folder = new QTemporaryDir;
         ASSERT_TRUE(folder->isValid());
-        const Result made = run(QStringLiteral("bash"),
-                                {Script, Cli, QFileInfo(Cli).dir().filePath(QStringLiteral("FMMult.dat")),
-                                 folder->path()},
-                                folder->path());
+        const CliResult made = RunProgram(QStringLiteral("bash"),
+                                          {Script, Cli, QFileInfo(Cli).dir().filePath(QStringLiteral("FMMult.dat")),
+                                           folder->path()},
+                                          {.workDir = folder->path()});
         ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     }
     static void TearDownTestSuite()
@@ -205,7 +185,7 @@ TEST_F(HostileFiles, EachEndsWithItsMessageAndLeavesTheFileAsItWas)
             ASSERT_TRUE(QFile::copy(Cli, program));
         }
         const QByteArray before = fingerprint(path);
-        const Result r = run(program, args, dir);
+        const CliResult r = RunProgram(program, args, {.workDir = dir});
         EXPECT_EQ(r.exitCode, c.exit) << r.err.toStdString();
         const QByteArray all = r.out + r.err;
         for (const char* m : c.messages)
@@ -367,7 +347,7 @@ TEST(FileSizeLimit, OutputAndBackupBeyondItEndWithAMessage)
     const QString tasks = dir.filePath(QStringLiteral("tasks.csv"));
     writeTasks(tasks, 600);
     const QString jobs = dir.filePath(QStringLiteral("jobs.bjd"));
-    ASSERT_EQ(run(Cli, {QStringLiteral("db"), QStringLiteral("init"), jobs}, dir.path()).exitCode, 0);
+    ASSERT_EQ(RunCli({QStringLiteral("db"), QStringLiteral("init"), jobs}, {.workDir = dir.path()}).exitCode, 0);
     {
         // A job database larger than the limit below.
         QProcess p;
@@ -393,9 +373,9 @@ TEST(FileSizeLimit, OutputAndBackupBeyondItEndWithAMessage)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // 64 blocks of 512 bytes.
-        const Result r = run(QStringLiteral("bash"),
-                             {QStringLiteral("-c"), QStringLiteral("ulimit -f 64; ") + c.command, Cli},
-                             dir.path());
+        const CliResult r = RunProgram(QStringLiteral("bash"),
+                                       {QStringLiteral("-c"), QStringLiteral("ulimit -f 64; ") + c.command, Cli},
+                                       {.workDir = dir.path()});
         EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
         EXPECT_TRUE(QString::fromUtf8(r.err).contains(c.message)) << r.err.toStdString();
     }

@@ -14,6 +14,8 @@
 #include "number_text.h"
 #include "ole_date.h"
 #include "task.h"
+#include "worksheet_driver.h"
+#include "worksheet_pane.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -42,21 +44,14 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace program_fixture {
 
-struct Task {
-    QString name;
-    // Boxes 0..7, 9, 10 (index 8 unused): avg, max, HO, VO, HD, VD, AO, AD, -, freq, dur.
-    std::array<QString, 11> boxes;
-    QString coupling;
-};
-
-inline Task MakeTask(const QString& name, const QString& avg, const QString& max, const QString& freq)
+inline TaskEntry MakeTask(const QString& name, const QString& avg, const QString& max, const QString& freq)
 {
     return {name, {avg, max, "12", "20", "16", "50", "30", "60", {}, freq, "1.5"}, "Fair"};
 }
 
-inline const Task A = MakeTask("Lift carton", "22", "30", "2");
-inline const Task B = MakeTask("Stack tray", "15.5", "18", "4.5");
-inline const Task C = MakeTask("Load pallet", "30", "41", "0.2");
+inline const TaskEntry A = MakeTask("Lift carton", "22", "30", "2");
+inline const TaskEntry B = MakeTask("Stack tray", "15.5", "18", "4.5");
+inline const TaskEntry C = MakeTask("Load pallet", "30", "41", "0.2");
 
 inline int64_t CountRows(const QString& path, const char* table)
 {
@@ -129,22 +124,8 @@ protected:
         open();
     }
 
-    void enter(const Task& t)
-    {
-        w().txtTask[11]->setText(t.name);
-        for (int i = 0; i <= 10; ++i) {
-            if (i != 8)
-                w().txtTask[i]->setText(t.boxes[i]);
-        }
-        w().cboTask->setCurrentIndex(w().cboTask->findText(t.coupling));
-    }
-
-    void addTask(const Task& t)
-    {
-        enter(t);
-        w().cmdTasks_Click(frmMain::CalculateTask);
-        w().cmdTasks_Click(frmMain::AddTaskToJob);
-    }
+    void enter(const TaskEntry& t) { WorksheetDriver(w()).enter(t); }
+    void addTask(const TaskEntry& t) { WorksheetDriver(w()).addTask(t); }
 
     void fillHeader(const QString& date)
     {
@@ -156,7 +137,7 @@ protected:
     }
 
     // What the window computes for a task at a load constant.
-    static CTask Computed(const Task& t, int16_t lc)
+    static CTask Computed(const TaskEntry& t, int16_t lc)
     {
         CTask task;
         task.setLC(lc);
@@ -174,7 +155,7 @@ protected:
         return task;
     }
 
-    static QString TaskNodeText(const Task& t, const char* unit)
+    static QString TaskNodeText(const TaskEntry& t, const char* unit)
     {
         return t.name + "  Avg. Weight = " + t.boxes[0] + unit + "  Maximum Wgt. = " + t.boxes[1] + unit +
                "   Frequency = " + t.boxes[9] + " Lifts per minute";

@@ -9,6 +9,7 @@
 #include "job_tree_model.h"
 #include "unsaved_work.h"
 #include "whole_text.h"
+#include "worksheet_pane.h"
 
 #include <QApplication>
 #include <QStatusBar>
@@ -24,19 +25,14 @@ protected:
     void enterTask(const CTask& t)
     {
         (t.LC() == 23 ? cmd->menu->mnuWeightKg : cmd->menu->mnuWeightLbs)->trigger();
-        w().txtTask[11]->setText(t.Name());
-        const QString boxes[] = {SingleToText(t.AvgWgt()),        SingleToText(t.MaxWgt()),
-                                 IntegerToText(t.HorizonOrigin()), IntegerToText(t.VertOrigin()),
-                                 IntegerToText(t.HorizonDest()),   IntegerToText(t.VertDest()),
-                                 IntegerToText(t.AngleOrigin()),   IntegerToText(t.AngleDest()),
-                                 QString(),                        CurrencyToText(t.Frequency()),
-                                 SingleToText(t.Duration())};
-        for (int i = 0; i <= 10; ++i) {
-            if (i != 8)
-                w().txtTask[i]->setText(boxes[i]);
-        }
-        w().cboTask->setCurrentIndex(w().cboTask->findText(t.Coupling()));
-        w().chkDestControl->setChecked(t.DestControl());
+        WorksheetDriver(w()).enter({t.Name(),
+                                    {SingleToText(t.AvgWgt()), SingleToText(t.MaxWgt()),
+                                     IntegerToText(t.HorizonOrigin()), IntegerToText(t.VertOrigin()),
+                                     IntegerToText(t.HorizonDest()), IntegerToText(t.VertDest()),
+                                     IntegerToText(t.AngleOrigin()), IntegerToText(t.AngleDest()), QString(),
+                                     CurrencyToText(t.Frequency()), SingleToText(t.Duration())},
+                                    t.Coupling(),
+                                    t.DestControl()});
     }
 
     void addTaskOf(const CTask& t)
@@ -116,7 +112,7 @@ TEST_F(BandAndUnit, EachCliIsJudgedAlikeWhereverTheWindowShowsIt)
 
 // A task keeps the unit it was entered in: shown in the entry row (taken out
 // of the grid, loaded from the task list, or from a job opened whole), it
-// brings its load constant into the Weight menu, and Calculate Task computes
+// brings its load constant into the Weight menu, and Calculate TaskEntry computes
 // it as it was stored. Only a choice in the menu changes the unit.
 TEST_F(BandAndUnit, AKilogramTaskStaysInKilogramsWhileTheMenuSaysLbs)
 {
@@ -138,7 +134,7 @@ TEST_F(BandAndUnit, AKilogramTaskStaysInKilogramsWhileTheMenuSaysLbs)
         EXPECT_EQ(w().varLC, 23);
         w().cmdTasks_Click(frmMain::CalculateTask);
         EXPECT_EQ(w().job().Task().LC(), 23);
-        EXPECT_EQ(w().lblTask[12]->text(), stli);
+        EXPECT_EQ(w().lblTask[WorksheetPane::STLIResult]->text(), stli);
     };
 
     cmd->menu->mnuWeightLbs->trigger();
@@ -164,7 +160,7 @@ TEST_F(BandAndUnit, AKilogramTaskStaysInKilogramsWhileTheMenuSaysLbs)
     EXPECT_EQ(w().varLC, 51);
     w().cmdTasks_Click(frmMain::CalculateTask);
     EXPECT_EQ(w().job().Task().LC(), 51);
-    EXPECT_NE(w().lblTask[12]->text(), stli);
+    EXPECT_NE(w().lblTask[WorksheetPane::STLIResult]->text(), stli);
 }
 
 // A job of pounds and kilograms names each task's unit in the grid; a job of
@@ -179,7 +175,7 @@ TEST_F(BandAndUnit, AMixedJobShowsEachTasksUnitInTheGrid)
     addTask(B);
     EXPECT_EQ(shown->index(0, JobGrid::ColName).data().toString(), A.name + QStringLiteral(" (kg)"));
     EXPECT_EQ(shown->index(1, JobGrid::ColName).data().toString(), B.name + QStringLiteral(" (lb)"));
-    EXPECT_EQ(w().grdJob.text(1, JobGrid::ColName), A.name) << "the grid's own text is the name";
+    EXPECT_EQ(w().work().grid().text(1, JobGrid::ColName), A.name) << "the grid's own text is the name";
 
     // Taking the only kilogram task out leaves a job of one unit.
     w().grdJob_Click(1);

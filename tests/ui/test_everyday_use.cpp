@@ -15,6 +15,7 @@
 #include "stored_query.h"
 #include "number_text.h"
 #include "ole_date.h"
+#include "worksheet_pane.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -137,17 +138,17 @@ TEST_F(EverydayUse, TheWorksheetButtonsHaveKeysNamedInTheirTooltips)
     w().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
     enter(MakeTask("Lift carton", "22", "2"));
-    w().txtTask[0]->setFocus();
-    QTest::keyClick(w().txtTask[0], Qt::Key_Return);  // Calculate Task
+    w().txtTask[WorksheetPane::AvgWeightBox]->setFocus();
+    QTest::keyClick(w().txtTask[WorksheetPane::AvgWeightBox], Qt::Key_Return);  // Calculate Task
     ASSERT_TRUE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled()) << prompts().join(QLatin1Char('\n')).toStdString();
-    QTest::keyClick(w().txtTask[0], Qt::Key_A, Qt::AltModifier);
+    QTest::keyClick(w().txtTask[WorksheetPane::AvgWeightBox], Qt::Key_A, Qt::AltModifier);
     EXPECT_EQ(w().job().TaskCount(), 1);
-    QTest::keyClick(w().txtTask[0], Qt::Key_J, Qt::AltModifier);
+    QTest::keyClick(w().txtTask[WorksheetPane::AvgWeightBox], Qt::Key_J, Qt::AltModifier);
     EXPECT_FALSE(w().lblCLI->text().isEmpty());
     w().grdJob_Click(1);
-    QTest::keyClick(w().txtTask[0], Qt::Key_R, Qt::AltModifier);
+    QTest::keyClick(w().txtTask[WorksheetPane::AvgWeightBox], Qt::Key_R, Qt::AltModifier);
     EXPECT_EQ(w().job().TaskCount(), 0);
-    EXPECT_TRUE(w().txtTask[11]->text().isEmpty()) << "the task taken out was dropped";
+    EXPECT_TRUE(w().txtTask[WorksheetPane::NameBox]->text().isEmpty()) << "the task taken out was dropped";
     EXPECT_TRUE(messages.messages.empty()) << prompts().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -256,7 +257,7 @@ TEST_F(EverydayUse, CopyAndPasteSpeakTheLocalesDecimalSeparator)
         EXPECT_EQ(cells[0], QStringLiteral("'=SUM(A1)")) << "still no formula";
         EXPECT_EQ(cells[3], QStringLiteral("4") + point + QStringLiteral("5"));  // Freq
         EXPECT_EQ(cells[4], QStringLiteral("1") + point + QStringLiteral("5"));  // Dur
-        EXPECT_EQ(cells[2], w().grdJob.text(1, JobGrid::ColSTLI).replace(QLatin1Char('.'), point));
+        EXPECT_EQ(cells[2], w().work().grid().text(1, JobGrid::ColSTLI).replace(QLatin1Char('.'), point));
         for (const QString& cell : cells.mid(1))
             EXPECT_TRUE(point == QLatin1String(".") || !cell.contains(QLatin1Char('.'))) << cell.toStdString();
 
@@ -267,7 +268,7 @@ TEST_F(EverydayUse, CopyAndPasteSpeakTheLocalesDecimalSeparator)
 
     useLocale(QLocale(QLocale::German, QLocale::Germany));
     for (QLineEdit* box : w().txtTask) {
-        if (!box || box == w().txtTask[11])
+        if (!box || box == w().txtTask[WorksheetPane::NameBox])
             continue;
         SCOPED_TRACE(box->objectName().toStdString());
         box->clear();

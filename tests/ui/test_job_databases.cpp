@@ -6,6 +6,7 @@
 
 #include "all_jobs_pane.h"
 #include "job.h"
+#include "worksheet_pane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,7 +94,7 @@ TEST_F(JobDatabases, SwitchingSettlesUnsavedWorkFirst)
         if (c.changes) {
             unsavedJob();
             w().grdJob_Click(1);  // one task out of its row, back in the entry
-            ASSERT_FALSE(w().grdJob.Enabled());
+            ASSERT_FALSE(w().work().grid().Enabled());
         }
         messages.messages.clear();
         messages.answer = c.answer;
@@ -118,9 +119,9 @@ TEST_F(JobDatabases, SwitchingSettlesUnsavedWorkFirst)
         if (c.switched) {
             EXPECT_EQ(Canonical(databaseName()), Canonical(other));
             EXPECT_EQ(w().job().TaskCount(), 0);
-            EXPECT_TRUE(w().grdJob.text(1, JobGrid::ColName).isEmpty());
-            EXPECT_TRUE(w().grdJob.Enabled());
-            EXPECT_TRUE(w().txtTask[11]->text().isEmpty());
+            EXPECT_TRUE(w().work().grid().text(1, JobGrid::ColName).isEmpty());
+            EXPECT_TRUE(w().work().grid().Enabled());
+            EXPECT_TRUE(w().txtTask[WorksheetPane::NameBox]->text().isEmpty());
             EXPECT_TRUE(header().txtInfo(JobHeaderPane::JobTitle).isEmpty());
             EXPECT_FALSE(changed());
             EXPECT_TRUE(w().windowTitle().contains("b.bjd")) << w().windowTitle().toStdString();
@@ -131,7 +132,7 @@ TEST_F(JobDatabases, SwitchingSettlesUnsavedWorkFirst)
         } else {
             EXPECT_EQ(Canonical(databaseName()), Canonical(path));
             EXPECT_EQ(w().job().TaskCount(), 1);
-            EXPECT_FALSE(w().txtTask[11]->text().isEmpty());
+            EXPECT_FALSE(w().txtTask[WorksheetPane::NameBox]->text().isEmpty());
             EXPECT_EQ(header().txtInfo(JobHeaderPane::JobTitle), "Palletiser");
             EXPECT_TRUE(changed());
             EXPECT_TRUE(w().windowTitle().contains("a.bjd")) << w().windowTitle().toStdString();

@@ -4,6 +4,7 @@
 
 #include "program_fixture.h"
 #include "sqlite_engine.h"
+#include "worksheet_pane.h"
 
 #include <QAction>
 #include <QMenu>
@@ -16,7 +17,7 @@ TEST_F(Program, JobSavedTwiceListedReopenedAndItsTaskLoaded)
     addTask(B);
     addTask(C);
     w().cmdTasks_Click(frmMain::CalculateJobCommand);
-    ASSERT_FALSE(w().curCLI.isZero());
+    ASSERT_FALSE(w().work().cli().isZero());
     fillHeader("12/15/2026");
 
     cmd->menu->mnuFileSave->trigger();
@@ -32,7 +33,7 @@ TEST_F(Program, JobSavedTwiceListedReopenedAndItsTaskLoaded)
     EXPECT_EQ(text(root()), "JOB DATA");
     ASSERT_EQ(tree().model()->rowCount(), 1);
     ASSERT_EQ(childCount(root()), 2);
-    const QString jobText = "Palletiser    CLI =  " + CurrencyToText(w().curCLI) + "    Analysis Date " +
+    const QString jobText = "Palletiser    CLI =  " + CurrencyToText(w().work().cli()) + "    Analysis Date " +
                             OleDateToText(DateToOle(QDate(2026, 12, 15)));
     for (int j = 0; j < 2; ++j) {
         const QModelIndex job = child(root(), j);
@@ -57,26 +58,26 @@ TEST_F(Program, JobSavedTwiceListedReopenedAndItsTaskLoaded)
     EXPECT_EQ(header().txtInfo(4), "Cartons from the line\nto the pallet");
     EXPECT_EQ(listNames(), (QStringList{A.name, B.name, C.name}));
     EXPECT_EQ(w().job().TaskCount(), 0);
-    EXPECT_TRUE(w().grdJob.text(1, JobGrid::ColName).isEmpty());
-    EXPECT_FALSE(w().grdJob.text(0, JobGrid::ColName).isEmpty()) << "header row laid out again";
-    EXPECT_TRUE(w().txtTask[11]->text().isEmpty());
+    EXPECT_TRUE(w().work().grid().text(1, JobGrid::ColName).isEmpty());
+    EXPECT_FALSE(w().work().grid().text(0, JobGrid::ColName).isEmpty()) << "header row laid out again";
+    EXPECT_TRUE(w().txtTask[WorksheetPane::NameBox]->text().isEmpty());
 
     // The stored task comes with its own load constant, whatever the mode.
     list().setCurrentRow(1);
     list().lstTasks_Click();
-    EXPECT_EQ(w().txtTask[11]->text(), B.name);
-    EXPECT_EQ(w().txtTask[0]->text(), B.boxes[0]);
-    EXPECT_EQ(w().txtTask[9]->text(), B.boxes[9]);
+    EXPECT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), B.name);
+    EXPECT_EQ(w().txtTask[WorksheetPane::AvgWeightBox]->text(), B.boxes[0]);
+    EXPECT_EQ(w().txtTask[WorksheetPane::FrequencyBox]->text(), B.boxes[9]);
     EXPECT_EQ(w().cboTask->currentText(), B.coupling);
     const CTask pounds = Computed(B, 51);
     ASSERT_NE(pounds.STLI(), Computed(B, 23).STLI());
-    EXPECT_EQ(w().lblTask[9]->text(), CurrencyToText(pounds.FIRWL()));
-    EXPECT_EQ(w().lblTask[12]->text(), CurrencyToText(pounds.STLI()));
+    EXPECT_EQ(w().lblTask[WorksheetPane::FIRWLResult]->text(), CurrencyToText(pounds.FIRWL()));
+    EXPECT_EQ(w().lblTask[WorksheetPane::STLIResult]->text(), CurrencyToText(pounds.STLI()));
     EXPECT_TRUE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
 
     w().cmdTasks_Click(frmMain::AddTaskToJob);
     EXPECT_EQ(w().job().TaskCount(), 1);
-    EXPECT_EQ(w().grdJob.text(1, JobGrid::ColName), B.name);
+    EXPECT_EQ(w().work().grid().text(1, JobGrid::ColName), B.name);
     EXPECT_EQ(w().job().Tasks().item(1)->LC(), 51);
 
     // Saved again, the opened job is a further job.
@@ -98,7 +99,7 @@ TEST_F(Program, RootAndTaskNodesOpenNothing)
     EXPECT_EQ(header().txtInfo(1), "Typed since");
     EXPECT_EQ(list().count(), 0);
     EXPECT_EQ(w().job().TaskCount(), 1);
-    EXPECT_EQ(w().txtTask[11]->text(), A.name);
+    EXPECT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), A.name);
 }
 
 TEST_F(Program, ConstructListsEveryStoredTask)
@@ -123,8 +124,8 @@ TEST_F(Program, ConstructListsEveryStoredTask)
     ASSERT_EQ(same.size(), 2);
     EXPECT_NE(same[0]->data(Qt::UserRole), same[1]->data(Qt::UserRole));
     EXPECT_EQ(w().job().TaskCount(), 0);
-    EXPECT_TRUE(w().grdJob.text(1, JobGrid::ColName).isEmpty());
-    EXPECT_FALSE(w().grdJob.text(0, JobGrid::ColName).isEmpty());
+    EXPECT_TRUE(w().work().grid().text(1, JobGrid::ColName).isEmpty());
+    EXPECT_FALSE(w().work().grid().text(0, JobGrid::ColName).isEmpty());
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(header().txtInfo(i).isEmpty()) << i;
     for (int b : {frmMain::NewTask, frmMain::CalculateTask, frmMain::AddTaskToJob})
@@ -136,7 +137,7 @@ TEST_F(Program, ConstructListsEveryStoredTask)
     list().lstTasks_Click();
     w().cmdTasks_Click(frmMain::AddTaskToJob);
     EXPECT_EQ(w().job().TaskCount(), 1);
-    EXPECT_EQ(w().grdJob.text(1, JobGrid::ColName), C.name);
+    EXPECT_EQ(w().work().grid().text(1, JobGrid::ColName), C.name);
 }
 
 TEST_F(Program, CreateNewJobAfterTwoTasksStartsClean)
@@ -144,7 +145,7 @@ TEST_F(Program, CreateNewJobAfterTwoTasksStartsClean)
     addTask(A);
     addTask(B);
     w().cmdTasks_Click(frmMain::CalculateJobCommand);
-    ASSERT_FALSE(w().curCLI.isZero());
+    ASSERT_FALSE(w().work().cli().isZero());
     fillHeader("12/15/2026");
     list().addItem("left over", 99);
 
@@ -157,23 +158,23 @@ TEST_F(Program, CreateNewJobAfterTwoTasksStartsClean)
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(header().txtInfo(i).isEmpty()) << i;
     EXPECT_EQ(list().count(), 0);
-    EXPECT_TRUE(w().txtTask[11]->text().isEmpty());
-    EXPECT_TRUE(w().lblTask[12]->text().isEmpty());
+    EXPECT_TRUE(w().txtTask[WorksheetPane::NameBox]->text().isEmpty());
+    EXPECT_TRUE(w().lblTask[WorksheetPane::STLIResult]->text().isEmpty());
     EXPECT_TRUE(w().lblCLI->text().isEmpty());
-    EXPECT_TRUE(w().grdJob.text(1, JobGrid::ColName).isEmpty());
+    EXPECT_TRUE(w().work().grid().text(1, JobGrid::ColName).isEmpty());
     EXPECT_EQ(w().job().TaskCount(), 0);
     // The counter, the buttons and the CLI are those of the new, empty job.
     EXPECT_EQ(w().lblCounter->text(), "There are no tasks in this job.");
     EXPECT_FALSE(w().cmdTasks[frmMain::CalculateJobCommand]->isEnabled());
     EXPECT_FALSE(w().cmdTasks[frmMain::RemoveTask]->isEnabled());
-    EXPECT_TRUE(w().curCLI.isZero());
+    EXPECT_TRUE(w().work().cli().isZero());
     EXPECT_FALSE(w().CLIIsCurrent());
 
     addTask(A);
     EXPECT_TRUE(messages.messages.empty()) << "the old job's names are gone";
     EXPECT_EQ(w().job().TaskCount(), 1);
-    EXPECT_EQ(w().grdJob.text(1, JobGrid::ColName), A.name);
-    EXPECT_TRUE(w().grdJob.text(2, JobGrid::ColName).isEmpty());
+    EXPECT_EQ(w().work().grid().text(1, JobGrid::ColName), A.name);
+    EXPECT_TRUE(w().work().grid().text(2, JobGrid::ColName).isEmpty());
 }
 
 TEST_F(Program, KilogramsChosenTwiceIsStoredAndListedInKg)
@@ -204,7 +205,7 @@ TEST_F(Program, KilogramsChosenTwiceIsStoredAndListedInKg)
     // Switching converts nothing already there.
     cmd->SetWeightUnits(7);
     EXPECT_EQ(w().varLC, 51);
-    EXPECT_EQ(w().txtTask[0]->text(), A.boxes[0]);
+    EXPECT_EQ(w().txtTask[WorksheetPane::AvgWeightBox]->text(), A.boxes[0]);
 }
 
 TEST_F(Program, CloseQuestionNoKeepsEverythingYesCloses)
@@ -227,7 +228,7 @@ TEST_F(Program, CloseQuestionNoKeepsEverythingYesCloses)
     }
     EXPECT_EQ(w().job().TaskCount(), 1);
     EXPECT_EQ(header().txtInfo(1), "Palletiser");
-    EXPECT_EQ(w().txtTask[11]->text(), A.name);
+    EXPECT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), A.name);
     ASSERT_NE(gDatabase, nullptr);
     ASSERT_NE(gDatabase->db(), nullptr);
 

@@ -24,37 +24,12 @@
 
 namespace {
 
-struct MenuEntry {
-    QString caption;  // "-" for a separator, "[...]" marks a submenu
-    QStringList sub;
-};
-
 QStringList captionsOf(const QList<QAction*>& actions)
 {
     QStringList out;
     for (QAction* a : actions)
         out << (a->isSeparator() ? QStringLiteral("-") : a->text());
     return out;
-}
-
-TEST(MainMenu, CaptionsOrderAndSeparators)
-{
-    QMainWindow w;
-    MainMenu menu(w.menuBar());
-    EXPECT_EQ(captionsOf(w.menuBar()->actions()),
-              (QStringList{"&File", "&Edit", "&View", "&Weight", "&Help"}));
-    EXPECT_EQ(captionsOf(menu.mnuFile->actions()),
-              (QStringList{"&New Job...", "&Open Job...", "&Save", "-", "New Job Data&base...",
-                           "Open Job &Database...", "Open &Team Database...", "&Recent Job Databases",
-                           "-", "&Print...", "-", "E&xit"}));
-    EXPECT_EQ(menu.mnuFile->actions().first()->menu(), menu.mnuFileNew);
-    EXPECT_EQ(menu.mnuFileRecent->menuAction(), menu.mnuFile->actions().at(7));
-    EXPECT_EQ(captionsOf(menu.mnuFileNew->actions()),
-              (QStringList{"Create new job", "Construct from existing tasks"}));
-    EXPECT_EQ(captionsOf(menu.mnuEdit->actions()), (QStringList{"Cu&t", "&Copy", "&Paste"}));
-    EXPECT_EQ(captionsOf(menu.mnuView->actions()), (QStringList{"Worksheet", "All Jobs"}));
-    EXPECT_EQ(captionsOf(menu.mnuWeight->actions()), (QStringList{"&Lbs", "&Kg"}));
-    EXPECT_EQ(captionsOf(menu.mnuHelp->actions()), (QStringList{"User &Guide", "-", "&About Brennock II"}));
 }
 
 // The items that came first keep their captions and their order; the items
@@ -64,17 +39,22 @@ TEST(MainMenu, FirstItemsKeptInOrderAndAccessKeysUnique)
     QMainWindow w;
     MainMenu menu(w.menuBar());
     const struct {
-        QMenu* menu;
+        QWidget* menu;
         QStringList first;
     } menus[] = {
+        {w.menuBar(), {"&File", "&Edit", "&View", "&Weight", "&Help"}},
         {menu.mnuFile, {"&New Job...", "&Open Job...", "&Save", "-", "&Print...", "-", "E&xit"}},
         {menu.mnuFileNew, {"Create new job", "Construct from existing tasks"}},
         {menu.mnuEdit, {"Cu&t", "&Copy", "&Paste"}},
         {menu.mnuView, {"Worksheet", "All Jobs"}},
         {menu.mnuWeight, {"&Lbs", "&Kg"}},
+        {menu.mnuHelp, {"User &Guide", "&About Brennock II"}},
     };
+    // New Job opens its submenu; the recent databases are a submenu of File.
+    EXPECT_EQ(menu.mnuFile->actions().first()->menu(), menu.mnuFileNew);
+    EXPECT_TRUE(menu.mnuFile->actions().contains(menu.mnuFileRecent->menuAction()));
     for (const auto& m : menus) {
-        SCOPED_TRACE(m.menu->title().toStdString());
+        SCOPED_TRACE(m.menu->objectName().toStdString());
         const QStringList now = captionsOf(m.menu->actions());
         qsizetype at = 0;
         for (const QString& caption : m.first) {

@@ -109,12 +109,12 @@ protected:
 TEST_F(RiskAtAGlance, AHighTaskShowsItsBandInTheResultsTheGridAndTheCLIBox)
 {
     calculate(Trailer);
-    ASSERT_EQ(window.lblTask[12]->text(), QStringLiteral("3.6008"));
+    ASSERT_EQ(window.lblTask[WorksheetPane::STLIResult]->text(), QStringLiteral("3.6008"));
     EXPECT_EQ(pane().lblTaskNote[WorksheetPane::STLIResult]->text(), QStringLiteral("High"));
     EXPECT_EQ(pane().lblTaskNote[WorksheetPane::FILIResult]->text(), QStringLiteral("High"));
     EXPECT_TRUE(result(12)->toolTipText().startsWith(
         QStringLiteral("STLI 3.6008: High. Redesign first: many workers are at increased risk.")));
-    EXPECT_EQ(window.lblTask[12]->palette().color(QPalette::WindowText),
+    EXPECT_EQ(window.lblTask[WorksheetPane::STLIResult]->palette().color(QPalette::WindowText),
               ToQColor(RiskBand::of(RiskLevel::High).text()));
 
     click(frmMain::AddTaskToJob);
@@ -160,13 +160,13 @@ TEST_F(RiskAtAGlance, TheGridKeepsItsTextsAndTheCLIToTheLastDigit)
     Currency cli;
     QString caption;
     ASSERT_TRUE(CalculateJob(grid, job, cli, caption));
-    EXPECT_EQ(window.curCLI, cli);
+    EXPECT_EQ(window.work().cli(), cli);
     EXPECT_EQ(window.lblCLI->text(), QStringLiteral("4.659"));
     EXPECT_EQ(jobArea().lblCLIBand->text(), QStringLiteral("High"));
 
     for (int row = 1; row < JobGrid::Rows; ++row) {
         for (int col = 0; col < JobGrid::Cols; ++col) {
-            EXPECT_EQ(window.grdJob.text(row, col), grid.text(row, col)) << row << ", " << col;
+            EXPECT_EQ(window.work().grid().text(row, col), grid.text(row, col)) << row << ", " << col;
             EXPECT_EQ(cell(row, col).data(Qt::DisplayRole).toString(), grid.text(row, col))
                 << row << ", " << col;
         }
@@ -200,7 +200,7 @@ TEST_F(RiskAtAGlance, EveryBandsWordIsShownWhole)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.task.name.toStdString());
         window.setJob(std::make_unique<CJob>());
-        window.grdJob.InitJobGrid();
+        window.work().grid().InitJobGrid();
         addTask(c.task);
         click(frmMain::CalculateJobCommand);
         QLabel* stliWord = pane().lblTaskNote[WorksheetPane::STLIResult];
@@ -228,12 +228,13 @@ TEST_F(RiskAtAGlance, BandsMarksAndGuideGoWithTheResults)
         std::function<void(RiskAtAGlance&)> edit;
     };
     const std::vector<Edit> edits = {
-        {"a digit typed", [](RiskAtAGlance& f) { QTest::keyClicks(f.window.txtTask[0], "5"); }},
+        {"a digit typed",
+         [](RiskAtAGlance& f) { QTest::keyClicks(f.window.txtTask[WorksheetPane::AvgWeightBox], "5"); }},
         {"another coupling", [](RiskAtAGlance& f) { QTest::keyClicks(f.window.cboTask, "g"); }},
         {"the check box", [](RiskAtAGlance& f) { f.window.chkDestControl->setChecked(true); }},
         {"New Task", [](RiskAtAGlance& f) { f.click(frmMain::NewTask); }},
         {"a task that cannot be computed", [](RiskAtAGlance& f) {
-             f.window.txtTask[0]->setText(QStringLiteral("99999999999999999999"));
+             f.window.txtTask[WorksheetPane::AvgWeightBox]->setText(QStringLiteral("99999999999999999999"));
              f.click(frmMain::CalculateTask);
          }},
     };
@@ -282,7 +283,7 @@ TEST_F(RiskAtAGlance, TheSmallestMultipliersAreMarkedWithTheirRule)
               QStringLiteral("HM at origin 0.5: the load is 20 in out; the rule gives 1 at 10 in or closer"));
     // Without control at the destination, its multipliers say they do not count.
     EXPECT_FALSE(result(2)->toolTipText().isEmpty());
-    EXPECT_FALSE(window.lblTask[9]->font().bold());
+    EXPECT_FALSE(window.lblTask[WorksheetPane::FIRWLResult]->font().bold());
 }
 
 // Each line's value, entered through the guide, reads back exactly, and
@@ -321,10 +322,10 @@ TEST_F(RiskAtAGlance, WhatTheGuidePromisesCalculateTaskShows)
             }
             click(frmMain::CalculateTask);
             if (line.aimsAtSTLI) {
-                EXPECT_EQ(window.lblTask[12]->text(), line.stli.toText());
+                EXPECT_EQ(window.lblTask[WorksheetPane::STLIResult]->text(), line.stli.toText());
             }
             if (line.aimsAtFILI) {
-                EXPECT_EQ(window.lblTask[11]->text(), line.fili.toText());
+                EXPECT_EQ(window.lblTask[WorksheetPane::FILIResult]->text(), line.fili.toText());
             }
             EXPECT_EQ(guide().guide()->lines[i].status, GuideStatus::NoChangeNeeded);
         }
@@ -441,11 +442,11 @@ TEST_F(RiskAtAGlance, ShowCLIWorkingShowsTheWorkingColumnsAndChangesNoText)
     }
     for (int col : {JobGrid::ColFreq, JobGrid::ColDur, JobGrid::ColVert})
         EXPECT_TRUE(window.grdJobView->isColumnHidden(col)) << col;
-    EXPECT_EQ(cell(2, JobGrid::ColSubCLI).data().toString(), window.grdJob.text(2, JobGrid::ColSubCLI));
-    EXPECT_EQ(window.grdJob.columnWidth(JobGrid::ColSubCLI), 0) << "the grid's own widths stay";
+    EXPECT_EQ(cell(2, JobGrid::ColSubCLI).data().toString(), window.work().grid().text(2, JobGrid::ColSubCLI));
+    EXPECT_EQ(window.work().grid().columnWidth(JobGrid::ColSubCLI), 0) << "the grid's own widths stay";
 
     // A new job lays the grid out again; the choice stays.
-    window.grdJob.InitJobGrid();
+    window.work().grid().InitJobGrid();
     for (int col : working)
         EXPECT_FALSE(window.grdJobView->isColumnHidden(col)) << col;
     jobArea().chkShowWorking->setChecked(false);

@@ -7,6 +7,7 @@
 
 #include "job.h"
 #include "job_targets.h"
+#include "worksheet_pane.h"
 
 #include <QApplication>
 #include <QTest>
@@ -104,7 +105,7 @@ protected:
     int gridRowOf(const QString& name)
     {
         for (int row = 1; row < JobGrid::Rows; ++row) {
-            if (w().grdJob.text(row, JobGrid::ColName) == name)
+            if (w().work().grid().text(row, JobGrid::ColName) == name)
                 return row;
         }
         return -1;
@@ -113,17 +114,17 @@ protected:
     // The entry row shows the stored task, as ShowTaskInEntry would write it.
     void expectEntryShows(const CTask& t)
     {
-        EXPECT_EQ(w().txtTask[11]->text(), t.Name());
-        EXPECT_EQ(w().txtTask[0]->text(), SingleToText(t.AvgWgt()));
-        EXPECT_EQ(w().txtTask[1]->text(), SingleToText(t.MaxWgt()));
-        EXPECT_EQ(w().txtTask[2]->text(), IntegerToText(t.HorizonOrigin()));
-        EXPECT_EQ(w().txtTask[3]->text(), IntegerToText(t.VertOrigin()));
-        EXPECT_EQ(w().txtTask[4]->text(), IntegerToText(t.HorizonDest()));
-        EXPECT_EQ(w().txtTask[5]->text(), IntegerToText(t.VertDest()));
-        EXPECT_EQ(w().txtTask[6]->text(), IntegerToText(t.AngleOrigin()));
-        EXPECT_EQ(w().txtTask[7]->text(), IntegerToText(t.AngleDest()));
-        EXPECT_EQ(w().txtTask[9]->text(), CurrencyToText(t.Frequency()));
-        EXPECT_EQ(w().txtTask[10]->text(), SingleToText(t.Duration()));
+        EXPECT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), t.Name());
+        EXPECT_EQ(w().txtTask[WorksheetPane::AvgWeightBox]->text(), SingleToText(t.AvgWgt()));
+        EXPECT_EQ(w().txtTask[WorksheetPane::MaxWeightBox]->text(), SingleToText(t.MaxWgt()));
+        EXPECT_EQ(w().txtTask[WorksheetPane::HorizOriginBox]->text(), IntegerToText(t.HorizonOrigin()));
+        EXPECT_EQ(w().txtTask[WorksheetPane::VertOriginBox]->text(), IntegerToText(t.VertOrigin()));
+        EXPECT_EQ(w().txtTask[WorksheetPane::HorizDestBox]->text(), IntegerToText(t.HorizonDest()));
+        EXPECT_EQ(w().txtTask[WorksheetPane::VertDestBox]->text(), IntegerToText(t.VertDest()));
+        EXPECT_EQ(w().txtTask[WorksheetPane::AngleOriginBox]->text(), IntegerToText(t.AngleOrigin()));
+        EXPECT_EQ(w().txtTask[WorksheetPane::AngleDestBox]->text(), IntegerToText(t.AngleDest()));
+        EXPECT_EQ(w().txtTask[WorksheetPane::FrequencyBox]->text(), CurrencyToText(t.Frequency()));
+        EXPECT_EQ(w().txtTask[WorksheetPane::DurationBox]->text(), SingleToText(t.Duration()));
         EXPECT_EQ(w().cboTask->currentText(), t.Coupling());
         EXPECT_EQ(w().chkDestControl->isChecked(), t.DestControl());
         EXPECT_EQ(t.LC(), w().varLC);
@@ -144,15 +145,15 @@ protected:
     {
         int rows = 0;
         for (int row = 1; row < JobGrid::Rows; ++row) {
-            const QString name = w().grdJob.text(row, JobGrid::ColName);
+            const QString name = w().work().grid().text(row, JobGrid::ColName);
             if (name.isEmpty())
                 continue;
             ++rows;
             SCOPED_TRACE(name.toStdString());
             const CTask* t = stored.task(name);
             ASSERT_NE(t, nullptr);
-            EXPECT_EQ(w().grdJob.text(row, JobGrid::ColFILI), CurrencyToText(t->FILI()));
-            EXPECT_EQ(w().grdJob.text(row, JobGrid::ColSTLI), CurrencyToText(t->STLI()));
+            EXPECT_EQ(w().work().grid().text(row, JobGrid::ColFILI), CurrencyToText(t->FILI()));
+            EXPECT_EQ(w().work().grid().text(row, JobGrid::ColSTLI), CurrencyToText(t->STLI()));
         }
         EXPECT_EQ(rows, static_cast<int>(stored.tasks.size()));
         EXPECT_FALSE(w().lblCLI->text().isEmpty());
@@ -171,8 +172,8 @@ TEST_F(ShownIsStored, EditAfterCalculateTask)
     enter(A);
     press(frmMain::CalculateTask);
     ASSERT_TRUE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
-    QTest::keyClicks(w().txtTask[1], "5");  // the maximum weight 30 becomes 305
-    EXPECT_TRUE(w().lblTask[12]->text().isEmpty());
+    QTest::keyClicks(w().txtTask[WorksheetPane::MaxWeightBox], "5");  // the maximum weight 30 becomes 305
+    EXPECT_TRUE(w().lblTask[WorksheetPane::STLIResult]->text().isEmpty());
     press(frmMain::AddTaskToJob);
     EXPECT_EQ(w().job().TaskCount(), 0);
 
@@ -199,7 +200,7 @@ TEST_F(ShownIsStored, GridRowTakenOutThenSave)
     addTask(B);
     press(frmMain::CalculateJobCommand);
     const QString twoTaskCli = w().lblCLI->text();
-    const QString stliOfB = w().grdJob.text(gridRowOf(B.name), JobGrid::ColSTLI);
+    const QString stliOfB = w().work().grid().text(gridRowOf(B.name), JobGrid::ColSTLI);
     ASSERT_NE(twoTaskCli, stliOfB);
 
     w().grdJob_Click(gridRowOf(A.name));
@@ -219,7 +220,7 @@ TEST_F(ShownIsStored, GridRowTakenOutThenSave)
     expectGridAndCliShow(stored);
     // The task taken out is still in the entry row, and still the current
     // task: it goes back into the job as it stands.
-    EXPECT_EQ(w().txtTask[11]->text(), A.name);
+    EXPECT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), A.name);
     EXPECT_EQ(w().job().Task().Name(), A.name);
     press(frmMain::CalculateTask);
     press(frmMain::AddTaskToJob);
@@ -233,15 +234,15 @@ TEST_F(ShownIsStored, AngleOutOfRangeThenAddAndSave)
 {
     showWindow();
     addTask(A);
-    Task wide = MakeTask("Twisted lift", "25", "35", "3");
+    TaskEntry wide = MakeTask("Twisted lift", "25", "35", "3");
     wide.boxes[6].clear();
     enter(wide);
-    QTest::keyClicks(w().txtTask[6], "40000");
+    QTest::keyClicks(w().txtTask[WorksheetPane::AngleOriginBox], "40000");
     press(frmMain::CalculateTask);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_TRUE(messages.messages[0].prompt.startsWith("The Asymmetry Angle, Origin box cannot take \"40000\""))
         << messages.messages[0].prompt.toStdString();
-    EXPECT_EQ(QApplication::focusWidget(), w().txtTask[6]);
+    EXPECT_EQ(QApplication::focusWidget(), w().txtTask[WorksheetPane::AngleOriginBox]);
     for (QLabel* label : w().lblTask)
         EXPECT_TRUE(label->text().isEmpty());
     EXPECT_FALSE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
@@ -312,7 +313,7 @@ TEST_F(ShownIsStored, SaveStopsWhenTheJobCannotBeCalculated)
     addTask(A);
     // Outside the equation (H 30: FIRWL 0) with a huge maximum weight and a
     // frequency beyond the table: its share of the CLI is too large to hold.
-    Task extreme = MakeTask("Out of range", "0", "10000000", "20");
+    TaskEntry extreme = MakeTask("Out of range", "0", "10000000", "20");
     extreme.boxes[2] = "30";
     addTask(extreme);
     ASSERT_EQ(w().job().TaskCount(), 2);
@@ -343,7 +344,7 @@ TEST_F(ShownIsStored, SaveLeavesTheWorksheetAsItWas)
         QStringList texts;
         for (QLineEdit* box : w().txtTask)
             texts << (box ? box->text() : QString());
-        return texts << w().cboTask->currentText() << w().lblTask[12]->text();
+        return texts << w().cboTask->currentText() << w().lblTask[WorksheetPane::STLIResult]->text();
     }();
     fillHeader("12/16/2026");
 
@@ -352,7 +353,7 @@ TEST_F(ShownIsStored, SaveLeavesTheWorksheetAsItWas)
     QStringList entryAfter;
     for (QLineEdit* box : w().txtTask)
         entryAfter << (box ? box->text() : QString());
-    entryAfter << w().cboTask->currentText() << w().lblTask[12]->text();
+    entryAfter << w().cboTask->currentText() << w().lblTask[WorksheetPane::STLIResult]->text();
     EXPECT_EQ(entryAfter, entryBefore);
     EXPECT_EQ(w().job().Task().Name(), B.name);
     EXPECT_TRUE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
@@ -360,7 +361,7 @@ TEST_F(ShownIsStored, SaveLeavesTheWorksheetAsItWas)
     w().cmdTasks_Click(frmMain::AddTaskToJob);
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_EQ(w().job().TaskCount(), 2);
-    EXPECT_EQ(w().grdJob.text(2, JobGrid::ColName), B.name);
+    EXPECT_EQ(w().work().grid().text(2, JobGrid::ColName), B.name);
 }
 
 // ------------------------------------------- new and opened jobs
@@ -399,7 +400,7 @@ TEST_F(ShownIsStored, CounterButtonsAndCliFollowANewOrOpenedJob)
         save();
         w().grdJob_Click(1);
         ASSERT_TRUE(w().cmdTasks[frmMain::RemoveTask]->isEnabled());
-        ASSERT_FALSE(w().grdJob.Enabled());
+        ASSERT_FALSE(w().work().grid().Enabled());
         w().cmdTasks_Click(frmMain::CalculateJobCommand);
         ASSERT_TRUE(w().CLIIsCurrent());
         messages.messages.clear();
@@ -414,9 +415,9 @@ TEST_F(ShownIsStored, CounterButtonsAndCliFollowANewOrOpenedJob)
         EXPECT_FALSE(w().cmdTasks[frmMain::CalculateJobCommand]->isEnabled());
         EXPECT_FALSE(w().cmdTasks[frmMain::RemoveTask]->isEnabled());
         EXPECT_FALSE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
-        EXPECT_TRUE(w().grdJob.Enabled());
+        EXPECT_TRUE(w().work().grid().Enabled());
         EXPECT_FALSE(w().CLIIsCurrent());
-        EXPECT_TRUE(w().curCLI.isZero());
+        EXPECT_TRUE(w().work().cli().isZero());
         EXPECT_TRUE(w().lblCLI->text().isEmpty());
     }
 }
@@ -486,10 +487,10 @@ TEST_F(ShownIsStored, AStoredCouplingIsShownAsStored)
     list().setCurrentRow(0);
     list().lstTasks_Click();
     EXPECT_EQ(w().cboTask->currentText(), "fair");
-    EXPECT_EQ(w().lblTask[8]->text(), "1");
+    EXPECT_EQ(w().lblTask[WorksheetPane::CMResult]->text(), "1");
     w().cmdTasks_Click(frmMain::CalculateTask);
     EXPECT_EQ(w().job().Task().Coupling(), "fair");
-    EXPECT_EQ(w().lblTask[8]->text(), "1");
+    EXPECT_EQ(w().lblTask[WorksheetPane::CMResult]->text(), "1");
     w().cmdTasks_Click(frmMain::AddTaskToJob);
     fillHeader("12/15/2026");
     save();
@@ -502,7 +503,7 @@ TEST_F(ShownIsStored, AStoredCouplingIsShownAsStored)
     // Choosing one of the three again computes with it.
     QTest::keyClicks(w().cboTask, "f");
     w().cmdTasks_Click(frmMain::CalculateTask);
-    EXPECT_EQ(w().lblTask[8]->text(), "0.95");
+    EXPECT_EQ(w().lblTask[WorksheetPane::CMResult]->text(), "0.95");
 }
 
 // ------------------------------------------------------------ task list
@@ -521,7 +522,7 @@ TEST_F(ShownIsStored, ArrowKeysInTheTaskListLoadTheTask)
     ASSERT_EQ(names.size(), 3);
     list().setCurrentRow(0);
     list().lstTasks_Click();
-    ASSERT_EQ(w().txtTask[11]->text(), names[0]);
+    ASSERT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), names[0]);
 
     const struct {
         Qt::Key key;
@@ -531,7 +532,7 @@ TEST_F(ShownIsStored, ArrowKeysInTheTaskListLoadTheTask)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.loaded);
         QTest::keyClick(&list(), step.key);
-        EXPECT_EQ(w().txtTask[11]->text(), names[step.loaded]);
+        EXPECT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), names[step.loaded]);
         EXPECT_EQ(w().job().Task().Name(), names[step.loaded]);
         EXPECT_TRUE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
     }

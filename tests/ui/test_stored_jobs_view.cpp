@@ -20,7 +20,7 @@ protected:
         for (int row = 1; row < JobGrid::Rows; ++row) {
             QStringList cells;
             for (int col = JobGrid::ColName; col <= JobGrid::ColCumF; ++col)
-                cells << w().grdJob.text(row, col);
+                cells << w().work().grid().text(row, col);
             if (!cells.first().isEmpty())
                 rows << cells.join('|');
         }
@@ -28,10 +28,10 @@ protected:
     }
 
     // Saves a job of these tasks under a title; gives the CLI shown.
-    QString saveJob(const QString& title, const std::vector<Task>& tasks)
+    QString saveJob(const QString& title, const std::vector<TaskEntry>& tasks)
     {
         cmd->mnuFileNewCreate_Click();
-        for (const Task& t : tasks)
+        for (const TaskEntry& t : tasks)
             addTask(t);
         w().cmdTasks_Click(frmMain::CalculateJobCommand);
         fillHeader("12/15/2026");
@@ -151,11 +151,11 @@ TEST_F(StoredJobs, OpeningSettlesUnsavedWorkFirst)
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].prompt, "Save the changes to this job?");
     EXPECT_EQ(w().job().TaskCount(), 1);
-    EXPECT_EQ(w().grdJob.text(1, JobGrid::ColName), B.name);
+    EXPECT_EQ(w().work().grid().text(1, JobGrid::ColName), B.name);
 
     messages.answers = {MsgAnswer::Discard};
     EXPECT_TRUE(cmd->OpenJobWhole(jobId(0)));
-    EXPECT_EQ(w().grdJob.text(1, JobGrid::ColName), A.name);
+    EXPECT_EQ(w().work().grid().text(1, JobGrid::ColName), A.name);
 }
 
 TEST_F(StoredJobs, TheFindBoxFiltersJobsByTitleDepartmentAnalystOrTaskName)
@@ -165,7 +165,7 @@ TEST_F(StoredJobs, TheFindBoxFiltersJobsByTitleDepartmentAnalystOrTaskName)
         const char* title;
         const char* department;
         const char* analyst;
-        Task task;
+        TaskEntry task;
     } jobs[] = {
         {"Palletiser", "Shipping", "R. Quill", A},
         {"Depalletiser", "Receiving", "M. Oduya", B},

@@ -7,6 +7,7 @@
 #include "job_grid_pane.h"
 #include "number_text.h"
 #include "whole_text.h"
+#include "worksheet_pane.h"
 
 #include <QApplication>
 #include <QTableView>
@@ -125,7 +126,7 @@ TEST_F(NothingClipped, IndicesOutsideTheEquationAreShownWholeAndSaySo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fili.toStdString());
         window.setJob(std::make_unique<CJob>());
-        window.grdJob.InitJobGrid();
+        window.work().grid().InitJobGrid();
         addTask(outside(QStringLiteral("Out of reach"), c.avg, c.max));
         click(frmMain::CalculateJobCommand);
         // The layout gives the labels their room; a label that asks for more
@@ -133,8 +134,8 @@ TEST_F(NothingClipped, IndicesOutsideTheEquationAreShownWholeAndSaySo)
         for (int round = 0; round < 10; ++round)
             QApplication::processEvents();
 
-        ASSERT_EQ(window.lblTask[11]->text(), c.fili);
-        ASSERT_EQ(window.lblTask[12]->text(), c.stli);
+        ASSERT_EQ(window.lblTask[WorksheetPane::FILIResult]->text(), c.fili);
+        ASSERT_EQ(window.lblTask[WorksheetPane::STLIResult]->text(), c.stli);
         ASSERT_EQ(window.lblCLI->text(), c.stli);
         for (int index = 0; index < 13; ++index)
             EXPECT_TRUE(result(index)->fitted().whole) << "lblTask " << index;
@@ -163,8 +164,9 @@ TEST_F(NothingClipped, AnOrdinaryTaskHasNoNote)
     addTask(SampleTask(QStringLiteral("Ordinary")));
     click(frmMain::CalculateJobCommand);
     QApplication::processEvents();
-    const QString fili = QStringLiteral("FILI %1: Increased. ").arg(window.lblTask[11]->text());
-    const QString stli = QStringLiteral("STLI %1: Low. ").arg(window.lblTask[12]->text());
+    const QString fili =
+        QStringLiteral("FILI %1: Increased. ").arg(window.lblTask[WorksheetPane::FILIResult]->text());
+    const QString stli = QStringLiteral("STLI %1: Low. ").arg(window.lblTask[WorksheetPane::STLIResult]->text());
     EXPECT_TRUE(result(11)->toolTipText().startsWith(fili)) << result(11)->toolTipText().toStdString();
     EXPECT_TRUE(result(12)->toolTipText().startsWith(stli)) << result(12)->toolTipText().toStdString();
     EXPECT_FALSE(result(12)->toolTipText().contains(QLatin1Char('\n')));

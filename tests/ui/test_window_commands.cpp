@@ -15,6 +15,7 @@
 #include "number_text.h"
 #include "task.h"
 #include "user_guide.h"
+#include "worksheet_pane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,8 +43,8 @@
 
 namespace {
 
-const TaskInput Carton = MakeTask("Lift carton", "22", "2");
-const TaskInput Tray = MakeTask("Stack tray", "15.5", "4.5");
+const TaskEntry Carton = MakeTask("Lift carton", "22", "2");
+const TaskEntry Tray = MakeTask("Stack tray", "15.5", "4.5");
 
 class WindowCommands : public WindowOnDatabase {
 public:
@@ -268,12 +269,12 @@ TEST_F(WindowCommands, CopyFromTheGridGivesTheJobRowsTabSeparated)
 
     cmd->menu->mnuEditCopy->trigger();
     const QString rows = QApplication::clipboard()->text();
-    ASSERT_FALSE(w().grdJob.text(1, JobGrid::ColFILI).isEmpty());
+    ASSERT_FALSE(w().work().grid().text(1, JobGrid::ColFILI).isEmpty());
     QString expected = "TASK NAME\tFILI\tSTLI\tFreq\tDur\tVert\n";
-    expected += "Lift carton\t" + w().grdJob.text(1, JobGrid::ColFILI) + "\t" + w().grdJob.text(1, JobGrid::ColSTLI) +
+    expected += "Lift carton\t" + w().work().grid().text(1, JobGrid::ColFILI) + "\t" + w().work().grid().text(1, JobGrid::ColSTLI) +
                 "\t2\t1.5\t20\n";
-    expected += "'=cmd|' /C calc'!A0\t" + w().grdJob.text(2, JobGrid::ColFILI) + "\t" +
-                w().grdJob.text(2, JobGrid::ColSTLI) + "\t4.5\t1.5\t20\n";
+    expected += "'=cmd|' /C calc'!A0\t" + w().work().grid().text(2, JobGrid::ColFILI) + "\t" +
+                w().work().grid().text(2, JobGrid::ColSTLI) + "\t4.5\t1.5\t20\n";
     EXPECT_EQ(rows, expected);
 
     // After Calculate Job the cumulative columns and each share of the CLI.
@@ -287,15 +288,15 @@ TEST_F(WindowCommands, CopyFromTheGridGivesTheJobRowsTabSeparated)
         const QStringList cells = lines[row].split('\t');
         ASSERT_EQ(cells.size(), 9);
         for (int col = JobGrid::ColFILI; col <= JobGrid::ColSubCLI; ++col)
-            EXPECT_EQ(cells[col - 1], w().grdJob.text(row, col)) << row << "," << col;
+            EXPECT_EQ(cells[col - 1], w().work().grid().text(row, col)) << row << "," << col;
     }
     // The first row's share is its STLI: the CLI starts from it.
-    EXPECT_EQ(lines[1].split('\t').last(), w().grdJob.text(1, JobGrid::ColSTLI));
+    EXPECT_EQ(lines[1].split('\t').last(), w().work().grid().text(1, JobGrid::ColSTLI));
 
     // The copy key in the grid gives the same rows, not the one cell in focus.
     const QString copied = QApplication::clipboard()->text();
     QApplication::clipboard()->clear();
-    w().grdJobView->setCurrentIndex(w().grdJob.index(0, JobGrid::ColFILI));
+    w().grdJobView->setCurrentIndex(w().work().grid().index(0, JobGrid::ColFILI));
     QTest::keyClick(w().grdJobView, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), copied);
 }
@@ -316,7 +317,7 @@ TEST_F(WindowCommands, CopyFromTheResultsRowGivesTheTasksFifteenValues)
                     CurrencyToText(task.STRWL()), CurrencyToText(task.FILI()),  CurrencyToText(task.STLI())}
             .join('\t') +
         "\n";
-    QTest::mouseClick(w().lblTask[4], Qt::LeftButton);
+    QTest::mouseClick(w().lblTask[WorksheetPane::AMOResult], Qt::LeftButton);
     ASSERT_TRUE(ResultsArea(w())->isAncestorOf(w().focusWidget()));
     cmd->menu->mnuEditCopy->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), expected);
@@ -343,7 +344,7 @@ TEST_F(WindowCommands, GridContextMenuCopiesWithoutTakingTheTaskOut)
     w().show();
     addTask(Carton);
     QSignalSpy clicks(w().jobGridPane, &JobGridPane::rowClicked);
-    const QRect cell = w().grdJobView->visualRect(w().grdJob.index(0, JobGrid::ColName));
+    const QRect cell = w().grdJobView->visualRect(w().work().grid().index(0, JobGrid::ColName));
     QTest::mouseClick(w().grdJobView->viewport(), Qt::RightButton, {}, cell.center());
     EXPECT_EQ(clicks.count(), 0);
     EXPECT_EQ(w().job().TaskCount(), 1);
@@ -371,10 +372,10 @@ TEST_F(WindowCommands, CutCopyPasteActOnTheFocusedBox)
     EXPECT_EQ(description->toPlainText(), "line 2");
 
     // A number box takes a paste as its own paste key would.
-    w().txtTask[9]->setFocus();
+    w().txtTask[WorksheetPane::FrequencyBox]->setFocus();
     QApplication::clipboard()->setText("4.5");
     cmd->menu->mnuEditPaste->trigger();
-    EXPECT_EQ(w().txtTask[9]->text(), "4.5");
+    EXPECT_EQ(w().txtTask[WorksheetPane::FrequencyBox]->text(), "4.5");
 
     // Where nothing takes text, Paste changes nothing.
     w().cboTask->setFocus();
@@ -530,7 +531,7 @@ TEST_F(WindowCommands, StandardKeysRunTheirCommands)
     w().show();
     w().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
-    w().txtTask[11]->setFocus();
+    w().txtTask[WorksheetPane::NameBox]->setFocus();
     const struct {
         QAction* action;
         QKeySequence::StandardKey key;
@@ -542,7 +543,7 @@ TEST_F(WindowCommands, StandardKeysRunTheirCommands)
     };
     addTask(Carton);
     fillHeader();
-    w().txtTask[11]->setFocus();
+    w().txtTask[WorksheetPane::NameBox]->setFocus();
     // Print opens its preview, which no test shows: it is counted instead.
     int previews = 0;
     w().reports->showPreview = [&previews](QPrintPreviewDialog&) { ++previews; };
@@ -595,20 +596,20 @@ TEST_F(WindowCommands, EnterInTheEntryRowCalculatesTheTask)
             label->clear();
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Return);
-        EXPECT_FALSE(w().lblTask[12]->text().isEmpty());
+        EXPECT_FALSE(w().lblTask[WorksheetPane::STLIResult]->text().isEmpty());
         EXPECT_TRUE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
     }
     for (QLabel* label : w().lblTask)
         label->clear();
-    QTest::keyClick(w().txtTask[3], Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_FALSE(w().lblTask[12]->text().isEmpty());
+    QTest::keyClick(w().txtTask[WorksheetPane::VertOriginBox], Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(w().lblTask[WorksheetPane::STLIResult]->text().isEmpty());
 
     // While Calculate Task is off, Enter calculates nothing.
     w().cmdTasks_Click(frmMain::NewTask);
     ASSERT_FALSE(w().cmdTasks[frmMain::CalculateTask]->isEnabled());
-    w().txtTask[0]->setText("22");
-    QTest::keyClick(w().txtTask[0], Qt::Key_Return);
-    EXPECT_TRUE(w().lblTask[12]->text().isEmpty());
+    w().txtTask[WorksheetPane::AvgWeightBox]->setText("22");
+    QTest::keyClick(w().txtTask[WorksheetPane::AvgWeightBox], Qt::Key_Return);
+    EXPECT_TRUE(w().lblTask[WorksheetPane::STLIResult]->text().isEmpty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "message_box_sink.h"
 #include "stored_jobs.h"
 #include "user_guide.h"
+#include "worksheet_pane.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -47,7 +48,7 @@ protected:
     int rowOf(const QString& name)
     {
         for (int row = 1; row < JobGrid::Rows; ++row)
-            if (w().grdJob.text(row, JobGrid::ColName) == name)
+            if (w().work().grid().text(row, JobGrid::ColName) == name)
                 return row;
         return -1;
     }
@@ -93,9 +94,9 @@ TEST_F(WorkInTheWindow, SaveAsksAboutATaskTakenOutOfTheGrid)
         EXPECT_EQ(messages.messages[0].buttons, MsgButtons::AddBackSaveWithoutCancel);
         if (c.storedTasks == 0) {
             EXPECT_EQ(CountRows(path, "Jobs"), jobsBefore);
-            EXPECT_EQ(w().txtTask[11]->text(), "Stack tray");
+            EXPECT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), "Stack tray");
             EXPECT_EQ(w().job().TaskCount(), 3);
-            EXPECT_FALSE(w().grdJob.Enabled());
+            EXPECT_FALSE(w().work().grid().Enabled());
         } else {
             EXPECT_EQ(CountRows(path, "Jobs"), jobsBefore + 1);
             EXPECT_EQ(lastStoredTasks().size(), c.storedTasks);
@@ -147,7 +148,7 @@ TEST_F(WorkInTheWindow, ACalculatedTaskNeverAddedIsUnsavedWork)
         messages.answers = {MsgAnswer::Cancel};
         c.command();
         EXPECT_EQ(prompts(), QStringList{SaveQuestion});
-        EXPECT_EQ(w().txtTask[11]->text(), "Only typed");
+        EXPECT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), "Only typed");
         EXPECT_TRUE(w().isVisible());
         EXPECT_EQ(databaseName(), path);
     }
@@ -163,7 +164,7 @@ TEST_F(WorkInTheWindow, ACalculatedTaskNeverAddedIsUnsavedWork)
     EXPECT_TRUE(prompts()[1].startsWith("The task \"Only typed\" in the task entry was calculated but never "
                                         "added to the job."));
     EXPECT_EQ(lastStoredTasks(), std::vector<QString>{"Only typed"});
-    EXPECT_TRUE(w().txtTask[11]->text().isEmpty());
+    EXPECT_TRUE(w().txtTask[WorksheetPane::NameBox]->text().isEmpty());
 
     // Without such a task nothing is asked.
     messages.messages.clear();

@@ -52,7 +52,7 @@ Switches SwitchesOf(const WorksheetWindow& w)
 {
     return {w.enabled(frmMain::NewTask),      w.enabled(frmMain::CalculateTask),
             w.enabled(frmMain::AddTaskToJob), w.enabled(frmMain::RemoveTask),
-            w.enabled(frmMain::CalculateJobCommand), w.window.grdJob.Enabled()};
+            w.enabled(frmMain::CalculateJobCommand), w.window.work().grid().Enabled()};
 }
 
 struct EnablingCase {
@@ -76,10 +76,10 @@ TEST(WorksheetEnabling, EachEventLeavesTheButtonsAndGridAsTheTableSays)
     const std::vector<EnablingCase> cases = {
         {"window opens", [](WorksheetWindow&) {}, {off, off, off, off, off, on}},
         {"name box text changes",
-         [](WorksheetWindow& w) { QTest::keyClicks(w.window.txtTask[11], "Lift"); },
+         [](WorksheetWindow& w) { QTest::keyClicks(w.window.txtTask[WorksheetPane::NameBox], "Lift"); },
          {on, on, off, off, off, on}},
         {"a number box changes",
-         [](WorksheetWindow& w) { QTest::keyClicks(w.window.txtTask[0], "12"); },
+         [](WorksheetWindow& w) { QTest::keyClicks(w.window.txtTask[WorksheetPane::AvgWeightBox], "12"); },
          {off, off, off, off, off, on}},
         {"Calculate Task",
          [&](WorksheetWindow& w) {
@@ -115,7 +115,7 @@ TEST(WorksheetEnabling, EachEventLeavesTheButtonsAndGridAsTheTableSays)
              w.addTask(a);
              w.addTask(b);
              w.window.grdJob_Click(1);
-             w.window.txtTask[11]->setText(QStringLiteral("Lift B"));
+             w.window.txtTask[WorksheetPane::NameBox]->setText(QStringLiteral("Lift B"));
              w.click(frmMain::CalculateTask);
              w.click(frmMain::AddTaskToJob);
          },
@@ -155,7 +155,7 @@ TEST(WorksheetEnabling, EachEventLeavesTheButtonsAndGridAsTheTableSays)
          [&](WorksheetWindow& w) {
              w.enter(a);
              w.click(frmMain::CalculateTask);
-             QTest::keyClicks(w.window.txtTask[0], "1");
+             QTest::keyClicks(w.window.txtTask[WorksheetPane::AvgWeightBox], "1");
          },
          {on, on, off, off, off, on}},
         {"Remove Task, the name box empty",
@@ -232,7 +232,7 @@ TEST_F(WorksheetFlow, WindowOpensWithAnEmptyJobInPounds)
               QStringLiteral("Untitled job[*] - Brennock II - - NIOSH Lifting Equation for Multitask Jobs"));
     EXPECT_FALSE(window.isWindowModified());
     EXPECT_EQ(window.varLC, 51);
-    EXPECT_EQ(window.curCLI, Currency());
+    EXPECT_EQ(window.work().cli(), Currency());
     EXPECT_EQ(window.lblWeight->text(), QStringLiteral("(Lbs.)"));
     EXPECT_EQ(window.job().TaskCount(), 0);
     EXPECT_EQ(counter(), QString());
@@ -242,7 +242,7 @@ TEST_F(WorksheetFlow, WindowOpensWithAnEmptyJobInPounds)
     EXPECT_EQ(window.cboTask->itemText(2), QStringLiteral("Poor"));
     EXPECT_EQ(window.cboTask->currentText(), QString());
     EXPECT_EQ(window.txtTask[8], nullptr);
-    EXPECT_EQ(window.grdJob.text(0, JobGrid::ColName), QStringLiteral("TASK NAME"));
+    EXPECT_EQ(window.work().grid().text(0, JobGrid::ColName), QStringLiteral("TASK NAME"));
     const QStringList captions = {"New Task", "Calculate Task", "Add Task to Job", "Remove Task",
                                   "Calculate Job"};
     for (int i = 0; i < 5; ++i) {
@@ -250,7 +250,7 @@ TEST_F(WorksheetFlow, WindowOpensWithAnEmptyJobInPounds)
     }
     // Only the task name, FILI and STLI are in sight.
     for (int col = 0; col < JobGrid::Cols; ++col) {
-        EXPECT_EQ(window.grdJobView->isColumnHidden(col), window.grdJob.columnWidth(col) == 0)
+        EXPECT_EQ(window.grdJobView->isColumnHidden(col), window.work().grid().columnWidth(col) == 0)
             << "column " << col;
     }
     EXPECT_FALSE(window.grdJobView->isColumnHidden(JobGrid::ColName));
@@ -285,13 +285,13 @@ TEST_F(WorksheetFlow, TypeCalculateAndAdd)
     click(frmMain::AddTaskToJob);
     EXPECT_EQ(window.job().TaskCount(), 1);
     EXPECT_EQ(gridName(1), QStringLiteral("Pallet to shelf"));
-    EXPECT_EQ(window.grdJob.text(1, JobGrid::ColFILI), expected[11]);
-    EXPECT_EQ(window.grdJob.text(1, JobGrid::ColSTLI), expected[12]);
+    EXPECT_EQ(window.work().grid().text(1, JobGrid::ColFILI), expected[11]);
+    EXPECT_EQ(window.work().grid().text(1, JobGrid::ColSTLI), expected[12]);
     EXPECT_EQ(gridName(2), QString());
     EXPECT_EQ(counter(), QStringLiteral("There is 1 task in this job."));
     // The job has a fresh current task; the entry still shows the added one.
     EXPECT_EQ(window.job().Task().Name(), QString());
-    EXPECT_EQ(window.txtTask[11]->text(), QStringLiteral("Pallet to shelf"));
+    EXPECT_EQ(window.txtTask[WorksheetPane::NameBox]->text(), QStringLiteral("Pallet to shelf"));
     EXPECT_EQ(shownResults(), expected);
     EXPECT_TRUE(messages.messages.empty());
 }
@@ -299,7 +299,7 @@ TEST_F(WorksheetFlow, TypeCalculateAndAdd)
 TEST_F(WorksheetFlow, DuplicateNameIsRefused)
 {
     addTask(SampleTask(QStringLiteral("Lift A")));
-    window.txtTask[11]->setText(QStringLiteral("lift a"));
+    window.txtTask[WorksheetPane::NameBox]->setText(QStringLiteral("lift a"));
     click(frmMain::CalculateTask);
     click(frmMain::AddTaskToJob);
 
@@ -318,14 +318,14 @@ TEST_F(WorksheetFlow, DuplicateNameIsRefused)
 TEST_F(WorksheetFlow, SecondTaskByRenaming)
 {
     addTask(SampleTask(QStringLiteral("Lift A")));
-    window.txtTask[11]->setText(QStringLiteral("Lift B"));
+    window.txtTask[WorksheetPane::NameBox]->setText(QStringLiteral("Lift B"));
     click(frmMain::CalculateTask);
     click(frmMain::AddTaskToJob);
 
     EXPECT_EQ(window.job().TaskCount(), 2);
     EXPECT_EQ(gridName(1), QStringLiteral("Lift A"));
     EXPECT_EQ(gridName(2), QStringLiteral("Lift B"));
-    EXPECT_EQ(window.grdJob.text(2, JobGrid::ColSTLI), window.grdJob.text(1, JobGrid::ColSTLI));
+    EXPECT_EQ(window.work().grid().text(2, JobGrid::ColSTLI), window.work().grid().text(1, JobGrid::ColSTLI));
     EXPECT_EQ(counter(), QStringLiteral("There are 2 tasks in this job."));
     EXPECT_TRUE(messages.messages.empty());
 }
@@ -354,14 +354,14 @@ TEST_F(WorksheetFlow, ClickOnTaskRowTakesTheTaskOut)
     EXPECT_EQ(window.job().TaskCount(), 2);
     EXPECT_FALSE(window.job().Tasks().contains(QStringLiteral("B")));
     EXPECT_EQ(counter(), QStringLiteral("There are 2 tasks in this job."));
-    EXPECT_EQ(window.txtTask[11]->text(), QStringLiteral("B"));
-    EXPECT_EQ(window.txtTask[0]->text(), QStringLiteral("35.5"));
-    EXPECT_EQ(window.txtTask[6]->text(), QStringLiteral("45"));
+    EXPECT_EQ(window.txtTask[WorksheetPane::NameBox]->text(), QStringLiteral("B"));
+    EXPECT_EQ(window.txtTask[WorksheetPane::AvgWeightBox]->text(), QStringLiteral("35.5"));
+    EXPECT_EQ(window.txtTask[WorksheetPane::AngleOriginBox]->text(), QStringLiteral("45"));
     EXPECT_EQ(window.cboTask->currentText(), QStringLiteral("Poor"));
     EXPECT_TRUE(window.chkDestControl->isChecked());
     EXPECT_EQ(shownResults(), resultsOfB);
     EXPECT_EQ(window.job().Task().Name(), QStringLiteral("B"));
-    EXPECT_FALSE(window.grdJob.Enabled());
+    EXPECT_FALSE(window.work().grid().Enabled());
 
     // While B is out, the grid ignores clicks.
     window.grdJob_Click(1);
@@ -373,7 +373,7 @@ TEST_F(WorksheetFlow, TaskTakenOutAndAddedAgainGoesLast)
 {
     addTask(SampleTask(QStringLiteral("A")));
     addTask(SampleTask(QStringLiteral("B")));
-    const QString stliOfA = window.grdJob.text(1, JobGrid::ColSTLI);
+    const QString stliOfA = window.work().grid().text(1, JobGrid::ColSTLI);
 
     window.grdJob_Click(1);
     click(frmMain::CalculateTask);
@@ -382,8 +382,8 @@ TEST_F(WorksheetFlow, TaskTakenOutAndAddedAgainGoesLast)
     EXPECT_EQ(window.job().TaskCount(), 2);
     EXPECT_EQ(gridName(1), QStringLiteral("B"));
     EXPECT_EQ(gridName(2), QStringLiteral("A"));
-    EXPECT_EQ(window.grdJob.text(2, JobGrid::ColSTLI), stliOfA);
-    EXPECT_TRUE(window.grdJob.Enabled());
+    EXPECT_EQ(window.work().grid().text(2, JobGrid::ColSTLI), stliOfA);
+    EXPECT_TRUE(window.work().grid().Enabled());
     EXPECT_TRUE(messages.messages.empty());
 }
 
@@ -392,7 +392,7 @@ TEST_F(WorksheetFlow, ClickOnOnlyTaskThenRemoveTask)
     addTask(SampleTask(QStringLiteral("Only")));
     click(frmMain::CalculateJobCommand);
     ASSERT_FALSE(window.lblCLI->text().isEmpty());
-    const Currency cli = window.curCLI;
+    const Currency cli = window.work().cli();
 
     window.grdJob_Click(1);
     EXPECT_EQ(counter(), QStringLiteral("There are no tasks in this job."));
@@ -400,7 +400,7 @@ TEST_F(WorksheetFlow, ClickOnOnlyTaskThenRemoveTask)
     EXPECT_TRUE(enabled(frmMain::RemoveTask));
     // The task left the job, and with it the CLI that counted it.
     ASSERT_FALSE(cli.isZero());
-    EXPECT_EQ(window.curCLI, Currency());
+    EXPECT_EQ(window.work().cli(), Currency());
     EXPECT_FALSE(window.CLIIsCurrent());
     EXPECT_EQ(window.lblCLI->text(), QString());
 
@@ -415,8 +415,8 @@ TEST_F(WorksheetFlow, ClickOnOnlyTaskThenRemoveTask)
     EXPECT_EQ(window.cboTask->currentText(), QString());
     EXPECT_FALSE(window.chkDestControl->isChecked());
     EXPECT_EQ(window.lblCLI->text(), QString());
-    EXPECT_EQ(window.curCLI, Currency());
-    EXPECT_TRUE(window.grdJob.Enabled());
+    EXPECT_EQ(window.work().cli(), Currency());
+    EXPECT_TRUE(window.work().grid().Enabled());
     EXPECT_EQ(window.job().TaskCount(), 0);
     EXPECT_EQ(gridName(1), QString());
 }
@@ -426,7 +426,7 @@ TEST_F(WorksheetFlow, ClickOnOnlyTaskThenRemoveTask)
 TEST_F(WorksheetFlow, ClickOnEmptyRowChangesNothing)
 {
     addTask(SampleTask(QStringLiteral("A")));
-    window.txtTask[11]->setText(QStringLiteral("Draft"));
+    window.txtTask[WorksheetPane::NameBox]->setText(QStringLiteral("Draft"));
     click(frmMain::CalculateTask);
     ASSERT_EQ(window.job().Task().Name(), QStringLiteral("Draft"));
     const auto entry = entryTexts();
@@ -441,7 +441,7 @@ TEST_F(WorksheetFlow, ClickOnEmptyRowChangesNothing)
     EXPECT_EQ(shownResults(), results);
     EXPECT_EQ(window.job().TaskCount(), 1);
     EXPECT_EQ(gridName(1), QStringLiteral("A"));
-    EXPECT_TRUE(window.grdJob.Enabled());
+    EXPECT_TRUE(window.work().grid().Enabled());
     EXPECT_TRUE(messages.messages.empty());
 }
 
@@ -450,8 +450,8 @@ TEST_F(WorksheetFlow, CalculateJobShowsTheCli)
     // One task: the CLI is its STLI.
     addTask(SampleTask(QStringLiteral("A")));
     click(frmMain::CalculateJobCommand);
-    EXPECT_EQ(window.lblCLI->text(), window.grdJob.text(1, JobGrid::ColSTLI));
-    EXPECT_EQ(window.curCLI, TextToCurrency(window.lblCLI->text()));
+    EXPECT_EQ(window.lblCLI->text(), window.work().grid().text(1, JobGrid::ColSTLI));
+    EXPECT_EQ(window.work().cli(), TextToCurrency(window.lblCLI->text()));
 
     // Two tasks: sorted by STLI, the CLI is at least the larger STLI.
     TaskEntry heavy = SampleTask(QStringLiteral("B"));
@@ -460,9 +460,9 @@ TEST_F(WorksheetFlow, CalculateJobShowsTheCli)
     addTask(heavy);
     click(frmMain::CalculateJobCommand);
     EXPECT_EQ(gridName(1), QStringLiteral("B"));
-    EXPECT_EQ(window.curCLI, TextToCurrency(window.lblCLI->text()));
-    EXPECT_GT(window.curCLI, TextToCurrency(window.grdJob.text(1, JobGrid::ColSTLI)));
-    EXPECT_FALSE(window.grdJob.text(2, JobGrid::ColSubCLI).isEmpty());
+    EXPECT_EQ(window.work().cli(), TextToCurrency(window.lblCLI->text()));
+    EXPECT_GT(window.work().cli(), TextToCurrency(window.work().grid().text(1, JobGrid::ColSTLI)));
+    EXPECT_FALSE(window.work().grid().text(2, JobGrid::ColSubCLI).isEmpty());
     EXPECT_TRUE(messages.messages.empty());
 }
 
@@ -476,20 +476,21 @@ TEST_F(WorksheetFlow, AnEditAfterCalculateTaskClearsTheResults)
         std::function<void(frmMain&)> edit;
     };
     const std::vector<Edit> edits = {
-        {"a digit typed in a number box", [](frmMain& w) { QTest::keyClicks(w.txtTask[1], "5"); }},
+        {"a digit typed in a number box",
+         [](frmMain& w) { QTest::keyClicks(w.txtTask[WorksheetPane::MaxWeightBox], "5"); }},
         {"a digit erased",
          [](frmMain& w) {
-             w.txtTask[9]->end(false);
-             QTest::keyClick(w.txtTask[9], Qt::Key_Backspace);
+             w.txtTask[WorksheetPane::FrequencyBox]->end(false);
+             QTest::keyClick(w.txtTask[WorksheetPane::FrequencyBox], Qt::Key_Backspace);
          }},
-        {"the name changed", [](frmMain& w) { QTest::keyClicks(w.txtTask[11], " 2"); }},
+        {"the name changed", [](frmMain& w) { QTest::keyClicks(w.txtTask[WorksheetPane::NameBox], " 2"); }},
         {"another coupling", [](frmMain& w) { QTest::keyClicks(w.cboTask, "p"); }},
         {"the check box", [](frmMain& w) { QTest::keyClick(w.chkDestControl, Qt::Key_Space); }},
         {"a number pasted",
          [](frmMain& w) {
              QApplication::clipboard()->setText(QStringLiteral("4"));
-             w.txtTask[3]->setFocus();
-             QTest::keyClick(w.txtTask[3], Qt::Key_V, Qt::ControlModifier);
+             w.txtTask[WorksheetPane::VertOriginBox]->setFocus();
+             QTest::keyClick(w.txtTask[WorksheetPane::VertOriginBox], Qt::Key_V, Qt::ControlModifier);
          }},
     };
     window.show();
@@ -510,7 +511,7 @@ TEST_F(WorksheetFlow, AnEditAfterCalculateTaskClearsTheResults)
         click(frmMain::CalculateTask);
         EXPECT_TRUE(enabled(frmMain::AddTaskToJob));
         EXPECT_EQ(shownResults(), Results(window.job().Task()));
-        EXPECT_EQ(window.job().Task().Name(), window.txtTask[11]->text());
+        EXPECT_EQ(window.job().Task().Name(), window.txtTask[WorksheetPane::NameBox]->text());
     }
     EXPECT_TRUE(messages.messages.empty());
 }
@@ -536,7 +537,7 @@ TEST_F(WorksheetFlow, TheCliIsForgottenWhenTheJobsTasksChange)
         SCOPED_TRACE(c.what);
         WorksheetFlow& f = *this;
         f.window.setJob(std::make_unique<CJob>());
-        f.window.grdJob.InitJobGrid();
+        f.window.work().grid().InitJobGrid();
         f.addTask(SampleTask(QStringLiteral("A")));
         TaskEntry b = SampleTask(QStringLiteral("B"));
         b.boxes[9] = QStringLiteral("5");
@@ -545,31 +546,31 @@ TEST_F(WorksheetFlow, TheCliIsForgottenWhenTheJobsTasksChange)
         ASSERT_TRUE(f.window.CLIIsCurrent());
         ASSERT_FALSE(f.window.lblCLI->text().isEmpty());
 
-        ASSERT_FALSE(f.window.grdJob.text(1, JobGrid::ColSubCLI).isEmpty());
+        ASSERT_FALSE(f.window.work().grid().text(1, JobGrid::ColSubCLI).isEmpty());
 
         c.change(f);
         EXPECT_FALSE(f.window.CLIIsCurrent());
-        EXPECT_EQ(f.window.curCLI, Currency());
+        EXPECT_EQ(f.window.work().cli(), Currency());
         EXPECT_EQ(f.window.lblCLI->text(), QString());
         // "Show CLI working" shows no shares of the job as it was.
         for (int row = 1; row < JobGrid::Rows; ++row)
             for (int col : {JobGrid::ColCumF, JobGrid::ColCumFM, JobGrid::ColSubCLI})
-                EXPECT_EQ(f.window.grdJob.text(row, col), QString()) << row << ", " << col;
+                EXPECT_EQ(f.window.work().grid().text(row, col), QString()) << row << ", " << col;
     }
     // "New Task" blanks the CLI box and with it the working; the tasks and the
     // CLI's value stay, and Save works the CLI out again before it stores it.
     window.setJob(std::make_unique<CJob>());
-    window.grdJob.InitJobGrid();
+    window.work().grid().InitJobGrid();
     addTask(SampleTask(QStringLiteral("A")));
     click(frmMain::CalculateJobCommand);
-    const Currency cli = window.curCLI;
+    const Currency cli = window.work().cli();
     click(frmMain::NewTask);
     EXPECT_EQ(window.lblCLI->text(), QString());
-    EXPECT_EQ(window.grdJob.text(1, JobGrid::ColSubCLI), QString());
+    EXPECT_EQ(window.work().grid().text(1, JobGrid::ColSubCLI), QString());
     EXPECT_FALSE(window.CLIIsCurrent());
-    EXPECT_EQ(window.curCLI, cli);
+    EXPECT_EQ(window.work().cli(), cli);
     EXPECT_TRUE(window.MakeCLICurrent());
-    EXPECT_EQ(window.curCLI, cli);
+    EXPECT_EQ(window.work().cli(), cli);
     EXPECT_EQ(window.lblCLI->text(), CurrencyToText(cli));
 }
 
@@ -583,7 +584,7 @@ TEST_F(WorksheetFlow, ATaskNeedsAName)
         window.ClearTaskEntry();
         TaskEntry t = SampleTask(QStringLiteral("x"));
         enter(t);
-        window.txtTask[11]->setText(name);
+        window.txtTask[WorksheetPane::NameBox]->setText(name);
         click(frmMain::CalculateTask);
         ASSERT_TRUE(enabled(frmMain::AddTaskToJob));
         click(frmMain::AddTaskToJob);
@@ -596,10 +597,10 @@ TEST_F(WorksheetFlow, ATaskNeedsAName)
         EXPECT_EQ(window.job().TaskCount(), 0);
         EXPECT_EQ(gridName(1), QString());
         EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
-        EXPECT_TRUE(window.grdJob.Enabled());
+        EXPECT_TRUE(window.work().grid().Enabled());
     }
     // A name with blanks around it is a name.
-    window.txtTask[11]->setText(QStringLiteral(" Lift "));
+    window.txtTask[WorksheetPane::NameBox]->setText(QStringLiteral(" Lift "));
     click(frmMain::CalculateTask);
     click(frmMain::AddTaskToJob);
     EXPECT_EQ(window.job().TaskCount(), 1);
@@ -635,13 +636,13 @@ TEST_F(WorksheetFlow, NewTaskLeavesTheFocusInTheBlankNameBox)
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     enter(SampleTask(QStringLiteral("A")));
-    window.txtTask[3]->setFocus();
+    window.txtTask[WorksheetPane::VertOriginBox]->setFocus();
     click(frmMain::CalculateTask);
 
     QTest::mouseClick(window.cmdTasks[frmMain::NewTask], Qt::LeftButton);
 
-    EXPECT_EQ(window.txtTask[11]->text(), QString());
-    EXPECT_EQ(QApplication::focusWidget(), window.txtTask[11]);
+    EXPECT_EQ(window.txtTask[WorksheetPane::NameBox]->text(), QString());
+    EXPECT_EQ(QApplication::focusWidget(), window.txtTask[WorksheetPane::NameBox]);
     EXPECT_FALSE(enabled(frmMain::NewTask));
     EXPECT_FALSE(enabled(frmMain::CalculateTask));
     EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
@@ -661,7 +662,7 @@ TEST_F(WorksheetFlow, MouseClickOnGridRowTakesTheTaskOut)
 
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
 
-    EXPECT_EQ(window.txtTask[11]->text(), QStringLiteral("B"));
+    EXPECT_EQ(window.txtTask[WorksheetPane::NameBox]->text(), QStringLiteral("B"));
     EXPECT_EQ(gridName(2), QString());
     EXPECT_EQ(window.job().TaskCount(), 1);
 }
@@ -675,7 +676,7 @@ TEST_F(WorksheetFlow, ButtonsRunTheirActionsWhenClicked)
     QTest::mouseClick(window.cmdTasks[frmMain::AddTaskToJob], Qt::LeftButton);
     QTest::mouseClick(window.cmdTasks[frmMain::CalculateJobCommand], Qt::LeftButton);
     EXPECT_EQ(gridName(1), QStringLiteral("A"));
-    EXPECT_EQ(window.lblCLI->text(), window.grdJob.text(1, JobGrid::ColSTLI));
+    EXPECT_EQ(window.lblCLI->text(), window.work().grid().text(1, JobGrid::ColSTLI));
 }
 
 TEST_F(WorksheetFlow, ReturnOnTheCurrentGridRowTakesTheTaskOut)
@@ -691,7 +692,7 @@ TEST_F(WorksheetFlow, ReturnOnTheCurrentGridRowTakesTheTaskOut)
 
     QTest::keyClick(view, Qt::Key_Return);
 
-    EXPECT_EQ(window.txtTask[11]->text(), QStringLiteral("A"));
+    EXPECT_EQ(window.txtTask[WorksheetPane::NameBox]->text(), QStringLiteral("A"));
     EXPECT_EQ(gridName(1), QStringLiteral("B"));
     EXPECT_EQ(window.job().TaskCount(), 1);
 }
@@ -752,7 +753,8 @@ TEST_F(WorksheetFlow, TheWindowNeverOutgrowsTheScreen)
     far.boxes[2] = QStringLiteral("30");  // H beyond 25 in: a weight limit of 0
     enter(far);
     click(frmMain::CalculateTask);
-    ASSERT_EQ(window.lblTask[12]->text().size(), 9) << window.lblTask[12]->text().toStdString();
+    ASSERT_EQ(window.lblTask[WorksheetPane::STLIResult]->text().size(), 9)
+        << window.lblTask[WorksheetPane::STLIResult]->text().toStdString();
     EXPECT_TRUE(fits()) << window.width() << "x" << window.height();
 }
 
@@ -769,7 +771,7 @@ TEST_F(WorksheetFlow, TabRunsFromTheHeaderThroughTheWorksheetInReadingOrder)
     for (int i : {1, 2, 3, 4})
         expected.push_back(window.commands->header->txtInfoBox(i));
     expected.push_back(window.commands->header->lstTasks);
-    expected.push_back(window.txtTask[11]);
+    expected.push_back(window.txtTask[WorksheetPane::NameBox]);
     expected.push_back(window.chkDestControl);
     for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10})
         expected.push_back(window.txtTask[i]);

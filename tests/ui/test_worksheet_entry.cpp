@@ -5,6 +5,7 @@
 
 #include "number_text.h"
 #include "worksheet_key_filter.h"
+#include "worksheet_pane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 TEST(FilterNumericKey, PassesDigitsFullStopAndBackspaceOnly)
@@ -219,8 +221,8 @@ TEST_F(WorksheetEntry, KeypadDecimalKeyTypesAFullStop)
 
 TEST_F(WorksheetEntry, NameBoxTakesEveryCharacter)
 {
-    QTest::keyClicks(window.txtTask[11], "Lift A, -1 kg/2 (floor)");
-    EXPECT_EQ(window.txtTask[11]->text(), QStringLiteral("Lift A, -1 kg/2 (floor)"));
+    QTest::keyClicks(window.txtTask[WorksheetPane::NameBox], "Lift A, -1 kg/2 (floor)");
+    EXPECT_EQ(window.txtTask[WorksheetPane::NameBox]->text(), QStringLiteral("Lift A, -1 kg/2 (floor)"));
 }
 
 // G, F and P choose a coupling, in either letter case; nothing else can be
@@ -270,13 +272,13 @@ TEST_F(WorksheetEntry, CalculateTaskAsksForTheCoupling)
     click(frmMain::CalculateTask);
     EXPECT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(window.job().Task().Coupling(), QStringLiteral("Poor"));
-    EXPECT_EQ(window.lblTask[8]->text(), QStringLiteral("0.9"));
+    EXPECT_EQ(window.lblTask[WorksheetPane::CMResult]->text(), QStringLiteral("0.9"));
     EXPECT_TRUE(enabled(frmMain::AddTaskToJob));
 }
 
 TEST_F(WorksheetEntry, EmptyBoxesReadAsZero)
 {
-    window.txtTask[11]->setText(QStringLiteral("Empty"));
+    window.txtTask[WorksheetPane::NameBox]->setText(QStringLiteral("Empty"));
     window.cboTask->setCurrentIndex(0);
     CTask& before = window.job().Task();
     before.setAvgWgt(5);
@@ -310,7 +312,7 @@ TEST_F(WorksheetEntry, NumbersAreRoundedToTheirMembersTypes)
         {9, "0.33333", 0.3333},  {9, "1.2.3", 1.2},       {2, "10.0", 10},       {2, "11.", 11},
         {7, "32767", 32767},     {0, "0.1", 0.1f},      {10, "8", 8},
     };
-    window.txtTask[11]->setText(QStringLiteral("Rounding"));
+    window.txtTask[WorksheetPane::NameBox]->setText(QStringLiteral("Rounding"));
     window.cboTask->setCurrentIndex(1);
     box(1)->setText(QStringLiteral("40"));
     for (const Case& c : cases) {
@@ -423,7 +425,7 @@ TEST_F(WorksheetEntry, ADurationAboveEightHoursIsReadAsEight)
     click(frmMain::CalculateTask);
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_TRUE(enabled(frmMain::AddTaskToJob));
-    const QString stli = window.lblTask[12]->text();
+    const QString stli = window.lblTask[WorksheetPane::STLIResult]->text();
     EXPECT_TRUE(window.statusBar()->currentMessage().startsWith(
         QStringLiteral("The frequency table covers up to 8 hours of lifting; 12 hours is read as 8")))
         << window.statusBar()->currentMessage().toStdString();
@@ -432,7 +434,7 @@ TEST_F(WorksheetEntry, ADurationAboveEightHoursIsReadAsEight)
     eight.boxes[10] = QStringLiteral("8");
     enter(eight);
     click(frmMain::CalculateTask);
-    EXPECT_EQ(window.lblTask[12]->text(), stli);
+    EXPECT_EQ(window.lblTask[WorksheetPane::STLIResult]->text(), stli);
 }
 
 // Figures that read but give results too large to hold are said so, with no
@@ -452,24 +454,35 @@ TEST_F(WorksheetEntry, ResultsTooLargeToHoldAreSaidSo)
     EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
 }
 
+// A number far beyond what a box's member holds is refused with one message
+// naming the box, and the job stays as it was: no task added (not even by
+// the commands run anyway), the current task unchanged.
 TEST_F(WorksheetEntry, HugeNumbersNeverCrashTheWorksheet)
 {
+    const auto members = [](const CTask& t) {
+        return std::make_tuple(t.Name(), t.MaxWgt(), t.AvgWgt(), t.HorizonOrigin(), t.HorizonDest(),
+                               t.VertOrigin(), t.VertDest(), t.AngleOrigin(), t.AngleDest(),
+                               t.Frequency(), t.Duration(), t.Coupling(), t.DestControl());
+    };
     const QString huge = QString(400, QLatin1Char('9'));
-    window.txtTask[11]->setText(QStringLiteral("Huge"));
+    window.txtTask[WorksheetPane::NameBox]->setText(QStringLiteral("Huge"));
     window.cboTask->setCurrentIndex(0);
     for (int index : {0, 1, 9, 10}) {
         SCOPED_TRACE(index);
+        messages.messages.clear();
+        const CTask before = window.job().Task();
         box(index)->setText(huge);
         click(frmMain::CalculateTask);
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_TRUE(messages.messages[0].prompt.contains(QStringLiteral("box cannot take")))
+            << messages.messages[0].prompt.toStdString();
+        EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
         click(frmMain::AddTaskToJob);
-        if (window.job().TaskCount() > 0) {
-            window.grdJob_Click(1);
-            click(frmMain::RemoveTask);
-        }
         click(frmMain::CalculateJobCommand);
+        EXPECT_EQ(window.job().TaskCount(), 0);
+        EXPECT_TRUE(members(window.job().Task()) == members(before));
         box(index)->clear();
     }
-    SUCCEED();
 }
 
 TEST_F(WorksheetEntry, ShowTaskInEntryWritesEachMemberInItsTextForm)

@@ -14,6 +14,8 @@
 #include "mmain.h"
 #include "program_settings.h"
 #include "unsaved_work.h"
+#include "worksheet_driver.h"
+#include "worksheet_pane.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -72,14 +74,7 @@ private:
     }
 };
 
-struct TaskInput {
-    QString name;
-    // Boxes 0..7, 9, 10 (index 8 unused): avg, max, HO, VO, HD, VD, AO, AD, -, freq, dur.
-    std::array<QString, 11> boxes;
-    QString coupling;
-};
-
-inline TaskInput MakeTask(const QString& name, const QString& avg, const QString& freq)
+inline TaskEntry MakeTask(const QString& name, const QString& avg, const QString& freq)
 {
     return {name, {avg, "30", "12", "20", "16", "50", "30", "60", {}, freq, "1.5"}, "Fair"};
 }
@@ -130,22 +125,8 @@ public:
 
     QString file(const QString& name) const { return dir.filePath(name); }
 
-    void enter(const TaskInput& t)
-    {
-        w().txtTask[11]->setText(t.name);
-        for (int i = 0; i <= 10; ++i) {
-            if (i != 8)
-                w().txtTask[i]->setText(t.boxes[i]);
-        }
-        w().cboTask->setCurrentIndex(w().cboTask->findText(t.coupling));
-    }
-
-    void addTask(const TaskInput& t)
-    {
-        enter(t);
-        w().cmdTasks_Click(frmMain::CalculateTask);
-        w().cmdTasks_Click(frmMain::AddTaskToJob);
-    }
+    void enter(const TaskEntry& t) { WorksheetDriver(w()).enter(t); }
+    void addTask(const TaskEntry& t) { WorksheetDriver(w()).addTask(t); }
 
     void fillHeader(const QString& title = "Palletiser")
     {

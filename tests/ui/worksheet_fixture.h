@@ -2,6 +2,8 @@
 
 #include "main_window.h"
 #include "message_sink.h"
+#include "worksheet_driver.h"
+#include "worksheet_pane.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,16 +13,6 @@
 #include <QString>
 
 #include <array>
-
-// A main window with a recorder for its messages, and the steps an analyst
-// takes on the worksheet.
-struct TaskEntry {
-    QString name;
-    // Boxes 0..7, 9, 10 as typed (index 8 unused).
-    std::array<QString, 11> boxes;
-    QString coupling;
-    bool destControl = false;
-};
 
 // A task whose multipliers all differ from one another, so a value shown in
 // the wrong label shows up.
@@ -33,9 +25,11 @@ inline TaskEntry SampleTask(const QString& name)
                QStringLiteral("30"), QStringLiteral("60"), QString(),
                QStringLiteral("2"),  QStringLiteral("1.5")};
     t.coupling = QStringLiteral("Fair");
+    t.destControl = false;
     return t;
 }
 
+// A main window with a recorder for its messages.
 class WorksheetWindow {
 public:
     RecordingMessageSink messages;
@@ -44,28 +38,9 @@ public:
 
     bool enabled(int command) const { return window.cmdTasks[command]->isEnabled(); }
 
-    // Fills the entry row through the widgets' own setters (the change event
-    // of the name box runs as it would for typing).
-    void enter(const TaskEntry& t)
-    {
-        window.txtTask[11]->setText(t.name);
-        for (int i = 0; i <= 10; ++i) {
-            if (i != 8)
-                window.txtTask[i]->setText(t.boxes[i]);
-        }
-        window.cboTask->setCurrentIndex(window.cboTask->findText(t.coupling));
-        window.chkDestControl->setChecked(t.destControl);
-    }
-
-    void click(int command) { window.cmdTasks_Click(command); }
-
-    // Type, calculate, add.
-    void addTask(const TaskEntry& t)
-    {
-        enter(t);
-        click(frmMain::CalculateTask);
-        click(frmMain::AddTaskToJob);
-    }
-
-    QString gridName(int row) const { return window.grdJob.text(row, JobGrid::ColName); }
+    // The steps an analyst takes on the worksheet.
+    void enter(const TaskEntry& t) { WorksheetDriver(window).enter(t); }
+    void click(int command) { WorksheetDriver(window).click(command); }
+    void addTask(const TaskEntry& t) { WorksheetDriver(window).addTask(t); }
+    QString gridName(int row) const { return window.work().grid().text(row, JobGrid::ColName); }
 };

@@ -71,7 +71,7 @@ const Task Tasks[] = {
 
 void Enter(frmMain& w, const Task& t)
 {
-    w.txtTask[11]->setText(QString::fromUtf8(t.name));
+    w.txtTask[WorksheetPane::NameBox]->setText(QString::fromUtf8(t.name));
     for (int i = 0; i <= 10; ++i) {
         if (i != 8)
             w.txtTask[i]->setText(QString::fromUtf8(t.boxes[i]));
