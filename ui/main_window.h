@@ -122,12 +122,12 @@ public:
     void ShowTaskInEntry();
     void RemoveSelectedTask();
 
-    // The CLI follows the job's tasks: any change of them forgets it (curCLI
-    // 0, lblCLI blank) until "Calculate Job" runs again.
+    // The CLI follows the job's tasks: any change of them forgets it (the
+    // working CLI 0, lblCLI blank) until "Calculate Job" runs again.
     void ForgetCLI();
     // Blanks the CLI box (lblCLI and its band) with what belongs to it, the
     // grid's working columns and the status bar's word on the CLI, and takes
-    // the CLI as no longer shown; curCLI stays. "Calculate Job" shows it
+    // the CLI as no longer shown; the working CLI stays. "Calculate Job" shows it
     // again (Save runs it first).
     void ClearCLIBox();
     bool CLIIsCurrent() const { return m_work.cliCurrent(); }
