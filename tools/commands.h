@@ -5,6 +5,10 @@
 
 #include <QString>
 
+#include <memory>
+
+class Connection;
+
 // Exit statuses of brennock-cli.
 namespace ExitStatus {
 constexpr int Ok = 0;
@@ -24,6 +28,10 @@ int RunDbExport(const QString& path, bool json);
 int RunDbExportCsv(const QString& path);
 // Every job with its tasks as an .xlsx workbook (jobs_workbook.h).
 int RunDbExportXlsx(const QString& path, const QString& workbook);
+// The job database an export reads, opened read-only so that an export never
+// changes it; nothing, after saying why on standard error, when the file does
+// not exist or the database does not open.
+std::shared_ptr<Connection> OpenForExport(const QString& path);
 // The header a CSV without job columns gives its one job.
 struct ImportedJobHeader {
     QString jobTitle;

@@ -201,19 +201,24 @@ int RunDbUpgrade(const QString& path)
     return ExitStatus::Ok;
 }
 
-int RunDbExport(const QString& path, bool json)
+std::shared_ptr<Connection> OpenForExport(const QString& path)
 {
     if (refuseMissing(path))
-        return ExitStatus::BadInput;
-    std::shared_ptr<Connection> db;
-    const QString name = JobDatabaseDisplayName(path);
+        return nullptr;
     try {
-        // Read-only: an export never changes the database, even by accident.
-        db = Connection::open(path, Connection::Mode::ReadOnly, &CliPasswords());
+        return Connection::open(path, Connection::Mode::ReadOnly, &CliPasswords());
     } catch (const BrennockError& e) {
-        WriteErr(QStringLiteral("%1: %2").arg(name, e.description()));
-        return ExitStatus::BadInput;
+        WriteErr(QStringLiteral("%1: %2").arg(JobDatabaseDisplayName(path), e.description()));
+        return nullptr;
     }
+}
+
+int RunDbExport(const QString& path, bool json)
+{
+    const std::shared_ptr<Connection> db = OpenForExport(path);
+    if (!db)
+        return ExitStatus::BadInput;
+    const QString name = JobDatabaseDisplayName(path);
 
     // Each job is written as soon as it is read; one that cannot be read is
     // left out and named, and the others are still exported.

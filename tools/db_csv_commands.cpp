@@ -123,18 +123,10 @@ std::optional<double> dateOf(const QString& cell, bool& ok)
 
 int RunDbExportCsv(const QString& path)
 {
+    const std::shared_ptr<Connection> db = OpenForExport(path);
+    if (!db)
+        return ExitStatus::BadInput;
     const QString name = JobDatabaseDisplayName(path);
-    if (IsJobDatabaseFile(path) && !QFileInfo::exists(path)) {
-        WriteErr(QStringLiteral("%1: no such file").arg(path));
-        return ExitStatus::BadInput;
-    }
-    std::shared_ptr<Connection> db;
-    try {
-        db = Connection::open(path, Connection::Mode::ReadOnly, &CliPasswords());
-    } catch (const BrennockError& e) {
-        WriteErr(QStringLiteral("%1: %2").arg(name, e.description()));
-        return ExitStatus::BadInput;
-    }
     WriteOut(csvLine(jobColumns() + TaskCsvColumns()));
     int status = ExitStatus::Ok;
     // Each job is written as soon as it is read.

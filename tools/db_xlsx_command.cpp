@@ -16,18 +16,10 @@
 
 int RunDbExportXlsx(const QString& path, const QString& workbook)
 {
+    const std::shared_ptr<Connection> db = OpenForExport(path);
+    if (!db)
+        return ExitStatus::BadInput;
     const QString name = JobDatabaseDisplayName(path);
-    if (IsJobDatabaseFile(path) && !QFileInfo::exists(path)) {
-        WriteErr(QStringLiteral("%1: no such file").arg(path));
-        return ExitStatus::BadInput;
-    }
-    std::shared_ptr<Connection> db;
-    try {
-        db = Connection::open(path, Connection::Mode::ReadOnly, &CliPasswords());
-    } catch (const BrennockError& e) {
-        WriteErr(QStringLiteral("%1: %2").arg(name, e.description()));
-        return ExitStatus::BadInput;
-    }
     int status = ExitStatus::Ok;
     const auto onLeftOut = [&](const LeftOutRecord& r) {
         WriteErr(QStringLiteral("%1: %2 left out: %3").arg(name, r.record, r.why));
