@@ -53,6 +53,14 @@ struct FieldValue;
 class QueryDef;
 class RecordSet;
 
+// The connection to the database server was lost, or given up as lost: the
+// server went away, the link stayed silent, or the wait was cancelled and
+// the server never answered. The command fails; the next one connects again.
+class ConnectionLostError : public BrennockError {
+public:
+    using BrennockError::BrennockError;
+};
+
 // A stored record that cannot be read: a value of the wrong kind or beyond
 // the type asked for, or a record that a link names but that is not stored.
 // The query itself ran; only this record is at fault.
@@ -73,6 +81,15 @@ public:
     // running operation; countedMs is the time of it that counts against its
     // limit (the query's own work). Returning false stops it.
     virtual bool queryRunning(const QString& queryName, int countedMs, int limitMs) = 0;
+    // Called as queryRunning is while the program waits on the database for
+    // something that is no stored query's run: connecting, a commit, the
+    // program's own requests. `what` says what is waited for ("Connecting to
+    // the database server ..."); limitMs is when the wait is given up.
+    // Returning false stops the wait. Ended by queryEnded() too.
+    virtual bool waiting(const QString& what, int waitedMs, int limitMs)
+    {
+        return queryRunning(what, waitedMs, limitMs);
+    }
     // The running operation has ended, however it ended.
     virtual void queryEnded() = 0;
 };
@@ -205,8 +222,21 @@ public:
     };
 
     // Requests sent to a server and answered since the connection was made;
-    // 0 for a file. What a command costs on a network.
+    // 0 for a file. What a command costs on a network: requests sent
+    // together and answered together (a pipeline) count once.
     virtual long roundTrips() const { return 0; }
+
+    // Notices of jobs saved or deleted through other connections to the same
+    // job database (a colleague's program). watchJobChanges() starts
+    // listening for them; false when the engine cannot tell (a file). Then
+    // jobsChangedElsewhere() takes in what has arrived, without waiting, and
+    // says whether jobs changed since it last said so (also when the
+    // connection was made again, since notices may have been missed while
+    // it was away). While the connection is busy (a command is running on
+    // it) it says false and keeps what it has for later. Neither throws nor
+    // waits on the server.
+    virtual bool watchJobChanges() { return false; }
+    virtual bool jobsChangedElsewhere() { return false; }
 
 protected:
     Connection() = default;
@@ -227,6 +257,14 @@ protected:
     // Tells the progress display that nothing runs any more (for an engine
     // that goes while a run is shown).
     void endProgress();
+    // For a wait on the database that is no stored query's run: shown
+    // through the progress display, as keepRunning shows a run, once it has
+    // lasted ProgressAfterMs since `since`; false once the user cancels it.
+    // The engine ends the display (endProgress) when the wait is over and no
+    // run goes on.
+    bool keepWaiting(const QString& what, std::chrono::steady_clock::time_point since, int limitMs);
+    // Whether a stored query is being run or its records walked.
+    bool runInProgress() const { return !m_runs.empty(); }
 
     QString m_path;
     QString m_readOnlyReason;

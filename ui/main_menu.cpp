@@ -15,6 +15,7 @@
 #include "program_title.h"
 #include "spreadsheet_export.h"
 #include "stored_jobs.h"
+#include "stored_query.h"
 #include "unsaved_work.h"
 #include "worksheet_pane.h"
 
@@ -133,6 +134,8 @@ bool Attempt(Fn&& fn, QString& why)
     try {
         fn();
         return true;
+    } catch (const ConnectionLostError& e) {
+        why = e.description() + QStringLiteral(" The job in the window is kept as it is.");
     } catch (const BrennockError& e) {
         why = e.description();
     } catch (const std::exception& e) {

@@ -3,9 +3,15 @@
 #include "pg_catalogue.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
 #include <QUrl>
 
 #include <atomic>
+
+#include <unistd.h>
 
 bool InsideThrowAwayServer()
 {
@@ -53,6 +59,43 @@ QStringList ServerAdmin::column(const QString& sql)
 QString ServerAdmin::scalar(const QString& sql)
 {
     return column(sql).value(0);
+}
+
+void ControlTestServer(const char* action)
+{
+    // pg_ctl on the cluster's own data folder: pg_ctlcluster goes by the
+    // cluster's name, which every throw-away cluster of this machine shares.
+    static QString dataFolder, configFile;
+    if (dataFolder.isEmpty()) {
+        dataFolder = ServerAdmin().scalar(QStringLiteral("SHOW data_directory"));
+        configFile = ServerAdmin().scalar(QStringLiteral("SHOW config_file"));
+    }
+    QStringList command{QStringLiteral("/usr/lib/postgresql/%1/bin/pg_ctl").arg(qEnvironmentVariable("PGVERSION")),
+                        QStringLiteral("-D"), dataFolder, QLatin1String(action), QStringLiteral("-w"),
+                        QStringLiteral("-t"), QStringLiteral("60")};
+    if (QByteArray(action) != "start")
+        command << QStringLiteral("-m") << QStringLiteral("fast");
+    if (QByteArray(action) != "stop") {
+        // The server's messages go to the cluster's log, never to the test's
+        // own output, which the server would otherwise hold open.
+        const QString log = QFileInfo(qEnvironmentVariable("PG_CLUSTER_CONF_ROOT")).absolutePath()
+                            + QStringLiteral("/log/postgresql-%1-regress.log").arg(qEnvironmentVariable("PGVERSION"));
+        command << QStringLiteral("-l") << log << QStringLiteral("-o")
+                << QStringLiteral("-c config_file=%1").arg(configFile);
+    }
+    // pg_ctl refuses to run as root: as the owner of the data folder then.
+    if (geteuid() == 0)
+        command = QStringList{QStringLiteral("-u"), QFileInfo(dataFolder).owner(), QStringLiteral("--")} + command;
+    const QString program = geteuid() == 0 ? QStringLiteral("runuser") : command.takeFirst();
+    const int status = QProcess::execute(program, command);
+    ASSERT_EQ(status, 0) << "pg_ctl " << action;
+    if (QByteArray(action) == "stop")
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    while (QProcess::execute(QStringLiteral("pg_isready"), {QStringLiteral("-q")}) != 0
+           && timer.elapsed() < 30000)
+        QThread::msleep(100);
 }
 
 QString ServerUri(const QString& database, const QString& user, const QString& password)

@@ -32,6 +32,11 @@ private:
     PgConnHandle m_conn;
 };
 
+// Stops, starts or restarts the test cluster ("stop", "start", "restart"),
+// as its administrator would; "start" and "restart" wait until it takes
+// connections again.
+void ControlTestServer(const char* action);
+
 // A URI naming `database` on the test cluster; host, port, user and password
 // come from libpq's environment variables.
 QString ServerUri(const QString& database, const QString& user = QString(),

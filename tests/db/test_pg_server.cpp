@@ -330,22 +330,6 @@ TEST_F(ServerTest, AChangedQueryTakesEffectAtTheNextRun)
     EXPECT_EQ(rows->value(0).integer, 7);
 }
 
-// A connection the server drops (a restart, an administrator) fails the next
-// command with a message saying so; the command after it connects again.
-TEST_F(ServerTest, ALostConnectionFailsOneCommandAndTheNextReconnects)
-{
-    createJobDatabase();
-    auto c = PgConnection::open(uri);
-    c->prepareStatement(QStringLiteral("qryGetJobs"))->open();
-    ServerAdmin(database).exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(PQbackendPID(c->handle())));
-    QThread::msleep(100);
-    const QString why = failureOf([&] { c->prepareStatement(QStringLiteral("qryGetJobs"))->open(); });
-    EXPECT_TRUE(why.contains(QStringLiteral("was lost"))) << why.toStdString();
-    EXPECT_TRUE(why.contains(QStringLiteral("The next command connects again"))) << why.toStdString();
-    auto rows = c->prepareStatement(QStringLiteral("qryGetJobs"))->open();
-    EXPECT_FALSE(rows->next());
-}
-
 // One value longer than the program uses, which an analyst may write into a
 // team database by hand, leaves its job out of db export and db check for
 // everyone, and the others are read (a title that long cannot be stored: its

@@ -22,23 +22,6 @@
 
 namespace {
 
-// Stops or starts the test cluster, as its administrator would.
-void cluster(const char* action)
-{
-    const int status = QProcess::execute(
-        QStringLiteral("pg_ctlcluster"),
-        {qEnvironmentVariable("PGVERSION"), QStringLiteral("regress"), QLatin1String(action),
-         QStringLiteral("-m"), QStringLiteral("fast")});
-    ASSERT_EQ(status, 0) << "pg_ctlcluster " << action;
-    if (QByteArray(action) != "start")
-        return;
-    QElapsedTimer timer;
-    timer.start();
-    while (QProcess::execute(QStringLiteral("pg_isready"), {QStringLiteral("-q")}) != 0
-           && timer.elapsed() < 30000)
-        QThread::msleep(100);
-}
-
 class ScriptedPasswords : public PasswordSource {
 public:
     std::optional<QString> askPassword(const QString& server, const QString& user) override
@@ -119,8 +102,8 @@ TEST_F(WindowOnServer, OpenedFromTheMenuItSavesAndLists)
 }
 
 // A server stopped and started again under the running window: the command
-// that meets the lost connection says so, the unsaved job stays in the
-// window, and the next command works.
+// that meets the stopped server says so, the unsaved job stays in the
+// window, and the first command once it is back works.
 TEST_F(WindowOnServer, AServerThatGoesAwayAndComesBackCostsOneMessage)
 {
     openTeamDatabase(uri);
@@ -130,17 +113,17 @@ TEST_F(WindowOnServer, AServerThatGoesAwayAndComesBackCostsOneMessage)
     addTask(MakeTask("Load pallet", "30", "0.2"));
     ASSERT_EQ(w().job().TaskCount(), 3);
 
-    cluster("stop");
+    ControlTestServer("stop");
     cmd->menu->mnuViewJobs->trigger();
     ASSERT_EQ(messages.messages.size(), 1u);
     const QString prompt = messages.messages[0].prompt;
     EXPECT_TRUE(prompt.startsWith(QStringLiteral("The stored jobs could not be listed."))) << prompt.toStdString();
-    EXPECT_TRUE(prompt.contains(QStringLiteral("was lost"))) << prompt.toStdString();
-    EXPECT_TRUE(prompt.contains(QStringLiteral("The next command connects again"))) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("cannot be reached"))) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("The job in the window is kept"))) << prompt.toStdString();
     EXPECT_EQ(w().job().TaskCount(), 3);
     EXPECT_EQ(w().views->currentIndex(), MainMenuCommands::WorksheetView);
 
-    cluster("start");
+    ControlTestServer("start");
     messages.messages.clear();
     cmd->menu->mnuViewJobs->trigger();
     EXPECT_TRUE(messages.messages.empty()) << prompts().join('\n').toStdString();
