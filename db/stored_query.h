@@ -54,11 +54,16 @@ class QueryDef;
 class RecordSet;
 
 // The connection to the database server was lost, or given up as lost: the
-// server went away, the link stayed silent, or the wait was cancelled and
-// the server never answered. The command fails; the next one connects again.
+// server went away or cannot be reached, the link stayed silent, or the wait
+// was cancelled and the server never answered. The command fails; the next
+// one connects again. Its number, ErrorNumber::ConnectionLost, stays with
+// the description when a caller words the failure again.
 class ConnectionLostError : public BrennockError {
 public:
-    using BrennockError::BrennockError;
+    ConnectionLostError(QString source, QString description)
+        : BrennockError(ErrorNumber::ConnectionLost, std::move(source), std::move(description))
+    {
+    }
 };
 
 // A stored record that cannot be read: a value of the wrong kind or beyond

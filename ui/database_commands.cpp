@@ -10,6 +10,7 @@
 #include "error.h"
 #include "job.h"
 #include "job_database.h"
+#include "job_change_watcher.h"
 #include "job_header_pane.h"
 #include "main_window.h"
 #include "message_sink.h"
@@ -174,6 +175,7 @@ bool MainMenuCommands::SwitchDatabase(const QString& path)
     w.JobReplaced();
     allJobs->clearNodes();
     allJobs->nodesComplete();
+    jobChanges->watch();  // before the list is read: no change goes unheard
     if (w.views->currentIndex() == AllJobsView)
         ShowAllJobs();
     unsaved->MarkClean();

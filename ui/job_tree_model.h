@@ -115,6 +115,8 @@ public:
 
     // Shows a rebuild gathered so far; nothing when there is none.
     void publish();
+    // Lets a rebuild gathered so far go: the tree shown stays as it was.
+    void abandonRebuild();
     // The node added under that key (a job added by addJob under
     // JobNodeKey(id)); invalid when there is none.
     QModelIndex node(const QString& key);

@@ -6,6 +6,7 @@
 #include "edit_commands.h"
 #include "error.h"
 #include "job.h"
+#include "job_change_watcher.h"
 #include "job_header_pane.h"
 #include "job_tree_model.h"
 #include "main_window.h"
@@ -134,10 +135,10 @@ bool Attempt(Fn&& fn, QString& why)
     try {
         fn();
         return true;
-    } catch (const ConnectionLostError& e) {
-        why = e.description() + QStringLiteral(" The job in the window is kept as it is.");
     } catch (const BrennockError& e) {
         why = e.description();
+        if (e.number() == ErrorNumber::ConnectionLost)
+            why += QStringLiteral(" The job in the window is kept as it is.");
     } catch (const std::exception& e) {
         why = QString::fromLocal8Bit(e.what());
     }
@@ -168,6 +169,9 @@ MainMenuCommands::MainMenuCommands(frmMain& window, MainMenu* menu, JobHeaderPan
             return std::nullopt;
         }
     });
+
+    jobChanges = new JobChangeWatcher([] { return gDatabase ? gDatabase->db() : nullptr; }, this);
+    connect(jobChanges, &JobChangeWatcher::jobsChanged, this, &MainMenuCommands::JobsChangedElsewhere);
 
     connect(menu->mnuFileNewCreate, &QAction::triggered, this, &MainMenuCommands::mnuFileNewCreate_Click);
     connect(menu->mnuFileNewConstruct, &QAction::triggered, this,
@@ -252,9 +256,10 @@ void MainMenuCommands::mnuFileNewConstruct_Click()
 
 void MainMenuCommands::ShowAllJobs()
 {
-    // Read again (F5), the view stays on the job it was on.
-    const std::optional<int32_t> current =
-        w.views->currentIndex() == AllJobsView ? allJobs->currentJob() : std::nullopt;
+    // Read again (F5), the view keeps the user's place, and the keyboard
+    // stays where it was (the find box, say).
+    const bool again = w.views->currentIndex() == AllJobsView;
+    const AllJobsPane::Place place = again ? allJobs->place() : AllJobsPane::Place{};
     QString why;
     if (!Attempt([&] { w.job().RetrieveJobs(*allJobs); }, why)) {
         ReportFailure(QStringLiteral("The stored jobs could not be listed."), why);
@@ -262,9 +267,71 @@ void MainMenuCommands::ShowAllJobs()
     }
     UpdateDeleteCommand();
     w.views->setCurrentIndex(AllJobsView);
-    if (current)
-        allJobs->showJob(*current);
-    allJobs->tvwJobs->setFocus();
+    if (again)
+        allJobs->restorePlace(place);
+    else
+        allJobs->tvwJobs->setFocus();
+}
+
+namespace {
+
+// A rebuild of the view that is shown only when it is whole: a read that
+// stops half-way leaves the list as it was.
+class WholeRebuild : public JobTreeTarget {
+public:
+    explicit WholeRebuild(AllJobsPane& pane) : m_pane(pane) {}
+    void clearNodes() override { m_pane.clearNodes(); }
+    void addNode(const QString& parentKey, const QString& key, const QString& text,
+                 std::optional<int32_t> tag) override
+    {
+        m_pane.addNode(parentKey, key, text, tag);
+    }
+    void addJob(const JobNode& job) override { m_pane.addJob(job); }
+    void addTask(int32_t jobId, const TaskNode& task) override { m_pane.addTask(jobId, task); }
+    void setJobPeople(int32_t jobId, const QString& department, const QString& analyst) override
+    {
+        m_pane.setJobPeople(jobId, department, analyst);
+    }
+    void nodesComplete() override {}
+
+private:
+    AllJobsPane& m_pane;
+};
+
+}  // namespace
+
+void MainMenuCommands::JobsChangedElsewhere()
+{
+    // A view not in sight is read when it is shown.
+    if (w.views->currentIndex() != AllJobsView)
+        return;
+    const AllJobsPane::Place place = allJobs->place();
+    // Nobody asked for this reading: what it has to say goes to the status
+    // bar, never into a message box.
+    RecordingMessageSink said;
+    QString why;
+    bool read = false;
+    {
+        ScopedMessageSink quiet(&said);
+        WholeRebuild rebuild(*allJobs);
+        read = Attempt([&] { w.job().RetrieveJobs(rebuild); }, why);
+    }
+    if (!read) {
+        allJobs->model->abandonRebuild();
+        w.statusBar()->showMessage(
+            QStringLiteral("The list of jobs could not be brought up to date: %1 F5 reads it again.")
+                .arg(why.simplified()),
+            10000);
+        return;
+    }
+    allJobs->nodesComplete();
+    allJobs->restorePlace(place);
+    w.statusBar()->showMessage(
+        said.messages.empty()
+            ? QStringLiteral("The list of jobs was brought up to date: jobs were saved or deleted "
+                             "by others.")
+            : said.messages.front().prompt.simplified(),
+        6000);
 }
 
 void MainMenuCommands::mnuFileOpen_Click()

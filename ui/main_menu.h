@@ -11,6 +11,7 @@
 class AboutBox;
 class AllJobsPane;
 class DatabaseFileDialog;
+class JobChangeWatcher;
 class JobHeaderPane;
 class QAction;
 class QMenu;
@@ -89,6 +90,8 @@ public:
     UnsavedWork* unsaved = nullptr;
     // File > Export Jobs to Spreadsheet...
     SpreadsheetExport* spreadsheet = nullptr;
+    // Hears of jobs that colleagues save or delete on a team database.
+    JobChangeWatcher* jobChanges = nullptr;
     // Help windows, made when first asked for.
     QPointer<UserGuideWindow> userGuide;
     QPointer<AboutBox> about;
@@ -154,6 +157,11 @@ public:
     bool DeleteJob(int32_t lJID);
     // Enables or disables "Delete Job..." for the database in use.
     void UpdateDeleteCommand();
+    // A colleague saved or deleted a job: the All Jobs view, when it is
+    // shown, reads the list again and keeps the user's place in it, the
+    // keyboard where it was. A list that cannot be read stays as it was,
+    // and the status bar says why; nothing asks the user anything.
+    void JobsChangedElsewhere();
 
     // 0 selects pounds, 1 kilograms; any other value changes nothing.
     void SetWeightUnits(int16_t intUnits);

@@ -1020,7 +1020,7 @@ void PgConnection::failConnection(const QString& context)
     const QString why = m_lostReason.isEmpty() ? oneLine(PQerrorMessage(m_conn.get()))
                                                : withStop(m_lostReason);
     throw ConnectionLostError(
-        ErrorNumber::Database, kSource,
+        kSource,
         context
             + QStringLiteral("The connection to the job database server %1 was lost (%2) The "
                              "next command connects again.")
@@ -1085,7 +1085,7 @@ void PgConnection::ensureConnected()
     if (PQstatus(fresh.get()) != CONNECTION_OK) {
         m_lostByClosing = false;
         throw ConnectionLostError(
-            ErrorNumber::Database, kSource,
+            kSource,
             QStringLiteral("The job database server %1 cannot be reached (%2) Try again when it "
                            "is back.")
                 .arg(m_path, oneLine(PQerrorMessage(fresh.get()))));
@@ -1430,7 +1430,7 @@ void PgConnection::commitTransaction()
         const QString why = m_lostReason.isEmpty() ? oneLine(PQerrorMessage(m_conn.get()))
                                                    : withStop(m_lostReason);
         throw ConnectionLostError(
-            ErrorNumber::Database, kSource,
+            kSource,
             QStringLiteral("The connection to the job database server %1 was lost (%2) while the "
                            "changes were being written: whether they were stored is not known. "
                            "The next command connects again.")

@@ -4,6 +4,7 @@
 // the loopback (bench/tcp_relay.h) that can be silenced or cut, and that
 // counts round trips independently of the connection's own count.
 
+#include "job_saved_elsewhere.h"
 #include "pg_test_support.h"
 #include "qstring_print.h"
 
@@ -37,22 +38,6 @@ QString failureOf(F&& f)
     }
     ADD_FAILURE() << "no failure";
     return QString();
-}
-
-// One job record saved through the stored query, in a transaction of its
-// own, as a save begins.
-void saveJobRecord(Connection& c, const QString& title)
-{
-    Connection::Transaction transaction(c);
-    QueryDef save = c.QueryDefs(QStringLiteral("qrySaveJob"));
-    save.setText(QStringLiteral("JobTitle"), title);
-    save.setText(QStringLiteral("JobDescription"), QString());
-    save.setText(QStringLiteral("Analyst"), QStringLiteral("Ann"));
-    save.setDate(QStringLiteral("AnalysisDate"), DateToOle(QDate(2026, 12, 15)));
-    save.setText(QStringLiteral("Department"), QStringLiteral("Dock"));
-    save.setCurrency(QStringLiteral("CLI"), Currency::fromCount(12345));
-    save.Execute();
-    transaction.Commit();
 }
 
 int jobCount(Connection& c)
@@ -187,7 +172,7 @@ TEST_F(NetworkTest, KeepalivesAreSetOnEveryConnectionAndTheUrisOwnWin)
 TEST_F(NetworkTest, ASessionEndedBetweenCommandsIsMadeAgainAndTheCommandRuns)
 {
     auto c = PgConnection::open(uri);
-    saveJobRecord(*c, QStringLiteral("Before"));
+    SaveJobRecord(*c, QStringLiteral("Before"));
     const struct {
         const char* how;
         std::function<void()> end;
@@ -210,7 +195,7 @@ TEST_F(NetworkTest, ASessionEndedBetweenCommandsIsMadeAgainAndTheCommandRuns)
                 EXPECT_EQ(jobCount(*c), saved);
                 EXPECT_NE(c->serverProcess(), before);
             }
-            EXPECT_NO_THROW(saveJobRecord(*c, QStringLiteral("After")));
+            EXPECT_NO_THROW(SaveJobRecord(*c, QStringLiteral("After")));
             ++saved;
             EXPECT_EQ(jobCount(*c), saved);
             EXPECT_NE(c->serverProcess(), before);
@@ -250,7 +235,7 @@ TEST_F(NetworkTest, AReadCutOffIsTriedOnceMoreAWriteNever)
     EXPECT_GT(relay->counts().connections, 0);
 
     std::thread endWrite = terminateLater(database, c->serverProcess(), 200);
-    const QString why = failureOf([&] { saveJobRecord(*c, QStringLiteral("Cut off")); });
+    const QString why = failureOf([&] { SaveJobRecord(*c, QStringLiteral("Cut off")); });
     endWrite.join();
     EXPECT_TRUE(why.contains(QStringLiteral("was lost"))) << why.toStdString();
     EXPECT_TRUE(why.contains(QStringLiteral("The next command connects again"))) << why.toStdString();
@@ -293,7 +278,7 @@ TEST_F(NetworkTest, CancelStopsAWaitAndTheSessionGoesOn)
 TEST_F(NetworkTest, ASilentLinkEndsTheWaitWithAMessage)
 {
     auto c = PgConnection::open(relayed);
-    saveJobRecord(*c, QStringLiteral("Before"));
+    SaveJobRecord(*c, QStringLiteral("Before"));
     c->setLinkSilenceLimit(1500);
 
     relay->setSilent(true);
@@ -309,7 +294,7 @@ TEST_F(NetworkTest, ASilentLinkEndsTheWaitWithAMessage)
     RecordingProgress progress(2);
     {
         ScopedProgress installed(&progress);
-        why = failureOf([&] { saveJobRecord(*c, QStringLiteral("Never")); });
+        why = failureOf([&] { SaveJobRecord(*c, QStringLiteral("Never")); });
     }
     EXPECT_TRUE(why.contains(QStringLiteral("did not confirm the stop"))) << why.toStdString();
     relay->setSilent(false);
@@ -326,7 +311,7 @@ TEST_F(NetworkTest, TheConnectionCountsTheRoundTripsTheRelaySees)
     auto c = PgConnection::open(relayed);
     // Once per session each query is looked up and prepared, the notice
     // query too.
-    saveJobRecord(*c, QStringLiteral("First"));
+    SaveJobRecord(*c, QStringLiteral("First"));
     jobCount(*c);
     const struct {
         const char* what;
@@ -335,7 +320,7 @@ TEST_F(NetworkTest, TheConnectionCountsTheRoundTripsTheRelaySees)
     } steps[] = {
         {"a read of a prepared query", [&] { jobCount(*c); }, 1},
         {"a save of one record (BEGIN, INSERT, COMMIT with its notice)",
-         [&] { saveJobRecord(*c, QStringLiteral("Second")); }, 3},
+         [&] { SaveJobRecord(*c, QStringLiteral("Second")); }, 3},
         {"connecting again and reading", [&] {
              ServerAdmin(database).exec(
                  QStringLiteral("SELECT pg_terminate_backend(%1)").arg(c->serverProcess()));
@@ -383,7 +368,7 @@ TEST_F(NetworkTest, ASavedOrDeletedJobIsAnnouncedToTheOtherConnections)
         }
         return false;
     };
-    saveJobRecord(*saver, QStringLiteral("Saved by a colleague"));
+    SaveJobRecord(*saver, QStringLiteral("Saved by a colleague"));
     EXPECT_TRUE(heard(*listener));
     EXPECT_FALSE(saver->jobsChangedElsewhere()) << "its own save is not news to it";
     EXPECT_FALSE(listener->jobsChangedElsewhere()) << "told once";
@@ -424,8 +409,8 @@ TEST_F(NetworkTest, ASavedOrDeletedJobIsAnnouncedToTheOtherConnections)
         SCOPED_TRACE(c.what);
         admin.exec(c.change);
         auto other = PgConnection::open(uri);
-        EXPECT_NO_THROW(saveJobRecord(*other, QStringLiteral("Saved quietly")));
-        EXPECT_NO_THROW(saveJobRecord(*other, QStringLiteral("Saved quietly again")));
+        EXPECT_NO_THROW(SaveJobRecord(*other, QStringLiteral("Saved quietly")));
+        EXPECT_NO_THROW(SaveJobRecord(*other, QStringLiteral("Saved quietly again")));
         stored += 2;
         EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM brennock.\"Jobs\"")),
                   QString::number(stored));
