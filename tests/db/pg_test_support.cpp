@@ -138,6 +138,7 @@ void TeamRoles::setUp(const QString& database)
     if (admin.scalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1'")
                          .arg(QLatin1String(Owner)))
         == QLatin1String("0")) {
+        admin.exec(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(QLatin1String(Schema)));
         admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'")
                        .arg(QLatin1String(Owner), password(Owner)));
         admin.exec(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(QLatin1String(Analysts)));
@@ -145,19 +146,25 @@ void TeamRoles::setUp(const QString& database)
             admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE %3")
                            .arg(QLatin1String(analyst), password(analyst), QLatin1String(Analysts)));
     }
-    // As the README has the superuser do it.
+    // As the guide has the superuser do it: the owner makes the job
+    // database in a database of its own.
     admin.exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(database, QLatin1String(Owner)));
     admin.exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(database));
-    admin.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, QLatin1String(Analysts)));
-
-    // As the README has the owner do it.
     CreateServerJobDatabase(ServerUri(database, QLatin1String(Owner), password(Owner)));
-    ServerAdmin owner(database);
-    owner.exec(QStringLiteral("SET ROLE %1").arg(QLatin1String(Owner)));
-    owner.exec(QStringLiteral(
-        "GRANT USAGE ON SCHEMA brennock TO brennock_analysts;"
+
+    // Then everything in it goes to the schema's role, and the owner and the
+    // analysts get what they may do.
+    ServerAdmin jobs(database);
+    jobs.exec(QStringLiteral("REASSIGN OWNED BY brennock_owner TO brennock_schema"));
+    jobs.exec(QStringLiteral(
+        "GRANT CONNECT, TEMPORARY ON DATABASE %1 TO brennock_owner, brennock_analysts;"
+        "GRANT USAGE ON SCHEMA brennock TO brennock_owner, brennock_analysts;"
+        "GRANT SELECT, INSERT, UPDATE, DELETE ON brennock.\"StoredQueries\" TO brennock_owner;"
+        "GRANT SELECT, INSERT, DELETE ON brennock.\"Jobs\", brennock.\"Tasks\", "
+        "brennock.\"JobTasks\" TO brennock_owner;"
         "GRANT SELECT ON brennock.\"StoredQueries\" TO brennock_analysts;"
         "GRANT SELECT, INSERT ON brennock.\"Jobs\", brennock.\"Tasks\", brennock.\"JobTasks\" "
         "TO brennock_analysts;"
-        "GRANT USAGE ON ALL SEQUENCES IN SCHEMA brennock TO brennock_analysts;"));
+        "GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA brennock TO brennock_owner, brennock_analysts;")
+                  .arg(database));
 }

@@ -54,17 +54,22 @@ protected:
     QString uri;       // ServerUri(database)
 };
 
-// The roles of a team, as the README sets them up: an owner who creates the
-// job database, and analysts who may read and add jobs. Made in the cluster
-// (roles belong to the cluster, not to one database) by the first test that
-// asks; `database` is the one the owner owns and the analysts may reach.
+// The roles of a team, as the administrator's guide (docs/team-database.md)
+// sets them up: a role that owns the schema and that nobody logs in as, an
+// owner who keeps the job database (deletes jobs, keeps the catalogue, makes
+// the backups) without owning its tables, and analysts who may read and add
+// jobs. Made in the cluster (roles belong to the cluster, not to one
+// database) by the first test that asks; `database` is the one the owner
+// creates the job database in and the analysts may reach.
 struct TeamRoles {
+    static constexpr char Schema[] = "brennock_schema";
     static constexpr char Owner[] = "brennock_owner";
     static constexpr char Analysts[] = "brennock_analysts";
     static constexpr char Ann[] = "ann";
     static constexpr char Ben[] = "ben";
     static QString password(const char* role) { return QStringLiteral("pw-") + QLatin1String(role); }
     // Creates the roles once, gives `database` to the owner, creates the job
-    // database as the owner and grants the analysts their rights.
+    // database as the owner, hands everything in it to the schema's role and
+    // grants the owner and the analysts their rights, as the guide does.
     static void setUp(const QString& database);
 };

@@ -1,7 +1,10 @@
 // A job database on a PostgreSQL server: creating it, reaching it, rights,
 // and the engine underneath the stored queries.
 
+#include "catalogue_upgrade.h"
 #include "db_test_support.h"
+#include "job_database.h"
+#include "job_saved_elsewhere.h"
 #include "pg_test_support.h"
 #include "qstring_print.h"
 
@@ -15,6 +18,7 @@
 #include "server_name.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -175,6 +179,82 @@ TEST_F(ServerTest, AnAnalystAddsJobsButCannotChangeTheCatalogue)
     EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM brennock.\"Jobs\"")), QStringLiteral("1"));
     EXPECT_EQ(admin.scalar(QStringLiteral("SELECT \"Sql\" FROM brennock.\"StoredQueries\" WHERE \"Name\" = 'qryGetJobID'")),
               ServerJobDatabaseCatalogue()[1].sql);
+}
+
+// The owner of the guide keeps the job database from the program: saves and
+// deletes jobs, adds what db upgrade adds to the catalogue, checks it, and
+// backs it up with pg_dump, which restores into a job database the program
+// opens. The tables, the schema and their definitions belong to a role that
+// nobody logs in as: no connection of the owner's can drop, alter or empty
+// them.
+TEST_F(ServerTest, TheOwnerKeepsTheJobDatabaseButCannotDropItsTables)
+{
+    TeamRoles::setUp(database);
+    const QString owner = ServerUri(database, QLatin1String(TeamRoles::Owner),
+                                    TeamRoles::password(TeamRoles::Owner));
+    ServerAdmin admin(database);
+    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT nspowner::regrole::text FROM pg_namespace WHERE nspname = 'brennock'")),
+              QLatin1String(TeamRoles::Schema));
+    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM pg_class WHERE relnamespace = 'brennock'::regnamespace "
+                                          "AND relowner <> 'brennock_schema'::regrole")),
+              QStringLiteral("0"));
+    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = 'brennock_schema'")),
+              QStringLiteral("f"));
+
+    {
+        auto c = PgConnection::open(owner);
+        SaveJobRecord(*c, QStringLiteral("Kept"));
+        SaveJobRecord(*c, QStringLiteral("Deleted"));
+        EXPECT_EQ(DeleteJobUnavailable(*c), QString());
+        EXPECT_NO_THROW(DeleteStoredJob(*c, 2));
+    }
+    admin.exec(QStringLiteral("DELETE FROM brennock.\"StoredQueries\" WHERE \"Name\" = 'qryNotifyJobsChanged'"));
+    EXPECT_EQ(UpgradeJobDatabase(owner), QStringList{QStringLiteral("qryNotifyJobsChanged")});
+    EXPECT_EQ(CheckJobDatabase(owner), QStringList());
+
+    PgConnHandle raw(PQconnectdb(owner.toUtf8().constData()));
+    ASSERT_EQ(PQstatus(raw.get()), CONNECTION_OK);
+    for (const char* sql : {
+             "DROP TABLE brennock.\"Jobs\" CASCADE",
+             "DROP TABLE brennock.\"StoredQueries\"",
+             "ALTER TABLE brennock.\"Tasks\" DROP COLUMN \"Freq\"",
+             "TRUNCATE brennock.\"JobTasks\"",
+             "DROP SCHEMA brennock CASCADE",
+             "DROP TRIGGER \"CatalogueChanged\" ON brennock.\"StoredQueries\"",
+             "DROP DOMAIN brennock.currency CASCADE",
+             "CREATE TABLE brennock.mine (x int)",
+             "DROP DATABASE postgres",
+         }) {
+        SCOPED_TRACE(sql);
+        PgResultHandle r(PQexec(raw.get(), sql));
+        EXPECT_EQ(PQresultStatus(r.get()), PGRES_FATAL_ERROR);
+        const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+        EXPECT_STREQ(state, "42501") << PQresultErrorMessage(r.get());
+    }
+    raw.reset();
+
+    // The backup of the guide, and its restore into a database of its own.
+    QTemporaryDir dir;
+    const QString dump = dir.filePath(QStringLiteral("jobs.dump"));
+    EXPECT_EQ(QProcess::execute(QStringLiteral("pg_dump"),
+                                {QStringLiteral("--format=custom"), QStringLiteral("--file=") + dump, owner}),
+              0);
+    const QString restored = database + QStringLiteral("_restored");
+    ServerAdmin().exec(QStringLiteral("CREATE DATABASE %1").arg(restored));
+    EXPECT_EQ(QProcess::execute(QStringLiteral("pg_restore"),
+                                {QStringLiteral("--exit-on-error"), QStringLiteral("--dbname=") + restored, dump}),
+              0);
+    {
+        auto c = PgConnection::open(ServerUri(restored));
+        RecordSet jobs = c->QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
+        ASSERT_FALSE(jobs.Eof());
+        EXPECT_EQ(jobs.asText(jobs.fieldIndex(QStringLiteral("JobTitle"))), QStringLiteral("Kept"));
+        EXPECT_EQ(CheckJobDatabase(ServerUri(restored)), QStringList());
+    }
+    EXPECT_EQ(ServerAdmin(restored).scalar(
+                  QStringLiteral("SELECT nspowner::regrole::text FROM pg_namespace WHERE nspname = 'brennock'")),
+              QLatin1String(TeamRoles::Schema));
+    ServerAdmin().exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(restored));
 }
 
 namespace {
