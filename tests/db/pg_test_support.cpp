@@ -157,7 +157,7 @@ void TeamRoles::setUp(const QString& database)
     ServerAdmin jobs(database);
     jobs.exec(QStringLiteral("REASSIGN OWNED BY brennock_owner TO brennock_schema"));
     jobs.exec(QStringLiteral(
-        "GRANT CONNECT, TEMPORARY ON DATABASE %1 TO brennock_owner, brennock_analysts;"
+        "GRANT CONNECT ON DATABASE %1 TO brennock_owner, brennock_analysts;"
         "GRANT USAGE ON SCHEMA brennock TO brennock_owner, brennock_analysts;"
         "GRANT SELECT, INSERT, UPDATE, DELETE ON brennock.\"StoredQueries\" TO brennock_owner;"
         "GRANT SELECT, INSERT, DELETE ON brennock.\"Jobs\", brennock.\"Tasks\", "
