@@ -21,14 +21,12 @@
 #include "generated_jobs.h"
 #include "job.h"
 #include "job_tree_model.h"
-#include "ole_date.h"
 #include "pg_connection.h"
 #include "server_name.h"
 #include "stored_jobs.h"
 #include "tcp_relay.h"
 
 #include <QApplication>
-#include <QDate>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTreeView>
@@ -72,33 +70,6 @@ void report(const char* operation, const Measured& m, const QString& notes = QSt
     std::printf("%s\t%.3f\t%.0f\t%.0f\t%s\n", operation, m.seconds, m.turns, m.counted,
                 qPrintable(notes));
     std::fflush(stdout);
-}
-
-void fillFullJob(CJob& job)
-{
-    job.setJobTitle(kSavedTitle);
-    job.setDepartment(QStringLiteral("Dock"));
-    job.setAnalyst(QStringLiteral("Bench"));
-    job.setAnalysisDate(DateToOle(QDate(2026, 12, 15)));
-    for (int t = 0; t < 24; ++t) {
-        CTask& task = job.Task();
-        task.setName(QStringLiteral("Task %1").arg(t));
-        task.setLC(51);
-        task.setAvgWgt(20.5f + t);
-        task.setMaxWgt(30.25f + t);
-        task.setHorizonOrigin(10);
-        task.setHorizonDest(12);
-        task.setVertOrigin(30);
-        task.setVertDest(50);
-        task.setAngleOrigin(45);
-        task.setAngleDest(0);
-        task.setFrequency(Currency::fromCount(12345));
-        task.setDuration(1.5f);
-        task.setCoupling(QStringLiteral("Fair"));
-        task.setDestControl(t % 2 == 0);
-        job.AddTask();
-        job.Reset();
-    }
 }
 
 }  // namespace
@@ -158,7 +129,7 @@ int main(int argc, char** argv)
 
         // File > Save of a job of 24 tasks.
         CJob full;
-        fillFullJob(full);
+        bench::FillFullJob(full, kSavedTitle);
         const Measured save = measure(runs, relay, [&] { full.SaveJob(Currency::fromCount(23500)); });
         report("save_24_tasks", save);
         const int32_t saved = full.JobID();

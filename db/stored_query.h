@@ -103,6 +103,18 @@ public:
 // gives the previous one. The caller keeps ownership.
 QueryProgress* SetQueryProgress(QueryProgress* progress);
 
+// Installs a progress display for the lifetime of the guard.
+class ScopedQueryProgress {
+public:
+    explicit ScopedQueryProgress(QueryProgress* progress) : m_previous(SetQueryProgress(progress)) {}
+    ~ScopedQueryProgress() { SetQueryProgress(m_previous); }
+    ScopedQueryProgress(const ScopedQueryProgress&) = delete;
+    ScopedQueryProgress& operator=(const ScopedQueryProgress&) = delete;
+
+private:
+    QueryProgress* m_previous;
+};
+
 // How a result field is read: a Currency count, an ISO 8601 date, or as it
 // stands. Told by the declared type of the table column behind the field.
 enum class FieldKind { Plain, Currency, Date };

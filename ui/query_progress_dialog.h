@@ -37,15 +37,3 @@ private:
     QPointer<QWidget> m_parent;
     std::unique_ptr<QProgressDialog> m_dialog;
 };
-
-// Installs a progress display for the lifetime of the guard.
-class ScopedQueryProgress {
-public:
-    explicit ScopedQueryProgress(QueryProgress* progress) : m_previous(SetQueryProgress(progress)) {}
-    ~ScopedQueryProgress() { SetQueryProgress(m_previous); }
-    ScopedQueryProgress(const ScopedQueryProgress&) = delete;
-    ScopedQueryProgress& operator=(const ScopedQueryProgress&) = delete;
-
-private:
-    QueryProgress* m_previous;
-};

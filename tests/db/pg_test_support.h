@@ -1,5 +1,6 @@
 #pragma once
 
+#include "error.h"
 #include "pg_handle.h"
 
 #include <QString>
@@ -11,6 +12,20 @@
 // (tests/db/with_server.sh), which sets PGHOST, PGPORT, PGUSER, PGPASSWORD
 // and PGDATABASE. They talk to nothing else: without that cluster they fail.
 bool InsideThrowAwayServer();
+
+// The description of the failure that `f` throws; a test failure when it
+// throws none.
+template <typename F>
+QString FailureOf(F&& f)
+{
+    try {
+        f();
+    } catch (const BrennockError& e) {
+        return e.description();
+    }
+    ADD_FAILURE() << "no failure";
+    return QString();
+}
 
 // A plain libpq connection as the cluster's superuser: the administrator, or
 // another program, as far as the program under test can tell.

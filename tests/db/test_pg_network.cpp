@@ -28,18 +28,6 @@
 
 namespace {
 
-template <typename F>
-QString failureOf(F&& f)
-{
-    try {
-        f();
-    } catch (const BrennockError& e) {
-        return e.description();
-    }
-    ADD_FAILURE() << "no failure";
-    return QString();
-}
-
 int jobCount(Connection& c)
 {
     RecordSet rows = c.QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
@@ -91,15 +79,6 @@ public:
 private:
     int m_cancelAfter;
     int m_calls = 0;
-};
-
-class ScopedProgress {
-public:
-    explicit ScopedProgress(QueryProgress* p) : m_previous(SetQueryProgress(p)) {}
-    ~ScopedProgress() { SetQueryProgress(m_previous); }
-
-private:
-    QueryProgress* m_previous;
 };
 
 // The test cluster as a relay on the loopback sees it.
@@ -235,7 +214,7 @@ TEST_F(NetworkTest, AReadCutOffIsTriedOnceMoreAWriteNever)
     EXPECT_GT(relay->counts().connections, 0);
 
     std::thread endWrite = terminateLater(database, c->serverProcess(), 200);
-    const QString why = failureOf([&] { SaveJobRecord(*c, QStringLiteral("Cut off")); });
+    const QString why = FailureOf([&] { SaveJobRecord(*c, QStringLiteral("Cut off")); });
     endWrite.join();
     EXPECT_TRUE(why.contains(QStringLiteral("was lost"))) << why.toStdString();
     EXPECT_TRUE(why.contains(QStringLiteral("The next command connects again"))) << why.toStdString();
@@ -257,9 +236,9 @@ TEST_F(NetworkTest, CancelStopsAWaitAndTheSessionGoesOn)
     holder.exec(QStringLiteral("BEGIN; LOCK TABLE brennock.\"Jobs\" IN ACCESS EXCLUSIVE MODE"));
     RecordingProgress progress(3);
     {
-        ScopedProgress installed(&progress);
+        ScopedQueryProgress installed(&progress);
         const QString why =
-            failureOf([&] { c->execTrusted(QStringLiteral("SELECT count(*) FROM \"Jobs\"")); });
+            FailureOf([&] { c->execTrusted(QStringLiteral("SELECT count(*) FROM \"Jobs\"")); });
         EXPECT_TRUE(why.contains(QStringLiteral("was cancelled"))) << why.toStdString();
     }
     ASSERT_FALSE(progress.waits.isEmpty());
@@ -282,7 +261,7 @@ TEST_F(NetworkTest, ASilentLinkEndsTheWaitWithAMessage)
     c->setLinkSilenceLimit(1500);
 
     relay->setSilent(true);
-    QString why = failureOf([&] { jobCount(*c); });
+    QString why = FailureOf([&] { jobCount(*c); });
     EXPECT_TRUE(why.contains(QStringLiteral("has not answered for 1.5 seconds"))) << why.toStdString();
     EXPECT_TRUE(why.contains(QStringLiteral("The next command connects again"))) << why.toStdString();
     relay->setSilent(false);
@@ -293,8 +272,8 @@ TEST_F(NetworkTest, ASilentLinkEndsTheWaitWithAMessage)
     relay->setSilent(true);
     RecordingProgress progress(2);
     {
-        ScopedProgress installed(&progress);
-        why = failureOf([&] { SaveJobRecord(*c, QStringLiteral("Never")); });
+        ScopedQueryProgress installed(&progress);
+        why = FailureOf([&] { SaveJobRecord(*c, QStringLiteral("Never")); });
     }
     EXPECT_TRUE(why.contains(QStringLiteral("did not confirm the stop"))) << why.toStdString();
     relay->setSilent(false);

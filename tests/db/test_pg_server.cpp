@@ -24,18 +24,6 @@
 
 namespace {
 
-template <typename F>
-QString failureOf(F&& f)
-{
-    try {
-        f();
-    } catch (const BrennockError& e) {
-        return e.description();
-    }
-    ADD_FAILURE() << "no failure";
-    return QString();
-}
-
 QString readText(EngineRows& rows, int column)
 {
     const FieldValue v = rows.value(column);
@@ -55,7 +43,7 @@ TEST_F(ServerTest, InitMakesTheCatalogueAndRefusesADatabaseThatHoldsAnything)
     EXPECT_EQ(admin.column(QStringLiteral("SELECT \"Name\" FROM brennock.\"StoredQueries\" ORDER BY \"Name\" COLLATE \"C\"")), names);
     EXPECT_TRUE(CheckJobDatabase(uri).isEmpty()) << CheckJobDatabase(uri).join('\n').toStdString();
 
-    EXPECT_TRUE(failureOf([&] { CreateServerJobDatabase(uri); }).contains(QStringLiteral("already holds a job database")));
+    EXPECT_TRUE(FailureOf([&] { CreateServerJobDatabase(uri); }).contains(QStringLiteral("already holds a job database")));
 
     // Something else in a database keeps it from being taken over.
     ServerAdmin().exec(QStringLiteral("CREATE DATABASE %1_other").arg(database));
@@ -64,7 +52,7 @@ TEST_F(ServerTest, InitMakesTheCatalogueAndRefusesADatabaseThatHoldsAnything)
         other.exec(QStringLiteral("CREATE TABLE invoices (id int)"));
     }
     const QString other = ServerUri(database + QStringLiteral("_other"));
-    const QString why = failureOf([&] { CreateServerJobDatabase(other); });
+    const QString why = FailureOf([&] { CreateServerJobDatabase(other); });
     EXPECT_TRUE(why.contains(QStringLiteral("is not empty: it holds the table invoices"))) << why.toStdString();
     EXPECT_EQ(ServerAdmin(database + QStringLiteral("_other"))
                   .scalar(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = 'brennock'")),
@@ -162,7 +150,7 @@ TEST_F(ServerTest, AnAnalystAddsJobsButCannotChangeTheCatalogue)
         EXPECT_EQ(PQresultStatus(r.get()), PGRES_FATAL_ERROR);
         EXPECT_STREQ(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE), "42501");
     }
-    const QString why = failureOf([&] {
+    const QString why = FailureOf([&] {
         c->beginTransaction();
         auto del = c->prepareStatement(QStringLiteral("qryDeleteJob"));
         del->bindInteger(0, 1);
@@ -324,9 +312,9 @@ TEST_F(ServerTest, APasswordIsAskedForOnlyWhenNeededAndNeverShown)
     }
     {
         ScriptedPasswords declined(std::nullopt);
-        EXPECT_TRUE(failureOf([&] { PgConnection::open(annUri, Connection::Mode::ReadWrite, &declined); })
+        EXPECT_TRUE(FailureOf([&] { PgConnection::open(annUri, Connection::Mode::ReadWrite, &declined); })
                         .contains(QStringLiteral("wants a password, and none was given")));
-        EXPECT_TRUE(failureOf([&] { PgConnection::open(annUri); })
+        EXPECT_TRUE(FailureOf([&] { PgConnection::open(annUri); })
                         .contains(QStringLiteral("~/.pgpass")));
     }
     {
@@ -363,7 +351,7 @@ TEST_F(ServerTest, APasswordIsAskedForOnlyWhenNeededAndNeverShown)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptedPasswords typed(c.typed);
-        const QString why = failureOf([&] { PgConnection::open(c.uri, Connection::Mode::ReadWrite, &typed); });
+        const QString why = FailureOf([&] { PgConnection::open(c.uri, Connection::Mode::ReadWrite, &typed); });
         EXPECT_TRUE(why.contains(QLatin1String(c.expected))) << why.toStdString();
         EXPECT_TRUE(why.startsWith(QStringLiteral("The job database postgresql://"))) << why.toStdString();
         EXPECT_FALSE(why.contains(wrong)) << why.toStdString();
@@ -375,9 +363,9 @@ TEST_F(ServerTest, APasswordIsAskedForOnlyWhenNeededAndNeverShown)
 // failure; so is one without its catalogue.
 TEST_F(ServerTest, ADatabaseWithoutAJobDatabaseFailsToOpen)
 {
-    EXPECT_TRUE(failureOf([&] { PgConnection::open(uri); }).contains(QStringLiteral("holds no job database")));
+    EXPECT_TRUE(FailureOf([&] { PgConnection::open(uri); }).contains(QStringLiteral("holds no job database")));
     ServerAdmin(database).exec(QStringLiteral("CREATE SCHEMA brennock"));
-    EXPECT_TRUE(failureOf([&] { PgConnection::open(uri); })
+    EXPECT_TRUE(FailureOf([&] { PgConnection::open(uri); })
                     .contains(QStringLiteral("holds no catalogue of stored queries")));
 }
 
