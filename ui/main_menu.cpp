@@ -1,6 +1,7 @@
 #include "main_menu.h"
 
 #include "all_jobs_pane.h"
+#include "all_jobs_refresh.h"
 #include "calculate_on_enter.h"
 #include "database.h"
 #include "edit_commands.h"
@@ -273,65 +274,14 @@ void MainMenuCommands::ShowAllJobs()
         allJobs->tvwJobs->setFocus();
 }
 
-namespace {
-
-// A rebuild of the view that is shown only when it is whole: a read that
-// stops half-way leaves the list as it was.
-class WholeRebuild : public JobTreeTarget {
-public:
-    explicit WholeRebuild(AllJobsPane& pane) : m_pane(pane) {}
-    void clearNodes() override { m_pane.clearNodes(); }
-    void addNode(const QString& parentKey, const QString& key, const QString& text,
-                 std::optional<int32_t> tag) override
-    {
-        m_pane.addNode(parentKey, key, text, tag);
-    }
-    void addJob(const JobNode& job) override { m_pane.addJob(job); }
-    void addTask(int32_t jobId, const TaskNode& task) override { m_pane.addTask(jobId, task); }
-    void setJobPeople(int32_t jobId, const QString& department, const QString& analyst) override
-    {
-        m_pane.setJobPeople(jobId, department, analyst);
-    }
-    void nodesComplete() override {}
-
-private:
-    AllJobsPane& m_pane;
-};
-
-}  // namespace
-
 void MainMenuCommands::JobsChangedElsewhere()
 {
     // A view not in sight is read when it is shown.
     if (w.views->currentIndex() != AllJobsView)
         return;
-    const AllJobsPane::Place place = allJobs->place();
-    // Nobody asked for this reading: what it has to say goes to the status
-    // bar, never into a message box.
-    RecordingMessageSink said;
-    QString why;
-    bool read = false;
-    {
-        ScopedMessageSink quiet(&said);
-        WholeRebuild rebuild(*allJobs);
-        read = Attempt([&] { w.job().RetrieveJobs(rebuild); }, why);
-    }
-    if (!read) {
-        allJobs->model->abandonRebuild();
-        w.statusBar()->showMessage(
-            QStringLiteral("The list of jobs could not be brought up to date: %1 F5 reads it again.")
-                .arg(why.simplified()),
-            10000);
-        return;
-    }
-    allJobs->nodesComplete();
-    allJobs->restorePlace(place);
     w.statusBar()->showMessage(
-        said.messages.empty()
-            ? QStringLiteral("The list of jobs was brought up to date: jobs were saved or deleted "
-                             "by others.")
-            : said.messages.front().prompt.simplified(),
-        6000);
+        RefreshAllJobsQuietly(*allJobs, [&](JobTreeTarget& tree) { w.job().RetrieveJobs(tree); }),
+        8000);
 }
 
 void MainMenuCommands::mnuFileOpen_Click()
