@@ -4,7 +4,7 @@
 #include "frequency_memo.h"
 #include "number_text.h"
 #include "ole_date.h"
-#include "stored_jobs.h"
+#include "job_store.h"
 #include "stored_query.h"
 #include "task_fields.h"
 
@@ -306,7 +306,7 @@ bool JobsWorkbook::commit()
     return true;
 }
 
-std::unique_ptr<JobsWorkbook> ExportJobsWorkbook(Connection& db, const QString& path,
+std::unique_ptr<JobsWorkbook> ExportJobsWorkbook(JobStore& store, const QString& path,
                                                  const std::function<void(const LeftOutRecord&)>& onLeftOut,
                                                  const std::function<bool(int jobs)>& onJob)
 {
@@ -315,8 +315,7 @@ std::unique_ptr<JobsWorkbook> ExportJobsWorkbook(Connection& db, const QString& 
         return book;
     struct Cancelled {};
     try {
-        ForEachStoredJob(
-            db,
+        store.ForEachJob(
             [&](const StoredJob& job) {
                 book->addJob(job);
                 if (onJob && !onJob(book->jobs()))

@@ -31,7 +31,7 @@ void UseDatabasePasswords(PasswordSource* passwords)
     gPasswords = passwords;
 }
 
-void OpenJobDatabaseFile(const QString& path, ProgramSettings* settings)
+std::unique_ptr<CDatabase> OpenJobDatabaseFile(const QString& path, ProgramSettings* settings)
 {
     auto next = std::make_unique<CDatabase>();
     next->setPasswordSource(gPasswords);
@@ -46,11 +46,10 @@ void OpenJobDatabaseFile(const QString& path, ProgramSettings* settings)
         throw BrennockError(e.number(), e.source(),
                             e.description() + QStringLiteral("\n\n") + next->OpenFailure());
     }
-    const QStringList warnings = next->OpenWarnings();
-    gDatabase = std::move(next);
     if (settings)
         settings->addRecentDatabase(path);
-    ShowOpenWarnings(warnings);
+    ShowOpenWarnings(next->OpenWarnings());
+    return next;
 }
 
 QString WithJobDatabaseExtension(const QString& path)

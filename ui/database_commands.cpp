@@ -53,8 +53,9 @@ QString MainMenuCommands::StartFolder(ProgramSettings::Folder folder) const
         if (!last.isEmpty() && QFileInfo(last).isDir())
             return last;
     }
-    if (gDatabase && !gDatabase->dbName().isEmpty() && IsJobDatabaseFile(gDatabase->dbName()))
-        return QFileInfo(gDatabase->dbName()).absolutePath();
+    const CDatabase* database = w.database();
+    if (database && !database->dbName().isEmpty() && IsJobDatabaseFile(database->dbName()))
+        return QFileInfo(database->dbName()).absolutePath();
     return {};
 }
 
@@ -158,10 +159,12 @@ bool MainMenuCommands::OpenDatabase(const QString& path)
 bool MainMenuCommands::SwitchDatabase(const QString& path)
 {
     try {
-        OpenJobDatabaseFile(path, m_settings);
+        // Opened first: a file that fails to open leaves the one in use open.
+        w.setDatabase(OpenJobDatabaseFile(path, m_settings));
     } catch (const BrennockError& e) {
-        const QString inUse = gDatabase && gDatabase->db()
-                                  ? QStringLiteral(" %1 is still open.").arg(Shown(gDatabase->dbName()))
+        const CDatabase* database = w.database();
+        const QString inUse = database && database->db()
+                                  ? QStringLiteral(" %1 is still open.").arg(Shown(database->dbName()))
                                   : QString();
         ReportFailure(QStringLiteral("The job database %1 could not be opened.%2").arg(Shown(path), inUse),
                       e.description());

@@ -71,8 +71,7 @@ int main(int argc, char** argv)
     progress.setParentWidget(window.get());
 
     const int status = app.exec();
-    // The window goes before the database it works on.
+    // The window closes its job database as it goes.
     window.reset();
-    gDatabase.reset();
     return status;
 }

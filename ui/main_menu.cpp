@@ -2,7 +2,6 @@
 
 #include "all_jobs_pane.h"
 #include "calculate_on_enter.h"
-#include "database.h"
 #include "edit_commands.h"
 #include "error.h"
 #include "job.h"
@@ -151,15 +150,15 @@ MainMenuCommands::MainMenuCommands(frmMain& window, MainMenu* menu, JobHeaderPan
 {
     setObjectName(QStringLiteral("mainMenuCommands"));
     // A task's STLI is read from the job database as it comes into sight.
-    allJobs->model->setRiskReader([](const std::vector<int32_t>& taskIds) {
-        return ReadTaskRisks(OpenJobDatabase("All Jobs"), taskIds);
+    allJobs->model->setRiskReader([this](const std::vector<int32_t>& taskIds) {
+        return w.jobStore(QStringLiteral("All Jobs")).TaskRisks(taskIds);
     });
     // A job's marker judges its CLI by its stored tasks, as Calculate Job
     // works them out: the CLI's value alone cannot tell a CLI that the
     // method does not define.
-    allJobs->model->setRiskSource([](int32_t lJID, Currency cli) -> std::optional<CLIRisk> {
+    allJobs->model->setRiskSource([this](int32_t lJID, Currency cli) -> std::optional<CLIRisk> {
         try {
-            const StoredJob stored = ReadStoredJob(OpenJobDatabase("All Jobs"), lJID);
+            const StoredJob stored = w.jobStore(QStringLiteral("All Jobs")).ReadJob(lJID);
             return StoredJobCLIRisk(stored.tasks, cli);
         } catch (const BrennockError&) {
             return std::nullopt;
@@ -238,7 +237,7 @@ void MainMenuCommands::mnuFileNewConstruct_Click()
     ClearForNewJob();
     header->ShowAllStoredTasks();
     QString why;
-    if (!Attempt([&] { w.job().RetrieveAllTasks(*header->lstTasks); }, why))
+    if (!Attempt([&] { w.jobStore().RetrieveAllTasks(w.job(), *header->lstTasks); }, why))
         ReportFailure(QStringLiteral("The stored tasks could not all be listed."), why);
     // The window is blank already: the job must be the new, empty one too,
     // whether or not the list could be filled.
@@ -253,7 +252,7 @@ void MainMenuCommands::ShowAllJobs()
     const std::optional<int32_t> current =
         w.views->currentIndex() == AllJobsView ? allJobs->currentJob() : std::nullopt;
     QString why;
-    if (!Attempt([&] { w.job().RetrieveJobs(*allJobs); }, why)) {
+    if (!Attempt([&] { w.jobStore().RetrieveJobs(w.job(), *allJobs); }, why)) {
         ReportFailure(QStringLiteral("The stored jobs could not be listed."), why);
         return;
     }
@@ -330,7 +329,7 @@ bool MainMenuCommands::SaveWithEntryTask(bool beforeLeavingTheJob)
     // itself when the grid holds figures it cannot use.
     if (!w.MakeCLICurrent())
         return false;
-    if (!Attempt([&] { w.job().SaveJob(w.work().cli()); }, why)) {
+    if (!Attempt([&] { w.jobStore().SaveJob(w.job(), w.work().cli()); }, why)) {
         ReportFailure(QStringLiteral("The job was not saved; nothing of it was written to the job database."),
                       why);
         return false;
@@ -398,7 +397,8 @@ void MainMenuCommands::tvwJobs_NodeClick(int32_t lJID)
     header->lstTasks->clearItems();
     header->ShowTasksOfJob(lJID, QString());
     QString why;
-    const bool opened = Attempt([&] { w.job().RetrieveOneJob(lJID, *header->lstTasks); }, why);
+    const bool opened =
+        Attempt([&] { w.jobStore().RetrieveOneJob(w.job(), lJID, *header->lstTasks); }, why);
     if (opened) {
         header->ShowJobInfo(w.job());
         header->ShowTasksOfJob(lJID, w.job().JobTitle());
@@ -421,7 +421,7 @@ void MainMenuCommands::lstTasks_Click(int32_t lTaskID)
 void MainMenuCommands::LoadTaskFromList(int32_t lTaskID)
 {
     QString why;
-    if (!Attempt([&] { w.job().RetrieveOneTask(lTaskID); }, why)) {
+    if (!Attempt([&] { w.jobStore().RetrieveOneTask(w.job(), lTaskID); }, why)) {
         ReportFailure(QStringLiteral("The task could not be loaded."), why);
         return;
     }

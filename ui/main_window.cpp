@@ -26,7 +26,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
+frmMain::frmMain(std::unique_ptr<CDatabase> database, QWidget* parent)
+    : QMainWindow(parent), m_database(std::move(database))
 {
     setWindowTitle(QStringLiteral("Brennock II - - NIOSH Lifting Equation for Multitask Jobs"));
     buildWindow();
@@ -101,6 +102,16 @@ frmMain::~frmMain()
     // The grid model is a member and goes before the child widgets; the view
     // and its banded model must not outlive it.
     jobGridPane->releaseGrid();
+}
+
+void frmMain::setDatabase(std::unique_ptr<CDatabase> database)
+{
+    m_database = std::move(database);
+}
+
+JobStore frmMain::jobStore(const QString& source) const
+{
+    return JobStore(m_database ? m_database->db() : nullptr, source);
 }
 
 void frmMain::setJob(std::unique_ptr<CJob> job)

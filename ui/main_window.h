@@ -1,7 +1,9 @@
 #pragma once
 
 #include "currency.h"
+#include "database.h"
 #include "job.h"
+#include "job_store.h"
 #include "job_grid.h"
 #include "risk_band.h"
 #include "task.h"
@@ -30,8 +32,8 @@ class ReportCommands;
 class WorksheetButtons;
 class WorksheetPane;
 
-// The main window. It owns the current job, the weight mode's load constant
-// and the last computed CLI, and gives the worksheet its meaning: the entry
+// The main window. It owns the current job, the weight mode's load constant,
+// the last computed CLI and its session on the job database it works on, and gives the worksheet its meaning: the entry
 // row is copied into the job's current task only at "Calculate Task", tasks
 // go into the job at "Add Task to Job" and come back out by a click on their
 // grid row, with the buttons switched on and off along the way.
@@ -50,8 +52,21 @@ class WorksheetPane;
 class frmMain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit frmMain(QWidget* parent = nullptr);
+    // `database`: the session on the job database the window works on; a
+    // window without one shows and computes jobs but cannot save or list
+    // them.
+    explicit frmMain(std::unique_ptr<CDatabase> database = nullptr, QWidget* parent = nullptr);
     ~frmMain() override;
+
+    // The session on the job database the window works on; null when none.
+    CDatabase* database() const { return m_database.get(); }
+    // Puts `database` in place of the session in use, which is closed once
+    // nothing reads from it any more. The commands do the rest (a new job,
+    // the listings read again): MainMenuCommands::OpenDatabase.
+    void setDatabase(std::unique_ptr<CDatabase> database);
+    // The jobs of the window's database; BrennockError "No job database is
+    // open." from `source` when the window has none.
+    JobStore jobStore(const QString& source = QStringLiteral("frmMain")) const;
 
     // The current job. setJob replaces it (the new-job commands); the old
     // job is released.
@@ -196,6 +211,8 @@ private:
     QString ShowCLIRisk();
     void ClearCLIRisk();
 
+    // The session on the job database, closed when the window goes.
+    std::unique_ptr<CDatabase> m_database;
     // The job, its grid (whose enabled flag says whether row clicks count)
     // and its CLI: 0 until "Calculate Job", and again whenever the job's
     // tasks change (ForgetCLI).

@@ -232,13 +232,11 @@ std::unique_ptr<frmMain> Main(DatabaseFileDialog& dialog, const QString& default
 std::unique_ptr<frmMain> Main(DatabaseFileDialog& dialog, const StartOptions& options)
 {
     try {
-        gDatabase = std::make_unique<CDatabase>();
         const QString initialFile = EnsureDefaultJobDatabase(options.defaultDatabasePath);
-        bool opened = false;
+        std::unique_ptr<CDatabase> database;
         if (!options.databaseFile.isEmpty()) {
             try {
-                OpenJobDatabaseFile(options.databaseFile, options.settings);
-                opened = true;
+                database = OpenJobDatabaseFile(options.databaseFile, options.settings);
             } catch (const BrennockError& e) {
                 // The file asked for is reported, then the program starts as
                 // it always does.
@@ -247,12 +245,12 @@ std::unique_ptr<frmMain> Main(DatabaseFileDialog& dialog, const StartOptions& op
                        MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
             }
         }
-        if (!opened) {
+        if (!database) {
             const QString chosen = dialog.ShowOpen(StartupDialogTitle(), StartupDialogFilters(),
                                                    OfferedDatabase(initialFile, options.settings));
-            OpenJobDatabaseFile(chosen, options.settings);
+            database = OpenJobDatabaseFile(chosen, options.settings);
         }
-        auto window = std::make_unique<frmMain>();
+        auto window = std::make_unique<frmMain>(std::move(database));
         window->commands->UseFileDialog(&dialog);
         window->commands->UseSettings(options.settings);
         window->show();
@@ -264,6 +262,5 @@ std::unique_ptr<frmMain> Main(DatabaseFileDialog& dialog, const StartOptions& op
     } catch (...) {
         ShowStartupError(QStringLiteral("An unexpected failure stopped the program."));
     }
-    gDatabase.reset();
     return nullptr;
 }

@@ -5,7 +5,6 @@
 
 #include "add_task_to_job.h"
 #include "all_jobs_pane.h"
-#include "database.h"
 #include "error.h"
 #include "frequency_memo.h"
 #include "job.h"
@@ -42,7 +41,7 @@ void MainMenuCommands::UpdateDeleteCommand()
 {
     QString why;
     try {
-        why = DeleteJobUnavailable(OpenJobDatabase("Delete Job"));
+        why = w.jobStore(QStringLiteral("Delete Job")).DeleteUnavailable();
     } catch (const BrennockError& e) {
         why = e.description();
     }
@@ -59,7 +58,7 @@ bool MainMenuCommands::OpenJobWhole(int32_t lJID)
     // is touched: a job that cannot be read whole leaves it as it was.
     StoredJob stored;
     try {
-        stored = ReadStoredJob(OpenJobDatabase("Open in Worksheet"), lJID);
+        stored = w.jobStore(QStringLiteral("Open in Worksheet")).ReadJob(lJID);
     } catch (const BrennockError& e) {
         ReportFailure(QStringLiteral("The %1 could not be opened: it cannot be read completely. "
                                      "The worksheet is as it was.")
@@ -87,11 +86,7 @@ bool MainMenuCommands::OpenJobWhole(int32_t lJID)
 
     ClearForNewJob();
     auto job = std::make_unique<CJob>();
-    job->setDepartment(stored.department);
-    job->setJobTitle(stored.jobTitle);
-    job->setAnalyst(stored.analyst);
-    job->setJobDescription(stored.jobDescription);
-    job->setAnalysisDate(stored.analysisDate ? *stored.analysisDate : CJob::NoDate());
+    SetJobHeader(*job, stored);
     w.setJob(std::move(job));
     for (const CTask& task : stored.tasks)
         w.work().addTask(task);
@@ -126,7 +121,7 @@ bool MainMenuCommands::DeleteJob(int32_t lJID)
 {
     QString why;
     try {
-        why = DeleteJobUnavailable(OpenJobDatabase("Delete Job"));
+        why = w.jobStore(QStringLiteral("Delete Job")).DeleteUnavailable();
     } catch (const BrennockError& e) {
         why = e.description();
     }
@@ -155,7 +150,7 @@ bool MainMenuCommands::DeleteJob(int32_t lJID)
     if (answer != MsgAnswer::Yes)
         return false;
     try {
-        DeleteStoredJob(OpenJobDatabase("Delete Job"), lJID);
+        w.jobStore(QStringLiteral("Delete Job")).DeleteJob(lJID);
     } catch (const BrennockError& e) {
         ReportFailure(QStringLiteral("The job %1 was not deleted; the job database is unchanged.").arg(name),
                       e.description());

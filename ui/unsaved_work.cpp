@@ -56,9 +56,8 @@ void UnsavedWork::MarkClean()
 void UnsavedWork::UpdateTitle()
 {
     QString database;
-    if (gDatabase && gDatabase->db()) {
-        database = JobDatabaseShortName(gDatabase->dbName());
-    }
+    if (const CDatabase* session = w.database(); session && session->db())
+        database = JobDatabaseShortName(session->dbName());
     const QString title = MainWindowTitle(database, m_header.txtInfo(JobHeaderPane::JobTitle));
     if (w.windowTitle() != title)
         w.setWindowTitle(title);

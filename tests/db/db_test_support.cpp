@@ -114,13 +114,13 @@ void JobDbTest::SetUp()
     ASSERT_TRUE(dir.isValid());
     path = file(QStringLiteral("jobs.bjd"));
     CreateJobDatabase(path);
-    gDatabase = std::make_unique<CDatabase>();
-    gDatabase->setdbName(path);
+    database = std::make_unique<CDatabase>();
+    database->setdbName(path);
 }
 
 void JobDbTest::TearDown()
 {
-    gDatabase.reset();
+    database.reset();
 }
 
 void JobDbTest::replaceQuery(const QString& name, const QString& sql)

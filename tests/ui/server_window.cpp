@@ -92,7 +92,7 @@ TEST_F(WindowOnServer, OpenedFromTheMenuItSavesAndLists)
     openTeamDatabase(uri);
     ASSERT_TRUE(messages.messages.empty()) << prompts().join('\n').toStdString();
     EXPECT_EQ(databaseName(), uri);
-    EXPECT_TRUE(gDatabase->db()->isServer());
+    EXPECT_TRUE(w().database()->db()->isServer());
     EXPECT_TRUE(w().windowTitle().contains(database + QStringLiteral(" on localhost")))
         << w().windowTitle().toStdString();
     EXPECT_EQ(settings->recentDatabases().value(0), uri);
@@ -184,6 +184,5 @@ TEST_F(WindowOnServer, APasswordIsAskedForWhenTheServerWantsOne)
     qputenv("PGPASSWORD", savedPassword);
     qunsetenv("PGPASSFILE");
     window.reset();
-    gDatabase.reset();
     ServerAdmin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1_team WITH (FORCE)").arg(database));
 }

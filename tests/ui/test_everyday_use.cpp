@@ -176,7 +176,7 @@ TEST_F(EverydayUse, F5ReadsAllJobsAgain)
         task.setCoupling(QStringLiteral("Good"));
         other.Task() = task;
         other.AddTask();
-        other.SaveJob(Currency());
+        store().SaveJob(other, Currency());
     }
     QTest::keyClick(cmd->allJobs->tvwJobs, Qt::Key_F5);
     EXPECT_EQ(cmd->allJobs->model->jobCount(), 2);
@@ -306,8 +306,9 @@ TEST_F(EverydayUse, TheJobsGoToASpreadsheetWorkbook)
     EXPECT_TRUE(messages.messages.empty()) << prompts().join(QLatin1Char('\n')).toStdString();
 
     // Cancel (the progress dialog's) stops the export, and nothing is left.
+    JobStore jobs = store();
     const std::unique_ptr<JobsWorkbook> stopped = ExportJobsWorkbook(
-        *gDatabase->db(), file("stopped.xlsx"), [](const LeftOutRecord&) {}, [](int) { return false; });
+        jobs, file("stopped.xlsx"), [](const LeftOutRecord&) {}, [](int) { return false; });
     EXPECT_EQ(stopped, nullptr);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*stopped*")}, QDir::Files | QDir::Hidden), QStringList());
 

@@ -161,7 +161,6 @@ TEST_F(FilesInUse, SavesOfTheWindowAndTheCompanionAreAllKept)
     for (const char* title : {"Window first", "Imported", "Window again"})
         EXPECT_TRUE(exported.contains(title)) << title << "\n" << exported.toStdString();
     window.reset();
-    gDatabase.reset();
     EXPECT_EQ(storedTitles(), (QStringList{QStringLiteral("Window first"), QStringLiteral("Imported"),
                                            QStringLiteral("Window again")}));
 }

@@ -41,12 +41,9 @@ protected:
     {
         const QString other = file(name);
         CreateJobDatabase(other);
-        const QString previous = databaseName();
-        OpenJobDatabaseFile(other, nullptr);
         CJob job;
         job.setJobTitle("Stored in B");
-        job.SaveJob(Currency());
-        OpenJobDatabaseFile(previous, nullptr);
+        StoreOf(OpenSession(other)).SaveJob(job, Currency());
         return other;
     }
 
@@ -85,11 +82,9 @@ TEST_F(JobDatabases, SwitchingSettlesUnsavedWorkFirst)
         SCOPED_TRACE(c.what);
         // Each case starts on a.bjd, emptied, with the All Jobs view up.
         window.reset();
-        gDatabase.reset();
         QFile::remove(path);
         CreateJobDatabase(path);
-        OpenJobDatabaseFile(path, settings.get());
-        makeWindow();
+        makeWindow(OpenJobDatabaseFile(path, settings.get()));
         cmd->menu->mnuViewJobs->trigger();
         if (c.changes) {
             unsavedJob();
@@ -313,7 +308,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        gDatabase.reset();
     }
 
     std::unique_ptr<frmMain> start(ScriptedFileDialog& dialog, const QString& named = {})
@@ -341,7 +335,7 @@ TEST_F(StartingUp, NamedGoodFileOpensWithoutTheDialog)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(dialog.asked.empty());
     EXPECT_TRUE(messages.messages.empty());
-    EXPECT_EQ(Canonical(gDatabase->dbName()), Canonical(good));
+    EXPECT_EQ(Canonical(window->database()->dbName()), Canonical(good));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->windowTitle().contains("good.bjd"));
 }
@@ -366,11 +360,10 @@ TEST_F(StartingUp, NamedBadFileIsReportedThenTheDialogAsks)
     EXPECT_EQ(messages.messages[0].title, "Brennock II");
     ASSERT_EQ(dialog.asked.size(), 1u);
     EXPECT_EQ(dialog.asked[0].title, "Brennock II by Quenderby");
-    EXPECT_EQ(Canonical(gDatabase->dbName()), Canonical(chosen));
+    EXPECT_EQ(Canonical(window->database()->dbName()), Canonical(chosen));
 
     // Cancelling the dialog then ends the start as it always did.
     window.reset();
-    gDatabase.reset();
     messages.messages.clear();
     ScriptedFileDialog cancelling;
     window = start(cancelling, bad);
@@ -399,7 +392,6 @@ TEST_F(StartingUp, WeightUnitLastDatabaseAndWindowSurviveARestart)
         messages.answer = MsgAnswer::Yes;
         ASSERT_TRUE(window->close());
         window.reset();
-        gDatabase.reset();
 
         // The settings file is read afresh, as a new run would.
         settings = std::make_unique<ProgramSettings>(dir.filePath("settings.ini"));
@@ -417,7 +409,6 @@ TEST_F(StartingUp, WeightUnitLastDatabaseAndWindowSurviveARestart)
     }
     // A last database that has gone: the user's own is offered again.
     window.reset();
-    gDatabase.reset();
     QFile::remove(site);
     ScriptedFileDialog third;
     window = start(third);

@@ -229,8 +229,8 @@ TEST_F(Program, CloseQuestionNoKeepsEverythingYesCloses)
     EXPECT_EQ(w().job().TaskCount(), 1);
     EXPECT_EQ(header().txtInfo(1), "Palletiser");
     EXPECT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), A.name);
-    ASSERT_NE(gDatabase, nullptr);
-    ASSERT_NE(gDatabase->db(), nullptr);
+    ASSERT_NE(w().database(), nullptr);
+    ASSERT_NE(w().database()->db(), nullptr);
 
     messages.answer = MsgAnswer::Yes;
     cmd->menu->mnuFileExit->trigger();

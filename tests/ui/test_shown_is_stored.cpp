@@ -54,18 +54,18 @@ public:
     std::map<int32_t, QString> texts;
 };
 
-StoredJob ReadBack(int32_t jobID)
+StoredJob ReadBack(JobStore store, int32_t jobID)
 {
     StoredJob stored;
     CJob reader;
     ListOf list;
-    reader.RetrieveOneJob(jobID, list);
+    store.RetrieveOneJob(reader, jobID, list);
     for (const auto& [name, taskID] : list.items) {
-        reader.RetrieveOneTask(taskID);
+        store.RetrieveOneTask(reader, taskID);
         stored.tasks.push_back(reader.Task());
     }
     JobNodes nodes;
-    reader.RetrieveJobs(nodes);
+    store.RetrieveJobs(reader, nodes);
     const QString text = nodes.texts[jobID];
     const qsizetype from = text.indexOf(QStringLiteral("CLI =  ")) + 7;
     stored.cli = text.mid(from, text.indexOf(QStringLiteral("    Analysis Date")) - from);
@@ -183,7 +183,7 @@ TEST_F(ShownIsStored, EditAfterCalculateTask)
     save();
     ASSERT_TRUE(messages.messages.empty());
 
-    const StoredJob stored = ReadBack(w().job().JobID());
+    const StoredJob stored = ReadBack(store(), w().job().JobID());
     ASSERT_EQ(stored.tasks.size(), 1u);
     EXPECT_EQ(stored.tasks[0].MaxWgt(), 305.0f);
     expectEntryShows(stored.tasks[0]);
@@ -214,7 +214,7 @@ TEST_F(ShownIsStored, GridRowTakenOutThenSave)
     messages.messages.clear();
     EXPECT_EQ(w().lblCLI->text(), stliOfB);
 
-    const StoredJob stored = ReadBack(w().job().JobID());
+    const StoredJob stored = ReadBack(store(), w().job().JobID());
     ASSERT_EQ(stored.tasks.size(), 1u);
     EXPECT_EQ(stored.tasks[0].Name(), B.name);
     expectGridAndCliShow(stored);
@@ -254,7 +254,7 @@ TEST_F(ShownIsStored, AngleOutOfRangeThenAddAndSave)
     save();
     ASSERT_EQ(messages.messages.size(), 1u);
 
-    const StoredJob stored = ReadBack(w().job().JobID());
+    const StoredJob stored = ReadBack(store(), w().job().JobID());
     ASSERT_EQ(stored.tasks.size(), 1u);
     EXPECT_EQ(stored.tasks[0].Name(), A.name);
     EXPECT_EQ(stored.tasks[0].AngleOrigin(), 30);
@@ -296,13 +296,13 @@ TEST_F(ShownIsStored, SaveCalculatesTheJobWhenItsCliIsNotCurrent)
     ASSERT_TRUE(messages.messages.empty());
     EXPECT_TRUE(w().CLIIsCurrent());
     EXPECT_EQ(gridRowOf(C.name), 1) << "sorted by STLI";
-    expectGridAndCliShow(ReadBack(w().job().JobID()));
+    expectGridAndCliShow(ReadBack(store(), w().job().JobID()));
 
     // Current, but blanked by New Task: shown again by the save.
     w().cmdTasks_Click(frmMain::NewTask);
     ASSERT_TRUE(w().lblCLI->text().isEmpty());
     save();
-    expectGridAndCliShow(ReadBack(w().job().JobID()));
+    expectGridAndCliShow(ReadBack(store(), w().job().JobID()));
     EXPECT_EQ(CountRows(path, "Jobs"), 2);
 }
 
@@ -495,7 +495,7 @@ TEST_F(ShownIsStored, AStoredCouplingIsShownAsStored)
     fillHeader("12/15/2026");
     save();
     ASSERT_TRUE(messages.messages.empty()) << messages.messages[0].prompt.toStdString();
-    const StoredJob stored = ReadBack(w().job().JobID());
+    const StoredJob stored = ReadBack(store(), w().job().JobID());
     ASSERT_EQ(stored.tasks.size(), 1u);
     EXPECT_EQ(stored.tasks[0].Coupling(), "fair");
     expectResultsShow(stored.tasks[0]);

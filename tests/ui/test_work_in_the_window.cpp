@@ -57,7 +57,7 @@ protected:
     std::vector<QString> lastStoredTasks()
     {
         std::vector<QString> names;
-        const StoredJob job = ReadStoredJob(*gDatabase->db(), int32_t(CountRows(path, "Jobs")));
+        const StoredJob job = store().ReadJob(int32_t(CountRows(path, "Jobs")));
         for (const CTask& t : job.tasks)
             names.push_back(t.Name());
         return names;

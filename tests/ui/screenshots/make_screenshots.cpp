@@ -12,6 +12,7 @@
 #include "all_jobs_pane.h"
 #include "job_tree_model.h"
 #include "database.h"
+#include "test_session.h"
 #include "job_database.h"
 #include "job_grid_pane.h"
 #include "job_header_pane.h"
@@ -118,8 +119,9 @@ void Header(MainMenuCommands& cmd, const char* title, const char* date, const ch
 }
 
 // Every place the window may outgrow the screen or cut a text, each in a
-// window as it opens: at the screen size and the scale of the run.
-bool Checks(const QDir& out)
+// window as it opens on the job database `path`: at the screen size and the
+// scale of the run.
+bool Checks(const QDir& out, const QString& path)
 {
     bool ok = true;
     const auto shot = [&](QWidget& widget, const char* name) {
@@ -127,7 +129,7 @@ bool Checks(const QDir& out)
     };
     {
         // A task whose weight limit is 0 in the results row, with its guide.
-        frmMain w;
+        frmMain w(OpenSession(path));
         w.show();
         (void)QTest::qWaitForWindowExposed(&w);
         w.worksheetPane->setGuideShown(true);
@@ -141,7 +143,7 @@ bool Checks(const QDir& out)
         shot(w, "check-out-of-range.png");
     }
     for (const int count : {1, 4, 12, 24}) {
-        frmMain w;
+        frmMain w(OpenSession(path));
         w.show();
         (void)QTest::qWaitForWindowExposed(&w);
         for (int i = 0; i < count; ++i) {
@@ -163,7 +165,7 @@ bool Checks(const QDir& out)
     {
         // The Date box as it is left: an ambiguous date shown in full, and a
         // text that is no date; the task list of every stored task.
-        frmMain w;
+        frmMain w(OpenSession(path));
         w.show();
         (void)QTest::qWaitForWindowExposed(&w);
         auto* date = qobject_cast<QLineEdit*>(w.commands->header->txtInfoBox(JobHeaderPane::Date));
@@ -180,7 +182,7 @@ bool Checks(const QDir& out)
         shot(w, "check-task-list.png");
     }
     {
-        frmMain w;
+        frmMain w(OpenSession(path));
         w.show();
         (void)QTest::qWaitForWindowExposed(&w);
         w.commands->mnuHelpUserGuide_Click();
@@ -233,12 +235,10 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("jobs.bjd"));
     CreateJobDatabase(path);
-    gDatabase = std::make_unique<CDatabase>();
-    gDatabase->setdbName(path);
 
     bool ok = true;
     {
-        auto window = std::make_unique<frmMain>();
+        auto window = std::make_unique<frmMain>(OpenSession(path));
         frmMain& w = *window;
         MainMenuCommands& cmd = *w.commands;
 
@@ -340,8 +340,7 @@ int main(int argc, char** argv)
         cmd.mnuWeightLbs_Click();
     }
     if (checks)
-        ok = Checks(out) && ok;
-    gDatabase.reset();
+        ok = Checks(out, path) && ok;
     for (const auto& m : messages.messages)
         std::fprintf(stderr, "message: %s\n", qPrintable(m.prompt));
     return ok ? 0 : 1;
