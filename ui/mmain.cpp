@@ -251,8 +251,8 @@ std::unique_ptr<frmMain> Main(DatabaseFileDialog& dialog, const StartOptions& op
             database = OpenJobDatabaseFile(chosen, options.settings);
         }
         auto window = std::make_unique<frmMain>(std::move(database));
-        window->commands->UseFileDialog(&dialog);
-        window->commands->UseSettings(options.settings);
+        window->commands()->UseFileDialog(&dialog);
+        window->commands()->UseSettings(options.settings);
         window->show();
         return window;
     } catch (const BrennockError& e) {

@@ -106,7 +106,7 @@ protected:
     void open()
     {
         window = std::make_unique<frmMain>(OpenSession(path));
-        cmd = window->commands;
+        cmd = window->commands();
     }
 
     void close()
@@ -177,7 +177,7 @@ protected:
             names << list().item(i)->text();
         return names;
     }
-    int view() { return w().views->currentIndex(); }
+    int view() { return w().currentView(); }
 
     QLocale savedLocale;
     QTemporaryDir dir;

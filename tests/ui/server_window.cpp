@@ -102,7 +102,7 @@ TEST_F(WindowOnServer, OpenedFromTheMenuItSavesAndLists)
     ASSERT_TRUE(messages.messages.empty()) << prompts().join('\n').toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM brennock.\"JobTasks\"")), QStringLiteral("2"));
     cmd->menu->mnuViewJobs->trigger();
-    EXPECT_EQ(w().views->currentIndex(), MainMenuCommands::AllJobsView);
+    EXPECT_EQ(w().currentView(), frmMain::AllJobsView);
     EXPECT_EQ(jobsInTree(), 1);
     const QString shots = qEnvironmentVariable("BRENNOCK_SCREENSHOTS");
     if (!shots.isEmpty()) {
@@ -138,7 +138,7 @@ TEST_F(WindowOnServer, AServerThatGoesAwayAndComesBackCostsOneMessage)
     EXPECT_TRUE(prompt.contains(QStringLiteral("was lost"))) << prompt.toStdString();
     EXPECT_TRUE(prompt.contains(QStringLiteral("The next command connects again"))) << prompt.toStdString();
     EXPECT_EQ(w().job().TaskCount(), 3);
-    EXPECT_EQ(w().views->currentIndex(), MainMenuCommands::WorksheetView);
+    EXPECT_EQ(w().currentView(), frmMain::WorksheetView);
 
     cluster("start");
     messages.messages.clear();

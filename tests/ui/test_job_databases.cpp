@@ -116,18 +116,18 @@ TEST_F(JobDatabases, SwitchingSettlesUnsavedWorkFirst)
             EXPECT_EQ(w().job().TaskCount(), 0);
             EXPECT_TRUE(w().work().grid().text(1, JobGrid::ColName).isEmpty());
             EXPECT_TRUE(w().work().grid().Enabled());
-            EXPECT_TRUE(w().txtTask[WorksheetPane::NameBox]->text().isEmpty());
+            EXPECT_TRUE(w().worksheetPane()->box(WorksheetPane::NameBox)->text().isEmpty());
             EXPECT_TRUE(header().txtInfo(JobHeaderPane::JobTitle).isEmpty());
             EXPECT_FALSE(changed());
             EXPECT_TRUE(w().windowTitle().contains("b.bjd")) << w().windowTitle().toStdString();
             // The tree in sight follows the new database.
-            EXPECT_EQ(w().views->currentIndex(), MainMenuCommands::AllJobsView);
+            EXPECT_EQ(w().currentView(), frmMain::AllJobsView);
             EXPECT_EQ(treeJobs(), QStringList{"Stored in B"});
             EXPECT_EQ(Canonical(settings->lastDatabase()), Canonical(other));
         } else {
             EXPECT_EQ(Canonical(databaseName()), Canonical(path));
             EXPECT_EQ(w().job().TaskCount(), 1);
-            EXPECT_FALSE(w().txtTask[WorksheetPane::NameBox]->text().isEmpty());
+            EXPECT_FALSE(w().worksheetPane()->box(WorksheetPane::NameBox)->text().isEmpty());
             EXPECT_EQ(header().txtInfo(JobHeaderPane::JobTitle), "Palletiser");
             EXPECT_TRUE(changed());
             EXPECT_TRUE(w().windowTitle().contains("a.bjd")) << w().windowTitle().toStdString();
@@ -233,7 +233,7 @@ TEST_F(JobDatabases, RecentListMostRecentFirstGoneFilesDisabled)
         opened.prepend(file(name));
     }
     QFile::remove(file("b.bjd"));
-    cmd->FillRecentMenu();
+    cmd->database->FillRecentMenu();
     const QList<QAction*> items = cmd->menu->mnuFileRecent->actions();
     ASSERT_EQ(items.size(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -383,10 +383,10 @@ TEST_F(StartingUp, WeightUnitLastDatabaseAndWindowSurviveARestart)
         window = start(dialog);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(dialog.asked.at(0).initialFile, dir.filePath("data/jobs.bjd"));
-        EXPECT_EQ(window->varLC, 51);
-        window->commands->menu->mnuWeightKg->trigger();
+        EXPECT_EQ(window->loadConstant(), 51);
+        window->commands()->menu->mnuWeightKg->trigger();
         dialog.answers = {site};
-        window->commands->menu->mnuFileOpenDatabase->trigger();
+        window->commands()->menu->mnuFileOpenDatabase->trigger();
         window->setGeometry(window->geometry().translated(15, 25));
         const QRect placed = window->geometry();
         messages.answer = MsgAnswer::Yes;
@@ -401,10 +401,10 @@ TEST_F(StartingUp, WeightUnitLastDatabaseAndWindowSurviveARestart)
         ASSERT_NE(window, nullptr);
         ASSERT_EQ(again.asked.size(), 1u);
         EXPECT_EQ(Canonical(again.asked[0].initialFile), Canonical(site));
-        EXPECT_EQ(window->varLC, 23);
-        EXPECT_EQ(window->lblWeight->text(), "(Kg.)");
-        EXPECT_TRUE(window->commands->menu->mnuWeightKg->isChecked());
-        EXPECT_FALSE(window->commands->menu->mnuWeightLbs->isChecked());
+        EXPECT_EQ(window->loadConstant(), 23);
+        EXPECT_EQ(window->worksheetPane()->lblWeight->text(), "(Kg.)");
+        EXPECT_TRUE(window->commands()->menu->mnuWeightKg->isChecked());
+        EXPECT_FALSE(window->commands()->menu->mnuWeightLbs->isChecked());
         EXPECT_EQ(window->geometry(), placed);
     }
     // A last database that has gone: the user's own is offered again.

@@ -65,7 +65,7 @@ TEST(QueryProgressDialog, ASlowQueryShowsProgressAndCancelStopsIt)
     });
     QElapsedTimer timer;
     timer.start();
-    w.window.commands->mnuViewJobs_Click();
+    w.window.commands()->job->mnuViewJobs_Click();
 
     EXPECT_LT(timer.elapsed(), Connection::QueryTimeLimitMs);
     EXPECT_TRUE(shown);
@@ -75,7 +75,7 @@ TEST(QueryProgressDialog, ASlowQueryShowsProgressAndCancelStopsIt)
     EXPECT_EQ(w.messages.messages[0].prompt,
               QStringLiteral("The stored jobs could not be listed.\n\nThe stored query "
                              "qryGetJobTree was cancelled."));
-    EXPECT_EQ(w.window.views->currentIndex(), MainMenuCommands::WorksheetView);
+    EXPECT_EQ(w.window.currentView(), frmMain::WorksheetView);
 }
 
 }  // namespace

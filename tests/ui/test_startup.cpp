@@ -207,13 +207,13 @@ TEST_F(Startup, ValidDatabaseShowsWorksheetInPounds)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), "Untitled job[*] - jobs.bjd - Brennock II - - NIOSH Lifting Equation for Multitask Jobs");
     EXPECT_FALSE(window->isWindowModified());
-    MainMenuCommands* commands = window->commands;
+    MainMenuCommands* commands = window->commands();
     ASSERT_NE(commands, nullptr);
-    EXPECT_EQ(window->views->currentIndex(), MainMenuCommands::WorksheetView);
+    EXPECT_EQ(window->currentView(), frmMain::WorksheetView);
     EXPECT_TRUE(commands->menu->mnuWeightLbs->isChecked());
     EXPECT_FALSE(commands->menu->mnuWeightKg->isChecked());
-    EXPECT_EQ(window->lblWeight->text(), "(Lbs.)");
-    EXPECT_EQ(window->varLC, 51);
+    EXPECT_EQ(window->worksheetPane()->lblWeight->text(), "(Lbs.)");
+    EXPECT_EQ(window->loadConstant(), 51);
     EXPECT_EQ(commands->header->lstTasks->count(), 0);
 }
 

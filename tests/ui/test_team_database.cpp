@@ -143,7 +143,7 @@ TEST_F(WindowOnDatabase, ATeamDatabaseAddressThatCannotBeReadIsNeverShown)
     for (const QString& uri : uris) {
         SCOPED_TRACE(uri.toStdString());
         messages.messages.clear();
-        EXPECT_FALSE(cmd->OpenDatabase(uri));
+        EXPECT_FALSE(cmd->database->OpenDatabase(uri));
         const QString shown = prompts().join('\n') + w().windowTitle();
         EXPECT_TRUE(shown.contains(QStringLiteral("could not be read"))) << shown.toStdString();
         EXPECT_FALSE(shown.contains(QStringLiteral("Xq7"))) << shown.toStdString();

@@ -119,7 +119,7 @@ public:
     void makeWindow(std::unique_ptr<CDatabase> database = nullptr)
     {
         window = std::make_unique<frmMain>(database ? std::move(database) : OpenSession(path));
-        cmd = window->commands;
+        cmd = window->commands();
         cmd->UseFileDialog(&dialog);
         cmd->UseSettings(settings.get());
     }
