@@ -191,6 +191,13 @@ void expectSameTask(const CTask& a, const CTask& b)
     EXPECT_EQ(a.DestControl(), b.DestControl());
 }
 
+void setFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
 QByteArray fileBytes(const QString& path)
 {
     QFile f(path);

@@ -108,6 +108,8 @@ void addTask(CJob& job, const CTask& task);
 void expectSameTask(const CTask& a, const CTask& b);
 // Whole file contents, to show that a failed operation changed nothing.
 QByteArray fileBytes(const QString& path);
+// Puts a file back as it was (contents read by fileBytes).
+void setFileBytes(const QString& path, const QByteArray& bytes);
 
 // Runs f and expects a BrennockError whose description contains `part`.
 template <typename F>

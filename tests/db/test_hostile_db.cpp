@@ -649,15 +649,11 @@ TEST_F(JobDbTest, ADamagedRecordIsLeftOutAloneAndNamed)
          QStringLiteral("task 2 of job 2"), QStringLiteral("holds binary data"), true},
     };
     database.reset();  // the file whole, without its log
-    const QString original = fileBytes(path).toBase64();
+    const QByteArray original = fileBytes(path);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         database.reset();
-        {
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(QByteArray::fromBase64(original.toLatin1()));
-        }
+        setFileBytes(path, original);
         RawDb(path).exec(c.damage);
         database = std::make_unique<CDatabase>();
         database->setdbName(path);
@@ -750,11 +746,7 @@ TEST_F(JobDbTest, ADamagedTaskIsLeftOutOfTheListButRefusesTheWholeJob)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         database.reset();
-        {
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(original);
-        }
+        setFileBytes(path, original);
         RawDb(path).exec(QStringLiteral("PRAGMA ignore_check_constraints = ON; ") + c.damage);
         database = OpenSession(path);
         RecordingMessageSink sink;
