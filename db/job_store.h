@@ -167,11 +167,12 @@ struct JobReading {
 
 // How an engine saves a job and reads one whole. The defaults are the
 // catalogue's stored queries, a query a record, which every engine runs. An
-// engine that can save or read a whole job in one round trip (a server:
-// libpq's pipeline, or one server-side query that takes or gives the whole
-// job) gives its own through its description (EngineMetadata::jobAccess),
-// and the store takes it; what the store does around it (the transaction,
-// the trigger check, the rule for damaged records) stays the store's.
+// engine that can save or read a whole job in one round trip (a server: a
+// pipeline of queries, or one server-side query that takes or gives the
+// whole job) gives its own through its description
+// (EngineMetadata::jobAccess), and the store takes it; what the store does
+// around it (the transaction, the trigger check, the rule for damaged
+// records) stays the store's.
 class JobAccess {
 public:
     virtual ~JobAccess() = default;

@@ -22,19 +22,13 @@ void ShowOpenWarnings(const QStringList& warnings)
            MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
 }
 
-PasswordSource* gPasswords = nullptr;
-
 }  // namespace
 
-void UseDatabasePasswords(PasswordSource* passwords)
-{
-    gPasswords = passwords;
-}
-
-std::unique_ptr<CDatabase> OpenJobDatabaseFile(const QString& path, ProgramSettings* settings)
+std::unique_ptr<CDatabase> OpenJobDatabaseFile(const QString& path, ProgramSettings* settings,
+                                               PasswordSource* passwords)
 {
     auto next = std::make_unique<CDatabase>();
-    next->setPasswordSource(gPasswords);
+    next->setPasswordSource(passwords);
     try {
         next->setdbName(path);
     } catch (const BrennockError& e) {

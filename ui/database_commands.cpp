@@ -140,7 +140,7 @@ bool DatabaseCommands::SwitchDatabase(const QString& path)
 {
     try {
         // Opened first: a file that fails to open leaves the one in use open.
-        w.setDatabase(OpenJobDatabaseFile(path, m_settings));
+        w.setDatabase(OpenJobDatabaseFile(path, m_settings, m_passwords));
     } catch (const BrennockError& e) {
         const CDatabase* database = w.database();
         const QString inUse = database && database->db()

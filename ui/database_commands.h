@@ -10,6 +10,7 @@
 class DatabaseFileDialog;
 class JobCommands;
 class MainMenu;
+class PasswordSource;
 class SpreadsheetExport;
 class frmMain;
 
@@ -37,6 +38,9 @@ public:
     // From now on the databases opened and the dialogs' folders are
     // remembered in `settings` (null: nowhere).
     void UseSettings(ProgramSettings* settings) { m_settings = settings; }
+    // Where a password that a team's server wants, and libpq does not have,
+    // is asked for (null: nowhere). The caller keeps it.
+    void UsePasswords(PasswordSource* passwords) { m_passwords = passwords; }
 
     void mnuFileOpenDatabase_Click();
     // Asks where the team's job database is (TeamDatabaseDialog) and opens
@@ -69,4 +73,5 @@ private:
     DatabaseFileDialog* m_fileDialog = nullptr;
     std::unique_ptr<DatabaseFileDialog> m_ownFileDialog;
     ProgramSettings* m_settings = nullptr;
+    PasswordSource* m_passwords = nullptr;
 };

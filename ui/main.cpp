@@ -56,11 +56,11 @@ int main(int argc, char** argv)
 
     // A password that a team's server wants is asked for, and kept nowhere.
     PasswordDialogSource passwords;
-    UseDatabasePasswords(&passwords);
 
     ProgramSettings settings;
     StartOptions options;
     options.settings = &settings;
+    options.passwords = &passwords;
     options.databaseFile = DatabaseFileArgument(parser.positionalArguments().value(0));
 
     QtDatabaseFileDialog dialog;

@@ -236,7 +236,7 @@ std::unique_ptr<frmMain> Main(DatabaseFileDialog& dialog, const StartOptions& op
         std::unique_ptr<CDatabase> database;
         if (!options.databaseFile.isEmpty()) {
             try {
-                database = OpenJobDatabaseFile(options.databaseFile, options.settings);
+                database = OpenJobDatabaseFile(options.databaseFile, options.settings, options.passwords);
             } catch (const BrennockError& e) {
                 // The file asked for is reported, then the program starts as
                 // it always does.
@@ -248,10 +248,11 @@ std::unique_ptr<frmMain> Main(DatabaseFileDialog& dialog, const StartOptions& op
         if (!database) {
             const QString chosen = dialog.ShowOpen(StartupDialogTitle(), StartupDialogFilters(),
                                                    OfferedDatabase(initialFile, options.settings));
-            database = OpenJobDatabaseFile(chosen, options.settings);
+            database = OpenJobDatabaseFile(chosen, options.settings, options.passwords);
         }
         auto window = std::make_unique<frmMain>(std::move(database));
         window->commands()->UseFileDialog(&dialog);
+        window->commands()->database->UsePasswords(options.passwords);
         window->commands()->UseSettings(options.settings);
         window->show();
         return window;

@@ -10,6 +10,7 @@
 class QFileDialog;
 class frmMain;
 
+class PasswordSource;
 class ProgramSettings;
 
 // The questions "which job database?" (at start-up and File > Open Job
@@ -85,6 +86,10 @@ struct StartOptions {
     // What the program remembers; null remembers nothing. Must outlive the
     // window.
     ProgramSettings* settings = nullptr;
+    // Where a password that a team's server wants is asked for, at start-up
+    // and by the window's database commands; null: nowhere (libpq's own
+    // sources still apply). Must outlive the window.
+    PasswordSource* passwords = nullptr;
 };
 
 // The job database named on the command line, as an absolute path; a file:

@@ -64,7 +64,6 @@ public:
     }
     void TearDown() override
     {
-        UseDatabasePasswords(nullptr);
         WindowOnDatabase::TearDown();
         ServerAdmin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
     }
@@ -162,7 +161,7 @@ TEST_F(WindowOnServer, APasswordIsAskedForWhenTheServerWantsOne)
     qunsetenv("PGPASSWORD");
     qputenv("PGPASSFILE", "/nonexistent");
     ScriptedPasswords passwords;
-    UseDatabasePasswords(&passwords);
+    cmd->database->UsePasswords(&passwords);
 
     passwords.answer = QStringLiteral("Wr0ngSecret");
     openTeamDatabase(annUri);
