@@ -138,6 +138,9 @@ void retrieveJobs(benchmark::State& state, bool withTree)
     JobStore store(*database->db());
     CJob job;
     RecordingTree tree;
+    // A fresh session prepares the catalogue's queries at its first run: the
+    // runs counted are those after it, as in a window that has listed once.
+    store.RetrieveJobs(job, tree);
     const long before = database->db()->roundTrips();
     for (auto _ : state) {
         store.RetrieveJobs(job, tree);

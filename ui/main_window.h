@@ -32,10 +32,11 @@ class QTableView;
 class WorksheetButtons;
 
 // The main window. It owns the current job, the weight mode's load constant,
-// the last computed CLI and its session on the job database it works on, and gives the worksheet its meaning: the entry
-// row is copied into the job's current task only at "Calculate Task", tasks
-// go into the job at "Add Task to Job" and come back out by a click on their
-// grid row, with the buttons switched on and off along the way.
+// the last computed CLI and its session on the job database it works on, and
+// gives the worksheet its meaning: the entry row is copied into the job's
+// current task only at "Calculate Task", tasks go into the job at "Add Task
+// to Job" and come back out by a click on their grid row, with the buttons
+// switched on and off along the way.
 //
 // Layout: the central widget stacks two views (WorksheetView, and room for
 // the All Jobs tree at AllJobsView) above the always visible counter line.
