@@ -1,17 +1,5 @@
 #include "length_unit.h"
 
-namespace {
-
-const LengthRules InchRules = {10, 25, 30, 70, 0.0075, 10, 1.8, std::nullopt};
-const LengthRules CentimetreRules = {25, 63, 75, 175, 0.003, 25, 4.5, int16_t{175}};
-
-}  // namespace
-
-const LengthRules& RulesOf(LengthUnit unit)
-{
-    return unit == LengthUnit::Centimetres ? CentimetreRules : InchRules;
-}
-
 QString LengthUnitKey(LengthUnit unit)
 {
     return unit == LengthUnit::Centimetres ? QStringLiteral("cm") : QStringLiteral("in");

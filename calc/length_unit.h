@@ -39,7 +39,13 @@ struct LengthRules {
     std::optional<int16_t> longestTravel;
 };
 
-const LengthRules& RulesOf(LengthUnit unit);
+inline constexpr LengthRules InchRules = {10, 25, 30, 70, 0.0075, 10, 1.8, std::nullopt};
+inline constexpr LengthRules CentimetreRules = {25, 63, 75, 175, 0.003, 25, 4.5, int16_t{175}};
+
+constexpr const LengthRules& RulesOf(LengthUnit unit)
+{
+    return unit == LengthUnit::Centimetres ? CentimetreRules : InchRules;
+}
 
 // "in" or "cm": the unit's symbol, as values are written with it and as
 // task files and JSON give it.
