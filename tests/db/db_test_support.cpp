@@ -138,6 +138,32 @@ void JobDbTest::replaceQuery(const QString& name, const QString& sql)
     EXPECT_EQ(sqlite3_changes(raw.handle()), 1) << name.toStdString();
 }
 
+namespace {
+
+// Puts a file back as it was (contents read by fileBytes).
+void setFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+}  // namespace
+
+QByteArray JobDbTest::closedFileBytes()
+{
+    database.reset();
+    return fileBytes(path);
+}
+
+void JobDbTest::reopenChanged(const QByteArray& bytes, const QString& sql)
+{
+    database.reset();
+    setFileBytes(path, bytes);
+    RawDb(path).exec(sql);
+    database = OpenSession(path);
+}
+
 void JobDbTest::withoutJobTree()
 {
     RawDb raw(path);
@@ -189,13 +215,6 @@ void expectSameTask(const CTask& a, const CTask& b)
     EXPECT_EQ(a.Duration(), b.Duration());
     EXPECT_EQ(a.Coupling(), b.Coupling());
     EXPECT_EQ(a.DestControl(), b.DestControl());
-}
-
-void setFileBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
 }
 
 QByteArray fileBytes(const QString& path)

@@ -95,6 +95,12 @@ protected:
     // Takes qryGetJobTree out of the catalogue, as in a file made before it
     // was added: RetrieveJobs then runs the ten queries one by one.
     void withoutJobTree();
+    // The file as it stands, closed first so that nothing of it is only in
+    // its log.
+    QByteArray closedFileBytes();
+    // Puts the file back as `bytes`, changes it by `sql` as another program
+    // would, and opens the session on it again.
+    void reopenChanged(const QByteArray& bytes, const QString& sql);
 
     QTemporaryDir dir;
     QString path;
@@ -108,8 +114,6 @@ void addTask(CJob& job, const CTask& task);
 void expectSameTask(const CTask& a, const CTask& b);
 // Whole file contents, to show that a failed operation changed nothing.
 QByteArray fileBytes(const QString& path);
-// Puts a file back as it was (contents read by fileBytes).
-void setFileBytes(const QString& path, const QByteArray& bytes);
 
 // Runs f and expects a BrennockError whose description contains `part`.
 template <typename F>

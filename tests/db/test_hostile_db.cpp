@@ -648,15 +648,10 @@ TEST_F(JobDbTest, ADamagedRecordIsLeftOutAloneAndNamed)
         {"task name blob", QStringLiteral("UPDATE Tasks SET Taskname = x'01' WHERE ID = 2"),
          QStringLiteral("task 2 of job 2"), QStringLiteral("holds binary data"), true},
     };
-    database.reset();  // the file whole, without its log
-    const QByteArray original = fileBytes(path);
+    const QByteArray original = closedFileBytes();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        database.reset();
-        setFileBytes(path, original);
-        RawDb(path).exec(c.damage);
-        database = std::make_unique<CDatabase>();
-        database->setdbName(path);
+        reopenChanged(original, c.damage);
 
         RecordingMessageSink sink;
         ScopedMessageSink scope(&sink);
@@ -741,14 +736,10 @@ TEST_F(JobDbTest, ADamagedTaskIsLeftOutOfTheListButRefusesTheWholeJob)
         {"the task gone", QStringLiteral("DELETE FROM Tasks WHERE ID = %1").arg(b), {"A"}, QString(),
          QStringLiteral("Its task %1 is not stored.").arg(b)},
     };
-    database.reset();  // the file whole, without its log
-    const QByteArray original = fileBytes(path);
+    const QByteArray original = closedFileBytes();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        database.reset();
-        setFileBytes(path, original);
-        RawDb(path).exec(QStringLiteral("PRAGMA ignore_check_constraints = ON; ") + c.damage);
-        database = OpenSession(path);
+        reopenChanged(original, QStringLiteral("PRAGMA ignore_check_constraints = ON; ") + c.damage);
         RecordingMessageSink sink;
         ScopedMessageSink scope(&sink);
 
