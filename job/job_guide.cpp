@@ -1,6 +1,6 @@
 #include "job_guide.h"
 
-#include "calculated_job.h"
+#include "job_calculation.h"
 #include "combined_change.h"
 #include "error.h"
 #include "message_sink.h"
@@ -97,7 +97,7 @@ bool rankedBefore(const JobGuideEntry& a, const JobGuideEntry& b)
 
 std::optional<JobGuide> JobGuideFor(const std::vector<CTask>& tasks)
 {
-    const std::optional<CalculatedJob> base = CalculateAsJob(tasks);
+    const std::optional<JobCalculation> base = CalculateAsJob(tasks);
     if (!base)
         return std::nullopt;
     JobGuide guide;
@@ -137,7 +137,7 @@ std::optional<JobGuide> JobGuideFor(const std::vector<CTask>& tasks)
             double bestCost = 0;
             for (const std::vector<GuideChange>& changes : proposals) {
                 changed[i] = WithChanges(task, changes);
-                const std::optional<CalculatedJob> with = CalculateAsJob(changed);
+                const std::optional<JobCalculation> with = CalculateAsJob(changed);
                 if (!with)
                     continue;
                 const double cost = relativeChange(task, changes);
@@ -160,7 +160,7 @@ std::optional<JobGuide> JobGuideFor(const std::vector<CTask>& tasks)
 
         changed = tasks;
         changed.erase(changed.begin() + static_cast<std::ptrdiff_t>(i));
-        if (const std::optional<CalculatedJob> without = CalculateAsJob(changed)) {
+        if (const std::optional<JobCalculation> without = CalculateAsJob(changed)) {
             entry.cliWithout = without->cli;
             entry.cliWithoutText = without->cliText;
             entry.cliWithoutOutside = artefact(RiskOf(*without, changed));

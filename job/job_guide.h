@@ -16,7 +16,7 @@
 // Every CLI here is what "Calculate Job" gives for the job so changed (the
 // tasks in their order, the one task changed as the worksheet would enter
 // its guide's values, or left out), to the last digit: each is calculated
-// as such a job (calculated_job.h), never estimated. A task's best change is
+// as such a job (job_calculation.h), never estimated. A task's best change is
 // the one of its guide's proposals (each change that is Reached, and the
 // combination of two) that gives the lowest CLI; between equal CLIs, one
 // change before two, then the smaller relative change (combined_change.h).

@@ -1,6 +1,6 @@
 #include "job_risk.h"
 
-#include "calculated_job.h"
+#include "job_calculation.h"
 #include "error.h"
 #include "frequency_memo.h"
 #include "frequency_multiplier.h"
@@ -272,7 +272,7 @@ CLIRisk JobCLIRisk(const JobGrid& grid, const CJob& job, Currency cli)
 
 std::optional<CLIRisk> StoredJobCLIRisk(const std::vector<CTask>& tasks, Currency cli)
 {
-    const std::optional<CalculatedJob> calculated = CalculateAsJob(tasks);
+    const std::optional<JobCalculation> calculated = CalculateAsJob(tasks);
     if (!calculated || calculated->tableFailed)
         return std::nullopt;
     return CLIBandAndReason(calculated->working, tasks, cli);

@@ -13,7 +13,7 @@
 // put into a job of their own in their order, each as "Add Task to Job" puts
 // it in, and "Calculate Job" run on them. Nothing is shown: what the
 // calculation would say goes unsaid, and is only told as `messages`.
-struct CalculatedJob {
+struct JobCalculation {
     // As "Calculate Job" leaves it: the CLI and its text.
     Currency cli;
     QString cliText;
@@ -27,7 +27,7 @@ struct CalculatedJob {
 // nullopt when a task is refused (a name already in the job, more tasks than
 // the job grid holds, figures the calculation fails on) or Calculate Job
 // fails on the grid.
-std::optional<CalculatedJob> CalculateAsJob(const std::vector<CTask>& tasks);
+std::optional<JobCalculation> CalculateAsJob(const std::vector<CTask>& tasks);
 
 // The band of its CLI and why, by the one rule for every CLI.
-CLIRisk RiskOf(const CalculatedJob& job, const std::vector<CTask>& tasks);
+CLIRisk RiskOf(const JobCalculation& job, const std::vector<CTask>& tasks);

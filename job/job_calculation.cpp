@@ -1,11 +1,11 @@
-#include "calculated_job.h"
+#include "job_calculation.h"
 
 #include "add_task_to_job.h"
 #include "job.h"
 #include "job_grid.h"
 #include "message_sink.h"
 
-std::optional<CalculatedJob> CalculateAsJob(const std::vector<CTask>& tasks)
+std::optional<JobCalculation> CalculateAsJob(const std::vector<CTask>& tasks)
 {
     RecordingMessageSink quiet;
     ScopedMessageSink guard(&quiet);
@@ -15,7 +15,7 @@ std::optional<CalculatedJob> CalculateAsJob(const std::vector<CTask>& tasks)
         if (!AddTaskToJob(job, grid, task).added)
             return std::nullopt;
     }
-    CalculatedJob calculated;
+    JobCalculation calculated;
     if (!CalculateJob(grid, job, calculated.cli, calculated.cliText))
         return std::nullopt;
     calculated.working = WorkingRows(grid, job.TaskCount());
@@ -23,7 +23,7 @@ std::optional<CalculatedJob> CalculateAsJob(const std::vector<CTask>& tasks)
     return calculated;
 }
 
-CLIRisk RiskOf(const CalculatedJob& job, const std::vector<CTask>& tasks)
+CLIRisk RiskOf(const JobCalculation& job, const std::vector<CTask>& tasks)
 {
     return CLIBandAndReason(job.working, tasks, job.cli);
 }
