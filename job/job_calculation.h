@@ -11,8 +11,9 @@
 
 // A job known only by its tasks, calculated as the window would: the tasks
 // put into a job of their own in their order, each as "Add Task to Job" puts
-// it in, and "Calculate Job" run on them. Nothing is shown: what the
-// calculation would say goes unsaid, and is only told as `messages`.
+// it in, and "Calculate Job" run on them. Nothing is shown: a message the
+// calculation would show goes unsaid (a failure gives no result, a table
+// that cannot be read sets tableFailed).
 struct JobCalculation {
     // As "Calculate Job" leaves it: the CLI and its text.
     Currency cli;
