@@ -225,7 +225,7 @@ QString FieldChangeText(const FieldChange& change)
 {
     // One unit for both, after the second, unless the unit itself changed.
     const bool both = change.beforeUnit != change.afterUnit;
-    return QStringLiteral("%1 %2 -> %3")
+    return QStringLiteral("%1: %2 -> %3")
         .arg(change.name, valueText(change, change.before, change.beforeUnit, both),
              valueText(change, change.after, change.afterUnit, true));
 }

@@ -99,7 +99,7 @@ JobComparison CompareJobs(const JobContents& before, const JobContents& after);
 // A stable key for files and scripts: "Added", "Removed", "Changed", "Same".
 QString TaskStatusKey(TaskStatus status);
 
-// A change for people: "H at origin 20 -> 12 in", "Maximum weight 30 lb ->
-// 13.6 kg", "Job Title Goods in -> Goods in, line 2". An empty text reads
+// A change for people: "H at origin: 20 -> 12 in", "Maximum weight: 30 lb ->
+// 13.6 kg", "Job Title: Goods in -> Goods in, line 2". An empty text reads
 // "(empty)".
 QString FieldChangeText(const FieldChange& change);

@@ -122,7 +122,7 @@ TEST_F(ReportTest, TwentyFourTasksContinueAcrossPagesWithTheirHeadingsRepeated)
     ASSERT_EQ(report.cliState, CliState::Current);
     const QString pdf = write(report, QStringLiteral("twenty-four.pdf"));
     const int pages = PdfPages(pdf);
-    EXPECT_EQ(pages, 8);
+    EXPECT_EQ(pages, 9);  // with the table of which task first
 
     // Each of the three task tables is longer than a page: its heading row
     // stands at the top of every page it runs on.
@@ -454,7 +454,7 @@ TEST_F(ReportTest, AnExistingFileIsReplacedWhole)
     CalculatedJob calculated(ThreeBandTasks());
     QString error;
     ASSERT_TRUE(WriteJobReportPdf(calculated.report(), path, QPageSize::A4, &error, Options()));
-    EXPECT_EQ(PdfPages(path), 2);
+    EXPECT_EQ(PdfPages(path), 3);
     QFile back(path);
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_TRUE(back.readAll().startsWith("%PDF"));
