@@ -773,8 +773,13 @@ void Builder::whichTaskFirst()
                                             : QStringLiteral("none needed: 1.0 or below"))
                                : ChangesText(e.changes),
              false, text);
-        cell(t, i + 1, 4, e.cliText, true, text);
-        cell(t, i + 1, 5, e.cliWithout ? e.cliWithoutText : QStringLiteral("\u2014"), true, text);
+        // A CLI that is the artefact of a zero weight limit or of
+        // frequencies beyond the table is named, not quoted.
+        const QString outside = QStringLiteral("outside the range");
+        cell(t, i + 1, 4, e.cliOutside ? outside : e.cliText, !e.cliOutside, text);
+        cell(t, i + 1, 5,
+             !e.cliWithout ? QStringLiteral("\u2014") : e.cliWithoutOutside ? outside : e.cliWithoutText,
+             !e.cliWithoutOutside, text);
     }
     afterTable();
     paragraph(QStringLiteral("Each CLI is what Calculate Job gives for the job with that one task changed, "
