@@ -44,15 +44,6 @@ const ChangeWords Words[] = {
     {"Coupling", "coupling"},
 };
 
-QString withUnit(const QString& value, const QString& unit)
-{
-    if (unit.isEmpty())
-        return value;
-    if (unit == QStringLiteral("°"))
-        return value + unit;
-    return value + QLatin1Char(' ') + unit;
-}
-
 // A change of the factor to `needed`, worded as the guide's line for it.
 GuideChange change(const RedesignGuide& guide, GuideFactor factor, const QString& needed)
 {
@@ -307,7 +298,7 @@ QString ChangesText(const std::vector<GuideChange>& changes, bool startsSentence
         const ChangeWords& w = Words[static_cast<int>(c.factor)];
         const bool first = parts.isEmpty() && startsSentence;
         parts << QStringLiteral("%1 %2 -> %3")
-                     .arg(QString::fromLatin1(first ? w.first : w.after), c.now, withUnit(c.needed, c.unit));
+                     .arg(QString::fromLatin1(first ? w.first : w.after), c.now, ValueWithUnit(c.needed, c.unit));
     }
     return parts.join(QStringLiteral(" and "));
 }

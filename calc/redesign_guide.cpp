@@ -493,6 +493,11 @@ QString GuideStatusKey(GuideStatus status)
     return QString();
 }
 
+QString ValueWithUnit(const QString& value, const QString& unit)
+{
+    return withUnit(value, unit);
+}
+
 std::vector<QString> GuideValues(const CTask& task, GuideFactor factor)
 {
     Candidates c{{}, 0};

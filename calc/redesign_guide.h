@@ -176,6 +176,10 @@ RedesignGuide GuideFor(const CTask& task);
 // "NotReachable", "NoChangeNeeded", "NoEffect".
 QString GuideStatusKey(GuideStatus status);
 
+// A value as the guide's sentences write it with its unit: "14 in", "55°",
+// "Good" (the coupling has none).
+QString ValueWithUnit(const QString& value, const QString& unit);
+
 // The values the guide tries for a factor of the task, as texts the
 // worksheet reads back exactly, the nearest the present value first; none
 // for the weights (their loads are found, not tried) and for a factor that

@@ -5,6 +5,7 @@
 #include "practical_step.h"
 #include "redesign_guide.h"
 #include "task.h"
+#include "task_entries.h"
 
 #include <gtest/gtest.h>
 
@@ -30,61 +31,39 @@ struct Change {
 };
 
 struct Case {
-    const char* what;
-    int16_t lc;
-    float avg, max;
-    int16_t ho, vo, hd, vd, ao, ad;
-    const char* freq;
-    float dur;
-    const char* coupling;
-    bool dest;
+    TaskEntries task;
     std::vector<Change> expect;  // empty: none is found
 };
 
 void PrintTo(const Case& c, std::ostream* os)
 {
-    *os << c.what;
+    *os << c.task.name;
 }
 
 CTask make(const Case& c)
 {
-    CTask t;
-    t.setName(QString::fromLatin1(c.what));
-    t.setLC(c.lc);
-    t.setAvgWgt(c.avg);
-    t.setMaxWgt(c.max);
-    t.setHorizonOrigin(c.ho);
-    t.setVertOrigin(c.vo);
-    t.setHorizonDest(c.hd);
-    t.setVertDest(c.vd);
-    t.setAngleOrigin(c.ao);
-    t.setAngleDest(c.ad);
-    t.setFrequency(Currency::fromText(QString::fromLatin1(c.freq)));
-    t.setDuration(c.dur);
-    t.setCoupling(QString::fromLatin1(c.coupling));
-    t.setDestControl(c.dest);
-    return t;
+    return MakeTask(c.task);
 }
 
 const Case Cases[] = {
-    {"both weights", 23, 8, 12, 17, 22, 13, 37, 5, 88, "6", 1.5f, "Poor", true,
+    {{"both weights", 8, 12, 17, 22, 13, 37, 5, 88, "6", 1.5f, "Poor", true, 23},
      {{F::AvgWgt, "5"}, {F::MaxWgt, "10.1"}}},
-    {"the least load and a closer reach", 23, 6, 6, 22, 16, 20, 28, 120, 110, "6", 2, "Good", true,
+    {{"the least load and a closer reach", 6, 6, 22, 16, 20, 28, 120, 110, "6", 2, "Good", true, 23},
      {{F::AvgWgt, "3"}, {F::HorizonOrigin, "20"}}},
-    {"a lower maximum and a closer reach", 23, 11, 21, 27, 26, 10, 36, 15, 88, "2", 1.5f, "Poor", true,
+    {{"a lower maximum and a closer reach", 11, 21, 27, 26, 10, 36, 15, 88, "2", 1.5f, "Poor", true, 23},
      {{F::MaxWgt, "13.6"}, {F::HorizonOrigin, "14"}}},
-    {"closer and slower", 23, 4, 7, 21, 5, 20, 36, 50, 66, "12", 1.5f, "Fair", true,
+    {{"closer and slower", 4, 7, 21, 5, 20, 36, 50, 66, "12", 1.5f, "Fair", true, 23},
      {{F::HorizonOrigin, "18"}, {F::Frequency, "5"}}},
-    {"both heights", 51, 13, 16, 16, 72, 15, 61, 103, 121, "4", 2, "Poor", true,
+    {{"both heights", 13, 16, 16, 72, 15, 61, 103, 121, "4", 2, "Poor", true},
      {{F::VertOrigin, "38"}, {F::VertDest, "34"}}},
-    {"slower with a better grip", 51, 10, 14, 9, 11, 17, 39, 29, 132, "9", 1.5f, "Poor", true,
+    {{"slower with a better grip", 10, 14, 9, 11, 17, 39, 29, 132, "9", 1.5f, "Poor", true},
      {{F::Frequency, "4"}, {F::Coupling, "Fair"}}},
-    {"two factors just beyond their range", 23, 6, 7, 9, 44, 8, 71, 56, 136, "2", 2, "Fair", true,
+    {{"two factors just beyond their range", 6, 7, 9, 44, 8, 71, 56, 136, "2", 2, "Fair", true, 23},
      {{F::VertDest, "70"}, {F::AngleDest, "135"}}},
-    {"a height and a turn", 23, 13, 21, 10, 58, 17, 31, 138, 29, "1", 8, "Fair", false,
+    {{"a height and a turn", 13, 21, 10, 58, 17, 31, 138, 29, "1", 8, "Fair", false, 23},
      {{F::VertOrigin, "35"}, {F::AngleOrigin, "16"}}},
     // Every factor far off and too heavy a load: two changes are not enough.
-    {"everything wrong", 51, 50, 60, 25, 0, 25, 70, 135, 135, "15", 1, "Poor", true, {}},
+    {{"everything wrong", 50, 60, 25, 0, 25, 70, 135, 135, "15", 1, "Poor", true}, {}},
 };
 
 bool isWeight(GuideFactor f)
@@ -290,7 +269,7 @@ TEST_P(CombinedTest, TheSmallestPairIsEnoughAndHasNoStepToSpare)
 
 INSTANTIATE_TEST_SUITE_P(Tasks, CombinedTest, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string s = info.param.what;
+                             std::string s = info.param.task.name;
                              for (char& ch : s) {
                                  if (!isalnum(static_cast<unsigned char>(ch)))
                                      ch = '_';
@@ -304,8 +283,8 @@ TEST(CombinedChange, OnlyWhereNoSingleChangeBringsBothIndicesToOne)
     ScopedMessageSink scope(&sink);
     // Within the limits, and a task whose lighter maximum and average (one
     // line of the guide) bring both indices to 1.0.
-    const Case within = {"within", 51, 12, 15, 10, 30, 10, 40, 0, 0, "1", 1, "Good", false, {}};
-    const Case sack = {"sack", 51, 35, 40, 20, 5, 15, 60, 45, 30, "4", 2, "Poor", false, {}};
+    const Case within = {{"within", 12, 15, 10, 30, 10, 40, 0, 0, "1", 1, "Good", false}, {}};
+    const Case sack = {{"sack", 35, 40, 20, 5, 15, 60, 45, 30, "4", 2, "Poor", false}, {}};
     EXPECT_FALSE(GuideFor(make(within)).combined.has_value());
     const RedesignGuide guide = GuideFor(make(sack));
     EXPECT_FALSE(guide.withinLimits());

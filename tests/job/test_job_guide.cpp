@@ -4,6 +4,7 @@
 #include "message_sink.h"
 #include "number_text.h"
 #include "redesign_guide.h"
+#include "task_entries.h"
 #include "working_job.h"
 
 #include <gtest/gtest.h>
@@ -18,41 +19,15 @@
 
 namespace {
 
-struct Spec {
-    const char* name;
-    int16_t lc;
-    float max, avg;
-    int16_t ho, hd, vo, vd, ao, ad;
-    const char* freq;
-    float dur;
-    const char* coupling;
-    bool dest;
-};
-
-CTask make(const Spec& s)
+CTask make(const TaskEntries& e)
 {
-    CTask t;
-    t.setName(QString::fromUtf8(s.name));
-    t.setLC(s.lc);
-    t.setMaxWgt(s.max);
-    t.setAvgWgt(s.avg);
-    t.setHorizonOrigin(s.ho);
-    t.setHorizonDest(s.hd);
-    t.setVertOrigin(s.vo);
-    t.setVertDest(s.vd);
-    t.setAngleOrigin(s.ao);
-    t.setAngleDest(s.ad);
-    t.setFrequency(Currency::fromText(QString::fromLatin1(s.freq)));
-    t.setDuration(s.dur);
-    t.setCoupling(QString::fromLatin1(s.coupling));
-    t.setDestControl(s.dest);
-    return t;
+    return MakeTask(e);
 }
 
-std::vector<CTask> tasks(std::initializer_list<Spec> specs)
+std::vector<CTask> tasks(std::initializer_list<TaskEntries> specs)
 {
     std::vector<CTask> all;
-    for (const Spec& s : specs)
+    for (const TaskEntries& s : specs)
         all.push_back(make(s));
     return all;
 }
@@ -61,9 +36,9 @@ std::vector<CTask> tasks(std::initializer_list<Spec> specs)
 // outside the equation's range, but a number all the same.
 std::vector<CTask> mixingRoom()
 {
-    return tasks({{"Tote from shelf to cart", 51, 15, 12, 10, 10, 30, 40, 0, 0, "1", 1, "Good", false},
-                  {"Pallet to belt, bottom layer", 51, 33, 28, 20, 12, 6, 32, 30, 30, "1", 1.5f, "Fair", false},
-                  {"Sack from floor to hopper", 51, 40, 35, 20, 15, 5, 60, 45, 30, "4", 2, "Poor", false}});
+    return tasks({{"Tote from shelf to cart", 12, 15, 10, 30, 10, 40, 0, 0, "1", 1, "Good", false},
+                  {"Pallet to belt, bottom layer", 28, 33, 20, 6, 12, 32, 30, 30, "1", 1.5f, "Fair", false},
+                  {"Sack from floor to hopper", 35, 40, 20, 5, 15, 60, 45, 30, "4", 2, "Poor", false}});
 }
 
 // A shift of lifting, one duration for the whole job, kilograms and pounds
@@ -71,10 +46,10 @@ std::vector<CTask> mixingRoom()
 // bring to 1.0.
 std::vector<CTask> packingLine()
 {
-    return tasks({{"Cartons to pallet", 51, 33, 28, 16, 12, 44, 32, 0, 30, "1", 8, "Fair", false},
-                  {"Sacks to shelf", 23, 12, 8, 17, 13, 22, 37, 5, 88, "1", 8, "Poor", true},
-                  {"Crates off the belt", 51, 25, 20, 12, 18, 32, 52, 0, 45, "0.5", 8, "Good", true},
-                  {"Bins from the rack", 23, 21, 13, 10, 17, 58, 31, 138, 29, "1", 8, "Fair", false}});
+    return tasks({{"Cartons to pallet", 28, 33, 16, 44, 12, 32, 0, 30, "1", 8, "Fair", false},
+                  {"Sacks to shelf", 8, 12, 17, 22, 13, 37, 5, 88, "1", 8, "Poor", true, 23},
+                  {"Crates off the belt", 20, 25, 12, 32, 18, 52, 0, 45, "0.5", 8, "Good", true},
+                  {"Bins from the rack", 13, 21, 10, 58, 17, 31, 138, 29, "1", 8, "Fair", false, 23}});
 }
 
 // 24 tasks, as many as a job holds.
@@ -82,7 +57,7 @@ std::vector<CTask> fullJob()
 {
     std::vector<CTask> all;
     for (int i = 0; i < 24; ++i) {
-        CTask t = make({"", 51, 30, 22, 10, 12, 30, 40, 0, 30, "0.5", 1, "Good", false});
+        CTask t = make({"", 22, 30, 10, 30, 12, 40, 0, 30, "0.5", 1, "Good", false});
         t.setName(QStringLiteral("Lift %1").arg(i + 1));
         t.setMaxWgt(20 + i % 7 * 3);
         t.setAvgWgt(15 + i % 5 * 2);
@@ -266,8 +241,8 @@ TEST_F(JobGuideTest, SmallJobsAndJobsWithNothingToChange)
     // Every task within its limits, but not the CLI: leaving a task out is
     // the only way down.
     const std::vector<CTask> busy =
-        tasks({{"Left", 51, 33, 30, 10, 10, 30, 30, 0, 0, "5", 1, "Good", false},
-               {"Right", 51, 33, 30, 10, 10, 30, 30, 0, 0, "5", 1, "Good", false}});
+        tasks({{"Left", 30, 33, 10, 30, 10, 30, 0, 0, "5", 1, "Good", false},
+               {"Right", 30, 33, 10, 30, 10, 30, 0, 0, "5", 1, "Good", false}});
     guide = JobGuideFor(busy);
     ASSERT_TRUE(guide.has_value());
     ASSERT_GT(guide->cli, Currency::fromInteger(1));
