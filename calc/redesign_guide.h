@@ -18,7 +18,8 @@ class FrequencyMemo;
 // frequency multiplier comes from a FrequencyMemo, the same table cell that
 // CTask::FM would read), so a suggestion entered into the worksheet gives,
 // after "Calculate Task", exactly the index the guide promised. Values are what
-// the worksheet can hold: whole inches and degrees (16-bit), weights in steps
+// the worksheet can hold: whole inches (or centimetres, for a task in
+// centimetres) and degrees (16-bit), weights in steps
 // of 0.0001 read as the 32-bit float the entry box makes of them, frequencies
 // at the upper limit of a row of the frequency table, and the three coupling
 // words.
@@ -30,7 +31,8 @@ class FrequencyMemo;
 //
 // Every value offered is on its factor's practical step, rounded toward the
 // safe side (practical_step.h), and judged at that value: a weight of 0.1 lb
-// or kg, whole inches and degrees, a frequency of 0.1 lifts/min.
+// or kg, whole inches or centimetres and degrees, a frequency of 0.1
+// lifts/min.
 //
 // The suggestion is the value nearest to the present one that is enough:
 //   weights             the heaviest load on a 0.1 step (0.1 more is too much);
@@ -38,9 +40,11 @@ class FrequencyMemo;
 //                       a load below 3 kg (6.6 lb), the least the lifting
 //                       standards cover: a change that needs one is not
 //                       offered (NotReachable, with the index at that load)
-//   H at origin / dest  the largest distance, no closer than 10 in
+//   H at origin / dest  the largest distance, no closer than 10 in (25 cm)
 //   V at origin / dest  the height nearest the present one, within 0 to 70 in
-//                       (on a tie the one nearer 30 in)
+//                       (175 cm; on a tie the one nearer 30 in, or 75 cm)
+// A task in centimetres is guided by the metric form's rules and offered
+// values in whole centimetres: H down, V toward 75 cm.
 //   angles              the largest angle, no smaller than 0°
 //   frequency           the largest frequency at the same duration: the upper
 //                       limit of the highest table row that is enough
@@ -79,8 +83,8 @@ struct GuideLine {
     QString key;
     // The factor in words: "Average weight", "H at origin", "Coupling", ...
     QString name;
-    // "lb" or "kg" (from the task's LC: 23 is kg), "in", "°", "lifts/min", or
-    // empty for the coupling.
+    // "lb" or "kg" (from the task's LC: 23 is kg), "in" or "cm" (the task's
+    // length unit), "°", "lifts/min", or empty for the coupling.
     QString unit;
     // The present value as the worksheet writes it: "20", "0.5", "Fair".
     QString now;
@@ -164,7 +168,7 @@ struct RedesignGuide {
 };
 
 // The guide for a task. Reads each table cell it needs once: at most 19 reads
-// (the present frequency row for heights below and from 30 in, and the rows
+// (the present frequency row for heights below and from knuckle height, and the rows
 // below it), usually two. Shows no message (see tableFailed), so it goes
 // through the message sink in force and belongs to the thread that owns it.
 // Throws BrennockError when the task's own indices cannot be computed (where

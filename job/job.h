@@ -58,7 +58,7 @@ public:
     // It never clears bIsError.
     void AddTask();
     // Gives the job a fresh current task holding a copy of the stored task's
-    // fourteen variables; a name not in the job shows "Try Again" and leaves
+    // variables; a name not in the job shows "Try Again" and leaves
     // the fresh task empty.
     void UpdateTaskObjectFromCollection(const QString& strKey);
     // BrennockError (InvalidArgument) for a name not in the job, which is

@@ -3,6 +3,7 @@
 #include "error.h"
 #include "job.h"
 #include "job_calculation.h"
+#include "length_unit.h"
 #include "number_text.h"
 #include "ole_date.h"
 #include "task_checks.h"
@@ -29,6 +30,7 @@ QString fieldName(const TaskField& f)
     case TaskFieldId::Duration: return QStringLiteral("Duration");
     case TaskFieldId::Coupling: return QStringLiteral("Coupling");
     case TaskFieldId::DestControl: return QStringLiteral("Control at destination");
+    case TaskFieldId::LengthUnit: return QStringLiteral("Length unit");
     }
     return QString::fromLatin1(f.csvColumn);
 }
@@ -43,7 +45,7 @@ QString fieldUnit(const TaskField& f, const CTask& task)
     case TaskFieldId::HorizonDest:
     case TaskFieldId::VertOrigin:
     case TaskFieldId::VertDest:
-        return QStringLiteral("in");
+        return LengthUnitKey(task.lengthUnit());
     case TaskFieldId::AngleOrigin:
     case TaskFieldId::AngleDest:
         return QStringLiteral("°");

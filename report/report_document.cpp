@@ -2,6 +2,7 @@
 
 #include "brennock_version.h"
 #include "held_files.h"
+#include "job_grid.h"
 #include "job_report.h"
 #include "combined_change.h"
 #include "job_guide.h"
@@ -198,9 +199,18 @@ private:
     // beside it where the tasks' units differ.
     QString weight(const QString& value, const CTask& task) const;
 
+    // The same for the unit of the hand locations: inches, or centimetres for
+    // a task of the metric form.
+    bool mixedLengths() const;
+    bool anyCentimetres() const;
+    // A hand location as the report prints it: with the task's unit beside
+    // it where the tasks' length units differ.
+    QString length(int value, LengthUnit unit) const;
+
     QTextCharFormat textFormat(double points, bool bold = false, QColor colour = Ink) const;
     QString weightUnitHeading() const;
     QString weightUnitLine() const;
+    QString lengthUnitHeading() const;
 
     QTextDocument& m_doc;
     const JobReport& m_report;
@@ -376,6 +386,38 @@ QString Builder::weight(const QString& value, const CTask& task) const
     return value + QChar(0x00a0) + WeightUnit(task);
 }
 
+bool Builder::mixedLengths() const
+{
+    bool inches = false;
+    bool centimetres = false;
+    for (const CTask& t : m_report.tasks)
+        (t.lengthUnit() == LengthUnit::Centimetres ? centimetres : inches) = true;
+    return inches && centimetres;
+}
+
+bool Builder::anyCentimetres() const
+{
+    for (const CTask& t : m_report.tasks) {
+        if (t.lengthUnit() == LengthUnit::Centimetres)
+            return true;
+    }
+    return false;
+}
+
+QString Builder::length(int value, LengthUnit unit) const
+{
+    if (!mixedLengths())
+        return IntegerToText(static_cast<int16_t>(value));
+    return QString::number(value) + QChar(0x00a0) + LengthUnitKey(unit);
+}
+
+QString Builder::lengthUnitHeading() const
+{
+    if (mixedLengths())
+        return QStringLiteral("each task's unit");
+    return anyCentimetres() ? QStringLiteral("cm") : QStringLiteral("in");
+}
+
 QString Builder::weightUnitHeading() const
 {
     if (mixedUnits())
@@ -445,7 +487,14 @@ void Builder::headerTable()
         {0, 0, "Department", h.department},
         {0, 2, "Analysis Date", h.analysisDate},
         {1, 0, "Job Title", h.jobTitle},
-        {1, 2, "Weight unit", weightUnitLine()},
+        // With a task in centimetres the line names the hand locations' unit too.
+        {1, 2, anyCentimetres() ? "Units" : "Weight unit",
+         !anyCentimetres() ? weightUnitLine()
+         : mixedLengths()
+             ? weightUnitLine() + QStringLiteral("; beside its hand locations: in, or cm by "
+                                                 "the metric form of the equation")
+             : weightUnitLine() + QStringLiteral("; hand locations in centimetres (cm), by the "
+                                                 "metric form of the equation")},
         {2, 0, "Analyst", h.analyst},
         {2, 2, "Tasks", QString::number(m_report.tasks.size())},
     };
@@ -500,12 +549,16 @@ void Builder::entriesTable()
 {
     heading(QStringLiteral("Task entries"));
     const QString unit = weightUnitHeading();
+    // Hand locations that carry their unit ("110 cm") take wider columns.
+    const double name = mixedLengths() ? 17 : 20;
+    const double hand = mixedLengths() ? 6 : 5;
+    const double duration = mixedLengths() ? 7 : 8;
     const std::vector<Column> columns = {
-        {QString(), 20, false}, {QString(), 6, true},   {QString(), 6, true},
-        {QString(), 5, true},   {QString(), 5, true},   {QString(), 5, true},
-        {QString(), 5, true},   {QString(), 6.5, true}, {QString(), 6.5, true},
-        {QString(), 7, true},   {QString(), 8, true},   {QString(), 8, false},
-        {QString(), 7, false},  {QString(), 5, true},
+        {QString(), name, false}, {QString(), 6, true},   {QString(), 6, true},
+        {QString(), hand, true},  {QString(), hand, true}, {QString(), hand, true},
+        {QString(), hand, true},  {QString(), 6.5, true}, {QString(), 6.5, true},
+        {QString(), 7, true},     {QString(), duration, true}, {QString(), 8, false},
+        {QString(), 7, false},    {QString(), 5, true},
     };
     const int n = static_cast<int>(m_report.tasks.size());
     QTextTable* t = table(n + 2, columns, 2);
@@ -513,10 +566,11 @@ void Builder::entriesTable()
     headingCell(t, 0, 1, QStringLiteral("Weight"), 1, 2, unit);
     headingCell(t, 1, 1, QStringLiteral("Avg"));
     headingCell(t, 1, 2, QStringLiteral("Max"));
-    headingCell(t, 0, 3, QStringLiteral("Origin"), 1, 2, QStringLiteral("in"));
+    const QString lengthUnit = lengthUnitHeading();
+    headingCell(t, 0, 3, QStringLiteral("Origin"), 1, 2, lengthUnit);
     headingCell(t, 1, 3, QStringLiteral("H"));
     headingCell(t, 1, 4, QStringLiteral("V"));
-    headingCell(t, 0, 5, QStringLiteral("Destination"), 1, 2, QStringLiteral("in"));
+    headingCell(t, 0, 5, QStringLiteral("Destination"), 1, 2, lengthUnit);
     headingCell(t, 1, 5, QStringLiteral("H"));
     headingCell(t, 1, 6, QStringLiteral("V"));
     headingCell(t, 0, 7, QStringLiteral("Asymmetry angle"), 1, 2, QStringLiteral("degrees"));
@@ -534,8 +588,10 @@ void Builder::entriesTable()
         const int r = i + 2;
         const QString values[] = {
             weight(SingleToText(task.AvgWgt()), task), weight(SingleToText(task.MaxWgt()), task),
-            IntegerToText(task.HorizonOrigin()), IntegerToText(task.VertOrigin()),
-            IntegerToText(task.HorizonDest()),  IntegerToText(task.VertDest()),
+            length(task.HorizonOrigin(), task.lengthUnit()),
+            length(task.VertOrigin(), task.lengthUnit()),
+            length(task.HorizonDest(), task.lengthUnit()),
+            length(task.VertDest(), task.lengthUnit()),
             IntegerToText(task.AngleOrigin()),  IntegerToText(task.AngleDest()),
             CurrencyToText(task.Frequency()),   SingleToText(task.Duration()),
         };
@@ -628,6 +684,15 @@ void Builder::resultsTable()
                              "equation's range, an index from a weight limit of 0 (shown as the "
                              "weight times 10,000,000), which is no measure."),
               textFormat(TablePt, false, Quiet));
+    if (anyCentimetres())
+        paragraph(QStringLiteral("Tasks in centimetres are computed by NIOSH's metric form of the "
+                                 "equation, whose constants are its own (the two forms do not "
+                                 "convert exactly): load constant 23 kg; HM = 25 / H, 1 up to "
+                                 "25 cm, 0 above 63 cm; VM = 1 − 0.003 × |V − 75|, "
+                                 "0 above 175 cm; DM = 0.82 + 4.5 / D, 1 below 25 cm, 0 above "
+                                 "175 cm; Fair coupling 0.95 with the hands below 75 cm; the "
+                                 "frequency table's columns split at 75 cm."),
+                  textFormat(TablePt, false, Quiet));
 }
 
 void Builder::working()
@@ -670,19 +735,31 @@ void Builder::working()
     const char* const headings[][2] = {
         {"#", ""},           {"TASK NAME", ""},        {"FILI", ""},
         {"STLI", ""},        {"Freq", "lifts/min"},    {"Dur", "hours"},
-        {"Vert", "in"},      {"CumF", "cumulative frequency"},
+        {"Vert", ""},        {"CumF", "cumulative frequency"},
         {"CumFM", "FM at CumF"}, {"SubCLI", "share of the CLI"},
     };
+    const QString lengthUnit = lengthUnitHeading();
     for (int c = 0; c < 10; ++c)
         headingCell(t, 0, c, QString::fromLatin1(headings[c][0]), 1, 1,
-                    QString::fromLatin1(headings[c][1]));
+                    c == 6 ? lengthUnit : QString::fromLatin1(headings[c][1]));
     const QTextCharFormat text = textFormat(TablePt);
     for (int i = 0; i < n; ++i) {
         const auto& row = m_report.working[static_cast<size_t>(i)];
         cell(t, i + 1, 0, QString::number(i + 1), true, text);
         cell(t, i + 1, 1, row[0], false, textFormat(TablePt, true));
-        for (int c = 1; c < 8; ++c)
-            cell(t, i + 1, c + 1, row[static_cast<size_t>(c)], true, text);
+        for (int c = 1; c < 8; ++c) {
+            QString value = row[static_cast<size_t>(c)];
+            // The grid's Vert cell names a unit other than inches ("74 cm"):
+            // the report writes it as its other lengths, under the heading's unit.
+            if (c == JobGrid::ColVert - JobGrid::ColName) {
+                try {
+                    const GridVert v = TextToVert(value);
+                    value = length(v.value, v.unit);
+                } catch (const std::exception&) {
+                }
+            }
+            cell(t, i + 1, c + 1, value, true, text);
+        }
         // The share as it enters the sum: four decimals, not the fifteen
         // digits the grid works with.
         QString share = row[8];

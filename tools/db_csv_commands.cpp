@@ -205,6 +205,13 @@ int RunDbImport(const QString& path, const QString& csvPath, const ImportedJobHe
     };
     handlers.warning = [](const QString& w) { WriteErr(QStringLiteral("warning: ") + w); };
     handlers.row = [&](const CsvTaskRow& row) {
+        // A job database holds inch tasks only: a task in centimetres stored
+        // there would read back as the same numbers in inches.
+        if (row.task.lengthUnit() != LengthUnit::Inches)
+            problem(row.line, QStringLiteral("LengthUnit"),
+                    QStringLiteral("task %1 is in centimetres, which a job database cannot hold "
+                                   "yet; calc, job and report take it from the file")
+                        .arg(quotedText(row.task.Name())));
         QStringList cells;
         for (const std::optional<QString>& cell : row.extra)
             cells << cell.value_or(QString());

@@ -293,6 +293,7 @@ bool frmMain::ReadTaskEntry()
                 f->setValue(read, txtTask[box]->text());
                 break;
             case TaskFieldKind::Boolean:
+            case TaskFieldKind::Unit:
                 break;
             }
         }

@@ -34,17 +34,10 @@ void frmMain::ConnectRiskViews()
 {
     jobGridPane->bandedGrid->setBandFor(
         [this](int row, int col) { return GridCellBand(m_work.grid(), m_work.job(), row, col); });
-    // A job of pounds and kilograms names each task's unit in the grid.
+    // A job whose tasks differ in their units names each task's in the grid.
     jobGridPane->bandedGrid->setUnitFor([this](int row) -> QString {
-        const QString name = m_work.grid().text(row, JobGrid::ColName);
-        const TaskCollection& tasks = m_work.job().Tasks();
-        if (name.isEmpty() || !tasks.contains(name))
-            return {};
-        bool pounds = false;
-        bool kilograms = false;
-        for (int position = 1; position <= tasks.count(); ++position)
-            (WeightUnitOf(*tasks.item(position)) == QLatin1String("kg") ? kilograms : pounds) = true;
-        return pounds && kilograms ? WeightUnitOf(*tasks.item(name)) : QString();
+        return UnitsBesideTaskName(m_work.job().Tasks(),
+                                   m_work.grid().text(row, JobGrid::ColName));
     });
     connect(this, &frmMain::jobTasksChanged, jobGridPane->bandedGrid, &BandedGridModel::refresh);
     connect(worksheetPane->guidePane, &RiskGuidePane::useValue, this, &frmMain::UseGuideValue);

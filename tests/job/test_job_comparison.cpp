@@ -1,4 +1,5 @@
 #include "job_comparison.h"
+#include "length_unit.h"
 #include "message_sink.h"
 #include "number_text.h"
 #include "ole_date.h"
@@ -120,6 +121,30 @@ const std::vector<Pair>& Pairs()
            {{"LC", "51", "23", "Load constant: 51 -> 23"},
             {"MaxWgt", "33", "15", "Maximum weight: 33 lb -> 15 kg"},
             {"AvgWgt", "28", "12.7", "Average weight: 28 lb -> 12.7 kg"}}}}},
+        {"a task measured in centimetres",
+         [](JobContents& j) {
+             CTask& t = j.tasks[2];
+             t.setLC(23);
+             t.setMaxWgt(15);
+             t.setAvgWgt(12.7f);
+             t.setLengthUnit(LengthUnit::Centimetres);
+             t.setHorizonOrigin(41);
+             t.setHorizonDest(30);
+             t.setVertOrigin(76);
+             t.setVertDest(102);
+         },
+         {},
+         {{"Crate off the van", S::Same, {}},
+          {"Crate onto the rack", S::Same, {}},
+          {"Sack to the hopper", S::Changed,
+           {{"LC", "51", "23", "Load constant: 51 -> 23"},
+            {"MaxWgt", "33", "15", "Maximum weight: 33 lb -> 15 kg"},
+            {"AvgWgt", "28", "12.7", "Average weight: 28 lb -> 12.7 kg"},
+            {"HorizOrigin", "16", "41", "H at origin: 16 in -> 41 cm"},
+            {"HorizDest", "12", "30", "H at destination: 12 in -> 30 cm"},
+            {"VertOrigin", "30", "76", "V at origin: 30 in -> 76 cm"},
+            {"VertDest", "40", "102", "V at destination: 40 in -> 102 cm"},
+            {"LengthUnit", "in", "cm", "Length unit: in -> cm"}}}}},
         {"a task renamed in other letter case, and one under a new name",
          [](JobContents& j) {
              j.tasks[0].setName(QStringLiteral("CRATE OFF THE VAN"));

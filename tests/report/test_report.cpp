@@ -359,6 +359,51 @@ TEST_F(ReportTest, MixedUnitsAndBothCouplingMultipliers)
     EXPECT_TRUE(plain.contains(QStringLiteral("Pounds (lb), load constant 51")));
 }
 
+// A task in centimetres is reported in centimetres: its hand locations under
+// "cm", the metric form's rules beside the results, its notes in cm; with
+// tasks in inches beside it each hand location carries its own unit. A job
+// of inches alone reads as it always has.
+TEST_F(ReportTest, TasksInCentimetresShowTheirUnitAndTheMetricRules)
+{
+    const auto metric = [](TaskEntries e) {
+        e.lc = 23;
+        CTask t = MakeTask(e);
+        t.setLengthUnit(LengthUnit::Centimetres);
+        return t;
+    };
+    const CTask sack = metric({"Sack to hopper", 16, 18, 50, 10, 40, 110, 45, 30, "4", 2, "Poor", false});
+    const CTask tote = metric({"Tote to cart", 5, 6, 25, 75, 25, 100, 0, 0, "1", 2, "Good", false});
+    CalculatedJob centimetres({sack, tote});
+    ASSERT_EQ(centimetres.grid.text(1, JobGrid::ColVert), QStringLiteral("10 cm"));
+    const QString text = PdfText(write(centimetres.report(), QStringLiteral("centimetres.pdf")));
+    for (const char* expected :
+         {"Units", "Kilograms (kg), load constant 23; hand locations in centimetres (cm), by the "
+                   "metric form of the equation",
+          "Tasks in centimetres are computed by NIOSH's metric form of the equation",
+          "HM = 25 / H, 1 up to 25 cm, 0 above 63 cm", "the frequency table's columns split at 75 cm",
+          "HM at origin 0.5: the load is 50 cm out; the rule gives 1 at 25 cm or closer"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    // One unit for the job: under the headings, not beside each value.
+    EXPECT_TRUE(text.contains(QStringLiteral("Sack to hopper 16 18 50 10 40 110 45 30 4 2 Poor No 23")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("50 cm 10 cm"))) << text.toStdString();
+
+    CalculatedJob mixed({sack, MakeTask({"Crate in pounds", 40, 45, 20, 30, 10, 30, 0, 0, "1", 2,
+                                         "Good", false})});
+    const QString both = PdfText(write(mixed.report(), QStringLiteral("mixed.pdf")));
+    for (const char* expected : {"50 cm 10 cm 40 cm 110 cm", "20 in", "10 in 30 in",
+                                 "beside its hand locations: in, or cm by the metric form"})
+        EXPECT_TRUE(both.contains(QString::fromUtf8(expected))) << expected << "\n" << both.toStdString();
+
+    CalculatedJob inches({MakeTask({"Crate in pounds", 40, 45, 20, 30, 10, 30, 0, 0, "1", 2,
+                                    "Good", false})});
+    const QString plain = PdfText(write(inches.report(), QStringLiteral("inches.pdf")));
+    EXPECT_TRUE(plain.contains(QStringLiteral("Weight unit Pounds (lb), load constant 51")))
+        << plain.toStdString();
+    EXPECT_FALSE(plain.contains(QStringLiteral("metric"))) << plain.toStdString();
+    EXPECT_FALSE(plain.contains(QStringLiteral("cm"))) << plain.toStdString();
+}
+
 // What to change lists the changes that reach 1.0 and the factors that
 // cannot, one line each; a factor with nothing better than now has no line,
 // and an index from a zero weight limit is never quoted as a measure.
