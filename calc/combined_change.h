@@ -33,8 +33,9 @@ class FrequencyMemo;
 // heights; the heights are walked value by value). A pair is left as soon
 // as its first change alone costs more than the best combination found.
 // Being the least total change, a combination has no step to spare: one
-// practical step back toward the present value on either factor leaves an
-// index above 1.0.
+// practical step back toward the present value on either factor (where the
+// guide would offer that value: never an average above the maximum weight)
+// leaves an index above 1.0.
 
 // The combined entry of the task's guide, given its lines: nullopt when both
 // indices are 1.0 or below, or when a line on its own brings both there.
