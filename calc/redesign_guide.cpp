@@ -1,5 +1,6 @@
 #include "redesign_guide.h"
 
+#include "combined_change.h"
 #include "error.h"
 #include "frequency_memo.h"
 #include "frequency_multiplier.h"
@@ -498,6 +499,62 @@ QString GuideStatusKey(GuideStatus status)
     return QString();
 }
 
+QString ValueWithUnit(const QString& value, const QString& unit)
+{
+    return withUnit(value, unit);
+}
+
+std::vector<QString> GuideValues(const CTask& task, GuideFactor factor)
+{
+    const LengthRules& rules = RulesOf(task.lengthUnit());
+    Candidates c{{}, 0};
+    switch (factor) {
+    case GuideFactor::AvgWgt:
+    case GuideFactor::MaxWgt:
+        break;
+    case GuideFactor::HorizonOrigin:
+        c = horizontalCandidates(&CTask::setHorizonOrigin, task.HorizonOrigin(), rules);
+        break;
+    case GuideFactor::VertOrigin:
+        c = verticalCandidates(&CTask::setVertOrigin, task.VertOrigin(), rules);
+        break;
+    case GuideFactor::HorizonDest:
+        if (task.DestControl())
+            c = horizontalCandidates(&CTask::setHorizonDest, task.HorizonDest(), rules);
+        break;
+    case GuideFactor::VertDest:
+        c = verticalCandidates(&CTask::setVertDest, task.VertDest(), rules);
+        break;
+    case GuideFactor::AngleOrigin:
+        c = angleCandidates(&CTask::setAngleOrigin, task.AngleOrigin());
+        break;
+    case GuideFactor::AngleDest:
+        if (task.DestControl())
+            c = angleCandidates(&CTask::setAngleDest, task.AngleDest());
+        break;
+    case GuideFactor::Frequency:
+        c = frequencyCandidates(task.Frequency());
+        break;
+    case GuideFactor::Coupling:
+        c = couplingCandidates(task.Coupling());
+        break;
+    }
+    std::vector<QString> values;
+    values.reserve(c.values.size());
+    for (const Candidate& v : c.values)
+        values.push_back(v.text);
+    return values;
+}
+
+std::optional<Currency> HeaviestLoad(const CTask& task, GuideFactor weight, FrequencyMemo& memo)
+{
+    const std::optional<TaskIndices> now = ProposalIndices(task, memo);
+    if (!now)
+        return std::nullopt;
+    return heaviestLoad(task, memo, weight,
+                        weight == GuideFactor::AvgWgt ? now->strwl : now->firwl);
+}
+
 RedesignGuide GuideFor(const CTask& task)
 {
     FrequencyMemo memo;
@@ -545,6 +602,7 @@ RedesignGuide GuideFor(const CTask& task)
     lines.push_back(search(GuideFactor::Coupling, QString(), task.Coupling(),
                            couplingCandidates(task.Coupling())));
 
+    guide.combined = CombinedChangeFor(task, guide, memo);
     guide.tableFailed = memo.failed();
     return guide;
 }

@@ -4,9 +4,11 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class CTask;
+class FrequencyMemo;
 
 // What to change: for each factor of a task, the one change that on its own
 // brings the task's lifting indices to 1.0 or below.
@@ -117,6 +119,36 @@ struct GuideLine {
     QString sentence;
 };
 
+// One change of a proposal made of several: the factor, its value now and
+// the value to enter, as GuideLine words them.
+struct GuideChange {
+    GuideFactor factor;
+    QString key;     // as GuideLine::key
+    QString unit;    // as GuideLine::unit
+    QString now;     // as GuideLine::now
+    QString needed;  // as GuideLine::needed: text the worksheet reads back exactly
+};
+
+// The smallest change of two factors together that brings both indices to
+// 1.0 or below, for a task that no single change brings there
+// (combined_change.h).
+struct CombinedChange {
+    // False when no two factors together are enough: `changes` is empty and
+    // the indices are the task's own.
+    bool found = false;
+    // Two, in GuideFactor order.
+    std::vector<GuideChange> changes;
+    // The indices with every change in place.
+    Currency stli;
+    Currency fili;
+    // The sum of each change's relative change (combined_change.h).
+    double relativeChange = 0;
+    // "Two changes together: H at the origin 21 -> 18 in and frequency 12 ->
+    // 5 lifts/min; the STLI becomes 0.9163 and the FILI 0.9621.", or "No two
+    // changes together bring the STLI and the FILI to 1.0 or below."
+    QString sentence;
+};
+
 struct RedesignGuide {
     // The task's indices as they are.
     Currency stli;
@@ -127,6 +159,9 @@ struct RedesignGuide {
     bool tableFailed = false;
     // One line per factor, in GuideFactor order.
     std::vector<GuideLine> lines;
+    // Only when no line brings both indices to 1.0 or below: the smallest
+    // change of two factors together that does, or that none does.
+    std::optional<CombinedChange> combined;
 
     // Both indices are 1.0 or below already.
     bool withinLimits() const;
@@ -144,3 +179,19 @@ RedesignGuide GuideFor(const CTask& task);
 // A stable key for a status, for files and scripts: "Reached",
 // "NotReachable", "NoChangeNeeded", "NoEffect".
 QString GuideStatusKey(GuideStatus status);
+
+// A value as the guide's sentences write it with its unit: "14 in", "55°",
+// "Good" (the coupling has none).
+QString ValueWithUnit(const QString& value, const QString& unit);
+
+// The values the guide tries for a factor of the task, as texts the
+// worksheet reads back exactly, the nearest the present value first; none
+// for the weights (their loads are found, not tried) and for a factor that
+// enters neither index.
+std::vector<QString> GuideValues(const CTask& task, GuideFactor factor);
+
+// The heaviest load on the weights' practical step that keeps the index the
+// weight enters (the STLI for the average, the FILI for the maximum) at 1.0
+// or below, judged by the calculation; nullopt when the weight limit is 0 or
+// no load of a step fits it, or the task cannot be calculated.
+std::optional<Currency> HeaviestLoad(const CTask& task, GuideFactor weight, FrequencyMemo& memo);

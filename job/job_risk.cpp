@@ -1,6 +1,6 @@
 #include "job_risk.h"
 
-#include "add_task_to_job.h"
+#include "job_calculation.h"
 #include "error.h"
 #include "frequency_memo.h"
 #include "frequency_multiplier.h"
@@ -289,18 +289,8 @@ CLIRisk JobCLIRisk(const JobGrid& grid, const CJob& job, Currency cli)
 
 std::optional<CLIRisk> StoredJobCLIRisk(const std::vector<CTask>& tasks, Currency cli)
 {
-    RecordingMessageSink quiet;
-    ScopedMessageSink guard(&quiet);
-    CJob job;
-    JobGrid grid;
-    grid.InitJobGrid();
-    for (const CTask& task : tasks) {
-        if (!AddTaskToJob(job, grid, task).added)
-            return std::nullopt;
-    }
-    Currency computed;
-    QString caption;
-    if (!CalculateJob(grid, job, computed, caption) || !quiet.messages.empty())
+    const std::optional<JobCalculation> calculated = CalculateAsJob(tasks);
+    if (!calculated || calculated->tableFailed)
         return std::nullopt;
-    return CLIBandAndReason(WorkingRows(grid, job.TaskCount()), TasksOf(job), cli);
+    return CLIBandAndReason(calculated->working, tasks, cli);
 }

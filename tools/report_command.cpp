@@ -5,6 +5,7 @@
 
 #include "add_task_to_job.h"
 #include "commands.h"
+#include "compare_command.h"
 #include "database.h"
 #include "job_store.h"
 #include "error.h"
@@ -33,11 +34,18 @@
 namespace {
 
 const char* const ValueOptions[] = {"--job",     "-o",   "--output",    "--title",    "--department",
-                                    "--analyst", "--date", "--separator", "--description"};
+                                    "--analyst", "--date", "--separator", "--description", "--compare"};
 
 QCommandLineOption jobOption()
 {
     return QCommandLineOption(QStringLiteral("job"), QStringLiteral("report: the ID of the stored job."),
+                              QStringLiteral("ID"));
+}
+QCommandLineOption compareOption()
+{
+    return QCommandLineOption(QStringLiteral("compare"),
+                              QStringLiteral("report of a stored job: the ID of the job before it, for a "
+                                             "\"Before and after\" section."),
                               QStringLiteral("ID"));
 }
 QCommandLineOption outputOption()
@@ -84,9 +92,14 @@ bool addTasks(WorkingJob& built, const std::vector<std::pair<QString, CTask>>& t
     return all;
 }
 
-int writeReport(const WorkingJob& built, const ReportHeader& header, const QString& output, int status)
+int writeReport(const WorkingJob& built, const ReportHeader& header, const QString& output, int status,
+                const std::optional<StoredComparison>& comparison = std::nullopt)
 {
-    const JobReport report = MakeJobReport(built, header);
+    JobReport report = MakeJobReport(built, header);
+    if (comparison) {
+        report.comparison = comparison->comparison;
+        report.comparedWith = comparison->before;
+    }
     QString error;
     if (!WriteJobReportPdf(report, output, PaperFor(QLocale()), &error))
         return fail(error);
@@ -155,12 +168,16 @@ int reportCsv(const QCommandLineParser& parser, const QString& path, const QStri
     return writeReport(built, header, output, status);
 }
 
-int reportStoredJob(const QString& path, const QString& jobText, const QString& output)
+int reportStoredJob(const QString& path, const QString& jobText, const QString& output,
+                    const QString& compareText)
 {
     bool isNumber = false;
     const int32_t id = jobText.toInt(&isNumber);
     if (!isNumber)
         return failNoPdf(QStringLiteral("--job: \"%1\" is not a job ID").arg(jobText));
+    std::optional<int32_t> compareId;
+    if (!compareText.isNull() && !(compareId = JobIdArgument(QStringLiteral("--compare"), compareText)))
+        return failNoPdf(QStringLiteral("--compare needs the ID of the job before"));
     // A file, or a team database on a server (named without its password).
     if (IsJobDatabaseFile(path) && !QFileInfo::exists(path))
         return failNoPdf(QStringLiteral("%1: no such file").arg(path));
@@ -228,8 +245,16 @@ int reportStoredJob(const QString& path, const QString& jobText, const QString& 
                      .arg(name)
                      .arg(id)
                      .arg(stored, built.cliText()));
-    const int status = sink.count() > 0 ? ExitStatus::TableUnreadable : ExitStatus::Ok;
-    return writeReport(built, HeaderOf(built.job()), output, status);
+    int status = sink.count() > 0 ? ExitStatus::TableUnreadable : ExitStatus::Ok;
+    std::optional<StoredComparison> comparison;
+    if (compareId) {
+        comparison = CompareStoredJobs(path, *compareId, id);
+        if (!comparison)
+            return failNoPdf(QStringLiteral("%1: job %2 cannot be compared with job %3").arg(name).arg(id).arg(*compareId));
+        if (comparison->tableFailed)
+            status = ExitStatus::TableUnreadable;
+    }
+    return writeReport(built, HeaderOf(built.job()), output, status, comparison);
 }
 
 }  // namespace
@@ -277,6 +302,7 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
 void AddReportOptions(QCommandLineParser& parser)
 {
     parser.addOption(jobOption());
+    parser.addOption(compareOption());
     parser.addOption(outputOption());
     for (const auto& h : HeaderOptions)
         parser.addOption(headerOption(h[0], h[1]));
@@ -284,7 +310,7 @@ void AddReportOptions(QCommandLineParser& parser)
 
 QString ReportOptionGiven(const QCommandLineParser& parser)
 {
-    for (const char* name : {"job", "output", "title", "department", "analyst", "date"}) {
+    for (const char* name : {"job", "compare", "output", "title", "department", "analyst", "date"}) {
         if (parser.isSet(QString::fromLatin1(name)))
             return QStringLiteral("--") + QLatin1String(name);
     }
@@ -302,12 +328,16 @@ int RunReport(const QCommandLineParser& parser, const QStringList& args, const T
         return fail(QStringLiteral("-o: the PDF file needs a name"));
     if (parser.isSet(QStringLiteral("json")))
         return fail(QStringLiteral("--json does not go with report"));
-    if (!parser.isSet(QStringLiteral("job")))
+    if (!parser.isSet(QStringLiteral("job"))) {
+        if (parser.isSet(QStringLiteral("compare")))
+            return fail(QStringLiteral("--compare goes with a stored job: report DB --job B --compare A -o FILE.pdf"));
         return reportCsv(parser, args[1], output, csv);
+    }
     for (const auto& h : HeaderOptions) {
         if (parser.isSet(QString::fromLatin1(h[0])))
             return fail(QStringLiteral("--%1 goes with a CSV file; a stored job has its own header")
                             .arg(QLatin1String(h[0])));
     }
-    return reportStoredJob(args[1], parser.value(QStringLiteral("job")), output);
+    return reportStoredJob(args[1], parser.value(QStringLiteral("job")), output,
+                           parser.isSet(QStringLiteral("compare")) ? parser.value(QStringLiteral("compare")) : QString());
 }

@@ -3,7 +3,9 @@
 #include "add_task_to_job.h"
 #include "error.h"
 #include "job.h"
+#include "guide_output.h"
 #include "job_grid.h"
+#include "job_guide.h"
 #include "job_risk.h"
 #include "number_text.h"
 #include "output.h"
@@ -212,6 +214,7 @@ int RunJob(const QString& path, bool json, const TaskCsvOptions& options)
         rows.push_back(cells);
     }
     const CLIRisk risk = work.cliRisk();
+    const std::optional<JobGuide> guide = JobGuideFor(TasksOf(work.job()));
     if (json) {
         // The grid's Vert cell names a unit other than inches ("74 cm"); in
         // JSON the number stands alone and each row gives its LengthUnit.
@@ -231,12 +234,16 @@ int RunJob(const QString& path, bool json, const TaskCsvOptions& options)
         out.add(QStringLiteral("CLIReason"), risk.reason);
         if (!warnings.isEmpty())
             out.add(QStringLiteral("Warnings"), JsonStrings(warnings));
+        if (guide)
+            out.add(QStringLiteral("JobGuide"), JobGuideJson(*guide));
         WriteOut(out.toJson());
     } else {
         QByteArray text = rowsText(keys, rows) + "\nCLI: " + work.cliText().toUtf8() + '\n'
                           + "Band: " + PlainText(risk.band.name()).toUtf8() + '\n';
         if (!risk.reason.isEmpty())
             text += "Why: " + PlainText(risk.reason).toUtf8() + '\n';
+        if (guide)
+            text += '\n' + JobGuideText(*guide);
         WriteOut(text);
     }
     return status;

@@ -1,5 +1,6 @@
 #include "calc_test_support.h"
 #include "error.h"
+#include "guide_test_support.h"
 #include "message_sink.h"
 #include "number_text.h"
 #include "practical_step.h"
@@ -190,23 +191,9 @@ CTask named(const char* what)
     return {};
 }
 
-// The worksheet's reading of an entry box: the leading number, then the
-// member's type.
 void enter(CTask& t, GuideFactor f, const QString& text)
 {
-    const double x = LeadingNumber(text);
-    switch (f) {
-    case F::AvgWgt: t.setAvgWgt(DoubleToSingle(x)); break;
-    case F::MaxWgt: t.setMaxWgt(DoubleToSingle(x)); break;
-    case F::HorizonOrigin: t.setHorizonOrigin(DoubleToInteger(x)); break;
-    case F::VertOrigin: t.setVertOrigin(DoubleToInteger(x)); break;
-    case F::HorizonDest: t.setHorizonDest(DoubleToInteger(x)); break;
-    case F::VertDest: t.setVertDest(DoubleToInteger(x)); break;
-    case F::AngleOrigin: t.setAngleOrigin(DoubleToInteger(x)); break;
-    case F::AngleDest: t.setAngleDest(DoubleToInteger(x)); break;
-    case F::Frequency: t.setFrequency(Currency::fromDouble(x)); break;
-    case F::Coupling: t.setCoupling(text); break;
-    }
+    EnterAsWorksheet(t, f, text);
 }
 
 bool isWeight(GuideFactor f)

@@ -1,6 +1,8 @@
 #include "report_test_support.h"
 
 #include "cli_band_cases.h"
+#include "combined_change.h"
+#include "job_guide.h"
 #include "job_report.h"
 #include "lifting_index_chart.h"
 #include "message_sink.h"
@@ -122,7 +124,7 @@ TEST_F(ReportTest, TwentyFourTasksContinueAcrossPagesWithTheirHeadingsRepeated)
     ASSERT_EQ(report.cliState, CliState::Current);
     const QString pdf = write(report, QStringLiteral("twenty-four.pdf"));
     const int pages = PdfPages(pdf);
-    EXPECT_EQ(pages, 8);
+    EXPECT_EQ(pages, 9);  // with the table of which task first
 
     // Each of the three task tables is longer than a page: its heading row
     // stands at the top of every page it runs on.
@@ -422,6 +424,46 @@ TEST_F(ReportTest, WhatToChangeHasNoLineThatChangesNothing)
         << change.toStdString();
 }
 
+// Which task first: the job guide's summary and, for every task, its share,
+// its best change and the two CLIs as the job guide gives them. A task that
+// no single change brings to 1.0 has two changes together in What to change.
+TEST_F(ReportTest, WhichTaskFirstAndTwoChangesTogether)
+{
+    const std::vector<CTask> tasks = {
+        MakeTask({"Cartons to pallet", 28, 33, 16, 44, 12, 32, 0, 30, "1", 8, "Fair", false}),
+        MakeTask({"Bins from the rack", 13, 21, 10, 58, 17, 31, 138, 29, "1", 8, "Fair", false, 23}),
+        MakeTask({"Crates off the belt", 20, 25, 12, 32, 18, 52, 0, 45, "0.5", 8, "Good", true}),
+    };
+    CalculatedJob calculated(tasks);
+    const QString text = PdfText(write(calculated.report(), QStringLiteral("which-first.pdf")));
+    const std::optional<JobGuide> guide = JobGuideFor(tasks);
+    ASSERT_TRUE(guide.has_value());
+    ASSERT_EQ(guide->cliText, calculated.caption);
+    const QString first = text.mid(text.indexOf(QStringLiteral("Which task first")));
+    EXPECT_TRUE(first.contains(guide->summary)) << guide->summary.toStdString() << "\n" << first.toStdString();
+    // In the ranking's order, each with its figures; a CLI from a zero weight
+    // limit is named, not quoted.
+    qsizetype at = 0;
+    for (const JobGuideEntry& e : guide->entries) {
+        SCOPED_TRACE(e.task.toStdString());
+        const qsizetype row = first.indexOf(e.task + QLatin1Char(' '), at + 1);
+        EXPECT_GT(row, at);
+        at = row;
+        const QString cells = first.mid(row, 400);
+        for (const QString& cell : {CurrencyToText(e.share), ChangesText(e.changes),
+                                    e.cliOutside ? QStringLiteral("outside the range") : e.cliText,
+                                    e.cliWithoutOutside ? QStringLiteral("outside the range") : e.cliWithoutText})
+            EXPECT_TRUE(cells.contains(cell)) << cell.toStdString();
+    }
+    EXPECT_TRUE(guide->cliOutside);
+    EXPECT_FALSE(first.contains(QStringLiteral("130000000."))) << first.toStdString();
+    const RedesignGuide bins = GuideFor(tasks[1]);
+    ASSERT_TRUE(bins.combined && bins.combined->found);
+    const QString change = text.mid(text.lastIndexOf(QStringLiteral("What to change")));
+    EXPECT_TRUE(change.contains(QStringLiteral("the smallest two together that do: ") + bins.combined->sentence))
+        << change.toStdString();
+}
+
 TEST_F(ReportTest, ChartHasTheCliFirstThenTheTasksByStliWithTheirBands)
 {
     std::vector<CTask> tasks = ThreeBandTasks();
@@ -499,7 +541,7 @@ TEST_F(ReportTest, AnExistingFileIsReplacedWhole)
     CalculatedJob calculated(ThreeBandTasks());
     QString error;
     ASSERT_TRUE(WriteJobReportPdf(calculated.report(), path, QPageSize::A4, &error, Options()));
-    EXPECT_EQ(PdfPages(path), 2);
+    EXPECT_EQ(PdfPages(path), 3);
     QFile back(path);
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_TRUE(back.readAll().startsWith("%PDF"));
