@@ -4,7 +4,7 @@
 #include "frequency_memo.h"
 #include "number_text.h"
 #include "ole_date.h"
-#include "stored_jobs.h"
+#include "job_store.h"
 #include "stored_query.h"
 #include "task_fields.h"
 
@@ -312,7 +312,7 @@ bool JobsWorkbook::commit()
     return true;
 }
 
-std::unique_ptr<JobsWorkbook> ExportJobsWorkbook(Connection& db, const QString& path,
+std::unique_ptr<JobsWorkbook> ExportJobsWorkbook(JobStore& store, const QString& path,
                                                  const std::function<void(const LeftOutRecord&)>& onLeftOut,
                                                  const std::function<bool(int jobs)>& onJob)
 {
@@ -321,8 +321,7 @@ std::unique_ptr<JobsWorkbook> ExportJobsWorkbook(Connection& db, const QString& 
         return book;
     struct Cancelled {};
     try {
-        ForEachStoredJob(
-            db,
+        store.ForEachJob(
             [&](const StoredJob& job) {
                 book->addJob(job);
                 if (onJob && !onJob(book->jobs()))

@@ -8,7 +8,7 @@
 #include "message_sink.h"
 #include "number_text.h"
 #include "output.h"
-#include "stored_jobs.h"
+#include "job_store.h"
 #include "stored_query.h"
 
 #include <map>
@@ -182,7 +182,7 @@ std::optional<StoredComparison> CompareStoredJobs(const QString& path, int32_t b
             }
             storedCli[i] = stored.at(ids[i]);
             try {
-                const StoredJob job = ReadStoredJob(*db, ids[i]);
+                const StoredJob job = JobStore(*db).ReadJob(ids[i]);
                 sides[i] = contentsOf(job);
                 *names[i] = JobRecordName(job.id, job.jobTitle);
             } catch (const DamagedRecordError& e) {

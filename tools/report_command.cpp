@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "compare_command.h"
 #include "database.h"
+#include "job_store.h"
 #include "error.h"
 #include "job.h"
 #include "job_grid.h"
@@ -167,13 +168,6 @@ int reportCsv(const QCommandLineParser& parser, const QString& path, const QStri
     return writeReport(built, header, output, status);
 }
 
-class TaskIds : public TaskListTarget {
-public:
-    void clearItems() override { ids.clear(); }
-    void addItem(const QString&, int32_t itemData) override { ids.push_back(itemData); }
-    std::vector<int32_t> ids;
-};
-
 int reportStoredJob(const QString& path, const QString& jobText, const QString& output,
                     const QString& compareText)
 {
@@ -191,24 +185,22 @@ int reportStoredJob(const QString& path, const QString& jobText, const QString& 
 
     CliMessageSink sink;
     ScopedMessageSink guard(&sink);
-    gDatabase = std::make_unique<CDatabase>();
-    struct Release {
-        ~Release() { gDatabase.reset(); }
-    } release;
-    gDatabase->setPasswordSource(&CliPasswords());
+    CDatabase database;
+    database.setPasswordSource(&CliPasswords());
     WorkingJob built;
     std::optional<Currency> storedCli;
     std::vector<std::pair<QString, CTask>> tasks;
     try {
         try {
-            gDatabase->setdbName(path);
+            database.setdbName(path);
         } catch (const BrennockError& e) {
-            const QString why = gDatabase->OpenFailure();
+            const QString why = database.OpenFailure();
             return failNoPdf(QStringLiteral("%1: %2").arg(name, why.isEmpty() ? e.description() : why));
         }
+        JobStore store(database.db(), QStringLiteral("report"));
         // The stored CLI is read from the list of jobs, which is also where
         // an ID that is not there shows.
-        RecordSet jobs = OpenJobDatabase("report").QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
+        RecordSet jobs = store.connection().QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
         bool found = false;
         for (; !jobs.Eof(); jobs.MoveNext()) {
             if (jobs.asInt32(QStringLiteral("ID")) != id)
@@ -222,21 +214,18 @@ int reportStoredJob(const QString& path, const QString& jobText, const QString& 
                                             "lists the jobs)")
                                  .arg(name)
                                  .arg(id));
-        // The job is read as the window opens it: its header and the list of
-        // its tasks, then each task by its ID.
-        CJob stored;
-        TaskIds ids;
-        stored.RetrieveOneJob(id, ids);
-        built.job().setDepartment(stored.Department());
-        built.job().setJobTitle(stored.JobTitle());
-        built.job().setAnalyst(stored.Analyst());
-        built.job().setJobDescription(stored.JobDescription());
-        built.job().setAnalysisDate(stored.AnalysisDate());
-        for (int32_t taskId : ids.ids) {
-            stored.RetrieveOneTask(taskId);
-            tasks.emplace_back(QStringLiteral("%1: job %2: task %3").arg(name).arg(id).arg(quoted(stored.Task().Name())),
-                               stored.Task());
+        // The job is read whole, as Open in Worksheet reads it: a report of
+        // a job with a task left out would show a CLI the job does not have.
+        StoredJob stored;
+        try {
+            stored = store.ReadJob(id);
+        } catch (const DamagedRecordError& e) {
+            return failNoPdf(QStringLiteral("%1: %2 cannot be read completely: %3")
+                                 .arg(name, JobRecordName(id), e.description()));
         }
+        SetJobHeader(built.job(), stored);
+        for (const CTask& task : stored.tasks)
+            tasks.emplace_back(QStringLiteral("%1: job %2: task %3").arg(name).arg(id).arg(quoted(task.Name())), task);
     } catch (const BrennockError& e) {
         return failNoPdf(QStringLiteral("%1: %2").arg(name, e.description()));
     }

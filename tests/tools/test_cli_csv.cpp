@@ -4,6 +4,7 @@
 
 #include "cli_harness.h"
 #include "database.h"
+#include "test_session.h"
 #include "job.h"
 #include "currency.h"
 #include "job_database.h"
@@ -102,7 +103,7 @@ QByteArray withSeparator(QByteArray csv, char separator, bool decimalComma = fal
 
 class CliCsvTest : public ::testing::Test {
 protected:
-    void TearDown() override { gDatabase.reset(); }
+    void TearDown() override { session.reset(); }
 
     QString write(const QByteArray& content, const QString& name = QStringLiteral("data.csv"))
     {
@@ -136,8 +137,8 @@ protected:
     QString makeDatabase(const QString& name = QStringLiteral("jobs.bjd"))
     {
         const QString path = newDatabase(name);
-        gDatabase = std::make_unique<CDatabase>();
-        gDatabase->setdbName(path);
+        session = std::make_unique<CDatabase>();
+        session->setdbName(path);
         const auto task = [](CJob& job, const QString& taskName, int16_t lc, float max, float avg,
                              int16_t h, int64_t freqCount, float duration, const QString& coupling,
                              bool dest) {
@@ -170,22 +171,22 @@ protected:
                  QStringLiteral("Fair"), true);
             task(job, QStringLiteral("  =SUM(A1)  "), 23, 12, 8, 20, 20000, 8, QStringLiteral("Poor"), false);
             task(job, QStringLiteral("Tab\there \"quoted\""), 51, 0.1f, 0.1f, 63, 1, 0.1f, QStringLiteral("Good"), false);
-            job.SaveJob(Currency::fromCount(0));  // the stored CLI is put right below
+            StoreOf(session).SaveJob(job, Currency::fromCount(0));  // the stored CLI is put right below
         }
         {
             CJob job;
             job.setJobTitle(QStringLiteral("Archive boxes"));
             job.setAnalysisDate(CJob::NoDate());
             task(job, QStringLiteral("Shelf to cart"), 51, 15, 12, 10, 10000, 1, QStringLiteral("Good"), false);
-            job.SaveJob(Currency::fromCount(0));
+            StoreOf(session).SaveJob(job, Currency::fromCount(0));
         }
         {
             CJob empty;
             empty.setJobTitle(QStringLiteral("Nothing yet"));
             empty.setAnalysisDate(DateToOle(QDate(2025, 1, 2)));
-            empty.SaveJob(Currency());
+            StoreOf(session).SaveJob(empty, Currency());
         }
-        gDatabase.reset();
+        session.reset();
         fixStoredClis(path);
         return path;
     }
@@ -210,6 +211,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    std::unique_ptr<CDatabase> session;
 };
 
 QJsonObject firstObject(const QByteArray& json)

@@ -4,6 +4,7 @@
 #include "cli_band_cases.h"
 #include "cli_harness.h"
 #include "database.h"
+#include "test_session.h"
 #include "job.h"
 #include "ole_date.h"
 
@@ -20,6 +21,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -71,8 +74,8 @@ protected:
     {
         database = dir.filePath(QStringLiteral("jobs.bjd"));
         ASSERT_EQ(RunCliText({QStringLiteral("db"), QStringLiteral("init"), database}).exitCode, 0);
-        gDatabase = std::make_unique<CDatabase>();
-        gDatabase->setdbName(database);
+        session = std::make_unique<CDatabase>();
+        session->setdbName(database);
         for (int32_t* id : {&calculatedJob, &staleJob}) {
             CJob job;
             job.setJobTitle(id == &calculatedJob ? QStringLiteral("Goods in") : QStringLiteral("Goods out"));
@@ -82,14 +85,14 @@ protected:
             AddTask(job, "Crate off the van", 20, 25, 15, 20, "2");
             AddTask(job, "Crate onto the rack", 18, 25, 12, 45, "1");
             // The CLI of these two tasks, as the window's Calculate Job gives it.
-            job.SaveJob(id == &calculatedJob ? Currency::fromText(QStringLiteral("0.7927")) : Currency());
+            StoreOf(session).SaveJob(job, id == &calculatedJob ? Currency::fromText(QStringLiteral("0.7927")) : Currency());
             *id = job.JobID();
         }
         CJob empty;
         empty.setJobTitle(QStringLiteral("Nothing yet"));
-        empty.SaveJob(Currency());
+        StoreOf(session).SaveJob(empty, Currency());
         emptyJob = empty.JobID();
-        gDatabase.reset();
+        session.reset();
     }
 
     QStringList outputFolderFiles() const
@@ -97,6 +100,7 @@ protected:
         return QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries |
                                                                    QDir::Hidden);
     }
+    std::unique_ptr<CDatabase> session;
 };
 
 // The band of a CLI, and why it is no measure, are the same in `job` (plain
@@ -219,6 +223,21 @@ TEST_F(CliReport, FailuresExitWithStatusTwoAndLeaveNoPdf)
     empty.write("Taskname,LC,MaxWgt,AvgWgt,HorizOrigin,HorizDest,VertOrigin,VertDest,AngleOrigin,AngleDest,"
                 "Freq,Duration,Coupling,DestControl\n");
     empty.close();
+    // A stored job one of whose tasks cannot be read: a report of the others
+    // would show a CLI that the job does not have.
+    const QString damaged = dir.filePath(QStringLiteral("damaged.bjd"));
+    ASSERT_TRUE(QFile::copy(database, damaged));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(damaged).constData(), &db), SQLITE_OK);
+        const QByteArray sql = QStringLiteral("UPDATE Tasks SET LC = 'fifty' WHERE ID = (SELECT max(TaskID) "
+                                              "FROM JobTasks WHERE JobID = %1)")
+                                   .arg(calculatedJob)
+                                   .toUtf8();
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_changes(db), 1);
+        sqlite3_close(db);
+    }
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("out")));
     const QString out = dir.filePath(QStringLiteral("out/report.pdf"));
     const QString job = QStringLiteral("--job");
@@ -234,6 +253,8 @@ TEST_F(CliReport, FailuresExitWithStatusTwoAndLeaveNoPdf)
          QStringLiteral("there is no job with ID 999")},
         {"job without tasks", {report, database, job, QString::number(emptyJob), o, out},
          QStringLiteral("has no tasks")},
+        {"job with a task that cannot be read", {report, damaged, job, QString::number(calculatedJob), o, out},
+         QStringLiteral("job %1 cannot be read completely: Its task").arg(calculatedJob)},
         {"job ID not a number", {report, database, job, QStringLiteral("seven"), o, out},
          QStringLiteral("is not a job ID")},
         {"database that is not there", {report, dir.filePath(QStringLiteral("none.bjd")), job,
