@@ -13,6 +13,7 @@
 #include "generated_jobs.h"
 #include "job.h"
 #include "job_database.h"
+#include "job_store.h"
 #include "job_targets.h"
 #include "number_text.h"
 #include "ole_date.h"
@@ -114,36 +115,40 @@ QString generated(Engine engine, bool withTree)
     return name;
 }
 
-bool openGenerated(benchmark::State& state, bool withTree)
+// A session on the generated job database of the benchmark's engine; none
+// (the benchmark skipped) without a server.
+std::unique_ptr<CDatabase> openGenerated(benchmark::State& state, bool withTree)
 {
     const Engine engine = Engine(state.range(0));
     state.SetLabel(kEngineNames[engine]);
     if (engine == Server && !serverAvailable()) {
         state.SkipWithError("no PostgreSQL server: run inside pg_virtualenv -t (scripts/bench.sh does)");
-        return false;
+        return nullptr;
     }
-    const QString name = generated(engine, withTree);
-    if (!gDatabase || gDatabase->dbName() != name) {
-        gDatabase = std::make_unique<CDatabase>();
-        gDatabase->setdbName(name);
-    }
-    return true;
+    auto database = std::make_unique<CDatabase>();
+    database->setdbName(generated(engine, withTree));
+    return database;
 }
 
 void retrieveJobs(benchmark::State& state, bool withTree)
 {
-    if (!openGenerated(state, withTree))
+    const std::unique_ptr<CDatabase> database = openGenerated(state, withTree);
+    if (!database)
         return;
+    JobStore store(*database->db());
     CJob job;
     RecordingTree tree;
-    const long before = gDatabase->db()->roundTrips();
+    // A fresh session prepares the catalogue's queries at its first run: the
+    // runs counted are those after it, as in a window that has listed once.
+    store.RetrieveJobs(job, tree);
+    const long before = database->db()->roundTrips();
     for (auto _ : state) {
-        job.RetrieveJobs(tree);
+        store.RetrieveJobs(job, tree);
         benchmark::DoNotOptimize(tree.nodes.data());
     }
     state.counters["nodes"] = double(tree.nodes.size());
     state.counters["round_trips"] =
-        double(gDatabase->db()->roundTrips() - before) / double(state.iterations());
+        double(database->db()->roundTrips() - before) / double(state.iterations());
 }
 
 void BM_AllJobs(benchmark::State& state)
@@ -291,12 +296,13 @@ void serverJoin(PGconn* conn, RecordingTree& tree)
 
 void BM_AllJobsHandWrittenJoin(benchmark::State& state)
 {
-    if (!openGenerated(state, true))
+    const std::unique_ptr<CDatabase> database = openGenerated(state, true);
+    if (!database)
         return;
     const Engine engine = Engine(state.range(0));
     RecordingTree tree, viaQueries;
     CJob job;
-    job.RetrieveJobs(viaQueries);
+    JobStore(*database->db()).RetrieveJobs(job, viaQueries);
 
     sqlite3* db = nullptr;
     sqlite3_stmt* stmt = nullptr;
@@ -332,8 +338,10 @@ BENCHMARK(BM_AllJobsHandWrittenJoin)->ArgName("engine")->Arg(File)->Arg(Server)-
 
 void BM_RetrieveAllTasks(benchmark::State& state)
 {
-    if (!openGenerated(state, true))
+    const std::unique_ptr<CDatabase> database = openGenerated(state, true);
+    if (!database)
         return;
+    JobStore store(*database->db());
     CJob job;
     class Counter : public TaskListTarget {
     public:
@@ -343,7 +351,7 @@ void BM_RetrieveAllTasks(benchmark::State& state)
     } list;
     for (auto _ : state) {
         list.clearItems();
-        job.RetrieveAllTasks(list);
+        store.RetrieveAllTasks(job, list);
     }
     state.counters["items"] = list.n;
 }
@@ -368,16 +376,16 @@ void BM_SaveJob24Tasks(benchmark::State& state)
         name = freshServerDatabase(QStringLiteral("bench_save"));
     }
     CreateJobDatabase(name);
-    gDatabase = std::make_unique<CDatabase>();
-    gDatabase->setdbName(name);
+    CDatabase database;
+    database.setdbName(name);
+    JobStore store(*database.db());
     CJob job;
     bench::FillFullJob(job, QStringLiteral("Full job"));
-    const long before = gDatabase->db()->roundTrips();
+    const long before = database.db()->roundTrips();
     for (auto _ : state)
-        job.SaveJob(Currency::fromCount(23500));
+        store.SaveJob(job, Currency::fromCount(23500));
     state.counters["round_trips"] =
-        double(gDatabase->db()->roundTrips() - before) / double(state.iterations());
-    gDatabase.reset();
+        double(database.db()->roundTrips() - before) / double(state.iterations());
 }
 BENCHMARK(BM_SaveJob24Tasks)->ArgName("engine")->Arg(File)->Arg(Server)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,3 +1,5 @@
+#include "combined_change.h"
+#include "frequency_memo.h"
 #include "limiting_factor.h"
 #include "message_sink.h"
 #include "redesign_guide.h"
@@ -52,6 +54,49 @@ CTask worstTask()
     return t;
 }
 
+// The slowest two-factor search found among 20,000 random tasks: no two
+// changes are enough, and nearly every factor has values to try.
+CTask slowestCombination()
+{
+    CTask t;
+    t.setName(QStringLiteral("No pair enough"));
+    t.setLC(51);
+    t.setMaxWgt(26);
+    t.setAvgWgt(16);
+    t.setHorizonOrigin(23);
+    t.setHorizonDest(23);
+    t.setVertOrigin(24);
+    t.setVertDest(58);
+    t.setAngleOrigin(129);
+    t.setAngleDest(114);
+    t.setFrequency(Currency::fromInteger(4));
+    t.setDuration(1.5f);
+    t.setCoupling(QStringLiteral("Poor"));
+    t.setDestControl(true);
+    return t;
+}
+
+// A pair found: both heights, the one pair walked value by value.
+CTask bothHeights()
+{
+    CTask t;
+    t.setName(QStringLiteral("Both heights"));
+    t.setLC(51);
+    t.setMaxWgt(16);
+    t.setAvgWgt(13);
+    t.setHorizonOrigin(16);
+    t.setHorizonDest(15);
+    t.setVertOrigin(72);
+    t.setVertDest(61);
+    t.setAngleOrigin(103);
+    t.setAngleDest(121);
+    t.setFrequency(Currency::fromInteger(4));
+    t.setDuration(2);
+    t.setCoupling(QStringLiteral("Poor"));
+    t.setDestControl(true);
+    return t;
+}
+
 // A benchmark that measured the failure path (no table beside the program)
 // would flatter the figures.
 bool tableReadable(benchmark::State& state)
@@ -78,6 +123,30 @@ void BM_RedesignGuide(benchmark::State& state, CTask (*task)())
 }
 BENCHMARK_CAPTURE(BM_RedesignGuide, WorkedTask, workedTask)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RedesignGuide, WorstTask, worstTask)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RedesignGuide, SlowestCombination, slowestCombination)->Unit(benchmark::kMicrosecond);
+
+// The two-factor search alone, on the guide's lines; a fresh memo each time,
+// as GuideFor starts with one.
+void BM_CombinedChange(benchmark::State& state, CTask (*task)())
+{
+    if (!tableReadable(state))
+        return;
+    const CTask t = task();
+    const RedesignGuide guide = GuideFor(t);
+    if (!guide.combined) {
+        state.SkipWithError("the task has no combined entry");
+        return;
+    }
+    for (auto _ : state) {
+        FrequencyMemo memo;
+        std::optional<CombinedChange> combined = CombinedChangeFor(t, guide, memo);
+        benchmark::DoNotOptimize(combined);
+    }
+    state.SetLabel(guide.combined->found ? "found" : "none found");
+}
+BENCHMARK_CAPTURE(BM_CombinedChange, WorstTask, worstTask)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CombinedChange, SlowestCombination, slowestCombination)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CombinedChange, BothHeights, bothHeights)->Unit(benchmark::kMicrosecond);
 
 void BM_LimitingFactors(benchmark::State& state)
 {

@@ -8,7 +8,7 @@
 #include "job.h"
 #include "job_tree_model.h"
 #include "error.h"
-#include "stored_jobs.h"
+#include "job_store.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,8 +41,8 @@ QString generatedFile()
 void BM_AllJobsView100kJobs(benchmark::State& state)
 {
     const QString path = generatedFile();
-    gDatabase = std::make_unique<CDatabase>();
-    gDatabase->setdbName(path);
+    CDatabase database;
+    database.setdbName(path);
     double growth = 0;
     int jobs = 0, tasks = 0;
     for (auto _ : state) {
@@ -51,7 +51,7 @@ void BM_AllJobsView100kJobs(benchmark::State& state)
             AllJobsPane pane;
             pane.resize(1000, 700);
             CJob job;
-            job.RetrieveJobs(pane);
+            JobStore(*database.db()).RetrieveJobs(job, pane);
             pane.nodesComplete();
             pane.show();
             pane.repaint();
@@ -67,7 +67,6 @@ void BM_AllJobsView100kJobs(benchmark::State& state)
     state.counters["jobs"] = jobs;
     state.counters["tasks"] = tasks;
     state.counters["grown_MB"] = growth;
-    gDatabase.reset();
 }
 BENCHMARK(BM_AllJobsView100kJobs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -82,14 +81,13 @@ QString generatedFile10k()
     return path;
 }
 
-// The All Jobs view of the 10,000 jobs on the job database in use, on screen.
-void ShowJobs10k(AllJobsPane& pane)
+// The All Jobs view of the 10,000 jobs of `database`, on screen.
+void ShowJobs10k(AllJobsPane& pane, CDatabase& database)
 {
-    gDatabase = std::make_unique<CDatabase>();
-    gDatabase->setdbName(generatedFile10k());
+    database.setdbName(generatedFile10k());
     pane.resize(1000, 700);
     CJob job;
-    job.RetrieveJobs(pane);
+    JobStore(*database.db()).RetrieveJobs(job, pane);
     pane.nodesComplete();
     pane.show();
     QCoreApplication::processEvents();
@@ -103,8 +101,9 @@ void ShowJobs10k(AllJobsPane& pane)
 // so no search stops early.
 void BM_FindJobsKeystroke10k(benchmark::State& state)
 {
+    CDatabase database;
     AllJobsPane pane;
-    ShowJobs10k(pane);
+    ShowJobs10k(pane, database);
     const QString texts[] = {QStringLiteral("task 9999-4"), QStringLiteral("Task 9998-3")};
     int i = 0;
     for (auto _ : state) {
@@ -114,7 +113,6 @@ void BM_FindJobsKeystroke10k(benchmark::State& state)
     }
     state.counters["jobs"] = pane.model->jobCount();
     state.counters["shown"] = pane.model->shownJobCount();
-    gDatabase.reset();
 }
 BENCHMARK(BM_FindJobsKeystroke10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -125,13 +123,14 @@ BENCHMARK(BM_FindJobsKeystroke10k)->Unit(benchmark::kMillisecond)->UseRealTime()
 // turn until every marker in sight is back.
 void BM_AllJobsMarkersOfAScreenful10k(benchmark::State& state)
 {
+    CDatabase database;
     AllJobsPane pane;
-    ShowJobs10k(pane);
+    ShowJobs10k(pane, database);
     pane.tvwJobs->expand(pane.model->index(0, 0));
     QCoreApplication::processEvents();
-    const auto source = [](int32_t id, Currency cli) -> std::optional<CLIRisk> {
+    const auto source = [&database](int32_t id, Currency cli) -> std::optional<CLIRisk> {
         try {
-            return StoredJobCLIRisk(ReadStoredJob(OpenJobDatabase("bench"), id).tasks, cli);
+            return StoredJobCLIRisk(JobStore(*database.db()).ReadJob(id).tasks, cli);
         } catch (const BrennockError&) {
             return std::nullopt;
         }
@@ -152,7 +151,6 @@ void BM_AllJobsMarkersOfAScreenful10k(benchmark::State& state)
         }
     }
     state.counters["judged"] = judged;
-    gDatabase.reset();
 }
 BENCHMARK(BM_AllJobsMarkersOfAScreenful10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -20,10 +20,10 @@
 #include "error.h"
 #include "generated_jobs.h"
 #include "job.h"
+#include "job_store.h"
 #include "job_tree_model.h"
 #include "pg_connection.h"
 #include "server_name.h"
-#include "stored_jobs.h"
 #include "tcp_relay.h"
 
 #include <QApplication>
@@ -47,19 +47,20 @@ struct Measured {
 };
 
 // The median of `runs` runs of `operation`, with the round trips of one run.
-Measured measure(int runs, TcpRelay& relay, const std::function<void()>& operation)
+Measured measure(const CDatabase& database, int runs, TcpRelay& relay,
+                 const std::function<void()>& operation)
 {
     std::vector<double> times;
     long turns = 0, counted = 0;
     for (int i = 0; i < runs; ++i) {
         relay.resetCounts();
-        const long before = gDatabase->db()->roundTrips();
+        const long before = database.db()->roundTrips();
         QElapsedTimer timer;
         timer.start();
         operation();
         times.push_back(double(timer.nsecsElapsed()) / 1e9);
         turns += relay.counts().turns;
-        counted += gDatabase->db()->roundTrips() - before;
+        counted += database.db()->roundTrips() - before;
     }
     std::sort(times.begin(), times.end());
     return {times[times.size() / 2], double(turns) / runs, double(counted) / runs};
@@ -91,8 +92,9 @@ int main(int argc, char** argv)
                        std::chrono::microseconds(static_cast<long long>(delayMs * 1000)));
         const QString uri = QString::fromStdString(relay.uri(server.database.toStdString(),
                                                              server.user.toStdString()));
-        gDatabase = std::make_unique<CDatabase>();
-        gDatabase->setdbName(uri);
+        auto database = std::make_unique<CDatabase>();
+        database->setdbName(uri);
+        JobStore store(*database->db());
 
         // All Jobs, from the menu to the tree on screen, and what the window
         // grows by for it (the first run; later ones reuse the memory).
@@ -101,10 +103,10 @@ int main(int argc, char** argv)
         auto pane = std::make_unique<AllJobsPane>();
         pane->resize(1000, 700);
         pane->show();
-        const Measured allJobs = measure(std::min(runs, 3), relay, [&] {
+        const Measured allJobs = measure(*database, std::min(runs, 3), relay, [&] {
             const double before = bench::residentMB();
             CJob job;
-            job.RetrieveJobs(*pane);
+            store.RetrieveJobs(job, *pane);
             pane->nodesComplete();
             pane->repaint();
             QCoreApplication::processEvents();
@@ -119,7 +121,7 @@ int main(int argc, char** argv)
         // that every job is searched (as bench_ui does at 10,000 jobs).
         const QString texts[] = {QStringLiteral("task 99999-4"), QStringLiteral("Task 99998-3")};
         int typed = 0;
-        const Measured find = measure(std::max(runs, 10), relay, [&] {
+        const Measured find = measure(*database, std::max(runs, 10), relay, [&] {
             pane->txtFindJobs->setText(texts[typed++ % 2]);
             pane->repaint();
             QCoreApplication::processEvents();
@@ -130,18 +132,18 @@ int main(int argc, char** argv)
         // File > Save of a job of 24 tasks.
         CJob full;
         bench::FillFullJob(full, kSavedTitle);
-        const Measured save = measure(runs, relay, [&] { full.SaveJob(Currency::fromCount(23500)); });
+        const Measured save = measure(*database, runs, relay, [&] { store.SaveJob(full, Currency::fromCount(23500)); });
         report("save_24_tasks", save);
         const int32_t saved = full.JobID();
 
         // Open in Worksheet of that job: everything of it read.
         size_t tasks = 0;
-        const Measured open = measure(runs, relay, [&] {
-            tasks = ReadStoredJob(OpenJobDatabase("bench"), saved).tasks.size();
+        const Measured open = measure(*database, runs, relay, [&] {
+            tasks = store.ReadJob(saved).tasks.size();
         });
         report("open_24_tasks", open, QStringLiteral("%1 tasks").arg(tasks));
 
-        gDatabase.reset();
+        database.reset();
         PgConnection::open(args[1])->execTrusted(
             QStringLiteral("WITH j AS (DELETE FROM \"Jobs\" WHERE \"JobTitle\" = '%1' RETURNING \"ID\"), "
                            "l AS (DELETE FROM \"JobTasks\" WHERE \"JobID\" IN (SELECT \"ID\" FROM j) "

@@ -4,14 +4,16 @@
 #include "message_sink.h"
 #include "task.h"
 
-Currency FrequencyMemo::FM(float duration, int16_t vertOrigin, Currency frequency)
+Currency FrequencyMemo::FM(float duration, int16_t vertOrigin, Currency frequency,
+                          LengthUnit unit)
 {
-    const int cell = (FrequencyRecord(frequency) - 1) * 6 + FrequencyColumn(duration, vertOrigin);
+    const int cell =
+        (FrequencyRecord(frequency) - 1) * 6 + FrequencyColumn(duration, vertOrigin, unit);
     std::optional<Currency>& value = m_cells[static_cast<std::size_t>(cell)];
     if (!value) {
         RecordingMessageSink held;
         ScopedMessageSink scope(&held);
-        value = GetFrequencyMultiplier(duration, vertOrigin, frequency);
+        value = GetFrequencyMultiplier(duration, vertOrigin, frequency, unit);
         if (!held.messages.empty())
             m_failed = true;
     }
@@ -20,7 +22,7 @@ Currency FrequencyMemo::FM(float duration, int16_t vertOrigin, Currency frequenc
 
 Currency FrequencyMemo::FM(const CTask& task)
 {
-    return FM(task.Duration(), task.VertOrigin(), task.Frequency());
+    return FM(task.Duration(), task.VertOrigin(), task.Frequency(), task.lengthUnit());
 }
 
 Currency LiftingIndex(float weight, Currency limit)

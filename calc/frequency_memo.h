@@ -1,6 +1,7 @@
 #pragma once
 
 #include "currency.h"
+#include "length_unit.h"
 
 #include <array>
 #include <cstdint>
@@ -20,7 +21,8 @@ class CTask;
 // Uses the message sink in force, so it belongs to the thread that owns it.
 class FrequencyMemo {
 public:
-    Currency FM(float duration, int16_t vertOrigin, Currency frequency);
+    Currency FM(float duration, int16_t vertOrigin, Currency frequency,
+                LengthUnit unit = LengthUnit::Inches);
     Currency FM(const CTask& task);
     bool failed() const { return m_failed; }
 

@@ -125,7 +125,7 @@ QString executableFolder()
 
 }  // namespace
 
-int FrequencyColumn(float duration, int16_t vertOrigin)
+int FrequencyColumn(float duration, int16_t vertOrigin, LengthUnit unit)
 {
     int base;
     if (duration <= 1.0f)
@@ -134,7 +134,7 @@ int FrequencyColumn(float duration, int16_t vertOrigin)
         base = 2;
     else
         base = 4;
-    return vertOrigin >= 30 ? base + 1 : base;
+    return vertOrigin >= RulesOf(unit).knuckleHeight ? base + 1 : base;
 }
 
 int FrequencyRecord(Currency frequency)
@@ -199,10 +199,11 @@ const Table* currentTable(const char* path)
     return &cache.table;
 }
 
-Currency lookup(const char* path, float duration, int16_t vertOrigin, Currency frequency)
+Currency lookup(const char* path, float duration, int16_t vertOrigin, Currency frequency,
+                LengthUnit unit)
 {
     const int record = FrequencyRecord(frequency);
-    const int column = FrequencyColumn(duration, vertOrigin);
+    const int column = FrequencyColumn(duration, vertOrigin, unit);
 
     // A missing or damaged file is reported, never read as a silent 0 or a
     // wrong value.
@@ -216,16 +217,17 @@ Currency lookup(const char* path, float duration, int16_t vertOrigin, Currency f
 
 }  // namespace
 
-Currency GetFrequencyMultiplier(float duration, int16_t vertOrigin, Currency frequency)
+Currency GetFrequencyMultiplier(float duration, int16_t vertOrigin, Currency frequency,
+                                LengthUnit unit)
 {
     // The file name in the system's encoding, worked out once: showing one
     // task reads the table four times.
     static const QByteArray path = QFile::encodeName(FrequencyTablePath());
-    return lookup(path.constData(), duration, vertOrigin, frequency);
+    return lookup(path.constData(), duration, vertOrigin, frequency, unit);
 }
 
 Currency GetFrequencyMultiplierFrom(const QString& path, float duration, int16_t vertOrigin,
-                                    Currency frequency)
+                                    Currency frequency, LengthUnit unit)
 {
-    return lookup(QFile::encodeName(path).constData(), duration, vertOrigin, frequency);
+    return lookup(QFile::encodeName(path).constData(), duration, vertOrigin, frequency, unit);
 }

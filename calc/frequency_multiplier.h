@@ -1,6 +1,7 @@
 #pragma once
 
 #include "currency.h"
+#include "length_unit.h"
 
 #include <QString>
 
@@ -21,15 +22,20 @@
 // down would) shows the
 // message "Error involving Frequency Multiplier." titled "Brennock II" with
 // an OK button through the message sink, and gives 0.
-Currency GetFrequencyMultiplier(float duration, int16_t vertOrigin, Currency frequency);
+//
+// The table's columns split the vertical origin at knuckle height: below 30
+// in or from 30 in, and for a task in centimetres below 75 cm or from 75 cm
+// (the same columns, the metric form's split).
+Currency GetFrequencyMultiplier(float duration, int16_t vertOrigin, Currency frequency,
+                                LengthUnit unit = LengthUnit::Inches);
 
 // The same lookup on a given table file.
 Currency GetFrequencyMultiplierFrom(const QString& path, float duration, int16_t vertOrigin,
-                                    Currency frequency);
+                                    Currency frequency, LengthUnit unit = LengthUnit::Inches);
 
 // Which record (1..18) and column (0..5) the lookup reads.
 int FrequencyRecord(Currency frequency);
-int FrequencyColumn(float duration, int16_t vertOrigin);
+int FrequencyColumn(float duration, int16_t vertOrigin, LengthUnit unit = LengthUnit::Inches);
 
 // The full path of FMMult.dat beside the running executable.
 QString FrequencyTablePath();

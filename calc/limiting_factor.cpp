@@ -11,49 +11,62 @@ namespace {
 
 constexpr Currency One = Currency::fromInteger(1);
 
-QString inches(int value)
-{
-    return QStringLiteral("%1 in").arg(value);
-}
 
 QString degrees(int value)
 {
     return QStringLiteral("%1°").arg(value);
 }
 
-QString horizontalText(const QString& end, Currency hm, int h)
+// The texts name lengths in the task's unit and quote its form's rules: 10
+// in or 25 cm, 30 in or 75 cm, and so on.
+QString horizontalText(const QString& end, Currency hm, int h, LengthUnit unit)
 {
+    const LengthRules& rules = RulesOf(unit);
     const QString head = QStringLiteral("HM at %1 %2: ").arg(end, hm.toText());
-    if (h <= 10)
-        return head + QStringLiteral("the load is %1 out, within 10 in").arg(inches(h));
-    if (h <= 25)
-        return head + QStringLiteral("the load is %1 out; the rule gives 1 at 10 in or closer")
-                          .arg(inches(h));
-    return head + QStringLiteral("the load is %1 out, beyond the 25 in the equation covers; "
-                                 "the rule gives 1 at 10 in or closer")
-                      .arg(inches(h));
+    const QString load = LengthText(h, unit);
+    const QString nearest = LengthText(rules.nearHorizontal, unit);
+    if (h <= rules.nearHorizontal)
+        return head + QStringLiteral("the load is %1 out, within %2").arg(load, nearest);
+    if (h <= rules.farHorizontal)
+        return head + QStringLiteral("the load is %1 out; the rule gives 1 at %2 or closer")
+                          .arg(load, nearest);
+    return head + QStringLiteral("the load is %1 out, beyond the %2 the equation covers; "
+                                 "the rule gives 1 at %3 or closer")
+                      .arg(load, LengthText(rules.farHorizontal, unit), nearest);
 }
 
-QString verticalText(const QString& end, Currency vm, int v)
+QString verticalText(const QString& end, Currency vm, int v, LengthUnit unit)
 {
+    const LengthRules& rules = RulesOf(unit);
     const QString head = QStringLiteral("VM at %1 %2: ").arg(end, vm.toText());
-    if (v == 30)
-        return head + QStringLiteral("the hands are at 30 in, knuckle height");
-    if (v >= 71)
-        return head + QStringLiteral("the hands are %1 high, above the 70 in the equation "
-                                     "covers; the rule gives 1 at 30 in, knuckle height")
-                          .arg(inches(v));
-    return head + QStringLiteral("the hands are %1 high; the rule gives 1 at 30 in, knuckle height")
-                      .arg(inches(v));
+    const QString knuckle = LengthText(rules.knuckleHeight, unit);
+    if (v == rules.knuckleHeight)
+        return head + QStringLiteral("the hands are at %1, knuckle height").arg(knuckle);
+    if (v > rules.highestVertical)
+        return head + QStringLiteral("the hands are %1 high, above the %2 the equation "
+                                     "covers; the rule gives 1 at %3, knuckle height")
+                          .arg(LengthText(v, unit), LengthText(rules.highestVertical, unit),
+                               knuckle);
+    return head + QStringLiteral("the hands are %1 high; the rule gives 1 at %2, knuckle height")
+                      .arg(LengthText(v, unit), knuckle);
 }
 
-QString distanceText(Currency dm, int d)
+QString distanceText(Currency dm, int d, LengthUnit unit)
 {
+    const LengthRules& rules = RulesOf(unit);
     const QString head = QStringLiteral("DM %1: ").arg(dm.toText());
-    if (d <= 10)
-        return head + QStringLiteral("the load travels %1 up or down, 10 in or less").arg(inches(d));
-    return head + QStringLiteral("the load travels %1 up or down; the rule gives 1 at 10 in or less")
-                      .arg(inches(d));
+    // DM is 1 below the short travel and still 1 at it (0.82 + 0.18).
+    const QString shortest = LengthText(rules.shortTravel, unit);
+    if (d <= rules.shortTravel)
+        return head + QStringLiteral("the load travels %1 up or down, %2 or less")
+                          .arg(LengthText(d, unit), shortest);
+    if (rules.longestTravel && d > *rules.longestTravel)
+        return head + QStringLiteral("the load travels %1 up or down, beyond the %2 the equation "
+                                     "covers; the rule gives 1 at %3 or less")
+                          .arg(LengthText(d, unit), LengthText(*rules.longestTravel, unit),
+                               shortest);
+    return head + QStringLiteral("the load travels %1 up or down; the rule gives 1 at %2 or less")
+                      .arg(LengthText(d, unit), shortest);
 }
 
 QString asymmetryText(const QString& end, Currency am, int a)
@@ -76,16 +89,18 @@ QString couplingWords(const CTask& task, Currency cm)
     if (coupling == QLatin1String("Poor"))
         return QStringLiteral("Poor coupling; the rule gives 1 with Good coupling");
     if (coupling == QLatin1String("Fair")) {
+        const QString knuckle = LengthText(RulesOf(task.lengthUnit()).knuckleHeight,
+                                           task.lengthUnit());
         if (cm == One)
-            return QStringLiteral("Fair coupling with the hands at 30 in or higher");
+            return QStringLiteral("Fair coupling with the hands at %1 or higher").arg(knuckle);
         const Currency cmo = task.CMO();
         const Currency cmd = task.CMD();
         const QString where = cmo == cmd ? QStringLiteral("at both ends")
                               : cmo < cmd ? QStringLiteral("at the origin")
                                           : QStringLiteral("at the destination");
-        return QStringLiteral("Fair coupling with the hands below 30 in %1; the rule gives 1 with "
-                              "Good coupling, or Fair at 30 in or higher")
-            .arg(where);
+        return QStringLiteral("Fair coupling with the hands below %1 %2; the rule gives 1 with "
+                              "Good coupling, or Fair at %1 or higher")
+            .arg(knuckle, where);
     }
     if (coupling.isEmpty())
         return QStringLiteral("no coupling given, so the rule gives 1");
@@ -105,8 +120,11 @@ QString couplingText(const CTask& task, Currency cm)
 QString frequencyText(const CTask& task, Currency fm)
 {
     const QString head = QStringLiteral("FM %1: ").arg(fm.toText());
-    const QString hands = task.VertOrigin() >= 30 ? QStringLiteral("at 30 in or higher")
-                                                  : QStringLiteral("below 30 in");
+    const LengthUnit unit = task.lengthUnit();
+    const int16_t split = RulesOf(unit).knuckleHeight;
+    const QString hands = task.VertOrigin() >= split
+                              ? QStringLiteral("at %1 or higher").arg(LengthText(split, unit))
+                              : QStringLiteral("below %1").arg(LengthText(split, unit));
     const QString what = QStringLiteral("%1 lifts/min for %2 h with the hands starting %3")
                              .arg(task.Frequency().toText(), SingleToText(task.Duration()), hands);
     if (fm == One)
@@ -162,21 +180,22 @@ std::vector<MultiplierNote> LimitingFactors(const CTask& task)
         notes.push_back({m, QString::fromLatin1(heading), value, counts, false, text});
     };
     const int travel = std::abs(int{task.VertDest()} - int{task.VertOrigin()});
+    const LengthUnit unit = task.lengthUnit();
     add(Multiplier::HMO, "HMO", task.HMO(), originCounts,
-        horizontalText(origin, task.HMO(), task.HorizonOrigin()), originNote);
+        horizontalText(origin, task.HMO(), task.HorizonOrigin(), unit), originNote);
     add(Multiplier::VMO, "VMO", task.VMO(), originCounts,
-        verticalText(origin, task.VMO(), task.VertOrigin()), originNote);
+        verticalText(origin, task.VMO(), task.VertOrigin(), unit), originNote);
     add(Multiplier::HMD, "HMD", task.HMD(), destCounts,
-        horizontalText(destination, task.HMD(), task.HorizonDest()), destNote);
+        horizontalText(destination, task.HMD(), task.HorizonDest(), unit), destNote);
     add(Multiplier::VMD, "VMD", task.VMD(), destCounts,
-        verticalText(destination, task.VMD(), task.VertDest()), destNote);
+        verticalText(destination, task.VMD(), task.VertDest(), unit), destNote);
     add(Multiplier::AMO, "AMO", task.AMO(), originCounts,
         asymmetryText(origin, task.AMO(), task.AngleOrigin()), originNote);
     add(Multiplier::AMD, "AMD", task.AMD(), destCounts,
         asymmetryText(destination, task.AMD(), task.AngleDest()), destNote);
     const Currency fm = memo.FM(task);
     add(Multiplier::FM, "FM", fm, true, frequencyText(task, fm), QString());
-    add(Multiplier::DM, "DM", task.DM(), true, distanceText(task.DM(), travel), QString());
+    add(Multiplier::DM, "DM", task.DM(), true, distanceText(task.DM(), travel, unit), QString());
     add(Multiplier::CM, "CM", cm, cmCounts, couplingText(task, cm),
         cmo < cmd ? originNote : destNote);
 

@@ -30,7 +30,8 @@ struct MultiplierNote {
     // are the ones to mark.
     bool limiting = false;
     // For example "HM at origin 0.5: the load is 20 in out; the rule gives 1 at
-    // 10 in or closer". A multiplier that does not count says why.
+    // 10 in or closer" (for a task in centimetres its lengths and its rules'
+    // values in cm). A multiplier that does not count says why.
     QString text;
 };
 

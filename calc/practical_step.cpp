@@ -7,7 +7,6 @@ namespace {
 
 constexpr Currency One = Currency::fromInteger(1);
 constexpr Currency Tenth = Currency::fromCount(1000);
-constexpr Currency Thirty = Currency::fromInteger(30);
 
 // Down to the step below (or at) `value`, for any sign.
 int64_t floorTo(int64_t count, int64_t step)
@@ -50,12 +49,12 @@ Currency PracticalStep(GuideFactor factor)
     return Currency();
 }
 
-Currency RoundTowardSafeSide(GuideFactor factor, Currency value)
+Currency RoundTowardSafeSide(GuideFactor factor, Currency value, LengthUnit unit)
 {
     const int64_t step = PracticalStep(factor).count();
     if (step == 0)
         return value;
-    if (isHeight(factor) && value < Thirty)
+    if (isHeight(factor) && value < Currency::fromInteger(RulesOf(unit).knuckleHeight))
         return Currency::fromCount(ceilTo(value.count(), step));
     return Currency::fromCount(floorTo(value.count(), step));
 }

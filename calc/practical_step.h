@@ -12,8 +12,8 @@ class CTask;
 //
 //   factor              step            rounded
 //   weights             0.1 lb or kg    down
-//   H, origin and dest  1 in            down (the load closer to the body)
-//   V, origin and dest  1 in            toward 30 in (knuckle height)
+//   H, origin and dest  1 in or 1 cm    down (the load closer to the body)
+//   V, origin and dest  1 in or 1 cm    toward knuckle height (30 in, 75 cm)
 //   angles              1 degree        down
 //   frequency           0.1 lifts/min   down
 //   coupling            none            (a word, not a number)
@@ -28,8 +28,10 @@ class CTask;
 Currency PracticalStep(GuideFactor factor);
 
 // `value` on the factor's step, toward the safe side; the value unchanged
-// when it is on a step already, and for the coupling.
-Currency RoundTowardSafeSide(GuideFactor factor, Currency value);
+// when it is on a step already, and for the coupling. A height rounds toward
+// the knuckle height of `unit`.
+Currency RoundTowardSafeSide(GuideFactor factor, Currency value,
+                             LengthUnit unit = LengthUnit::Inches);
 
 // The smallest load the lifting standards cover, 3 kg, or 6.6 lb for a
 // task in pounds: a proposal that needs a lighter load is not offered.

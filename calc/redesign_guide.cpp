@@ -1,5 +1,6 @@
 #include "redesign_guide.h"
 
+#include "combined_change.h"
 #include "error.h"
 #include "frequency_memo.h"
 #include "frequency_multiplier.h"
@@ -19,9 +20,9 @@ namespace {
 constexpr Currency One = Currency::fromInteger(1);
 
 // One value of a factor: how to put it into a task, how the worksheet writes
-// it, and how favourable it is in itself (lower is better: the H nearer 10 in,
-// the V nearer 30 in, the smaller angle, the lower table row, the better
-// coupling). The rank only settles which value a line names when no value is
+// it, and how favourable it is in itself (lower is better: the H nearer 10 in
+// or 25 cm, the V nearer knuckle height, the smaller angle, the lower table
+// row, the better coupling). The rank only settles which value a line names when no value is
 // enough and several come equally close.
 struct Candidate {
     std::function<void(CTask&)> apply;
@@ -388,12 +389,15 @@ Candidate integerCandidate(IntegerSetter set, int value, int rank)
     return {[set, v](CTask& t) { (t.*set)(v); }, IntegerToText(v), rank};
 }
 
-// A distance: HM is 1 up to 10 in and 0 beyond 25 in, so only 10 to 25 in can
-// differ, and only those below the present value can help.
-Candidates horizontalCandidates(IntegerSetter set, int h)
+// A distance: HM is 1 up to 10 in and 0 beyond 25 in (25 cm and 63 cm), so
+// only 10 to 25 in can differ, and only those below the present value can
+// help.
+Candidates horizontalCandidates(IntegerSetter set, int h, const LengthRules& rules)
 {
-    Candidates c{{}, std::clamp(h, 10, 26)};
-    for (int v = std::min(h - 1, 25); v >= 10; --v)
+    const int nearest = rules.nearHorizontal;
+    const int farthest = rules.farHorizontal;
+    Candidates c{{}, std::clamp(h, nearest, farthest + 1)};
+    for (int v = std::min(h - 1, farthest); v >= nearest; --v)
         c.values.push_back(integerCandidate(set, v, v));
     return c;
 }
@@ -407,19 +411,22 @@ Candidates angleCandidates(IntegerSetter set, int a)
     return c;
 }
 
-// A height: VM is highest at 30 in, DM when both ends are level, and FM may
-// change at 30 in, so every height from 0 to 70 in is tried, nearest the
-// present one first and on a tie the one nearer 30 in.
-Candidates verticalCandidates(IntegerSetter set, int v)
+// A height: VM is highest at knuckle height (30 in, 75 cm), DM when both
+// ends are level, and FM may change there, so every height from 0 to the
+// highest the equation covers (70 in, 175 cm) is tried, nearest the present
+// one first and on a tie the one nearer knuckle height.
+Candidates verticalCandidates(IntegerSetter set, int v, const LengthRules& rules)
 {
-    Candidates c{{}, std::abs(v - 30)};
-    for (int d = 1; d <= 70 + std::abs(v); ++d) {
+    const int knuckle = rules.knuckleHeight;
+    const int highest = rules.highestVertical;
+    Candidates c{{}, std::abs(v - knuckle)};
+    for (int d = 1; d <= highest + std::abs(v); ++d) {
         const int down = v - d;
         const int up = v + d;
-        const bool downFirst = std::abs(down - 30) <= std::abs(up - 30);
+        const bool downFirst = std::abs(down - knuckle) <= std::abs(up - knuckle);
         for (int h : downFirst ? std::array{down, up} : std::array{up, down}) {
-            if (h >= 0 && h <= 70)
-                c.values.push_back(integerCandidate(set, h, std::abs(h - 30)));
+            if (h >= 0 && h <= highest)
+                c.values.push_back(integerCandidate(set, h, std::abs(h - knuckle)));
         }
     }
     return c;
@@ -492,6 +499,62 @@ QString GuideStatusKey(GuideStatus status)
     return QString();
 }
 
+QString ValueWithUnit(const QString& value, const QString& unit)
+{
+    return withUnit(value, unit);
+}
+
+std::vector<QString> GuideValues(const CTask& task, GuideFactor factor)
+{
+    const LengthRules& rules = RulesOf(task.lengthUnit());
+    Candidates c{{}, 0};
+    switch (factor) {
+    case GuideFactor::AvgWgt:
+    case GuideFactor::MaxWgt:
+        break;
+    case GuideFactor::HorizonOrigin:
+        c = horizontalCandidates(&CTask::setHorizonOrigin, task.HorizonOrigin(), rules);
+        break;
+    case GuideFactor::VertOrigin:
+        c = verticalCandidates(&CTask::setVertOrigin, task.VertOrigin(), rules);
+        break;
+    case GuideFactor::HorizonDest:
+        if (task.DestControl())
+            c = horizontalCandidates(&CTask::setHorizonDest, task.HorizonDest(), rules);
+        break;
+    case GuideFactor::VertDest:
+        c = verticalCandidates(&CTask::setVertDest, task.VertDest(), rules);
+        break;
+    case GuideFactor::AngleOrigin:
+        c = angleCandidates(&CTask::setAngleOrigin, task.AngleOrigin());
+        break;
+    case GuideFactor::AngleDest:
+        if (task.DestControl())
+            c = angleCandidates(&CTask::setAngleDest, task.AngleDest());
+        break;
+    case GuideFactor::Frequency:
+        c = frequencyCandidates(task.Frequency());
+        break;
+    case GuideFactor::Coupling:
+        c = couplingCandidates(task.Coupling());
+        break;
+    }
+    std::vector<QString> values;
+    values.reserve(c.values.size());
+    for (const Candidate& v : c.values)
+        values.push_back(v.text);
+    return values;
+}
+
+std::optional<Currency> HeaviestLoad(const CTask& task, GuideFactor weight, FrequencyMemo& memo)
+{
+    const std::optional<TaskIndices> now = ProposalIndices(task, memo);
+    if (!now)
+        return std::nullopt;
+    return heaviestLoad(task, memo, weight,
+                        weight == GuideFactor::AvgWgt ? now->strwl : now->firwl);
+}
+
 RedesignGuide GuideFor(const CTask& task)
 {
     FrequencyMemo memo;
@@ -501,7 +564,9 @@ RedesignGuide GuideFor(const CTask& task)
     guide.stli = now.stli;
     guide.fili = now.fili;
 
-    const QString in = QStringLiteral("in");
+    // Hand locations in the task's own unit, by its own form's rules.
+    const QString in = LengthUnitKey(task.lengthUnit());
+    const LengthRules& rules = RulesOf(task.lengthUnit());
     const QString deg = QStringLiteral("°");
     auto search = [&](GuideFactor factor, const QString& unit, const QString& present,
                       const Candidates& candidates) {
@@ -513,17 +578,19 @@ RedesignGuide GuideFor(const CTask& task)
     lines.push_back(weightLine(task, memo, now, true));
     lines.push_back(weightLine(task, memo, now, false));
     lines.push_back(search(GuideFactor::HorizonOrigin, in, integer(task.HorizonOrigin()),
-                           horizontalCandidates(&CTask::setHorizonOrigin, task.HorizonOrigin())));
+                           horizontalCandidates(&CTask::setHorizonOrigin, task.HorizonOrigin(),
+                                                rules)));
     lines.push_back(search(GuideFactor::VertOrigin, in, integer(task.VertOrigin()),
-                           verticalCandidates(&CTask::setVertOrigin, task.VertOrigin())));
+                           verticalCandidates(&CTask::setVertOrigin, task.VertOrigin(), rules)));
     lines.push_back(task.DestControl()
                         ? search(GuideFactor::HorizonDest, in, integer(task.HorizonDest()),
-                                 horizontalCandidates(&CTask::setHorizonDest, task.HorizonDest()))
+                                 horizontalCandidates(&CTask::setHorizonDest, task.HorizonDest(),
+                                                      rules))
                         : noEffectLine(GuideFactor::HorizonDest, in, integer(task.HorizonDest()),
                                        now));
     // The destination's height enters DM, so it counts without control too.
     lines.push_back(search(GuideFactor::VertDest, in, integer(task.VertDest()),
-                           verticalCandidates(&CTask::setVertDest, task.VertDest())));
+                           verticalCandidates(&CTask::setVertDest, task.VertDest(), rules)));
     lines.push_back(search(GuideFactor::AngleOrigin, deg, integer(task.AngleOrigin()),
                            angleCandidates(&CTask::setAngleOrigin, task.AngleOrigin())));
     lines.push_back(task.DestControl()
@@ -535,6 +602,7 @@ RedesignGuide GuideFor(const CTask& task)
     lines.push_back(search(GuideFactor::Coupling, QString(), task.Coupling(),
                            couplingCandidates(task.Coupling())));
 
+    guide.combined = CombinedChangeFor(task, guide, memo);
     guide.tableFailed = memo.failed();
     return guide;
 }

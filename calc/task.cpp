@@ -24,21 +24,23 @@ int checked16(int value)
 
 constexpr Currency One = Currency::fromInteger(1);
 
-Currency horizontalMultiplier(int16_t h)
+// The rules below are those of the task's form (length_unit.h); with the
+// inch constants they are the inch form exactly, formula for formula.
+Currency horizontalMultiplier(int16_t h, const LengthRules& rules)
 {
-    if (h <= 10)
+    if (h <= rules.nearHorizontal)
         return One;
-    if (h <= 25)
-        return Currency::fromDouble(10.0 / h);
+    if (h <= rules.farHorizontal)
+        return Currency::fromDouble(double(rules.nearHorizontal) / h);
     return Currency();
 }
 
-Currency verticalMultiplier(int16_t v)
+Currency verticalMultiplier(int16_t v, const LengthRules& rules)
 {
-    if (v >= 71)
+    if (v > rules.highestVertical)
         return Currency();
-    const int d = checked16(int{v} - 30);
-    return Currency::fromDouble(1.0 - 0.0075 * std::abs(d));
+    const int d = checked16(int{v} - rules.knuckleHeight);
+    return Currency::fromDouble(1.0 - rules.verticalSlope * std::abs(d));
 }
 
 Currency asymmetricMultiplier(int16_t a)
@@ -48,13 +50,13 @@ Currency asymmetricMultiplier(int16_t a)
     return Currency::fromDouble(1.0 - 0.0032 * a);
 }
 
-Currency couplingMultiplier(const QString& coupling, int16_t v)
+Currency couplingMultiplier(const QString& coupling, int16_t v, const LengthRules& rules)
 {
     if (coupling == QLatin1String("Good"))
         return One;
     if (coupling == QLatin1String("Poor"))
         return Currency::fromCount(9000);
-    if (coupling == QLatin1String("Fair") && v < 30)
+    if (coupling == QLatin1String("Fair") && v < rules.knuckleHeight)
         return Currency::fromCount(9500);
     return One;
 }
@@ -80,31 +82,35 @@ Currency liftingIndex(float weight, Currency zeroTest, Currency (*limitAgain)(co
 
 Currency CTask::HMO() const
 {
-    return horizontalMultiplier(m_horizonOrigin);
+    return horizontalMultiplier(m_horizonOrigin, RulesOf(m_lengthUnit));
 }
 
 Currency CTask::HMD() const
 {
-    return horizontalMultiplier(m_horizonDest);
+    return horizontalMultiplier(m_horizonDest, RulesOf(m_lengthUnit));
 }
 
 Currency CTask::VMO() const
 {
-    return verticalMultiplier(m_vertOrigin);
+    return verticalMultiplier(m_vertOrigin, RulesOf(m_lengthUnit));
 }
 
 Currency CTask::VMD() const
 {
-    return verticalMultiplier(m_vertDest);
+    return verticalMultiplier(m_vertDest, RulesOf(m_lengthUnit));
 }
 
 Currency CTask::DM() const
 {
+    const LengthRules& rules = RulesOf(m_lengthUnit);
     const int d = std::abs(checked16(int{m_vertDest} - int{m_vertOrigin}));
-    if (d <= 9)
+    if (d < rules.shortTravel)
         return One;
-    // No upper limit on the travel: beyond 70 inches the formula still applies.
-    return Currency::fromDouble(0.82 + 1.8 / d);
+    // The inch form sets no upper limit on the travel: beyond 70 inches its
+    // formula still applies. The centimetre form gives 0 above 175 cm.
+    if (rules.longestTravel && d > *rules.longestTravel)
+        return Currency();
+    return Currency::fromDouble(0.82 + rules.travelConstant / d);
 }
 
 Currency CTask::AMO() const
@@ -119,12 +125,12 @@ Currency CTask::AMD() const
 
 Currency CTask::CMO() const
 {
-    return couplingMultiplier(m_coupling, m_vertOrigin);
+    return couplingMultiplier(m_coupling, m_vertOrigin, RulesOf(m_lengthUnit));
 }
 
 Currency CTask::CMD() const
 {
-    return couplingMultiplier(m_coupling, m_vertDest);
+    return couplingMultiplier(m_coupling, m_vertDest, RulesOf(m_lengthUnit));
 }
 
 Currency CTask::CM() const
@@ -136,11 +142,16 @@ Currency CTask::CM() const
 
 Currency CTask::FM() const
 {
-    return GetFrequencyMultiplier(m_duration, m_vertOrigin, m_frequency);
+    return GetFrequencyMultiplier(m_duration, m_vertOrigin, m_frequency, m_lengthUnit);
 }
 
 Currency CTask::FIRWL() const
 {
+    // Pounds with centimetres is no form of the equation: its limit would
+    // mean nothing, so it is a failure rather than a figure.
+    if (!UnitsAgree(m_lengthUnit, m_lc))
+        throw BrennockError(ErrorNumber::InvalidArgument, QStringLiteral("CTask"),
+                            UnitsDisagreement(m_lengthUnit, m_lc));
     const Currency dm = DM();
     const Currency origin = limit(m_lc, HMO(), VMO(), dm, AMO(), CMO());
     // Computed whatever DestControl holds, so a failure among the destination's

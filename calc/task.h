@@ -1,15 +1,24 @@
 #pragma once
 
 #include "currency.h"
+#include "length_unit.h"
 
 #include <QString>
 
 #include <cstdint>
 
-// One lifting task: fourteen variables behind plain getters and setters (no
+// One lifting task: fifteen variables behind plain getters and setters (no
 // validation, no side effects) and fifteen computed members that apply the
 // Revised NIOSH Lifting Equation afresh on every call. Nothing is cached; the
 // computed members throw BrennockError on 16-bit or Currency overflow.
+//
+// The fifteenth variable, the length unit, says in which form of the equation
+// the hand locations are given (length_unit.h): a new task is in inches and
+// computes exactly as before the unit existed; a task in centimetres takes
+// the metric constants, and its weight limits and indices need the kilogram
+// load constant 23 (any other makes FIRWL, STRWL, FILI and STLI throw
+// BrennockError with ErrorNumber::InvalidArgument, rather than compute a
+// limit that means nothing).
 class CTask {
 public:
     QString Name() const { return m_name; }
@@ -40,6 +49,8 @@ public:
     void setCoupling(const QString& strCoupling) { m_coupling = strCoupling; }
     bool DestControl() const { return m_destControl; }
     void setDestControl(bool blnDestControl) { m_destControl = blnDestControl; }
+    LengthUnit lengthUnit() const { return m_lengthUnit; }
+    void setLengthUnit(LengthUnit unit) { m_lengthUnit = unit; }
 
     Currency HMO() const;
     Currency HMD() const;
@@ -72,4 +83,5 @@ private:
     float m_duration = 0;
     QString m_coupling;
     bool m_destControl = false;
+    LengthUnit m_lengthUnit = LengthUnit::Inches;
 };

@@ -11,14 +11,19 @@
 #include <variant>
 #include <vector>
 
-// The fourteen variables of a task, described once: every place that moves a
+// The fifteen variables of a task, described once: every place that moves a
 // task between a CTask and something else (the CSV file, the job database,
 // a copy of it, the worksheet) walks this table instead of naming the fields
 // one by one. A new task variable is one more row here plus its storage.
+//
+// The job database stores the first fourteen. The length unit has no stored
+// field yet: it is a row without storedField and parameter, which every walk
+// of the stored fields (TaskFieldsInStoredOrder and the name lists) leaves
+// out, so a stored task is read and written exactly as before it existed.
 
 enum class TaskFieldId {
     Name, LC, MaxWgt, AvgWgt, HorizonOrigin, HorizonDest, VertOrigin, VertDest,
-    AngleOrigin, AngleDest, Frequency, Duration, Coupling, DestControl
+    AngleOrigin, AngleDest, Frequency, Duration, Coupling, DestControl, LengthUnit
 };
 
 // What a field holds, and so how it is stored, read and written as text.
@@ -28,39 +33,52 @@ enum class TaskFieldKind {
     Single,    // float
     Currency,  // Currency
     Boolean,   // bool
+    Unit,      // LengthUnit, written "in" or "cm"
 };
 
 // One value of a task field, of the alternative its kind names.
-using TaskFieldValue = std::variant<QString, int16_t, float, Currency, bool>;
+using TaskFieldValue = std::variant<QString, int16_t, float, Currency, bool, LengthUnit>;
 
 struct TaskField {
     TaskFieldId id;
     const char* csvColumn;    // the column of a task CSV file (header row)
-    const char* storedField;  // the field of the Tasks table, as select queries give it
-    const char* parameter;    // the parameter of qrySaveTask that stores it
+    // The field of the Tasks table, as select queries give it, and the
+    // parameter of qrySaveTask that stores it; both null for a variable the
+    // job database does not store.
+    const char* storedField;
+    const char* parameter;
     TaskFieldKind kind;
+    // A task file may leave the column out, or a cell empty: the task then
+    // keeps a new task's value (inches, for the length unit).
+    bool optionalColumn;
     TaskFieldValue (*value)(const CTask&);
     void (*setValue)(CTask&, const TaskFieldValue&);
+
+    constexpr bool isStored() const { return storedField != nullptr; }
 };
 
-inline constexpr int TaskFieldCount = 14;
+inline constexpr int TaskFieldCount = 15;
+// The fields with a storedField: all but the length unit.
+inline constexpr int StoredTaskFieldCount = 14;
 
 // Every field in the order of the task CSV file's columns, which is also the
 // order in which the export and the report list them.
 const std::array<TaskField, TaskFieldCount>& TaskFields();
 const TaskField& TaskFieldOf(TaskFieldId id);
 
-// Every field in the order of the field map of the job database: the name
-// first, then by stored field name. The stored queries list them so, and a
-// stored task is read and checked field by field in this order.
+// Every stored field in the order of the field map of the job database: the
+// name first, then by stored field name. The stored queries list them so,
+// and a stored task is read and checked field by field in this order. A
+// field without storedField is not among them.
 const std::vector<const TaskField*>& TaskFieldsInStoredOrder();
 
 // The storedField and parameter names in the stored order.
 const QStringList& TaskFieldNames();
 const QStringList& TaskParameterNames();
-// The csvColumn names in the table's order.
+// The csvColumn names in the table's order of the columns every task file
+// has (the optional ones left out).
 const QStringList& TaskCsvColumnNames();
 
 // A value as the program writes it (number_text.h): a Single through
-// singleText, a Boolean as true or false.
+// singleText, a Boolean as true or false, a length unit as "in" or "cm".
 QString TaskFieldText(const TaskFieldValue& value, QString (*singleText)(float));

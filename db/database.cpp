@@ -5,8 +5,6 @@
 #include "engine_metadata.h"
 #include "job_database_name.h"
 
-std::unique_ptr<CDatabase> gDatabase;
-
 CDatabase::CDatabase() = default;
 CDatabase::~CDatabase() = default;
 
@@ -33,12 +31,4 @@ void CDatabase::dbOpen(const QString& name)
         throw BrennockError(ErrorNumber::DatabaseOpen, QStringLiteral("CDatabase::dbOpen"),
                             QStringLiteral("Error opening the database."));
     }
-}
-
-Connection& OpenJobDatabase(const char* source)
-{
-    if (!gDatabase || !gDatabase->db())
-        throw BrennockError(ErrorNumber::Database, QString::fromLatin1(source),
-                            QStringLiteral("No job database is open."));
-    return *gDatabase->db();
 }

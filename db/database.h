@@ -6,13 +6,15 @@
 
 #include <memory>
 
-// The connection to the one job database of the program. Setting dbName
-// opens the file and checks it through (PRAGMA quick_check), or connects to
-// the server that a postgresql:// URI names; a database that is missing, is
-// not a job database, is damaged or unreadable, or a server that cannot be
-// reached or refuses the login fails with ErrorNumber::DatabaseOpen,
-// "CDatabase::dbOpen", "Error opening the database.", OpenFailure() says why,
-// and db() keeps what it had (nothing at start-up). Destroying the object
+// A session on one job database: the window holds one for the database it
+// works on, and each brennock-cli command opens its own; the job store
+// (job_store.h) works on it. Setting dbName opens the file and checks it
+// through (PRAGMA quick_check), or connects to the server that a
+// postgresql:// URI names; a database that is missing, is not a job
+// database, is damaged or unreadable, or a server that cannot be reached or
+// refuses the login fails with ErrorNumber::DatabaseOpen, "CDatabase::dbOpen",
+// "Error opening the database.", OpenFailure() says why, and db() keeps what
+// it had (nothing in a new session). Destroying the object
 // closes the database once the last record set opened from it is gone.
 class CDatabase {
 public:
@@ -46,9 +48,3 @@ private:
     QStringList m_openWarnings;
     QString m_openFailure;
 };
-
-extern std::unique_ptr<CDatabase> gDatabase;
-
-// The open database of gDatabase; fails with a readable description naming
-// `source` when no job database is open.
-Connection& OpenJobDatabase(const char* source);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class JobAccess;
 class PasswordSource;
 
 // What the rest of the program knows of a database engine: one description
@@ -60,6 +61,10 @@ public:
     // Whether an export reads every job in one result (qryExportJobs) where
     // the catalogue has it, rather than query by query as the window reads.
     virtual bool exportsInOneResult() const = 0;
+    // How a job is saved and read whole (job_store.h): by default through
+    // the catalogue's stored queries, a query a record. An engine that can
+    // do it in one round trip gives its own.
+    virtual const JobAccess& jobAccess() const;
 
     // Words of the messages: what holds the jobs ("file"), and how a column
     // of Currency values and one of dates are declared.

@@ -2,7 +2,7 @@
 
 #include "engine_metadata.h"
 #include "error.h"
-#include "stored_jobs.h"
+#include "job_store.h"
 #include "stored_query.h"
 #include "task_checks.h"
 
@@ -278,7 +278,7 @@ QStringList CheckJobDatabase(const QString& path, PasswordSource* passwords)
         problems << QStringLiteral("The stored %1 cannot be read: %2").arg(r.record, r.why);
     };
     try {
-        ForEachStoredJob(*connection, [](const StoredJob&) {}, damaged);
+        JobStore(*connection).ForEachJob([](const StoredJob&) {}, damaged);
     } catch (const BrennockError& e) {
         problems << QStringLiteral("The stored jobs cannot all be read: %1").arg(e.description());
     }
@@ -297,7 +297,7 @@ QStringList CheckJobDatabase(const QString& path, PasswordSource* passwords)
             problems << QStringLiteral("The stored %1 cannot be right: %2.").arg(name, heavier);
     };
     try {
-        ForEachStoredTask(*connection, questionable, damaged);
+        JobStore(*connection).ForEachTask(questionable, damaged);
     } catch (const BrennockError& e) {
         problems << QStringLiteral("The stored tasks cannot all be read: %1").arg(e.description());
     }

@@ -7,7 +7,7 @@
 #include "job_grid.h"
 #include "message_sink.h"
 #include "number_text.h"
-#include "stored_jobs.h"
+#include "job_store.h"
 
 #include <optional>
 
@@ -72,6 +72,6 @@ CliRecomputation RecomputeStoredClis(Connection& db)
         if (!storedCli || *storedCli != cli)
             result.differences.push_back({name, stored.cli, CurrencyToText(cli)});
     };
-    ForEachStoredJob(db, onJob, [](const LeftOutRecord&) {});
+    JobStore(db).ForEachJob(onJob, [](const LeftOutRecord&) {});
     return result;
 }

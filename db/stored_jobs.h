@@ -10,11 +10,11 @@
 #include <optional>
 #include <vector>
 
-class Connection;
+class CJob;
 class RecordSet;
 
-// Stored jobs read back whole through the stored queries, for the listings
-// that must show every sound job and leave out, and name, a damaged one.
+// A stored job as it is read back (JobStore, job_store.h), and how its
+// records are named when one cannot be read.
 
 struct StoredJob {
     int32_t id = 0;
@@ -28,42 +28,16 @@ struct StoredJob {
     std::vector<int32_t> taskIds;  // the stored ID of each task, in the same order
 };
 
-// A stored record that a listing left out: which it is, and why it could not
-// be read.
+// The header of a stored job into `job` (its department, title, analyst,
+// description and date), as opening the job shows it.
+void SetJobHeader(CJob& job, const StoredJob& stored);
+
+// A stored record that a listing or an export left out: which it is, and
+// why it could not be read.
 struct LeftOutRecord {
     QString record;  // job 7 "Packing", task 12 of job 7, ...
     QString why;
 };
-
-// Walks the jobs qryGetJobs lists, in its order, and reads each one whole
-// (qryGetOneJob, qryGetJobTask, qryGetTasks) into onJob. A job with any
-// record that cannot be read (a value of the wrong kind, a task that a link
-// names but that is not stored) goes to onLeftOut instead, and the walk goes
-// on. A failure of a query itself ends the walk (BrennockError). On a server
-// whose catalogue has qryExportJobs the same comes from that one result.
-void ForEachStoredJob(Connection& db, const std::function<void(const StoredJob&)>& onJob,
-                      const std::function<void(const LeftOutRecord&)>& onLeftOut);
-
-// One stored job read whole (qryGetOneJob, qryGetJobTask, qryGetTasks), its
-// tasks in stored order; its CLI is left empty (qryGetOneJob does not give
-// it). DamagedRecordError names what cannot be read: a job that is no longer
-// stored, a task that a link names but that is not stored, a value of the
-// wrong kind. A failure of a query itself is a BrennockError.
-StoredJob ReadStoredJob(Connection& db, int32_t id);
-
-// The STLI and band of stored tasks, by their IDs (qryGetTasks), for a view
-// that shows them as the tasks come into sight: nothing for a task that is
-// no longer stored, cannot be read or that the calculation fails on, and
-// nothing for any when the frequency table cannot be read. A failure of the
-// query itself is a BrennockError.
-std::vector<std::optional<TaskRisk>> ReadTaskRisks(Connection& db, const std::vector<int32_t>& taskIds);
-
-// Every record qryGetAllTasks lists that cannot be read, to onLeftOut.
-void ForEachDamagedTask(Connection& db, const std::function<void(const LeftOutRecord&)>& onLeftOut);
-// The same walk, with every record that can be read (its ID and the task) to
-// onTask.
-void ForEachStoredTask(Connection& db, const std::function<void(int32_t, const CTask&)>& onTask,
-                       const std::function<void(const LeftOutRecord&)>& onLeftOut);
 
 // The fourteen task fields of the record set's current record. Throws
 // DamagedRecordError for a field that cannot be read.

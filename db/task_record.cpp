@@ -20,6 +20,8 @@ TaskFieldValue ReadTaskField(const RecordSet& rs, const TaskField& field)
         return rs.asCurrency(name);
     case TaskFieldKind::Boolean:
         return rs.asBoolean(name);
+    case TaskFieldKind::Unit:  // not stored: the stored order leaves it out
+        break;
     }
     return {};
 }
@@ -42,6 +44,8 @@ void SetTaskParameter(QueryDef& query, const TaskField& field, const TaskFieldVa
         break;
     case TaskFieldKind::Boolean:
         query.setBoolean(name, std::get<bool>(value));
+        break;
+    case TaskFieldKind::Unit:  // not stored: the stored order leaves it out
         break;
     }
 }

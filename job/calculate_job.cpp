@@ -107,10 +107,11 @@ bool CalculateJob(JobGrid& grdJob, const CJob& job, Currency& curCLI, QString& s
 
         for (int i = 1; i <= n; ++i) {
             const float duration = TextToSingle(grdJob.text(i, G::ColDur));
-            const int16_t vert = TextToInteger(grdJob.text(i, G::ColVert));
+            // The row's own unit decides its split: 30 in or 75 cm.
+            const GridVert vert = TextToVert(grdJob.text(i, G::ColVert));
             const Currency cumF = TextToCurrency(grdJob.text(i, G::ColCumF));
-            grdJob.setText(i, G::ColCumFM,
-                           CurrencyToText(GetFrequencyMultiplier(duration, vert, cumF)));
+            grdJob.setText(i, G::ColCumFM, CurrencyToText(GetFrequencyMultiplier(
+                                               duration, vert.value, cumF, vert.unit)));
         }
 
         // A zero multiplier stands in as 0.0001 so that no share divides by zero.

@@ -13,7 +13,6 @@ const QString kTitle = QStringLiteral("Brennock II");
 
 CJob::CJob() : m_task(std::make_shared<CTask>()) {}
 
-// Out of line so that RecordSet need not be complete where CJob is used.
 CJob::~CJob() = default;
 
 void CJob::AddTask()
@@ -74,4 +73,10 @@ void CJob::RemoveTaskFromCollection(const QString& Taskname)
 void CJob::Reset()
 {
     m_task = std::make_shared<CTask>();
+}
+
+void CJob::ClearTasks()
+{
+    colTasks.clear();
+    m_taskCount = colTasks.count();
 }

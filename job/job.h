@@ -1,7 +1,6 @@
 #pragma once
 
 #include "currency.h"
-#include "job_targets.h"
 #include "task.h"
 #include "task_collection.h"
 
@@ -13,13 +12,9 @@
 #include <memory>
 #include <vector>
 
-class RecordSet;  // db/: an open result of a stored query
-struct LeftOutRecord;  // db/: a stored record a listing left out
-class Connection;      // db/: an open job database
-
 // The job being built or opened: a header, a current task and the keyed
-// collection of its tasks. The in-memory side is defined in job/, the
-// database operations (SaveJob, Retrieve...) in db/.
+// collection of its tasks. It knows nothing of the job database: saving it
+// and reading stored jobs into it is the job store's (db/job_store.h).
 class CJob {
 public:
     CJob();
@@ -58,7 +53,7 @@ public:
     // It never clears bIsError.
     void AddTask();
     // Gives the job a fresh current task holding a copy of the stored task's
-    // fourteen variables; a name not in the job shows "Try Again" and leaves
+    // variables; a name not in the job shows "Try Again" and leaves
     // the fresh task empty.
     void UpdateTaskObjectFromCollection(const QString& strKey);
     // BrennockError (InvalidArgument) for a name not in the job, which is
@@ -66,42 +61,18 @@ public:
     void RemoveTaskFromCollection(const QString& Taskname);
     // Gives the job a fresh, empty current task.
     void Reset();
-
-    // Database operations, defined in db/. They run the stored queries of
-    // gDatabase and let every failure (BrennockError) reach the caller.
-    // SaveJob leaves the current task as it found it.
-    void SaveJob(Currency CLI);
-    void RetrieveJobs(JobTreeTarget& tvwJobs);
-    void RetrieveOneJob(int32_t lJID, TaskListTarget& lstTasks);
-    void RetrieveOneTask(int32_t lTaskID);
-    void RetrieveAllTasks(TaskListTarget& lstTasks);
+    // Gives the job a new, empty task collection (TaskCount 0), as opening a
+    // stored job's header does; the current task is kept.
+    void ClearTasks();
 
     // Read-only access for callers that list the job's tasks (position from 1).
     const TaskCollection& Tasks() const { return colTasks; }
-    // The ID of the job record that the last SaveJob wrote.
+    // The ID of the job record that the last save of this job wrote; 0 for
+    // a job never saved.
     int32_t JobID() const { return lJobID; }
+    void setJobID(int32_t id) { lJobID = id; }
 
 private:
-    // Database helpers, defined in db/.
-    void SaveJobRecord(Currency CLI);
-    int32_t GetJobID();
-    void SaveJobTasks();
-    void SaveTaskRecord();
-    int32_t GetTaskID();
-    void SaveJobTaskLink(int32_t lTaskID);
-    void UpdateJobObjectFromRecordset(RecordSet& rs);
-    void UpdateTaskObjectFromRecordset();
-    // UpdateTaskObjectFromRecordset for a listing: false, with the task left
-    // as it was and the record noted, when the record cannot be read.
-    bool UpdateTaskOrLeaveOut(const QString& record, std::vector<LeftOutRecord>& leftOut);
-    // The two ways RetrieveJobs reads the tree: qryGetJobTree in one
-    // result, or the catalogue's qryGetJobs, qryGetJobTask and qryGetTasks.
-    void RetrieveJobTree(Connection& db, JobTreeTarget& tvwJobs,
-                         std::vector<LeftOutRecord>& leftOut);
-    void RetrieveJobsOneByOne(Connection& db, JobTreeTarget& tvwJobs,
-                              std::vector<LeftOutRecord>& leftOut);
-    void RetrieveJobPeople(Connection& db, JobTreeTarget& tvwJobs);
-
     QString m_department;
     QString m_jobTitle;
     QString m_analyst;
@@ -111,8 +82,4 @@ private:
     std::shared_ptr<CTask> m_task;
     TaskCollection colTasks;
     int32_t m_taskCount = 0;
-    // shared_ptr so that the job library links without the db library.
-    std::shared_ptr<RecordSet> rsTasks;
-    // The jobs RetrieveJobsOneByOne listed, while RetrieveJobs runs.
-    std::vector<int32_t> m_treeJobIds;
 };

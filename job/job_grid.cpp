@@ -3,6 +3,7 @@
 #include "error.h"
 #include "job.h"
 #include "number_text.h"
+#include "task_checks.h"
 
 static_assert(JobGrid::Rows == CJob::MaxTasks + 1, "one grid row per task below the header");
 
@@ -113,7 +114,7 @@ void JobGrid::AddToGrid(const CJob& job)
     setText(row, ColSTLI, CurrencyToText(task.STLI()));
     setText(row, ColFreq, CurrencyToText(task.Frequency()));
     setText(row, ColDur, SingleToText(task.Duration()));
-    setText(row, ColVert, IntegerToText(task.VertOrigin()));
+    setText(row, ColVert, VertText(task.VertOrigin(), task.lengthUnit()));
 }
 
 void JobGrid::ClearWorking()
@@ -137,6 +138,42 @@ void JobGrid::DeleteRow(int r)
     }
     // The rows stay; only what they show changes.
     emit dataChanged(index(r - 1, 0), index(Rows - 2, Cols - 1), {Qt::DisplayRole, Qt::EditRole});
+}
+
+QString VertText(int16_t vertOrigin, LengthUnit unit)
+{
+    const QString number = IntegerToText(vertOrigin);
+    return unit == LengthUnit::Centimetres ? number + QStringLiteral(" cm") : number;
+}
+
+GridVert TextToVert(const QString& text)
+{
+    static const QString cm = QStringLiteral(" cm");
+    if (text.endsWith(cm))
+        return {TextToInteger(text.chopped(cm.size())), LengthUnit::Centimetres};
+    return {TextToInteger(text), LengthUnit::Inches};
+}
+
+QString UnitsBesideTaskName(const TaskCollection& tasks, const QString& name)
+{
+    if (name.isEmpty() || !tasks.contains(name))
+        return {};
+    bool pounds = false;
+    bool kilograms = false;
+    bool inches = false;
+    bool centimetres = false;
+    for (int position = 1; position <= tasks.count(); ++position) {
+        const CTask& t = *tasks.item(position);
+        (WeightUnitOf(t) == QLatin1String("kg") ? kilograms : pounds) = true;
+        (t.lengthUnit() == LengthUnit::Centimetres ? centimetres : inches) = true;
+    }
+    const CTask& task = *tasks.item(name);
+    QStringList units;
+    if (pounds && kilograms)
+        units << WeightUnitOf(task);
+    if (inches && centimetres)
+        units << LengthUnitKey(task.lengthUnit());
+    return units.join(QStringLiteral(", "));
 }
 
 int JobGrid::rowCount(const QModelIndex& parent) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "currency.h"
+#include "length_unit.h"
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <array>
 
 class CJob;
+class TaskCollection;
 
 // The job grid: 25 rows x 10 text columns. Row 0 is the header row, column 0
 // is an empty column of width 0; rows 1..24 hold the job's tasks, one a row,
@@ -21,6 +23,11 @@ class CJob;
 // InitJobGrid reset the model, and the column widths change only inside
 // InitJobGrid, so a view re-reads them on modelReset. Number columns (2..9)
 // are aligned right, as a grid aligns numbers.
+//
+// The Vert column holds the task's vertical origin in its own unit: the bare
+// number for a task in inches, the number and "cm" for one in centimetres
+// ("74 cm"), so that "Calculate Job" takes each row's own split of the
+// frequency table (VertText, TextToVert).
 class JobGrid : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -77,8 +84,29 @@ private:
     bool m_enabled = true;
 };
 
+// The Vert cell of a task row: Integer-to-text of the vertical origin, with
+// " cm" after it for a task in centimetres.
+QString VertText(int16_t vertOrigin, LengthUnit unit);
+
+// A Vert cell read back: the number by text-to-Integer (failing as it
+// fails), and the unit the cell names (inches when it names none).
+struct GridVert {
+    int16_t value = 0;
+    LengthUnit unit = LengthUnit::Inches;
+};
+GridVert TextToVert(const QString& text);
+
+// What the window writes after a task's name in the job grid where the job's
+// tasks differ in their units, so that each row says which it is in: the
+// weight unit where the weights differ ("kg"), the length unit where the hand
+// locations differ ("cm"), both where both do ("kg, cm"). Empty where every
+// task of the job shares its units, and for a name the job does not hold.
+QString UnitsBesideTaskName(const TaskCollection& tasks, const QString& name);
+
 // "Calculate Job": sorts the task rows on STLI then Freq (numeric, descending,
-// stable), writes CumF, CumFM and SubCLI and adds up the CLI into curCLI. On
+// stable), writes CumF, CumFM and SubCLI and adds up the CLI into curCLI
+// (each row's CumFM read in the frequency table's column for its own
+// duration and its own vertical origin, split at 30 in or at 75 cm). On
 // success returns true and sets strCLICaption to the CLI's text. On any
 // failure shows "There is an error in the data in Job Grid: check your
 // figures." (error icon, title "Brennock II") and returns false, leaving the

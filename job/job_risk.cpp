@@ -1,6 +1,6 @@
 #include "job_risk.h"
 
-#include "add_task_to_job.h"
+#include "job_calculation.h"
 #include "error.h"
 #include "frequency_memo.h"
 #include "frequency_multiplier.h"
@@ -103,16 +103,26 @@ QString ZeroMultipliers(const CTask& task)
 // The largest summed frequency the frequency table still gives a multiplier
 // above 0 for, in the column of `duration` and `vert`; nullopt when it gives
 // none (or the table cannot be read).
-std::optional<Currency> LastFrequencyInTable(float duration, int16_t vert, FrequencyMemo& memo)
+std::optional<Currency> LastFrequencyInTable(float duration, GridVert vert, FrequencyMemo& memo)
 {
     for (int record = 17; record >= 1; --record) {
         const Currency limit = record == 1   ? Currency::fromCount(2000)
                                : record == 2 ? Currency::fromCount(5000)
                                              : Currency::fromInteger(static_cast<int16_t>(record - 2));
-        if (memo.FM(duration, vert, limit) > Currency())
+        if (memo.FM(duration, vert.value, limit, vert.unit) > Currency())
             return limit;
     }
     return std::nullopt;
+}
+
+// Where the hands start relative to the frequency table's split, in the
+// row's own unit: "below 30 in", "at 75 cm or higher".
+QString SplitSide(GridVert vert)
+{
+    const QString split = LengthText(RulesOf(vert.unit).knuckleHeight, vert.unit);
+    return vert.value >= RulesOf(vert.unit).knuckleHeight
+               ? QStringLiteral("at %1 or higher").arg(split)
+               : QStringLiteral("below %1").arg(split);
 }
 
 }  // namespace
@@ -191,7 +201,7 @@ CLIRisk CLIBandAndReason(const std::vector<WorkingRow>& working, const std::vect
         risk.beyondFrequencyTable = true;
         const WorkingRow& row = working[*beyond];
         const auto duration = Read<float>(Cell(row, G::ColDur), TextToSingle);
-        const auto vert = Read<int16_t>(Cell(row, G::ColVert), TextToInteger);
+        const auto vert = Read<GridVert>(Cell(row, G::ColVert), TextToVert);
         const auto cumF = Read<Currency>(Cell(row, G::ColCumF), TextToCurrency);
         QString why = QStringLiteral("The tasks' frequencies add up to %1 lifts/min, beyond the "
                                      "frequency table for this duration: the composite index is "
@@ -202,9 +212,7 @@ CLIRisk CLIBandAndReason(const std::vector<WorkingRow>& working, const std::vect
                 why += QStringLiteral(" For %1 of lifting with the hands %2 at the origin, the "
                                       "table goes up to %3 lifts/min: bring the tasks' "
                                       "frequencies down to that in all.")
-                           .arg(Hours(SingleToText(*duration)),
-                                *vert >= 30 ? QStringLiteral("at 30 in or higher")
-                                            : QStringLiteral("below 30 in"),
+                           .arg(Hours(SingleToText(*duration)), SplitSide(*vert),
                                 last->toText());
             }
         }
@@ -226,8 +234,8 @@ CLIRisk CLIBandAndReason(const std::vector<WorkingRow>& working, const std::vect
         const QString b = Quoted(Cell(row, G::ColName));
         const auto durA = Read<float>(Cell(above, G::ColDur), TextToSingle);
         const auto durB = Read<float>(Cell(row, G::ColDur), TextToSingle);
-        const auto vertA = Read<int16_t>(Cell(above, G::ColVert), TextToInteger);
-        const auto vertB = Read<int16_t>(Cell(row, G::ColVert), TextToInteger);
+        const auto vertA = Read<GridVert>(Cell(above, G::ColVert), TextToVert);
+        const auto vertB = Read<GridVert>(Cell(row, G::ColVert), TextToVert);
         const QString highest = QStringLiteral(" Until then, judge the job by its highest STLI, "
                                                "%1 (%2), which the composite index is never below.")
                                     .arg(Cell(working.front(), G::ColSTLI),
@@ -239,12 +247,21 @@ CLIRisk CLIBandAndReason(const std::vector<WorkingRow>& working, const std::vect
                                       "zero. The composite index takes one work duration for the "
                                       "whole job: give every task the job's duration.")
                            .arg(a, Hours(Cell(above, G::ColDur)), b, Hours(Cell(row, G::ColDur)));
-        } else if (vertA && vertB && (*vertA >= 30) != (*vertB >= 30)) {
-            reasons << QStringLiteral("The tasks %1 (hands at %2 in at the origin) and %3 (at %4 "
-                                      "in) lie in different vertical bands of the frequency table, "
-                                      "below 30 in and from 30 in, so the share of %3 is below "
-                                      "zero: the composite index is not defined for such a mix.")
-                               .arg(a, Cell(above, G::ColVert), b, Cell(row, G::ColVert))
+        } else if (vertA && vertB
+                   && FrequencyColumn(1, vertA->value, vertA->unit)
+                          != FrequencyColumn(1, vertB->value, vertB->unit)) {
+            // Each row's band in its own unit: 30 in, or 75 cm, splits the table.
+            const bool inches = vertA->unit == LengthUnit::Inches
+                                && vertB->unit == LengthUnit::Inches;
+            const QString bands = inches ? QStringLiteral("below 30 in and from 30 in")
+                                         : QStringLiteral("below and from knuckle height (30 in, "
+                                                          "or 75 cm)");
+            reasons << QStringLiteral("The tasks %1 (hands at %2 at the origin) and %3 (at %4) "
+                                      "lie in different vertical bands of the frequency table, "
+                                      "%5, so the share of %3 is below zero: the composite index "
+                                      "is not defined for such a mix.")
+                               .arg(a, LengthText(vertA->value, vertA->unit), b,
+                                    LengthText(vertB->value, vertB->unit), bands)
                            + highest;
         } else {
             reasons << QStringLiteral("The share of %1 is below zero: check the figures of its "
@@ -272,18 +289,8 @@ CLIRisk JobCLIRisk(const JobGrid& grid, const CJob& job, Currency cli)
 
 std::optional<CLIRisk> StoredJobCLIRisk(const std::vector<CTask>& tasks, Currency cli)
 {
-    RecordingMessageSink quiet;
-    ScopedMessageSink guard(&quiet);
-    CJob job;
-    JobGrid grid;
-    grid.InitJobGrid();
-    for (const CTask& task : tasks) {
-        if (!AddTaskToJob(job, grid, task).added)
-            return std::nullopt;
-    }
-    Currency computed;
-    QString caption;
-    if (!CalculateJob(grid, job, computed, caption) || !quiet.messages.empty())
+    const std::optional<JobCalculation> calculated = CalculateAsJob(tasks);
+    if (!calculated || calculated->tableFailed)
         return std::nullopt;
-    return CLIBandAndReason(WorkingRows(grid, job.TaskCount()), TasksOf(job), cli);
+    return CLIBandAndReason(calculated->working, tasks, cli);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "job_comparison.h"
 #include "task.h"
 
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class CJob;
@@ -46,6 +48,10 @@ struct JobReport {
     // The CLI as the window shows it in its CLI box.
     QString cli;
     CliState cliState = CliState::NotCalculated;
+    // A "Before and after" section: this job after, compared with the job
+    // named by comparedWith (job 3 "Goods in") before it.
+    std::optional<JobComparison> comparison;
+    QString comparedWith;
 };
 
 // The job's own header, its date as ReportDate writes it (empty for a job

@@ -113,7 +113,9 @@ ChartLabel LiftingIndexChartLabel(const ChartBar& bar, double width)
 {
     const bool outside = bar.band.level() == RiskLevel::OutsideRange;
     // An index outside the range is no measure: the label names no number.
-    const QString value = QStringLiteral("   ") + (outside ? QStringLiteral("(outside range)") : bar.value);
+    QString value = QStringLiteral("   ") + (outside ? QStringLiteral("(outside range)") : bar.value);
+    if (!bar.note.isEmpty())
+        value = QLatin1Char(' ') + bar.note + value;
     const QString name = bar.isCli ? QStringLiteral("CLI of the job") : bar.label.simplified();
     const QFontMetricsF metrics(pixelFont(LabelPixels));
     const double room = width - metrics.horizontalAdvance(value);
@@ -121,7 +123,12 @@ ChartLabel LiftingIndexChartLabel(const ChartBar& bar, double width)
     return {shown + value, shown != name};
 }
 
-QChart* MakeLiftingIndexChart(const std::vector<ChartBar>& bars, double width)
+QString LiftingIndexChartTitle()
+{
+    return QStringLiteral("Single-task lifting index (STLI) of each task and the job's CLI");
+}
+
+QChart* MakeLiftingIndexChart(const std::vector<ChartBar>& bars, double width, const QString& title)
 {
     auto* chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
@@ -130,7 +137,7 @@ QChart* MakeLiftingIndexChart(const std::vector<ChartBar>& bars, double width)
     chart->setBackgroundBrush(Qt::white);
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->setTitleFont(pixelFont(14, true));
-    chart->setTitle(QStringLiteral("Single-task lifting index (STLI) of each task and the job's CLI"));
+    chart->setTitle(title.isEmpty() ? LiftingIndexChartTitle() : title);
 
     // The axis reaches a little beyond the largest index it can show, and
     // always beyond 3 so that both band edges stand in the chart. An index

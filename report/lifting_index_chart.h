@@ -21,6 +21,9 @@ struct JobReport;
 
 struct ChartBar {
     QString label;   // the task's name, or "CLI"
+    // A word after the name that is never cut ("before", "after"); empty
+    // for none.
+    QString note;
     QString value;   // the index as the window shows it
     Currency index;
     RiskBand band = RiskBand::of(RiskLevel::Low);
@@ -39,7 +42,10 @@ std::vector<ChartBar> ChartBars(const JobReport& report);
 // A bar's label is its task's name and its index; the index is always shown
 // whole, and a name too long for the labels' share of the width is cut with
 // an ellipsis (ChartLabel), so that the chart never draws a label of dots.
-QChart* MakeLiftingIndexChart(const std::vector<ChartBar>& bars, double width);
+QChart* MakeLiftingIndexChart(const std::vector<ChartBar>& bars, double width, const QString& title = {});
+
+// The title of the job's chart.
+QString LiftingIndexChartTitle();
 
 // The label of a bar as the chart draws it: the name, cut to fit `width`
 // pixels of the labels' font with the value after it, and whether it was cut.

@@ -2,7 +2,10 @@
 
 #include "brennock_version.h"
 #include "held_files.h"
+#include "job_grid.h"
 #include "job_report.h"
+#include "combined_change.h"
+#include "job_guide.h"
 #include "job_risk.h"
 #include "lifting_index_chart.h"
 #include "limiting_factor.h"
@@ -62,6 +65,7 @@ const QColor Quiet(0x55, 0x55, 0x55);
 const QColor Rule(0x99, 0x99, 0x99);
 const QColor HeadingFill(0xe8, 0xec, 0xf0);
 
+// Each chart of the report is an object type of its own, from this one up.
 const int ChartObjectType = QTextFormat::UserObject + 1;
 // Marks a heading block that must stand on the same page as what follows it.
 const int KeepWithNext = QTextFormat::UserProperty + 1;
@@ -103,8 +107,8 @@ class ChartObject : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
 public:
-    ChartObject(std::vector<ChartBar> bars, QSizeF pixels)
-        : m_bars(std::move(bars)), m_pixels(pixels)
+    ChartObject(std::vector<ChartBar> bars, QSizeF pixels, QString title)
+        : m_bars(std::move(bars)), m_pixels(pixels), m_title(std::move(title))
     {
     }
 
@@ -120,7 +124,7 @@ public:
                     const QTextFormat&) override
     {
         QGraphicsScene scene;
-        QChart* chart = MakeLiftingIndexChart(m_bars, m_pixels.width());
+        QChart* chart = MakeLiftingIndexChart(m_bars, m_pixels.width(), m_title);
         scene.addItem(chart);  // the scene owns it from here
         chart->setGeometry(QRectF(QPointF(0, 0), m_pixels));
         scene.setSceneRect(QRectF(QPointF(0, 0), m_pixels));
@@ -134,6 +138,7 @@ public:
 private:
     std::vector<ChartBar> m_bars;
     QSizeF m_pixels;
+    QString m_title;
 };
 
 struct Column {
@@ -152,7 +157,7 @@ public:
     }
 
     void build();
-    std::unique_ptr<ChartObject> takeChart() { return std::move(m_chart); }
+    std::vector<std::unique_ptr<ChartObject>> takeCharts() { return std::move(m_charts); }
 
 private:
     void title();
@@ -162,8 +167,12 @@ private:
     void resultsTable();
     void working();
     void chart();
+    void beforeAndAfter();
+    void whichTaskFirst();
     void redesign();
     void limits();
+    // A chart of the bars, the text wide, as an object of the document.
+    void insertChart(const std::vector<ChartBar>& bars, const QString& title);
 
     void heading(const QString& text, double points = HeadingPt);
     void paragraph(const QString& text, const QTextCharFormat& format, double spaceAfterPt = 4,
@@ -177,6 +186,8 @@ private:
                      int colSpan = 1, const QString& note = {});
     void bandCell(QTextTable* t, int row, int col, const QString& value, RiskBand band);
     void afterTable();
+    // The block just written stands on the same page as what follows it.
+    void keepWithNext();
     // The band of the job's CLI and why it is no measure, from the one rule
     // every view of a CLI follows; outside the equation's range too when
     // the CLI text cannot be read.
@@ -188,16 +199,25 @@ private:
     // beside it where the tasks' units differ.
     QString weight(const QString& value, const CTask& task) const;
 
+    // The same for the unit of the hand locations: inches, or centimetres for
+    // a task of the metric form.
+    bool mixedLengths() const;
+    bool anyCentimetres() const;
+    // A hand location as the report prints it: with the task's unit beside
+    // it where the tasks' length units differ.
+    QString length(int value, LengthUnit unit) const;
+
     QTextCharFormat textFormat(double points, bool bold = false, QColor colour = Ink) const;
     QString weightUnitHeading() const;
     QString weightUnitLine() const;
+    QString lengthUnitHeading() const;
 
     QTextDocument& m_doc;
     const JobReport& m_report;
     QTextCursor m_cursor;
     double m_bodyWidthPt;
     double m_bodyHeightPt;
-    std::unique_ptr<ChartObject> m_chart;
+    std::vector<std::unique_ptr<ChartObject>> m_charts;
 };
 
 QTextCharFormat Builder::textFormat(double points, bool bold, QColor colour) const
@@ -332,6 +352,13 @@ void Builder::afterTable()
     m_cursor.movePosition(QTextCursor::End);
 }
 
+void Builder::keepWithNext()
+{
+    QTextBlockFormat f = m_cursor.blockFormat();
+    f.setProperty(KeepWithNext, true);
+    m_cursor.setBlockFormat(f);
+}
+
 CLIRisk Builder::cliRisk() const
 {
     try {
@@ -357,6 +384,38 @@ QString Builder::weight(const QString& value, const CTask& task) const
     if (!mixedUnits() || value == QStringLiteral("\u2014"))
         return value;
     return value + QChar(0x00a0) + WeightUnit(task);
+}
+
+bool Builder::mixedLengths() const
+{
+    bool inches = false;
+    bool centimetres = false;
+    for (const CTask& t : m_report.tasks)
+        (t.lengthUnit() == LengthUnit::Centimetres ? centimetres : inches) = true;
+    return inches && centimetres;
+}
+
+bool Builder::anyCentimetres() const
+{
+    for (const CTask& t : m_report.tasks) {
+        if (t.lengthUnit() == LengthUnit::Centimetres)
+            return true;
+    }
+    return false;
+}
+
+QString Builder::length(int value, LengthUnit unit) const
+{
+    if (!mixedLengths())
+        return IntegerToText(static_cast<int16_t>(value));
+    return QString::number(value) + QChar(0x00a0) + LengthUnitKey(unit);
+}
+
+QString Builder::lengthUnitHeading() const
+{
+    if (mixedLengths())
+        return QStringLiteral("each task's unit");
+    return anyCentimetres() ? QStringLiteral("cm") : QStringLiteral("in");
 }
 
 QString Builder::weightUnitHeading() const
@@ -387,10 +446,12 @@ void Builder::build()
     title();
     headerTable();
     cliSummary();
+    beforeAndAfter();
     entriesTable();
     resultsTable();
     working();
     chart();
+    whichTaskFirst();
     redesign();
     limits();
     m_cursor.endEditBlock();
@@ -426,7 +487,14 @@ void Builder::headerTable()
         {0, 0, "Department", h.department},
         {0, 2, "Analysis Date", h.analysisDate},
         {1, 0, "Job Title", h.jobTitle},
-        {1, 2, "Weight unit", weightUnitLine()},
+        // With a task in centimetres the line names the hand locations' unit too.
+        {1, 2, anyCentimetres() ? "Units" : "Weight unit",
+         !anyCentimetres() ? weightUnitLine()
+         : mixedLengths()
+             ? weightUnitLine() + QStringLiteral("; beside its hand locations: in, or cm by "
+                                                 "the metric form of the equation")
+             : weightUnitLine() + QStringLiteral("; hand locations in centimetres (cm), by the "
+                                                 "metric form of the equation")},
         {2, 0, "Analyst", h.analyst},
         {2, 2, "Tasks", QString::number(m_report.tasks.size())},
     };
@@ -481,12 +549,16 @@ void Builder::entriesTable()
 {
     heading(QStringLiteral("Task entries"));
     const QString unit = weightUnitHeading();
+    // Hand locations that carry their unit ("110 cm") take wider columns.
+    const double name = mixedLengths() ? 17 : 20;
+    const double hand = mixedLengths() ? 6 : 5;
+    const double duration = mixedLengths() ? 7 : 8;
     const std::vector<Column> columns = {
-        {QString(), 20, false}, {QString(), 6, true},   {QString(), 6, true},
-        {QString(), 5, true},   {QString(), 5, true},   {QString(), 5, true},
-        {QString(), 5, true},   {QString(), 6.5, true}, {QString(), 6.5, true},
-        {QString(), 7, true},   {QString(), 8, true},   {QString(), 8, false},
-        {QString(), 7, false},  {QString(), 5, true},
+        {QString(), name, false}, {QString(), 6, true},   {QString(), 6, true},
+        {QString(), hand, true},  {QString(), hand, true}, {QString(), hand, true},
+        {QString(), hand, true},  {QString(), 6.5, true}, {QString(), 6.5, true},
+        {QString(), 7, true},     {QString(), duration, true}, {QString(), 8, false},
+        {QString(), 7, false},    {QString(), 5, true},
     };
     const int n = static_cast<int>(m_report.tasks.size());
     QTextTable* t = table(n + 2, columns, 2);
@@ -494,10 +566,11 @@ void Builder::entriesTable()
     headingCell(t, 0, 1, QStringLiteral("Weight"), 1, 2, unit);
     headingCell(t, 1, 1, QStringLiteral("Avg"));
     headingCell(t, 1, 2, QStringLiteral("Max"));
-    headingCell(t, 0, 3, QStringLiteral("Origin"), 1, 2, QStringLiteral("in"));
+    const QString lengthUnit = lengthUnitHeading();
+    headingCell(t, 0, 3, QStringLiteral("Origin"), 1, 2, lengthUnit);
     headingCell(t, 1, 3, QStringLiteral("H"));
     headingCell(t, 1, 4, QStringLiteral("V"));
-    headingCell(t, 0, 5, QStringLiteral("Destination"), 1, 2, QStringLiteral("in"));
+    headingCell(t, 0, 5, QStringLiteral("Destination"), 1, 2, lengthUnit);
     headingCell(t, 1, 5, QStringLiteral("H"));
     headingCell(t, 1, 6, QStringLiteral("V"));
     headingCell(t, 0, 7, QStringLiteral("Asymmetry angle"), 1, 2, QStringLiteral("degrees"));
@@ -515,8 +588,10 @@ void Builder::entriesTable()
         const int r = i + 2;
         const QString values[] = {
             weight(SingleToText(task.AvgWgt()), task), weight(SingleToText(task.MaxWgt()), task),
-            IntegerToText(task.HorizonOrigin()), IntegerToText(task.VertOrigin()),
-            IntegerToText(task.HorizonDest()),  IntegerToText(task.VertDest()),
+            length(task.HorizonOrigin(), task.lengthUnit()),
+            length(task.VertOrigin(), task.lengthUnit()),
+            length(task.HorizonDest(), task.lengthUnit()),
+            length(task.VertDest(), task.lengthUnit()),
             IntegerToText(task.AngleOrigin()),  IntegerToText(task.AngleDest()),
             CurrencyToText(task.Frequency()),   SingleToText(task.Duration()),
         };
@@ -609,6 +684,15 @@ void Builder::resultsTable()
                              "equation's range, an index from a weight limit of 0 (shown as the "
                              "weight times 10,000,000), which is no measure."),
               textFormat(TablePt, false, Quiet));
+    if (anyCentimetres())
+        paragraph(QStringLiteral("Tasks in centimetres are computed by NIOSH's metric form of the "
+                                 "equation, whose constants are its own (the two forms do not "
+                                 "convert exactly): load constant 23 kg; HM = 25 / H, 1 up to "
+                                 "25 cm, 0 above 63 cm; VM = 1 − 0.003 × |V − 75|, "
+                                 "0 above 175 cm; DM = 0.82 + 4.5 / D, 1 below 25 cm, 0 above "
+                                 "175 cm; Fair coupling 0.95 with the hands below 75 cm; the "
+                                 "frequency table's columns split at 75 cm."),
+                  textFormat(TablePt, false, Quiet));
 }
 
 void Builder::working()
@@ -651,19 +735,31 @@ void Builder::working()
     const char* const headings[][2] = {
         {"#", ""},           {"TASK NAME", ""},        {"FILI", ""},
         {"STLI", ""},        {"Freq", "lifts/min"},    {"Dur", "hours"},
-        {"Vert", "in"},      {"CumF", "cumulative frequency"},
+        {"Vert", ""},        {"CumF", "cumulative frequency"},
         {"CumFM", "FM at CumF"}, {"SubCLI", "share of the CLI"},
     };
+    const QString lengthUnit = lengthUnitHeading();
     for (int c = 0; c < 10; ++c)
         headingCell(t, 0, c, QString::fromLatin1(headings[c][0]), 1, 1,
-                    QString::fromLatin1(headings[c][1]));
+                    c == 6 ? lengthUnit : QString::fromLatin1(headings[c][1]));
     const QTextCharFormat text = textFormat(TablePt);
     for (int i = 0; i < n; ++i) {
         const auto& row = m_report.working[static_cast<size_t>(i)];
         cell(t, i + 1, 0, QString::number(i + 1), true, text);
         cell(t, i + 1, 1, row[0], false, textFormat(TablePt, true));
-        for (int c = 1; c < 8; ++c)
-            cell(t, i + 1, c + 1, row[static_cast<size_t>(c)], true, text);
+        for (int c = 1; c < 8; ++c) {
+            QString value = row[static_cast<size_t>(c)];
+            // The grid's Vert cell names a unit other than inches ("74 cm"):
+            // the report writes it as its other lengths, under the heading's unit.
+            if (c == JobGrid::ColVert - JobGrid::ColName) {
+                try {
+                    const GridVert v = TextToVert(value);
+                    value = length(v.value, v.unit);
+                } catch (const std::exception&) {
+                }
+            }
+            cell(t, i + 1, c + 1, value, true, text);
+        }
         // The share as it enters the sum: four decimals, not the fifteen
         // digits the grid works with.
         QString share = row[8];
@@ -697,19 +793,213 @@ void Builder::chart()
     if (bars.empty())
         return;
     heading(QStringLiteral("Lifting indices at a glance"));
+    insertChart(bars, LiftingIndexChartTitle());
+}
+
+void Builder::insertChart(const std::vector<ChartBar>& bars, const QString& title)
+{
     // The chart fills the text width; it never grows beyond most of a page.
     const double widthPx = m_bodyWidthPt * 96.0 / 72.0;
     const double heightPx = std::min(LiftingIndexChartHeight(static_cast<int>(bars.size())),
                                      m_bodyHeightPt * 0.85 * 96.0 / 72.0);
-    m_chart = std::make_unique<ChartObject>(bars, QSizeF(widthPx, heightPx));
-    m_doc.documentLayout()->registerHandler(ChartObjectType, m_chart.get());
+    const int type = ChartObjectType + static_cast<int>(m_charts.size());
+    m_charts.push_back(std::make_unique<ChartObject>(bars, QSizeF(widthPx, heightPx), title));
+    m_doc.documentLayout()->registerHandler(type, m_charts.back().get());
     QTextBlockFormat block;
     block.setAlignment(Qt::AlignCenter);
     block.setBottomMargin(4);
     QTextCharFormat object;
-    object.setObjectType(ChartObjectType);
+    object.setObjectType(type);
     m_cursor.insertBlock(block, textFormat(BodyPt));
     m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), object);
+}
+
+// Which task to change first: every task with its share of the CLI, the
+// CLI with its best change and without it, in the job guide's ranking.
+void Builder::whichTaskFirst()
+{
+    if (m_report.cliState != CliState::Current)
+        return;
+    const std::optional<JobGuide> guide = JobGuideFor(m_report.tasks);
+    // The guide starts from the CLI of these tasks, which the report shows.
+    if (!guide || guide->cliText != m_report.cli || guide->entries.empty())
+        return;
+    heading(QStringLiteral("Which task first"));
+    paragraph(guide->summary, textFormat(BodyPt, true));
+    keepWithNext();
+    const std::vector<Column> columns = {
+        {QString(), 4, true},   {QString(), 26, false}, {QString(), 12, true},
+        {QString(), 32, false}, {QString(), 13, true},  {QString(), 13, true},
+    };
+    const int n = static_cast<int>(guide->entries.size());
+    QTextTable* t = table(n + 1, columns, 1);
+    headingCell(t, 0, 0, QStringLiteral("#"));
+    headingCell(t, 0, 1, QStringLiteral("Task"));
+    headingCell(t, 0, 2, QStringLiteral("Share of the CLI"), 1, 1, QStringLiteral("its SubCLI"));
+    headingCell(t, 0, 3, QStringLiteral("Its best change"), 1, 1, QStringLiteral("from its own guide"));
+    headingCell(t, 0, 4, QStringLiteral("CLI with it"));
+    headingCell(t, 0, 5, QStringLiteral("CLI without the task"));
+    const QTextCharFormat text = textFormat(TablePt);
+    for (int i = 0; i < n; ++i) {
+        const JobGuideEntry& e = guide->entries[static_cast<size_t>(i)];
+        cell(t, i + 1, 0, QString::number(i + 1), true, text);
+        cell(t, i + 1, 1, e.task, false, textFormat(TablePt, true));
+        cell(t, i + 1, 2, CurrencyToText(e.share), true, text);
+        cell(t, i + 1, 3,
+             e.changes.empty() ? (e.overOne ? QStringLiteral("none in its guide")
+                                            : QStringLiteral("none needed: 1.0 or below"))
+                               : ChangesText(e.changes),
+             false, text);
+        // A CLI that is the artefact of a zero weight limit or of
+        // frequencies beyond the table is named, not quoted.
+        const QString outside = QStringLiteral("outside the range");
+        cell(t, i + 1, 4, e.cliOutside ? outside : e.cliText, !e.cliOutside, text);
+        cell(t, i + 1, 5,
+             !e.cliWithout ? QStringLiteral("\u2014") : e.cliWithoutOutside ? outside : e.cliWithoutText,
+             !e.cliWithoutOutside, text);
+    }
+    afterTable();
+    paragraph(QStringLiteral("Each CLI is what Calculate Job gives for the job with that one task changed, "
+                             "or without it; the changes of different tasks are not added up. A task's "
+                             "best change is the proposal of its own guide (below) that brings the CLI "
+                             "lowest."),
+              textFormat(TablePt, false, Quiet));
+    if (guide->tableFailed)
+        paragraph(QStringLiteral("The frequency table could not be read: the frequency multipliers were "
+                                 "taken as 0."),
+                  textFormat(BodyPt));
+}
+
+// This job after, beside the job it is compared with: the CLIs, the header
+// fields that differ, every task before and after, and the two jobs' STLIs
+// side by side.
+void Builder::beforeAndAfter()
+{
+    if (!m_report.comparison)
+        return;
+    const JobComparison& c = *m_report.comparison;
+    heading(QStringLiteral("Before and after"));
+    paragraph(QStringLiteral("This job (after), compared with %1 (before). Both CLIs are calculated afresh "
+                             "from each job's tasks.")
+                  .arg(m_report.comparedWith));
+
+    QTextTable* clis = table(1, {{QString(), 36, false}, {QString(), 36, false}, {QString(), 28, false}}, 0);
+    const auto cliCell = [&](int col, const QString& label, const ComparedCli& cli) {
+        QTextTableCell cellAt = clis->cellAt(0, col);
+        QTextCursor cursor = cellAt.firstCursorPosition();
+        if (!cli.calculated) {
+            cursor.insertText(label + QStringLiteral(": cannot be calculated from its tasks"), textFormat(BodyPt));
+            return;
+        }
+        QTextTableCellFormat f = cellAt.format().toTableCellFormat();
+        f.setBackground(ToColor(cli.risk.band.background()));
+        f.setPadding(4);
+        cellAt.setFormat(f);
+        const QColor ink = ToColor(cli.risk.band.text());
+        cursor.insertText(label + QStringLiteral(": "), textFormat(BodyPt + 1, true, ink));
+        cursor.insertText(cli.text, textFormat(BodyPt + 3, true, ink));
+        cursor.insertBlock();
+        cursor.insertText(cli.risk.band.name(), textFormat(BodyPt, false, ink));
+    };
+    cliCell(0, QStringLiteral("CLI before"), c.before);
+    cliCell(1, QStringLiteral("CLI after"), c.after);
+    QTextCursor difference = clis->cellAt(0, 2).firstCursorPosition();
+    if (c.difference) {
+        difference.insertText(QStringLiteral("Difference: "), textFormat(BodyPt + 1, true));
+        difference.insertText(c.differenceText, textFormat(BodyPt + 3, true));
+    } else {
+        difference.insertText(QStringLiteral("No difference is given: a CLI outside the equation's range "
+                                             "is no measure."),
+                              textFormat(BodyPt - 0.5));
+    }
+    afterTable();
+    // Why the CLI before is no measure; the report says it for this job's own
+    // CLI above.
+    if (c.before.calculated && !c.before.risk.reason.isEmpty())
+        paragraph(QStringLiteral("Before: ") + c.before.risk.reason, textFormat(BodyPt - 0.5, false, Quiet));
+
+    if (!c.header.empty()) {
+        paragraph(QStringLiteral("The header fields that differ:"), textFormat(BodyPt), 1);
+        QStringList fields;
+        for (const FieldChange& f : c.header)
+            fields << FieldChangeText(f);
+        bullets(fields);
+    }
+
+    const std::vector<Column> columns = {
+        {QString(), 22, false}, {QString(), 9, false}, {QString(), 9, true}, {QString(), 9, true},
+        {QString(), 9, true},   {QString(), 9, true},  {QString(), 33, false},
+    };
+    const int n = static_cast<int>(c.tasks.size());
+    QTextTable* t = table(n + 2, columns, 2);
+    headingCell(t, 0, 0, QStringLiteral("Task"), 2, 1);
+    headingCell(t, 0, 1, QStringLiteral("Status"), 2, 1);
+    headingCell(t, 0, 2, QStringLiteral("Before"), 1, 2);
+    headingCell(t, 1, 2, QStringLiteral("FILI"));
+    headingCell(t, 1, 3, QStringLiteral("STLI"));
+    headingCell(t, 0, 4, QStringLiteral("After"), 1, 2);
+    headingCell(t, 1, 4, QStringLiteral("FILI"));
+    headingCell(t, 1, 5, QStringLiteral("STLI"));
+    headingCell(t, 0, 6, QStringLiteral("What changed"), 2, 1, QStringLiteral("before -> after"));
+    const QTextCharFormat text = textFormat(TablePt);
+    const auto indices = [&](int row, int col, const std::optional<ComparedIndices>& side) {
+        if (!side) {
+            cell(t, row, col, QStringLiteral("\u2014"), true, textFormat(TablePt, false, Quiet));
+            cell(t, row, col + 1, QStringLiteral("\u2014"), true, textFormat(TablePt, false, Quiet));
+        } else if (!side->computed) {
+            cell(t, row, col, QStringLiteral("\u2014"), true, text);
+            cell(t, row, col + 1, QStringLiteral("\u2014"), true, text);
+        } else {
+            bandCell(t, row, col, side->fili, side->filiBand);
+            bandCell(t, row, col + 1, side->stli, side->stliBand);
+        }
+    };
+    for (int i = 0; i < n; ++i) {
+        const ComparedTask& task = c.tasks[static_cast<size_t>(i)];
+        const int r = i + 2;
+        cell(t, r, 0, task.name, false, textFormat(TablePt, true));
+        cell(t, r, 1, TaskStatusKey(task.status), false, text);
+        indices(r, 2, task.before);
+        indices(r, 4, task.after);
+        QStringList changes;
+        for (const FieldChange& f : task.fields)
+            changes << FieldChangeText(f);
+        cell(t, r, 6,
+             task.status == TaskStatus::Added     ? QStringLiteral("new in this job")
+             : task.status == TaskStatus::Removed ? QStringLiteral("not in this job")
+                                                  : changes.join(QLatin1Char('\n')),
+             false, text);
+    }
+    afterTable();
+
+    // The chart: each task's STLI before and after, one bar beneath the other.
+    std::vector<ChartBar> bars;
+    const auto bar = [&](const QString& label, const QString& note, const QString& value, RiskBand band,
+                         bool isCli) {
+        try {
+            ChartBar b;
+            b.label = label;
+            b.note = note;
+            b.value = value;
+            b.index = TextToCurrency(value);
+            b.band = band;
+            b.isCli = isCli;
+            bars.push_back(b);
+        } catch (const std::exception&) {
+        }
+    };
+    if (c.before.calculated)
+        bar(QStringLiteral("CLI"), QStringLiteral("before"), c.before.text, c.before.risk.band, true);
+    if (c.after.calculated)
+        bar(QStringLiteral("CLI"), QStringLiteral("after"), c.after.text, c.after.risk.band, true);
+    for (const ComparedTask& task : c.tasks) {
+        if (task.before && task.before->computed)
+            bar(task.name, QStringLiteral("before"), task.before->stli, task.before->stliBand, false);
+        if (task.after && task.after->computed)
+            bar(task.name, QStringLiteral("after"), task.after->stli, task.after->stliBand, false);
+    }
+    if (!bars.empty())
+        insertChart(bars, QStringLiteral("STLI of each task and the CLI, before and after"));
 }
 
 void Builder::redesign()
@@ -773,6 +1063,14 @@ void Builder::redesign()
                 paragraph(QStringLiteral("Not enough on their own:"), body, 1);
                 bullets(notEnough);
             }
+            if (guide.combined && guide.combined->found) {
+                paragraph(QStringLiteral("No change on its own brings both indices to 1.0 or below; "
+                                         "the smallest two together that do:"),
+                          body, 1);
+                bullets({guide.combined->sentence});
+            } else if (guide.combined) {
+                paragraph(guide.combined->sentence, body);
+            }
             if (guide.tableFailed)
                 paragraph(QStringLiteral("The frequency table could not be read: the frequency "
                                          "multipliers above were taken as 0."),
@@ -814,6 +1112,26 @@ int PageOf(double y, double pageHeight)
     return static_cast<int>(std::floor(y / pageHeight + 1e-9));
 }
 
+// Puts `b` at the top of the next page, and with it the blocks before it
+// that stand with what follows them (a heading, the line under it): the
+// page break goes before the first of them, and none stays between them,
+// which would part them again. They stand together from now on.
+void BreakBefore(const QTextBlock& b)
+{
+    QTextBlock start = b;
+    for (QTextBlock p = b.previous(); p.isValid() && p.blockFormat().boolProperty(KeepWithNext); p = p.previous())
+        start = p;
+    for (QTextBlock c = start; c.isValid(); c = c.next()) {
+        QTextCursor cursor(c);
+        QTextBlockFormat f = c.blockFormat();
+        f.setPageBreakPolicy(c == start ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
+        f.setProperty(KeepWithNext, false);
+        cursor.setBlockFormat(f);
+        if (c == b)
+            break;
+    }
+}
+
 // A heading must not stand alone at the foot of a page: where what follows
 // it begins on a later page, the heading moves to that page too. Moving one
 // heading can move others, so this repeats until nothing moves. True when
@@ -838,11 +1156,7 @@ bool KeepHeadingsWithNext(QTextDocument& doc)
             if (next.layout() && next.layout()->lineCount() > 0)
                 followingTop += next.layout()->lineAt(0).y();
             if (PageOf(headTop, pageHeight) != PageOf(followingTop + 1, pageHeight)) {
-                QTextCursor c(b);
-                QTextBlockFormat f = b.blockFormat();
-                f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-                f.setProperty(KeepWithNext, false);
-                c.setBlockFormat(f);
+                BreakBefore(b);
                 moved = true;
                 any = true;
                 break;  // the layout below has changed
@@ -903,6 +1217,25 @@ bool KeepRowsTogether(QTextDocument& doc)
                 // A row taller than a page cannot be helped.
                 if (PageOf(top, pageHeight) == PageOf(bottom - 1, pageHeight) || bottom - top >= pageHeight * 0.9)
                     continue;
+                // The first row after the heading rows does not leave them
+                // (Qt would move only its first cell): the table goes to the
+                // next page with what stands before it, and its rows moved
+                // for where it stood are looked at anew.
+                if (row == first) {
+                    const QTextBlock before = table->cellAt(0, 0).firstCursorPosition().block().previous();
+                    if (!before.isValid() || (before.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+                        continue;
+                    BreakBefore(before);
+                    for (int r = first + 1; r < table->rows(); ++r) {
+                        QTextCursor c = table->cellAt(r, 0).firstCursorPosition();
+                        QTextBlockFormat f = c.blockFormat();
+                        f.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+                        c.setBlockFormat(f);
+                    }
+                    moved = true;
+                    any = true;
+                    continue;
+                }
                 QTextCursor c = table->cellAt(row, 0).firstCursorPosition();
                 QTextBlockFormat f = c.blockFormat();
                 if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
@@ -1019,7 +1352,7 @@ int PaintJobReport(const JobReport& report, QPagedPaintDevice& device, const Rep
 
     Builder builder(doc, report, body.width() * 72.0 / dpi, body.height() * 72.0 / dpi);
     builder.build();
-    std::unique_ptr<ChartObject> chart = builder.takeChart();
+    const std::vector<std::unique_ptr<ChartObject>> charts = builder.takeCharts();
     // Each can move what the other has placed.
     for (int round = 0; round < 5; ++round) {
         const bool rows = KeepRowsTogether(doc);

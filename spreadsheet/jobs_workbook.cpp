@@ -4,7 +4,7 @@
 #include "frequency_memo.h"
 #include "number_text.h"
 #include "ole_date.h"
-#include "stored_jobs.h"
+#include "job_store.h"
 #include "stored_query.h"
 #include "task_fields.h"
 
@@ -37,8 +37,10 @@ const QStringList& taskColumns()
         QStringList all;
         for (const char* c : TaskJobColumns)
             all << QLatin1String(c);
+        // What the job database stores of a task: it is what the workbook reads from.
         for (const TaskField& f : TaskFields())
-            all << QLatin1String(f.csvColumn);
+            if (f.isStored())
+                all << QLatin1String(f.csvColumn);
         for (const char* c : TaskIndexColumns)
             all << QLatin1String(c);
         return all;
@@ -48,7 +50,7 @@ const QStringList& taskColumns()
 // Column widths, in characters.
 const double JobWidths[] = {7, 18, 30, 18, 12, 40, 10, 7};
 const double TaskWidths[] = {7, 30, 30, 5, 9, 9, 11, 10, 11, 10, 12, 11, 8, 9, 9, 12, 10, 10};
-static_assert(std::size(TaskWidths) == std::size(TaskJobColumns) + TaskFieldCount
+static_assert(std::size(TaskWidths) == std::size(TaskJobColumns) + StoredTaskFieldCount
                                            + std::size(TaskIndexColumns),
               "a width for each column of the task sheet");
 
@@ -229,6 +231,8 @@ void JobsWorkbook::addJob(const StoredJob& job)
         // The task fields after the job's two columns, in the table's order.
         lxw_col_t col = lxw_col_t(std::size(TaskJobColumns));
         for (const TaskField& f : TaskFields()) {
+            if (!f.isStored())
+                continue;
             const TaskFieldValue value = f.value(t);
             switch (f.kind) {
             case TaskFieldKind::Text:
@@ -245,6 +249,8 @@ void JobsWorkbook::addJob(const StoredJob& job)
                 break;
             case TaskFieldKind::Boolean:
                 worksheet_write_boolean(ts, tr, col, std::get<bool>(value) ? 1 : 0, nullptr);
+                break;
+            case TaskFieldKind::Unit:  // not stored, so never here
                 break;
             }
             ++col;
@@ -306,7 +312,7 @@ bool JobsWorkbook::commit()
     return true;
 }
 
-std::unique_ptr<JobsWorkbook> ExportJobsWorkbook(Connection& db, const QString& path,
+std::unique_ptr<JobsWorkbook> ExportJobsWorkbook(JobStore& store, const QString& path,
                                                  const std::function<void(const LeftOutRecord&)>& onLeftOut,
                                                  const std::function<bool(int jobs)>& onJob)
 {
@@ -315,8 +321,7 @@ std::unique_ptr<JobsWorkbook> ExportJobsWorkbook(Connection& db, const QString& 
         return book;
     struct Cancelled {};
     try {
-        ForEachStoredJob(
-            db,
+        store.ForEachJob(
             [&](const StoredJob& job) {
                 book->addJob(job);
                 if (onJob && !onJob(book->jobs()))

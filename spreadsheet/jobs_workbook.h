@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-class Connection;
+class JobStore;
 struct LeftOutRecord;
 struct StoredJob;
 
@@ -72,12 +72,12 @@ private:
     int m_tasks = 0;
 };
 
-// Every job ForEachStoredJob reads, into a workbook at `path`. Jobs that
+// Every job the store reads whole (JobStore::ForEachJob), into a workbook at `path`. Jobs that
 // cannot be read go to onLeftOut and the others are written; `onJob` (when
 // given) hears of each job written, and may return false to stop (Cancel),
 // in which case nothing is written. Gives the workbook, committed or failed;
 // a failure of the job database stops the export (BrennockError) with
 // nothing written.
 std::unique_ptr<JobsWorkbook> ExportJobsWorkbook(
-    Connection& db, const QString& path, const std::function<void(const LeftOutRecord&)>& onLeftOut,
+    JobStore& store, const QString& path, const std::function<void(const LeftOutRecord&)>& onLeftOut,
     const std::function<bool(int jobs)>& onJob = {});

@@ -3,7 +3,6 @@
 #include "catalogue_upgrade.h"
 #include "error.h"
 #include "held_files.h"
-#include "job_copy.h"
 #include "job_database.h"
 #include "job_database_name.h"
 #include "terminal_password.h"
@@ -11,7 +10,7 @@
 #include "ole_date.h"
 #include "output.h"
 #include "stored_cli.h"
-#include "stored_jobs.h"
+#include "job_store.h"
 #include "stored_query.h"
 #include "task.h"
 #include "task_csv.h"
@@ -237,7 +236,7 @@ int RunDbExport(const QString& path, bool json)
         status = ExitStatus::BadInput;
     };
     try {
-        ForEachStoredJob(*db, onJob, onLeftOut);
+        JobStore(*db).ForEachJob(onJob, onLeftOut);
     } catch (const BrennockError& e) {
         // What was written stays well-formed; the export is incomplete.
         WriteErr(QStringLiteral("%1: the export stopped: %2").arg(name, e.description()));
@@ -315,7 +314,8 @@ int RunDbCopy(const QString& source, const QString& target)
             WriteErr(sameDatabase);
             return ExitStatus::BadInput;
         }
-        const CopyCounts counts = CopyJobDatabase(*from_db, *to_db);
+        JobStore into(*to_db);
+        const CopyCounts counts = JobStore(*from_db).CopyTo(into);
         WriteOut(PlainText(QStringLiteral("%1: %2 jobs, %3 tasks and %4 links copied from %5")
                                .arg(to)
                                .arg(counts.jobs)

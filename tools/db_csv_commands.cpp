@@ -12,7 +12,7 @@
 #include "ole_date.h"
 #include "output.h"
 #include "job_database_name.h"
-#include "stored_jobs.h"
+#include "job_store.h"
 #include "stored_query.h"
 #include "task.h"
 #include "task_csv.h"
@@ -153,7 +153,7 @@ int RunDbExportCsv(const QString& path)
         status = ExitStatus::BadInput;
     };
     try {
-        ForEachStoredJob(*db, onJob, onLeftOut);
+        JobStore(*db).ForEachJob(onJob, onLeftOut);
     } catch (const BrennockError& e) {
         WriteErr(QStringLiteral("%1: the export stopped: %2").arg(name, e.description()));
         status = ExitStatus::BadInput;
@@ -205,6 +205,13 @@ int RunDbImport(const QString& path, const QString& csvPath, const ImportedJobHe
     };
     handlers.warning = [](const QString& w) { WriteErr(QStringLiteral("warning: ") + w); };
     handlers.row = [&](const CsvTaskRow& row) {
+        // A job database holds inch tasks only: a task in centimetres stored
+        // there would read back as the same numbers in inches.
+        if (row.task.lengthUnit() != LengthUnit::Inches)
+            problem(row.line, QStringLiteral("LengthUnit"),
+                    QStringLiteral("task %1 is in centimetres, which a job database cannot hold "
+                                   "yet; calc, job and report take it from the file")
+                        .arg(quotedText(row.task.Name())));
         QStringList cells;
         for (const std::optional<QString>& cell : row.extra)
             cells << cell.value_or(QString());
@@ -327,24 +334,22 @@ int RunDbImport(const QString& path, const QString& csvPath, const ImportedJobHe
     }
 
     // Saved through the program's own save, all jobs in one transaction.
-    gDatabase = std::make_unique<CDatabase>();
-    struct Release {
-        ~Release() { gDatabase.reset(); }
-    } release;
-    gDatabase->setPasswordSource(&CliPasswords());
+    CDatabase database;
+    database.setPasswordSource(&CliPasswords());
     int tasks = 0;
     QStringList saved;
     try {
         try {
-            gDatabase->setdbName(path);
+            database.setdbName(path);
         } catch (const BrennockError& e) {
-            const QString why = gDatabase->OpenFailure();
+            const QString why = database.OpenFailure();
             WriteErr(QStringLiteral("%1: %2").arg(name, why.isEmpty() ? e.description() : why));
             return ExitStatus::BadInput;
         }
-        Connection::Transaction transaction(OpenJobDatabase("db import"));
+        JobStore store(database.db(), QStringLiteral("db import"));
+        Connection::Transaction transaction(store.connection());
         for (PendingJob& pending : jobs) {
-            pending.job->SaveJob(pending.cli);
+            store.SaveJob(*pending.job, pending.cli);
             tasks += pending.job->TaskCount();
             saved << QStringLiteral("%1: job %2 %3 saved: %4 %5, CLI %6")
                          .arg(name)

@@ -6,7 +6,7 @@
 #include "jobs_workbook.h"
 #include "output.h"
 #include "job_database_name.h"
-#include "stored_jobs.h"
+#include "job_store.h"
 #include "stored_query.h"
 #include "terminal_password.h"
 
@@ -27,7 +27,8 @@ int RunDbExportXlsx(const QString& path, const QString& workbook)
     };
     std::unique_ptr<JobsWorkbook> book;
     try {
-        book = ExportJobsWorkbook(*db, workbook, onLeftOut);
+        JobStore store(*db);
+        book = ExportJobsWorkbook(store, workbook, onLeftOut);
     } catch (const BrennockError& e) {
         WriteErr(QStringLiteral("%1: the export stopped, and no workbook was written: %2").arg(name, e.description()));
         return ExitStatus::BadInput;

@@ -3,6 +3,7 @@
 
 #include "brennock_version.h"
 #include "commands.h"
+#include "compare_command.h"
 #include "output.h"
 #include "report_command.h"
 #include "server_name.h"
@@ -43,14 +44,22 @@ const char* const Commands =
     "                                database (a new file is made for it)\n"
     "  db backup PATH COPY           a consistent copy of a job database file, also\n"
     "                                while it is open in the window or after a crash\n"
+    "  compare DB --job A --job B [--json]\n"
+    "                                two stored jobs side by side, A before and B after:\n"
+    "                                the header fields and tasks that differ, each task's\n"
+    "                                indices and the CLI before and after\n"
     "  report DB --job ID -o FILE.pdf\n"
     "                                the job report of a stored job as a PDF file\n"
+    "  report DB --job B --compare A -o FILE.pdf\n"
+    "                                the same, with job A before and job B after\n"
     "  report FILE.csv -o FILE.pdf [--title T] [--department D] [--analyst A]\n"
     "         [--date 2026-12-15]    the job report of the file's tasks as one job\n"
     "\n"
     "FILE.csv has a header row naming the columns Taskname, LC, MaxWgt, AvgWgt,\n"
     "HorizOrigin, HorizDest, VertOrigin, VertDest, AngleOrigin, AngleDest, Freq,\n"
-    "Duration, Coupling and DestControl, in any order, and one task a row.\n"
+    "Duration, Coupling and DestControl, in any order, and one task a row. An\n"
+    "optional column LengthUnit gives a task's hand locations in cm (kilograms,\n"
+    "LC 23) by the metric form of the equation; empty or missing is inches.\n"
     "Its cells are separated by commas, semicolons or tabs, whichever the header\n"
     "line uses (--separator comma, semicolon or tab names it instead); in a\n"
     "semicolon-separated file a number may have a decimal comma (12,5).\n"
@@ -142,7 +151,7 @@ int run(const QStringList& arguments)
         QStringLiteral("TEXT"));
     parser.addOption(descriptionOption);
     AddReportOptions(parser);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("calc, job, db or report."));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("calc, job, compare, db or report."));
     parser.addPositionalArgument(QStringLiteral("arguments"),
                                  QStringLiteral("The file, or the db action and the file."),
                                  QStringLiteral("[arguments...]"));
@@ -204,6 +213,15 @@ int run(const QStringList& arguments)
         header.titleGiven = parser.isSet(QStringLiteral("title"));
         return RunDbImport(args[2], args[3], header, csv);
     }
+    if (command == QLatin1String("compare")) {
+        if (args.size() != 2)
+            return usageError(QStringLiteral("compare takes one job database: compare DB --job A --job B"));
+        for (const char* name : {"output", "title", "department", "analyst", "date", "compare"}) {
+            if (parser.isSet(QString::fromLatin1(name)))
+                return usageError(QStringLiteral("--%1 goes with report only").arg(QLatin1String(name)));
+        }
+        return RunCompare(args[1], parser.values(QStringLiteral("job")), json);
+    }
     if (const QString option = ReportOptionGiven(parser); !option.isEmpty())
         return usageError(QStringLiteral("%1 goes with report only").arg(option));
 
@@ -253,7 +271,7 @@ int run(const QStringList& arguments)
         return RunDbExport(args[2], json);
     }
     if (command.isEmpty())
-        return usageError(QStringLiteral("a command is needed: calc, job, db or report"));
+        return usageError(QStringLiteral("a command is needed: calc, job, compare, db or report"));
     return usageError(QStringLiteral("unknown command '%1'").arg(command));
 }
 

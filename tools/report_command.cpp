@@ -5,7 +5,9 @@
 
 #include "add_task_to_job.h"
 #include "commands.h"
+#include "compare_command.h"
 #include "database.h"
+#include "job_store.h"
 #include "error.h"
 #include "job.h"
 #include "job_grid.h"
@@ -32,11 +34,18 @@
 namespace {
 
 const char* const ValueOptions[] = {"--job",     "-o",   "--output",    "--title",    "--department",
-                                    "--analyst", "--date", "--separator", "--description"};
+                                    "--analyst", "--date", "--separator", "--description", "--compare"};
 
 QCommandLineOption jobOption()
 {
     return QCommandLineOption(QStringLiteral("job"), QStringLiteral("report: the ID of the stored job."),
+                              QStringLiteral("ID"));
+}
+QCommandLineOption compareOption()
+{
+    return QCommandLineOption(QStringLiteral("compare"),
+                              QStringLiteral("report of a stored job: the ID of the job before it, for a "
+                                             "\"Before and after\" section."),
                               QStringLiteral("ID"));
 }
 QCommandLineOption outputOption()
@@ -83,9 +92,14 @@ bool addTasks(WorkingJob& built, const std::vector<std::pair<QString, CTask>>& t
     return all;
 }
 
-int writeReport(const WorkingJob& built, const ReportHeader& header, const QString& output, int status)
+int writeReport(const WorkingJob& built, const ReportHeader& header, const QString& output, int status,
+                const std::optional<StoredComparison>& comparison = std::nullopt)
 {
-    const JobReport report = MakeJobReport(built, header);
+    JobReport report = MakeJobReport(built, header);
+    if (comparison) {
+        report.comparison = comparison->comparison;
+        report.comparedWith = comparison->before;
+    }
     QString error;
     if (!WriteJobReportPdf(report, output, PaperFor(QLocale()), &error))
         return fail(error);
@@ -154,19 +168,16 @@ int reportCsv(const QCommandLineParser& parser, const QString& path, const QStri
     return writeReport(built, header, output, status);
 }
 
-class TaskIds : public TaskListTarget {
-public:
-    void clearItems() override { ids.clear(); }
-    void addItem(const QString&, int32_t itemData) override { ids.push_back(itemData); }
-    std::vector<int32_t> ids;
-};
-
-int reportStoredJob(const QString& path, const QString& jobText, const QString& output)
+int reportStoredJob(const QString& path, const QString& jobText, const QString& output,
+                    const QString& compareText)
 {
     bool isNumber = false;
     const int32_t id = jobText.toInt(&isNumber);
     if (!isNumber)
         return failNoPdf(QStringLiteral("--job: \"%1\" is not a job ID").arg(jobText));
+    std::optional<int32_t> compareId;
+    if (!compareText.isNull() && !(compareId = JobIdArgument(QStringLiteral("--compare"), compareText)))
+        return failNoPdf(QStringLiteral("--compare needs the ID of the job before"));
     // A file, or a team database on a server (named without its password).
     if (IsJobDatabaseFile(path) && !QFileInfo::exists(path))
         return failNoPdf(QStringLiteral("%1: no such file").arg(path));
@@ -174,24 +185,22 @@ int reportStoredJob(const QString& path, const QString& jobText, const QString& 
 
     CliMessageSink sink;
     ScopedMessageSink guard(&sink);
-    gDatabase = std::make_unique<CDatabase>();
-    struct Release {
-        ~Release() { gDatabase.reset(); }
-    } release;
-    gDatabase->setPasswordSource(&CliPasswords());
+    CDatabase database;
+    database.setPasswordSource(&CliPasswords());
     WorkingJob built;
     std::optional<Currency> storedCli;
     std::vector<std::pair<QString, CTask>> tasks;
     try {
         try {
-            gDatabase->setdbName(path);
+            database.setdbName(path);
         } catch (const BrennockError& e) {
-            const QString why = gDatabase->OpenFailure();
+            const QString why = database.OpenFailure();
             return failNoPdf(QStringLiteral("%1: %2").arg(name, why.isEmpty() ? e.description() : why));
         }
+        JobStore store(database.db(), QStringLiteral("report"));
         // The stored CLI is read from the list of jobs, which is also where
         // an ID that is not there shows.
-        RecordSet jobs = OpenJobDatabase("report").QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
+        RecordSet jobs = store.connection().QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
         bool found = false;
         for (; !jobs.Eof(); jobs.MoveNext()) {
             if (jobs.asInt32(QStringLiteral("ID")) != id)
@@ -205,21 +214,18 @@ int reportStoredJob(const QString& path, const QString& jobText, const QString& 
                                             "lists the jobs)")
                                  .arg(name)
                                  .arg(id));
-        // The job is read as the window opens it: its header and the list of
-        // its tasks, then each task by its ID.
-        CJob stored;
-        TaskIds ids;
-        stored.RetrieveOneJob(id, ids);
-        built.job().setDepartment(stored.Department());
-        built.job().setJobTitle(stored.JobTitle());
-        built.job().setAnalyst(stored.Analyst());
-        built.job().setJobDescription(stored.JobDescription());
-        built.job().setAnalysisDate(stored.AnalysisDate());
-        for (int32_t taskId : ids.ids) {
-            stored.RetrieveOneTask(taskId);
-            tasks.emplace_back(QStringLiteral("%1: job %2: task %3").arg(name).arg(id).arg(quoted(stored.Task().Name())),
-                               stored.Task());
+        // The job is read whole, as Open in Worksheet reads it: a report of
+        // a job with a task left out would show a CLI the job does not have.
+        StoredJob stored;
+        try {
+            stored = store.ReadJob(id);
+        } catch (const DamagedRecordError& e) {
+            return failNoPdf(QStringLiteral("%1: %2 cannot be read completely: %3")
+                                 .arg(name, JobRecordName(id), e.description()));
         }
+        SetJobHeader(built.job(), stored);
+        for (const CTask& task : stored.tasks)
+            tasks.emplace_back(QStringLiteral("%1: job %2: task %3").arg(name).arg(id).arg(quoted(task.Name())), task);
     } catch (const BrennockError& e) {
         return failNoPdf(QStringLiteral("%1: %2").arg(name, e.description()));
     }
@@ -239,8 +245,16 @@ int reportStoredJob(const QString& path, const QString& jobText, const QString& 
                      .arg(name)
                      .arg(id)
                      .arg(stored, built.cliText()));
-    const int status = sink.count() > 0 ? ExitStatus::TableUnreadable : ExitStatus::Ok;
-    return writeReport(built, HeaderOf(built.job()), output, status);
+    int status = sink.count() > 0 ? ExitStatus::TableUnreadable : ExitStatus::Ok;
+    std::optional<StoredComparison> comparison;
+    if (compareId) {
+        comparison = CompareStoredJobs(path, *compareId, id);
+        if (!comparison)
+            return failNoPdf(QStringLiteral("%1: job %2 cannot be compared with job %3").arg(name).arg(id).arg(*compareId));
+        if (comparison->tableFailed)
+            status = ExitStatus::TableUnreadable;
+    }
+    return writeReport(built, HeaderOf(built.job()), output, status, comparison);
 }
 
 }  // namespace
@@ -288,6 +302,7 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
 void AddReportOptions(QCommandLineParser& parser)
 {
     parser.addOption(jobOption());
+    parser.addOption(compareOption());
     parser.addOption(outputOption());
     for (const auto& h : HeaderOptions)
         parser.addOption(headerOption(h[0], h[1]));
@@ -295,7 +310,7 @@ void AddReportOptions(QCommandLineParser& parser)
 
 QString ReportOptionGiven(const QCommandLineParser& parser)
 {
-    for (const char* name : {"job", "output", "title", "department", "analyst", "date"}) {
+    for (const char* name : {"job", "compare", "output", "title", "department", "analyst", "date"}) {
         if (parser.isSet(QString::fromLatin1(name)))
             return QStringLiteral("--") + QLatin1String(name);
     }
@@ -313,12 +328,16 @@ int RunReport(const QCommandLineParser& parser, const QStringList& args, const T
         return fail(QStringLiteral("-o: the PDF file needs a name"));
     if (parser.isSet(QStringLiteral("json")))
         return fail(QStringLiteral("--json does not go with report"));
-    if (!parser.isSet(QStringLiteral("job")))
+    if (!parser.isSet(QStringLiteral("job"))) {
+        if (parser.isSet(QStringLiteral("compare")))
+            return fail(QStringLiteral("--compare goes with a stored job: report DB --job B --compare A -o FILE.pdf"));
         return reportCsv(parser, args[1], output, csv);
+    }
     for (const auto& h : HeaderOptions) {
         if (parser.isSet(QString::fromLatin1(h[0])))
             return fail(QStringLiteral("--%1 goes with a CSV file; a stored job has its own header")
                             .arg(QLatin1String(h[0])));
     }
-    return reportStoredJob(args[1], parser.value(QStringLiteral("job")), output);
+    return reportStoredJob(args[1], parser.value(QStringLiteral("job")), output,
+                           parser.isSet(QStringLiteral("compare")) ? parser.value(QStringLiteral("compare")) : QString());
 }

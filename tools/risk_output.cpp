@@ -1,5 +1,6 @@
 #include "risk_output.h"
 
+#include "guide_output.h"
 #include "redesign_guide.h"
 #include "risk_band.h"
 #include "task.h"
@@ -21,7 +22,8 @@ QStringList TaskBandValues(const CTask& task, bool json)
 OrderedJson TaskGuideJson(const CTask& task)
 {
     OrderedJson lines = OrderedJson::array();
-    for (const GuideLine& line : GuideFor(task).lines) {
+    const RedesignGuide guide = GuideFor(task);
+    for (const GuideLine& line : guide.lines) {
         OrderedJson item = OrderedJson::object();
         item.add(QStringLiteral("Factor"), line.key)
             .add(QStringLiteral("Status"), GuideStatusKey(line.status))
@@ -36,5 +38,7 @@ OrderedJson TaskGuideJson(const CTask& task)
             .add(QStringLiteral("Sentence"), line.sentence);
         lines.append(std::move(item));
     }
+    if (guide.combined)
+        lines.append(CombinedGuideJson(*guide.combined));
     return lines;
 }

@@ -24,6 +24,7 @@ QStringList TaskBandValues(const CTask& task, bool json);
 // The "Guide" list: one object a factor, in the order of the worksheet's
 // entry row, with "Factor", "Status", "Unit", "Now", "Needed" (and
 // "NeededAvgWgt" where a lower maximum needs a lower average with it),
-// "STLI", "FILI" and "Sentence". Throws BrennockError where the task's own indices
-// do.
+// "STLI", "FILI" and "Sentence"; where no single change brings the task to
+// 1.0, one more entry, of two changes together (CombinedGuideJson). Throws
+// BrennockError where the task's own indices do.
 OrderedJson TaskGuideJson(const CTask& task);

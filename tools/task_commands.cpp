@@ -3,7 +3,9 @@
 #include "add_task_to_job.h"
 #include "error.h"
 #include "job.h"
+#include "guide_output.h"
 #include "job_grid.h"
+#include "job_guide.h"
 #include "job_risk.h"
 #include "number_text.h"
 #include "output.h"
@@ -47,10 +49,19 @@ const QStringList& calcKeys()
     return keys;
 }
 
-// The name and the fifteen computed values, as the worksheet writes them.
-QStringList calcValues(const CTask& t)
+// The task's name as plain output gives it: a task in centimetres says so
+// after its name, "Sack (cm)", since its figures come from the metric form.
+QString plainName(const CTask& t)
 {
-    return {t.Name(),
+    if (t.lengthUnit() == LengthUnit::Inches)
+        return t.Name();
+    return QStringLiteral("%1 (%2)").arg(t.Name(), LengthUnitKey(t.lengthUnit()));
+}
+
+// The name and the fifteen computed values, as the worksheet writes them.
+QStringList calcValues(const CTask& t, bool json)
+{
+    return {json ? t.Name() : plainName(t),
             CurrencyToText(t.HMO()),   CurrencyToText(t.HMD()),   CurrencyToText(t.VMO()),
             CurrencyToText(t.VMD()),   CurrencyToText(t.DM()),    CurrencyToText(t.AMO()),
             CurrencyToText(t.AMD()),   CurrencyToText(t.CMO()),   CurrencyToText(t.CMD()),
@@ -123,10 +134,12 @@ int RunCalc(const QString& path, bool json, const TaskCsvOptions& options)
     int status = ExitStatus::Ok;
     const TaskCsvOutcome input = readTasks(path, options, sink, [&](const CsvTaskRow& row) {
         try {
-            QStringList values = calcValues(row.task);
+            QStringList values = calcValues(row.task, json);
             values << TaskBandValues(row.task, json);
             if (json) {
                 std::vector<std::pair<QString, OrderedJson>> members;
+                members.emplace_back(QStringLiteral("LengthUnit"),
+                                     OrderedJson::string(LengthUnitKey(row.task.lengthUnit())));
                 members.emplace_back(QStringLiteral("Guide"), TaskGuideJson(row.task));
                 if (!row.warnings.isEmpty())
                     members.emplace_back(QStringLiteral("Warnings"), JsonStrings(row.warnings));
@@ -201,20 +214,36 @@ int RunJob(const QString& path, bool json, const TaskCsvOptions& options)
         rows.push_back(cells);
     }
     const CLIRisk risk = work.cliRisk();
+    const std::optional<JobGuide> guide = JobGuideFor(TasksOf(work.job()));
     if (json) {
+        // The grid's Vert cell names a unit other than inches ("74 cm"); in
+        // JSON the number stands alone and each row gives its LengthUnit.
+        std::vector<QStringList> jsonRows;
+        const qsizetype vert = JobGrid::ColVert - JobGrid::ColName;
+        for (QStringList cells : rows) {
+            const GridVert v = TextToVert(cells[vert]);
+            cells[vert] = IntegerToText(v.value);
+            cells << LengthUnitKey(v.unit);
+            jsonRows.push_back(cells);
+        }
         OrderedJson out = OrderedJson::object();
-        out.add(QStringLiteral("rows"), JsonRows(keys, rows));
+        out.add(QStringLiteral("rows"),
+                JsonRows(QStringList(keys) << QStringLiteral("LengthUnit"), jsonRows));
         out.add(QStringLiteral("CLI"), work.cliText());
         out.add(QStringLiteral("CLIBand"), risk.band.key());
         out.add(QStringLiteral("CLIReason"), risk.reason);
         if (!warnings.isEmpty())
             out.add(QStringLiteral("Warnings"), JsonStrings(warnings));
+        if (guide)
+            out.add(QStringLiteral("JobGuide"), JobGuideJson(*guide));
         WriteOut(out.toJson());
     } else {
         QByteArray text = rowsText(keys, rows) + "\nCLI: " + work.cliText().toUtf8() + '\n'
                           + "Band: " + PlainText(risk.band.name()).toUtf8() + '\n';
         if (!risk.reason.isEmpty())
             text += "Why: " + PlainText(risk.reason).toUtf8() + '\n';
+        if (guide)
+            text += '\n' + JobGuideText(*guide);
         WriteOut(text);
     }
     return status;

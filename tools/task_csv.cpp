@@ -19,8 +19,21 @@
 
 namespace {
 
-// The file's columns are the task fields, in the table's order.
+// The file's columns are the task fields, in the table's order; the
+// optional ones may be left out.
 constexpr int FieldCount = TaskFieldCount;
+
+// Every column the reader knows, indexed by field.
+const QStringList& knownColumns()
+{
+    static const QStringList names = [] {
+        QStringList all;
+        for (const TaskField& f : TaskFields())
+            all << QLatin1String(f.csvColumn);
+        return all;
+    }();
+    return names;
+}
 
 constexpr int column(TaskFieldId id)
 {
@@ -129,7 +142,7 @@ CsvSeparator detectSeparator(const QByteArray& line)
     for (CsvSeparator candidate : candidates) {
         qsizetype names = 0;
         for (const QByteArray& cell : splitHeaderLine(line, separatorChar(candidate)))
-            if (TaskCsvColumns().contains(QString::fromUtf8(cell.trimmed()), Qt::CaseInsensitive))
+            if (knownColumns().contains(QString::fromUtf8(cell.trimmed()), Qt::CaseInsensitive))
                 ++names;
         if (names > bestNames) {
             best = candidate;
@@ -476,7 +489,7 @@ private:
                      .arg(m_name).arg(m.line).arg(QString::number(m.cellIndex + 1), m.what));
             ok = false;
         }
-        const QStringList& names = TaskCsvColumns();
+        const QStringList& names = knownColumns();
         for (size_t i = 0; i < rec.cells.size(); ++i) {
             const std::optional<QString> text = decode(rec.cells[i]);
             const QString name = text ? text->trimmed() : QString();
@@ -513,7 +526,7 @@ private:
             return false;
         }
         for (int f = 0; f < FieldCount; ++f) {
-            if (m_columnOf[f] < 0) {
+            if (m_columnOf[f] < 0 && !TaskFields()[size_t(f)].optionalColumn) {
                 tell(QStringLiteral("%1:%2: column %3: missing from the header row")
                          .arg(m_name).arg(rec.line).arg(names[f]));
                 ok = false;
@@ -537,9 +550,12 @@ private:
             return false;
         }
 
-        const QStringList& names = TaskCsvColumns();
+        const QStringList& names = knownColumns();
         std::array<QString, FieldCount> cells;
         for (int f = 0; f < FieldCount; ++f) {
+            // An optional column the file leaves out reads as an empty cell.
+            if (m_columnOf[f] < 0)
+                continue;
             const size_t index = size_t(m_columnOf[f]);
             if (index >= rec.cells.size()) {
                 fail(names[f], QStringLiteral("missing: the row has %1 cells but the header %2")
@@ -635,6 +651,7 @@ private:
                 break;
             case TaskFieldKind::Text:
             case TaskFieldKind::Boolean:
+            case TaskFieldKind::Unit:
                 continue;
             }
             if (f.id == TaskFieldId::LC && ok && task.LC() != 51 && task.LC() != 23)
@@ -655,6 +672,30 @@ private:
                                               "FALSCH, FAUX, FALSO (not needed)")
                                    .arg(quoted(cells[c].trimmed())));
         }
+
+        // The length unit: empty for inches, so that a file from before the
+        // column existed reads as it always has.
+        for (const TaskField& f : TaskFields()) {
+            if (f.kind != TaskFieldKind::Unit)
+                continue;
+            const int c = column(f.id);
+            const QString cell = cells[c].trimmed();
+            if (cell.isEmpty())
+                continue;
+            if (const std::optional<LengthUnit> unit = LengthUnitFromKey(cell))
+                f.setValue(task, *unit);
+            else
+                fail(names[c], QStringLiteral("%1 is not a length unit; write in for inches or cm for "
+                                              "centimetres (an empty cell is inches)")
+                                   .arg(quoted(cell)));
+        }
+        // Pounds with centimetres is no form of the equation. A load
+        // constant that is neither 51 nor 23 has been refused already.
+        if ((task.LC() == 51 || task.LC() == 23) && !UnitsAgree(task.lengthUnit(), task.LC()))
+            fail(names[column(TaskFieldId::LengthUnit)],
+                 UnitsDisagreement(task.lengthUnit(), task.LC())
+                     + QStringLiteral("; give the weights in kg with LC 23, or the hand locations "
+                                      "in inches"));
 
         if (ok) {
             const QString heavier = AverageAboveMaximum(task);
@@ -687,7 +728,8 @@ QStringList TaskCsvTexts(const CTask& t, QString (*singleText)(float))
 {
     QStringList texts;
     for (const TaskField& f : TaskFields())
-        texts << TaskFieldText(f.value(t), singleText);
+        if (!f.optionalColumn)
+            texts << TaskFieldText(f.value(t), singleText);
     return texts;
 }
 

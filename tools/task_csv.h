@@ -24,6 +24,12 @@
 // case and stored in that spelling). A duration above 8 hours is read, with
 // a warning: the frequency table serves it as 8 hours.
 //
+// One column is optional: LengthUnit, "in" or "cm" (any letter case), the
+// unit of the row's hand locations. A file without it, or an empty cell,
+// is in inches, so every file from before the column existed reads as it
+// always has. A row in centimetres takes the kilogram load constant 23: "cm"
+// with LC 51 is refused like any other bad cell.
+//
 // The file is read as a stream, one row handed on at a time, so that its size
 // does not matter; lines end with LF, CR LF or a lone CR (old Mac files).
 // Every problem is told as a message "FILE:LINE: column NAME: what is wrong",
@@ -73,7 +79,8 @@ struct TaskCsvOutcome {
     CsvSeparator separator = CsvSeparator::Comma;  // the one the file was read with
 };
 
-// The header names, in the order the tools write them.
+// The header names, in the order the tools write them: every column but the
+// optional ones (what a job database stores of a task).
 const QStringList& TaskCsvColumns();
 // A task's fourteen fields in the order and the spelling of those columns, so
 // that what the tools write can be read back; `singleText` writes the

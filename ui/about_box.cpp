@@ -1,8 +1,6 @@
 #include "about_box.h"
 
 #include "brennock_version.h"
-#include "main_menu.h"
-#include "main_window.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -82,14 +80,4 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
     layout->addWidget(buttons);
     setMinimumWidth(480);
     resize(520, sizeHint().height());
-}
-
-void MainMenuCommands::mnuHelpAbout_Click()
-{
-    if (!about)
-        about = new AboutBox(&w);
-    // Window-modal without a nested event loop: the main window waits, the
-    // command returns at once.
-    about->open();
-    about->raise();
 }

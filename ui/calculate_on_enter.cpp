@@ -29,11 +29,10 @@ bool CalculateOnEnter::eventFilter(QObject* watched, QEvent* event)
 
 void InstallCalculateOnEnter(frmMain& w)
 {
-    auto* filter = new CalculateOnEnter(w.cmdTasks[frmMain::CalculateTask], &w);
-    for (QLineEdit* box : w.txtTask) {
-        if (box)
-            box->installEventFilter(filter);
-    }
-    w.cboTask->installEventFilter(filter);
-    w.chkDestControl->installEventFilter(filter);
+    auto* filter = new CalculateOnEnter(w.button(frmMain::CalculateTask), &w);
+    WorksheetPane& pane = *w.worksheetPane();
+    for (QLineEdit* box : pane.boxes())
+        box->installEventFilter(filter);
+    pane.cboTask->installEventFilter(filter);
+    pane.chkDestControl->installEventFilter(filter);
 }

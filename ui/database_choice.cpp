@@ -22,19 +22,13 @@ void ShowOpenWarnings(const QStringList& warnings)
            MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
 }
 
-PasswordSource* gPasswords = nullptr;
-
 }  // namespace
 
-void UseDatabasePasswords(PasswordSource* passwords)
-{
-    gPasswords = passwords;
-}
-
-void OpenJobDatabaseFile(const QString& path, ProgramSettings* settings)
+std::unique_ptr<CDatabase> OpenJobDatabaseFile(const QString& path, ProgramSettings* settings,
+                                               PasswordSource* passwords)
 {
     auto next = std::make_unique<CDatabase>();
-    next->setPasswordSource(gPasswords);
+    next->setPasswordSource(passwords);
     try {
         next->setdbName(path);
     } catch (const BrennockError& e) {
@@ -46,11 +40,10 @@ void OpenJobDatabaseFile(const QString& path, ProgramSettings* settings)
         throw BrennockError(e.number(), e.source(),
                             e.description() + QStringLiteral("\n\n") + next->OpenFailure());
     }
-    const QStringList warnings = next->OpenWarnings();
-    gDatabase = std::move(next);
     if (settings)
         settings->addRecentDatabase(path);
-    ShowOpenWarnings(warnings);
+    ShowOpenWarnings(next->OpenWarnings());
+    return next;
 }
 
 QString WithJobDatabaseExtension(const QString& path)

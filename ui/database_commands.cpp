@@ -1,30 +1,26 @@
-// The window's job database commands (File > New Job Database..., Open Job
-// Database..., Recent Job Databases) and what the window remembers.
+// The window's commands on the job database in use (File > New Job
+// Database..., Open Job Database..., Open Team Database..., Recent Job
+// Databases).
 
-#include "main_menu.h"
+#include "database_commands.h"
 
-#include "about_box.h"
-#include "all_jobs_pane.h"
+#include "command_failure.h"
 #include "database.h"
 #include "database_choice.h"
 #include "error.h"
-#include "job.h"
+#include "job_commands.h"
 #include "job_database.h"
-#include "job_change_watcher.h"
-#include "job_header_pane.h"
+#include "job_database_name.h"
+#include "main_menu.h"
 #include "main_window.h"
-#include "message_sink.h"
 #include "mmain.h"
 #include "program_settings.h"
-#include "job_database_name.h"
-#include "unsaved_work.h"
-#include "user_guide.h"
+#include "spreadsheet_export.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QStackedWidget>
 #include <QStatusBar>
 
 namespace {
@@ -38,7 +34,16 @@ QString Shown(const QString& path)
 
 }  // namespace
 
-DatabaseFileDialog& MainMenuCommands::fileDialog()
+DatabaseCommands::DatabaseCommands(frmMain& window, MainMenu& menu, JobCommands& jobs)
+    : QObject(&window), w(window), menu(menu), jobs(jobs)
+{
+    setObjectName(QStringLiteral("databaseCommands"));
+    spreadsheet = new SpreadsheetExport(w, *menu.mnuFile, menu.mnuFileSeparator2);
+}
+
+DatabaseCommands::~DatabaseCommands() = default;
+
+DatabaseFileDialog& DatabaseCommands::fileDialog()
 {
     if (m_fileDialog)
         return *m_fileDialog;
@@ -47,46 +52,20 @@ DatabaseFileDialog& MainMenuCommands::fileDialog()
     return *m_ownFileDialog;
 }
 
-QString MainMenuCommands::StartFolder(ProgramSettings::Folder folder) const
+QString DatabaseCommands::StartFolder(ProgramSettings::Folder folder) const
 {
     if (m_settings) {
         const QString last = m_settings->lastFolder(folder);
         if (!last.isEmpty() && QFileInfo(last).isDir())
             return last;
     }
-    if (gDatabase && !gDatabase->dbName().isEmpty() && IsJobDatabaseFile(gDatabase->dbName()))
-        return QFileInfo(gDatabase->dbName()).absolutePath();
+    const CDatabase* database = w.database();
+    if (database && !database->dbName().isEmpty() && IsJobDatabaseFile(database->dbName()))
+        return QFileInfo(database->dbName()).absolutePath();
     return {};
 }
 
-void MainMenuCommands::UseSettings(ProgramSettings* settings)
-{
-    m_settings = settings;
-    if (settings) {
-        const QByteArray geometry = settings->windowGeometry();
-        if (!geometry.isEmpty())
-            w.RestorePlacement(geometry);
-        if (settings->weightUnit() == ProgramSettings::WeightUnit::Kilograms)
-            mnuWeightKg_Click();
-        else
-            mnuWeightLbs_Click();
-    }
-    FillRecentMenu();
-}
-
-void MainMenuCommands::WindowClosing()
-{
-    if (m_settings) {
-        m_settings->setWindowGeometry(w.saveGeometry());
-        m_settings->sync();
-    }
-    if (userGuide)
-        userGuide->close();
-    if (about)
-        about->close();
-}
-
-void MainMenuCommands::mnuFileOpenDatabase_Click()
+void DatabaseCommands::mnuFileOpenDatabase_Click()
 {
     QString path;
     try {
@@ -100,7 +79,7 @@ void MainMenuCommands::mnuFileOpenDatabase_Click()
     OpenDatabase(path);
 }
 
-void MainMenuCommands::mnuFileOpenTeamDatabase_Click()
+void DatabaseCommands::mnuFileOpenTeamDatabase_Click()
 {
     // The fields come filled with the team database opened last.
     QString initial;
@@ -119,7 +98,7 @@ void MainMenuCommands::mnuFileOpenTeamDatabase_Click()
     OpenDatabase(uri);
 }
 
-void MainMenuCommands::mnuFileNewDatabase_Click()
+void DatabaseCommands::mnuFileNewDatabase_Click()
 {
     QString path;
     try {
@@ -132,61 +111,56 @@ void MainMenuCommands::mnuFileNewDatabase_Click()
     if (m_settings)
         m_settings->setLastFolder(ProgramSettings::Folder::NewDatabase, QFileInfo(path).absolutePath());
     if (QFileInfo::exists(path)) {
-        ReportFailure(QStringLiteral("No job database was made."),
+        ReportCommandFailure(QStringLiteral("No job database was made."),
                       QStringLiteral("%1 exists already, and a file is never replaced by a new job "
                                      "database. Choose another name.")
                           .arg(Shown(path)));
         return;
     }
-    if (!SettleUnsavedWork())
+    if (!jobs.SettleUnsavedWork())
         return;
     try {
         CreateJobDatabase(path);
     } catch (const BrennockError& e) {
-        ReportFailure(QStringLiteral("The job database %1 could not be made.").arg(Shown(path)), e.description());
+        ReportCommandFailure(QStringLiteral("The job database %1 could not be made.").arg(Shown(path)),
+                             e.description());
         return;
     }
     SwitchDatabase(path);
 }
 
-bool MainMenuCommands::OpenDatabase(const QString& path)
+bool DatabaseCommands::OpenDatabase(const QString& path)
 {
-    if (!SettleUnsavedWork())
+    if (!jobs.SettleUnsavedWork())
         return false;
     return SwitchDatabase(path);
 }
 
-bool MainMenuCommands::SwitchDatabase(const QString& path)
+bool DatabaseCommands::SwitchDatabase(const QString& path)
 {
     try {
-        OpenJobDatabaseFile(path, m_settings);
+        // Opened first: a file that fails to open leaves the one in use open.
+        w.setDatabase(OpenJobDatabaseFile(path, m_settings, m_passwords));
     } catch (const BrennockError& e) {
-        const QString inUse = gDatabase && gDatabase->db()
-                                  ? QStringLiteral(" %1 is still open.").arg(Shown(gDatabase->dbName()))
+        const CDatabase* database = w.database();
+        const QString inUse = database && database->db()
+                                  ? QStringLiteral(" %1 is still open.").arg(Shown(database->dbName()))
                                   : QString();
-        ReportFailure(QStringLiteral("The job database %1 could not be opened.%2").arg(Shown(path), inUse),
+        ReportCommandFailure(QStringLiteral("The job database %1 could not be opened.%2").arg(Shown(path), inUse),
                       e.description());
         FillRecentMenu();
         return false;
     }
     // The job, the task list and the tree belonged to the database given up.
-    ClearForNewJob();
-    w.setJob(std::make_unique<CJob>());
-    w.JobReplaced();
-    allJobs->clearNodes();
-    allJobs->nodesComplete();
-    jobChanges->watch();  // before the list is read: no change goes unheard
-    if (w.views->currentIndex() == AllJobsView)
-        ShowAllJobs();
-    unsaved->MarkClean();
+    jobs.JobDatabaseReplaced();
     FillRecentMenu();
     w.statusBar()->showMessage(QStringLiteral("Job database %1 opened.").arg(Shown(path)), 6000);
     return true;
 }
 
-void MainMenuCommands::FillRecentMenu()
+void DatabaseCommands::FillRecentMenu()
 {
-    QMenu* recent = menu->mnuFileRecent;
+    QMenu* recent = menu.mnuFileRecent;
     recent->clear();
     const QStringList paths = m_settings ? m_settings->recentDatabases() : QStringList();
     for (int i = 0; i < paths.size(); ++i) {

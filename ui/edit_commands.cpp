@@ -3,7 +3,7 @@
 #include "error.h"
 #include "job.h"
 #include "job_grid.h"
-#include "main_menu.h"
+#include "job_grid_pane.h"
 #include "main_window.h"
 #include "number_text.h"
 #include "task.h"
@@ -154,7 +154,7 @@ QString JobGridCopyText(const frmMain& w)
         return {};
     // The cumulative columns count once Calculate Job has filled them for
     // every task of the job and the CLI it gave is on show.
-    bool calculated = !w.lblCLI->text().isEmpty();
+    bool calculated = !w.jobGridPane()->lblCLI->text().isEmpty();
     for (int row = 1; calculated && row <= tasks && row < JobGrid::Rows; ++row) {
         for (int col : {JobGrid::ColCumF, JobGrid::ColCumFM, JobGrid::ColSubCLI})
             calculated = calculated && !w.work().grid().text(row, col).isEmpty();
@@ -164,17 +164,17 @@ QString JobGridCopyText(const frmMain& w)
 
 QString ResultsCopyText(const frmMain& w)
 {
-    if (!w.resultsTask)
+    if (!w.resultsTask())
         return {};
     bool shown = false;
-    for (const QLabel* label : w.lblTask)
+    for (const QLabel* label : w.worksheetPane()->results())
         shown = shown || !label->text().isEmpty();
-    return shown ? TaskResultsText(*w.resultsTask) : QString();
+    return shown ? TaskResultsText(*w.resultsTask()) : QString();
 }
 
 QWidget* ResultsArea(const frmMain& w)
 {
-    return w.lblTask[WorksheetPane::HMOResult]->parentWidget();
+    return w.worksheetPane()->result(WorksheetPane::HMOResult)->parentWidget();
 }
 
 bool SendStandardKey(QWidget* box, QKeySequence::StandardKey key)
@@ -192,38 +192,39 @@ bool SendStandardKey(QWidget* box, QKeySequence::StandardKey key)
     return true;
 }
 
-void MainMenuCommands::mnuEditCut_Click()
+void EditCommands::mnuEditCut_Click()
 {
     SendStandardKey(w.focusWidget(), QKeySequence::Cut);
 }
 
-void MainMenuCommands::mnuEditCopy_Click()
+void EditCommands::mnuEditCopy_Click()
 {
     QWidget* focus = w.focusWidget();
     if (SendStandardKey(focus, QKeySequence::Copy) || !focus)
         return;
     QWidget* results = ResultsArea(w);
-    if (focus == w.grdJobView)
+    if (focus == w.jobGridPane()->grdJob)
         ToClipboard(JobGridCopyText(w));
     else if (focus == results || results->isAncestorOf(focus))
         ToClipboard(ResultsCopyText(w));
 }
 
-void MainMenuCommands::mnuEditPaste_Click()
+void EditCommands::mnuEditPaste_Click()
 {
     SendStandardKey(w.focusWidget(), QKeySequence::Paste);
 }
 
-void InstallCopyMenus(frmMain& w, MainMenuCommands& commands)
+EditCommands::EditCommands(frmMain& window) : QObject(&window), w(window)
 {
+    setObjectName(QStringLiteral("editCommands"));
     // A click on the result row puts the focus there, for Edit > Copy; the
     // row stays out of the Tab order.
     QWidget* results = ResultsArea(w);
     results->setFocusPolicy(Qt::ClickFocus);
     results->setContextMenuPolicy(Qt::CustomContextMenu);
-    for (QLabel* label : w.lblTask)
+    for (QLabel* label : w.worksheetPane()->results())
         label->setContextMenuPolicy(Qt::NoContextMenu);  // the row's menu, not the label's
-    QObject::connect(results, &QWidget::customContextMenuRequested, &commands, [&w, results](QPoint at) {
+    connect(results, &QWidget::customContextMenuRequested, this, [this, results](QPoint at) {
         QMenu menu;
         QAction* copy = menu.addAction(QStringLiteral("&Copy Task Results"));
         copy->setEnabled(!ResultsCopyText(w).isEmpty());
@@ -231,12 +232,12 @@ void InstallCopyMenus(frmMain& w, MainMenuCommands& commands)
             ToClipboard(ResultsCopyText(w));
     });
 
-    results->installEventFilter(new CopyKey([&w] { return ResultsCopyText(w); }, results));
+    results->installEventFilter(new CopyKey([this] { return ResultsCopyText(w); }, results));
 
-    QTableView* grid = w.grdJobView;
-    grid->installEventFilter(new CopyKey([&w] { return JobGridCopyText(w); }, grid));
+    QTableView* grid = w.jobGridPane()->grdJob;
+    grid->installEventFilter(new CopyKey([this] { return JobGridCopyText(w); }, grid));
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(grid, &QWidget::customContextMenuRequested, &commands, [&w, grid](QPoint at) {
+    connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](QPoint at) {
         QMenu menu;
         QAction* copy = menu.addAction(QStringLiteral("&Copy Job Rows"));
         copy->setEnabled(!JobGridCopyText(w).isEmpty());

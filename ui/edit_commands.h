@@ -2,11 +2,11 @@
 
 #include <QKeySequence>
 #include <QLocale>
+#include <QObject>
 #include <QString>
 
 class CTask;
 class JobGrid;
-class MainMenuCommands;
 class QWidget;
 class frmMain;
 
@@ -53,6 +53,18 @@ QWidget* ResultsArea(const frmMain& w);
 // when that key is pressed. False, and nothing sent, for any other widget.
 bool SendStandardKey(QWidget* box, QKeySequence::StandardKey key);
 
-// Gives the job grid and the result row a context menu with Copy, and makes
-// the copy key there (Ctrl+C) copy as Edit > Copy does.
-void InstallCopyMenus(frmMain& w, MainMenuCommands& commands);
+// The Edit menu's commands, made by the window's commands (main_menu.h).
+// They also give the job grid and the result row a context menu with Copy,
+// and make the copy key there (Ctrl+C) copy as Edit > Copy does.
+class EditCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit EditCommands(frmMain& window);
+
+    void mnuEditCut_Click();
+    void mnuEditCopy_Click();
+    void mnuEditPaste_Click();
+
+private:
+    frmMain& w;
+};

@@ -56,11 +56,11 @@ int main(int argc, char** argv)
 
     // A password that a team's server wants is asked for, and kept nowhere.
     PasswordDialogSource passwords;
-    UseDatabasePasswords(&passwords);
 
     ProgramSettings settings;
     StartOptions options;
     options.settings = &settings;
+    options.passwords = &passwords;
     options.databaseFile = DatabaseFileArgument(parser.positionalArguments().value(0));
 
     QtDatabaseFileDialog dialog;
@@ -71,8 +71,7 @@ int main(int argc, char** argv)
     progress.setParentWidget(window.get());
 
     const int status = app.exec();
-    // The window goes before the database it works on.
+    // The window closes its job database as it goes.
     window.reset();
-    gDatabase.reset();
     return status;
 }

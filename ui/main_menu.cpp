@@ -1,39 +1,24 @@
 #include "main_menu.h"
 
 #include "all_jobs_pane.h"
-#include "all_jobs_refresh.h"
 #include "calculate_on_enter.h"
-#include "database.h"
+#include "database_commands.h"
 #include "edit_commands.h"
-#include "error.h"
-#include "job.h"
-#include "job_change_watcher.h"
+#include "help_commands.h"
+#include "job_commands.h"
 #include "job_header_pane.h"
-#include "job_tree_model.h"
 #include "main_window.h"
 #include "message_sink.h"
-#include "mmain.h"
 #include "program_settings.h"
 #include "program_title.h"
-#include "spreadsheet_export.h"
-#include "stored_jobs.h"
-#include "stored_query.h"
+#include "report_commands.h"
 #include "unsaved_work.h"
-#include "worksheet_pane.h"
 
 #include <QAction>
 #include <QKeySequence>
-#include <QLabel>
-#include <QLayout>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
-#include <QStackedWidget>
 #include <QStatusBar>
-#include <QTreeWidget>
-
-#include <optional>
 
 namespace {
 QAction* item(QMenu* menu, const char* name, const QString& caption)
@@ -125,335 +110,79 @@ MainMenu::MainMenu(QMenuBar* bar) : QObject(bar)
     mnuViewJobs->setShortcut(QKeySequence(Qt::Key_F5));
 }
 
-namespace {
-
-
-// What the user is told of a failure: the failure's own description, in the
-// words the failing part chose.
-template <typename Fn>
-bool Attempt(Fn&& fn, QString& why)
-{
-    try {
-        fn();
-        return true;
-    } catch (const BrennockError& e) {
-        why = e.description();
-        if (e.number() == ErrorNumber::ConnectionLost)
-            why += QStringLiteral(" The job in the window is kept as it is.");
-    } catch (const std::exception& e) {
-        why = QString::fromLocal8Bit(e.what());
-    }
-    if (why.isEmpty())
-        why = QStringLiteral("No reason was given.");
-    return false;
-}
-
-}  // namespace
-
 MainMenuCommands::MainMenuCommands(frmMain& window, MainMenu* menu, JobHeaderPane* header,
                                    AllJobsPane* allJobs)
     : QObject(&window), menu(menu), header(header), allJobs(allJobs), w(window)
 {
     setObjectName(QStringLiteral("mainMenuCommands"));
-    // A task's STLI is read from the job database as it comes into sight.
-    allJobs->model->setRiskReader([](const std::vector<int32_t>& taskIds) {
-        return ReadTaskRisks(OpenJobDatabase("All Jobs"), taskIds);
-    });
-    // A job's marker judges its CLI by its stored tasks, as Calculate Job
-    // works them out: the CLI's value alone cannot tell a CLI that the
-    // method does not define.
-    allJobs->model->setRiskSource([](int32_t lJID, Currency cli) -> std::optional<CLIRisk> {
-        try {
-            const StoredJob stored = ReadStoredJob(OpenJobDatabase("All Jobs"), lJID);
-            return StoredJobCLIRisk(stored.tasks, cli);
-        } catch (const BrennockError&) {
-            return std::nullopt;
-        }
-    });
-
-    jobChanges = new JobChangeWatcher([] { return gDatabase ? gDatabase->db() : nullptr; }, this);
-    connect(jobChanges, &JobChangeWatcher::jobsChanged, this, &MainMenuCommands::JobsChangedElsewhere);
-
-    connect(menu->mnuFileNewCreate, &QAction::triggered, this, &MainMenuCommands::mnuFileNewCreate_Click);
-    connect(menu->mnuFileNewConstruct, &QAction::triggered, this,
-            &MainMenuCommands::mnuFileNewConstruct_Click);
-    connect(menu->mnuFileOpen, &QAction::triggered, this, &MainMenuCommands::mnuFileOpen_Click);
-    connect(menu->mnuFileSave, &QAction::triggered, this, &MainMenuCommands::mnuFileSave_Click);
-    connect(menu->mnuFileExit, &QAction::triggered, this, &MainMenuCommands::mnuFileExit_Click);
-    connect(menu->mnuViewWorksheet, &QAction::triggered, this, &MainMenuCommands::mnuViewWorksheet_Click);
-    connect(menu->mnuViewJobs, &QAction::triggered, this, &MainMenuCommands::mnuViewJobs_Click);
-    connect(menu->mnuWeightLbs, &QAction::triggered, this, &MainMenuCommands::mnuWeightLbs_Click);
-    connect(menu->mnuWeightKg, &QAction::triggered, this, &MainMenuCommands::mnuWeightKg_Click);
-    connect(allJobs, &AllJobsPane::jobNodeClicked, this, &MainMenuCommands::tvwJobs_NodeClick);
-    connect(allJobs, &AllJobsPane::openJobRequested, this, &MainMenuCommands::OpenJobWhole);
-    connect(allJobs, &AllJobsPane::deleteJobRequested, this, &MainMenuCommands::DeleteJob);
-    connect(header->lstTasks, &TaskList::taskClicked, this, &MainMenuCommands::lstTasks_Click);
-
     unsaved = new UnsavedWork(w, *header);
-    spreadsheet = new SpreadsheetExport(w, *menu->mnuFile, menu->mnuFileSeparator2);
+    job = new JobCommands(w, *menu, *header, *allJobs, *unsaved);
+    database = new DatabaseCommands(w, *menu, *job);
+    report = new ReportCommands(w, *menu, *header);
+    edit = new EditCommands(w);
+    help = new HelpCommands(w);
     // Made now, so that the window does not grow a line at its first message.
     w.statusBar()->setObjectName(QStringLiteral("statusBar"));
-    connect(menu->mnuFileOpenDatabase, &QAction::triggered, this, &MainMenuCommands::mnuFileOpenDatabase_Click);
-    connect(menu->mnuFileOpenTeamDatabase, &QAction::triggered, this,
-            &MainMenuCommands::mnuFileOpenTeamDatabase_Click);
-    connect(menu->mnuFileNewDatabase, &QAction::triggered, this, &MainMenuCommands::mnuFileNewDatabase_Click);
-    connect(menu->mnuFileRecent, &QMenu::aboutToShow, this, &MainMenuCommands::FillRecentMenu);
-    connect(menu->mnuEditCut, &QAction::triggered, this, &MainMenuCommands::mnuEditCut_Click);
-    connect(menu->mnuEditCopy, &QAction::triggered, this, &MainMenuCommands::mnuEditCopy_Click);
-    connect(menu->mnuEditPaste, &QAction::triggered, this, &MainMenuCommands::mnuEditPaste_Click);
-    connect(menu->mnuHelpUserGuide, &QAction::triggered, this, &MainMenuCommands::mnuHelpUserGuide_Click);
-    connect(menu->mnuHelpAbout, &QAction::triggered, this, &MainMenuCommands::mnuHelpAbout_Click);
-    FillRecentMenu();
+
+    connect(menu->mnuFileNewCreate, &QAction::triggered, job, &JobCommands::mnuFileNewCreate_Click);
+    connect(menu->mnuFileNewConstruct, &QAction::triggered, job, &JobCommands::mnuFileNewConstruct_Click);
+    connect(menu->mnuFileOpen, &QAction::triggered, job, &JobCommands::mnuFileOpen_Click);
+    connect(menu->mnuFileSave, &QAction::triggered, job, &JobCommands::mnuFileSave_Click);
+    connect(menu->mnuFileExit, &QAction::triggered, this, [this] { w.close(); });
+    connect(menu->mnuViewWorksheet, &QAction::triggered, job, &JobCommands::mnuViewWorksheet_Click);
+    connect(menu->mnuViewJobs, &QAction::triggered, job, &JobCommands::mnuViewJobs_Click);
+    connect(menu->mnuWeightLbs, &QAction::triggered, job, &JobCommands::mnuWeightLbs_Click);
+    connect(menu->mnuWeightKg, &QAction::triggered, job, &JobCommands::mnuWeightKg_Click);
+    connect(allJobs, &AllJobsPane::jobNodeClicked, job, &JobCommands::tvwJobs_NodeClick);
+    connect(allJobs, &AllJobsPane::openJobRequested, job, &JobCommands::OpenJobWhole);
+    connect(allJobs, &AllJobsPane::deleteJobRequested, job, &JobCommands::DeleteJob);
+    connect(header->lstTasks, &TaskList::taskClicked, job, &JobCommands::lstTasks_Click);
+
+    connect(menu->mnuFileOpenDatabase, &QAction::triggered, database,
+            &DatabaseCommands::mnuFileOpenDatabase_Click);
+    connect(menu->mnuFileOpenTeamDatabase, &QAction::triggered, database,
+            &DatabaseCommands::mnuFileOpenTeamDatabase_Click);
+    connect(menu->mnuFileNewDatabase, &QAction::triggered, database, &DatabaseCommands::mnuFileNewDatabase_Click);
+    connect(menu->mnuFileRecent, &QMenu::aboutToShow, database, &DatabaseCommands::FillRecentMenu);
+
+    connect(menu->mnuEditCut, &QAction::triggered, edit, &EditCommands::mnuEditCut_Click);
+    connect(menu->mnuEditCopy, &QAction::triggered, edit, &EditCommands::mnuEditCopy_Click);
+    connect(menu->mnuEditPaste, &QAction::triggered, edit, &EditCommands::mnuEditPaste_Click);
+
+    connect(menu->mnuHelpUserGuide, &QAction::triggered, help, &HelpCommands::mnuHelpUserGuide_Click);
+    connect(menu->mnuHelpAbout, &QAction::triggered, help, &HelpCommands::mnuHelpAbout_Click);
+    database->FillRecentMenu();
     InstallCalculateOnEnter(w);
-    InstallCopyMenus(w, *this);
 }
 
 MainMenuCommands::~MainMenuCommands() = default;
 
-void MainMenuCommands::ReportFailure(const QString& what, const QString& why) const
+void MainMenuCommands::UseFileDialog(DatabaseFileDialog* dialog)
 {
-    MsgBox(what + QStringLiteral("\n\n") + why, MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
+    database->UseFileDialog(dialog);
 }
 
-void MainMenuCommands::ClearForNewJob()
+void MainMenuCommands::UseSettings(ProgramSettings* settings)
 {
-    header->ClearJobInfo();
-    header->lstTasks->clearItems();
-    header->ShowNoTasks();
-    w.work().grid().ClearAll();
-    w.ClearTaskEntry();
-    w.cmdTasks[frmMain::NewTask]->setEnabled(false);
-    w.cmdTasks[frmMain::CalculateTask]->setEnabled(false);
-    w.cmdTasks[frmMain::AddTaskToJob]->setEnabled(false);
-    w.txtTask[WorksheetPane::NameBox]->setFocus();
-    w.work().grid().InitJobGrid();
-}
-
-void MainMenuCommands::mnuFileNewCreate_Click()
-{
-    if (!SettleUnsavedWork())
-        return;
-    ClearForNewJob();
-    w.setJob(std::make_unique<CJob>());
-    w.JobReplaced();
-    unsaved->MarkClean();
-}
-
-void MainMenuCommands::mnuFileNewConstruct_Click()
-{
-    if (!SettleUnsavedWork())
-        return;
-    ClearForNewJob();
-    header->ShowAllStoredTasks();
-    QString why;
-    if (!Attempt([&] { w.job().RetrieveAllTasks(*header->lstTasks); }, why))
-        ReportFailure(QStringLiteral("The stored tasks could not all be listed."), why);
-    // The window is blank already: the job must be the new, empty one too,
-    // whether or not the list could be filled.
-    w.setJob(std::make_unique<CJob>());
-    w.JobReplaced();
-    unsaved->MarkClean();
-}
-
-void MainMenuCommands::ShowAllJobs()
-{
-    // Read again (F5), the view keeps the user's place, and the keyboard
-    // stays where it was (the find box, say).
-    const bool again = w.views->currentIndex() == AllJobsView;
-    const AllJobsPane::Place place = again ? allJobs->place() : AllJobsPane::Place{};
-    QString why;
-    if (!Attempt([&] { w.job().RetrieveJobs(*allJobs); }, why)) {
-        ReportFailure(QStringLiteral("The stored jobs could not be listed."), why);
-        return;
+    m_settings = settings;
+    job->UseSettings(settings);
+    database->UseSettings(settings);
+    if (settings) {
+        const QByteArray geometry = settings->windowGeometry();
+        if (!geometry.isEmpty())
+            w.RestorePlacement(geometry);
+        if (settings->weightUnit() == ProgramSettings::WeightUnit::Kilograms)
+            job->mnuWeightKg_Click();
+        else
+            job->mnuWeightLbs_Click();
     }
-    UpdateDeleteCommand();
-    w.views->setCurrentIndex(AllJobsView);
-    if (again)
-        allJobs->restorePlace(place);
-    else
-        allJobs->tvwJobs->setFocus();
-}
-
-void MainMenuCommands::JobsChangedElsewhere()
-{
-    // A view not in sight is read when it is shown.
-    if (w.views->currentIndex() != AllJobsView)
-        return;
-    w.statusBar()->showMessage(
-        RefreshAllJobsQuietly(*allJobs, [&](JobTreeTarget& tree) { w.job().RetrieveJobs(tree); }),
-        8000);
-}
-
-void MainMenuCommands::mnuFileOpen_Click()
-{
-    ShowAllJobs();
-}
-
-void MainMenuCommands::mnuViewJobs_Click()
-{
-    ShowAllJobs();
-}
-
-void MainMenuCommands::mnuViewWorksheet_Click()
-{
-    w.views->setCurrentIndex(WorksheetView);
-}
-
-bool MainMenuCommands::mnuFileSave_Click()
-{
-    return SaveWithEntryTask(false);
-}
-
-bool MainMenuCommands::SaveWithEntryTask(bool beforeLeavingTheJob)
-{
-    // A task taken out of the grid to be corrected is still the job's in the
-    // user's eyes; one calculated and never added is lost too when the job
-    // is left. Adding it is the answer that loses nothing.
-    const frmMain::EntryTask pending = w.TaskNotInJob();
-    if (pending == frmMain::EntryTask::TakenOut
-        || (beforeLeavingTheJob && pending == frmMain::EntryTask::CalculatedNotAdded)) {
-        const bool takenOut = pending == frmMain::EntryTask::TakenOut;
-        const QString name = w.EntryTaskName();
-        MsgAnswer answer = MsgAnswer::Cancel;
-        try {
-            answer = MsgBox(
-                takenOut ? QStringLiteral("The task \"%1\" was taken out of the job to be corrected "
-                                          "and has not been added back. Add it back to the job and "
-                                          "save, or save the job without it?")
-                               .arg(name)
-                         : QStringLiteral("The task \"%1\" in the task entry was calculated but never "
-                                          "added to the job. Add it to the job and save, or save the "
-                                          "job without it?")
-                               .arg(name),
-                takenOut ? MsgButtons::AddBackSaveWithoutCancel : MsgButtons::AddSaveWithoutCancel,
-                MsgIcon::Question, ProgramTitle());
-        } catch (...) {
-            return false;  // a question that cannot be asked saves nothing
-        }
-        if (answer == MsgAnswer::Cancel)
-            return false;
-        if (answer == MsgAnswer::AddTask && !w.AddEntryTaskToJob())
-            return false;
-    }
-    if (!w.HasTasksToSave())
-        return false;
-    QString why;
-    if (!Attempt([&] { header->ReadJobInfo(w.job()); }, why)) {
-        ReportFailure(QStringLiteral("The job was not saved."), why);
-        QWidget* dateBox = header->txtInfoBox(JobHeaderPane::Date);
-        dateBox->setFocus();
-        if (auto* line = qobject_cast<QLineEdit*>(dateBox))
-            line->selectAll();
-        return false;
-    }
-    // The CLI stored is that of the tasks stored; "Calculate Job" tells
-    // itself when the grid holds figures it cannot use.
-    if (!w.MakeCLICurrent())
-        return false;
-    if (!Attempt([&] { w.job().SaveJob(w.work().cli()); }, why)) {
-        ReportFailure(QStringLiteral("The job was not saved; nothing of it was written to the job database."),
-                      why);
-        return false;
-    }
-    JobSaved();
-    return true;
-}
-
-void MainMenuCommands::JobSaved()
-{
-    unsaved->MarkClean();
-    w.statusBar()->showMessage(QStringLiteral("The job was saved as job number %1.").arg(w.job().JobID()),
-                               6000);
-}
-
-void MainMenuCommands::mnuFileExit_Click()
-{
-    w.close();
-}
-
-void MainMenuCommands::mnuWeightLbs_Click()
-{
-    menu->mnuWeightLbs->setChecked(true);
-    menu->mnuWeightKg->setChecked(false);
-    SetWeightUnits(0);
-    if (m_settings)
-        m_settings->setWeightUnit(ProgramSettings::WeightUnit::Pounds);
-}
-
-void MainMenuCommands::mnuWeightKg_Click()
-{
-    menu->mnuWeightKg->setChecked(true);
-    menu->mnuWeightLbs->setChecked(false);
-    SetWeightUnits(1);
-    if (m_settings)
-        m_settings->setWeightUnit(ProgramSettings::WeightUnit::Kilograms);
-}
-
-void MainMenuCommands::SetWeightUnits(int16_t intUnits)
-{
-    if (intUnits == 0) {
-        w.varLC = 51;
-        w.lblWeight->setText(QStringLiteral("(Lbs.)"));
-    } else if (intUnits == 1) {
-        w.varLC = 23;
-        w.lblWeight->setText(QStringLiteral("(Kg.)"));
-    }
-}
-
-void MainMenuCommands::FollowTaskUnit(int16_t lc)
-{
-    const bool kilograms = lc == 23;
-    menu->mnuWeightKg->setChecked(kilograms);
-    menu->mnuWeightLbs->setChecked(!kilograms);
-    SetWeightUnits(kilograms ? 1 : 0);
-    w.varLC = lc;
-}
-
-void MainMenuCommands::tvwJobs_NodeClick(int32_t lJID)
-{
-    // Opening a job gives the job in the window a new header and no tasks.
-    if (!SettleUnsavedWork())
-        return;
-    w.ClearTaskEntry();
-    header->lstTasks->clearItems();
-    header->ShowTasksOfJob(lJID, QString());
-    QString why;
-    const bool opened = Attempt([&] { w.job().RetrieveOneJob(lJID, *header->lstTasks); }, why);
-    if (opened) {
-        header->ShowJobInfo(w.job());
-        header->ShowTasksOfJob(lJID, w.job().JobTitle());
-        unsaved->MarkClean();
-    }
-    // The grid must not keep rows of tasks that the job no longer holds, also
-    // when the opening stopped half-way after emptying the job.
-    if (opened || w.job().TaskCount() == 0)
-        w.work().grid().InitJobGrid();
-    w.JobReplaced();
-    if (!opened)
-        ReportFailure(QStringLiteral("The job could not be opened."), why);
-}
-
-void MainMenuCommands::lstTasks_Click(int32_t lTaskID)
-{
-    LoadTaskFromList(lTaskID);
-}
-
-void MainMenuCommands::LoadTaskFromList(int32_t lTaskID)
-{
-    QString why;
-    if (!Attempt([&] { w.job().RetrieveOneTask(lTaskID); }, why)) {
-        ReportFailure(QStringLiteral("The task could not be loaded."), why);
-        return;
-    }
-    w.ShowTaskInEntry();
-    w.ShowTaskResults();
-    w.cmdTasks[frmMain::AddTaskToJob]->setEnabled(true);
+    database->FillRecentMenu();
 }
 
 bool MainMenuCommands::Form_Unload()
 {
     if (unsaved->HasChanges() || w.TaskNotInJob() != frmMain::EntryTask::None)
-        return !SettleUnsavedWork();
+        return !job->SettleUnsavedWork();
     try {
         return MsgBox(QStringLiteral("Close Brennock II?"), MsgButtons::YesNo, MsgIcon::None, ProgramTitle()) !=
                MsgAnswer::Yes;
@@ -461,4 +190,13 @@ bool MainMenuCommands::Form_Unload()
         // A question that cannot be asked keeps the window open.
         return true;
     }
+}
+
+void MainMenuCommands::WindowClosing()
+{
+    if (m_settings) {
+        m_settings->setWindowGeometry(w.saveGeometry());
+        m_settings->sync();
+    }
+    help->CloseWindows();
 }

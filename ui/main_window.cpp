@@ -26,13 +26,13 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
+frmMain::frmMain(std::unique_ptr<CDatabase> database, QWidget* parent)
+    : QMainWindow(parent), m_database(std::move(database))
 {
     setWindowTitle(QStringLiteral("Brennock II - - NIOSH Lifting Equation for Multitask Jobs"));
     buildWindow();
     Form_Load();
     buildJobPanes();
-    reports = new ReportCommands(*this, *commands->menu, *commands->header);
 
     placeOnScreen();
 }
@@ -43,19 +43,19 @@ void frmMain::buildJobPanes()
     auto* header = new JobHeaderPane(headerArea);
     headerArea->layout()->addWidget(header);
     auto* allJobs = new AllJobsPane(views);
-    while (views->count() > MainMenuCommands::AllJobsView)
-        views->removeWidget(views->widget(MainMenuCommands::AllJobsView));
-    views->insertWidget(MainMenuCommands::AllJobsView, allJobs);
-    views->setCurrentIndex(MainMenuCommands::WorksheetView);
-    commands = new MainMenuCommands(*this, menu, header, allJobs);
+    while (views->count() > AllJobsView)
+        views->removeWidget(views->widget(AllJobsView));
+    views->insertWidget(AllJobsView, allJobs);
+    views->setCurrentIndex(WorksheetView);
+    m_commands = new MainMenuCommands(*this, menu, header, allJobs);
 }
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    if (commands->Form_Unload()) {
+    if (m_commands->Form_Unload()) {
         event->ignore();
     } else {
-        commands->WindowClosing();
+        m_commands->WindowClosing();
         event->accept();
     }
 }
@@ -100,7 +100,27 @@ frmMain::~frmMain()
 {
     // The grid model is a member and goes before the child widgets; the view
     // and its banded model must not outlive it.
-    jobGridPane->releaseGrid();
+    m_jobGridPane->releaseGrid();
+}
+
+frmMain::View frmMain::currentView() const
+{
+    return views->currentIndex() == AllJobsView ? AllJobsView : WorksheetView;
+}
+
+void frmMain::showView(View view)
+{
+    views->setCurrentIndex(view);
+}
+
+void frmMain::setDatabase(std::unique_ptr<CDatabase> database)
+{
+    m_database = std::move(database);
+}
+
+JobStore frmMain::jobStore(const QString& source) const
+{
+    return JobStore(m_database ? m_database->db() : nullptr, source);
 }
 
 void frmMain::setJob(std::unique_ptr<CJob> job)
@@ -135,16 +155,16 @@ void frmMain::buildWindow()
     rule->setFrameShadow(QFrame::Sunken);
     page->addWidget(rule);
 
-    jobGridPane = new JobGridPane(&m_work.grid());
-    jobTabs = new QTabWidget;
-    jobTabs->setObjectName(QStringLiteral("jobTabs"));
-    jobTabs->setDocumentMode(true);
-    jobTabs->addTab(jobGridPane, QStringLiteral("Job Grid"));
-    chartPane = new JobChartPane([this] { return reports->CurrentReport(); }, &m_work.grid());
-    jobTabs->addTab(chartPane, QStringLiteral("Chart"));
+    m_jobGridPane = new JobGridPane(&m_work.grid());
+    m_jobTabs = new QTabWidget;
+    m_jobTabs->setObjectName(QStringLiteral("m_jobTabs"));
+    m_jobTabs->setDocumentMode(true);
+    m_jobTabs->addTab(m_jobGridPane, QStringLiteral("Job Grid"));
+    m_chartPane = new JobChartPane([this] { return m_commands->report->CurrentReport(); }, &m_work.grid());
+    m_jobTabs->addTab(m_chartPane, QStringLiteral("Chart"));
     buttonsFrame = new WorksheetButtons;
-    worksheetPane = new WorksheetPane(jobTabs, buttonsFrame, worksheetPage);
-    page->addWidget(worksheetPane, 1);
+    m_worksheetPane = new WorksheetPane(m_jobTabs, buttonsFrame, worksheetPage);
+    page->addWidget(m_worksheetPane, 1);
     // The worksheet scrolls where the screen is too small for it, rather
     // than make the window larger than the screen.
     auto* worksheetArea = new FittingScrollArea(views);
@@ -163,13 +183,14 @@ void frmMain::buildWindow()
     column->addWidget(lblCounter);
     setCentralWidget(central);
 
-    txtTask = worksheetPane->txtTask;
-    cboTask = worksheetPane->cboTask;
-    chkDestControl = worksheetPane->chkDestControl;
-    lblTask = worksheetPane->lblTask;
-    lblWeight = worksheetPane->lblWeight;
-    lblCLI = jobGridPane->lblCLI;
-    grdJobView = jobGridPane->grdJob;
+    for (const WorksheetPane::Box box : WorksheetPane::Boxes)
+        txtTask[box] = m_worksheetPane->box(box);
+    cboTask = m_worksheetPane->cboTask;
+    chkDestControl = m_worksheetPane->chkDestControl;
+    lblTask = m_worksheetPane->results();
+    lblWeight = m_worksheetPane->lblWeight;
+    lblCLI = m_jobGridPane->lblCLI;
+    grdJobView = m_jobGridPane->grdJob;
     cmdTasks = buttonsFrame->cmdTasks;
 
     for (int index = 0; index < static_cast<int>(txtTask.size()); ++index) {
@@ -182,8 +203,8 @@ void frmMain::buildWindow()
     for (int index = 0; index < static_cast<int>(cmdTasks.size()); ++index)
         connect(cmdTasks[index], &QPushButton::clicked, this,
                 [this, index] { cmdTasks_Click(index); });
-    connect(jobGridPane, &JobGridPane::rowClicked, this, &frmMain::grdJob_Click);
-    jobGridPane->setCellNote([this](int row, int col) { return IndexNote(row, col); });
+    connect(m_jobGridPane, &JobGridPane::rowClicked, this, &frmMain::grdJob_Click);
+    m_jobGridPane->setCellNote([this](int row, int col) { return IndexNote(row, col); });
     ConnectRiskViews();
 }
 

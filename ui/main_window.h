@@ -1,11 +1,14 @@
 #pragma once
 
 #include "currency.h"
+#include "database.h"
 #include "job.h"
+#include "job_store.h"
 #include "job_grid.h"
 #include "risk_band.h"
 #include "task.h"
 #include "working_job.h"
+#include "worksheet_pane.h"
 
 #include <QMainWindow>
 
@@ -26,32 +29,45 @@ class QPushButton;
 class QStackedWidget;
 class QTabWidget;
 class QTableView;
-class ReportCommands;
 class WorksheetButtons;
-class WorksheetPane;
 
-// The main window. It owns the current job, the weight mode's load constant
-// and the last computed CLI, and gives the worksheet its meaning: the entry
-// row is copied into the job's current task only at "Calculate Task", tasks
-// go into the job at "Add Task to Job" and come back out by a click on their
-// grid row, with the buttons switched on and off along the way.
+// The main window. It owns the current job, the weight mode's load constant,
+// the last computed CLI and its session on the job database it works on, and
+// gives the worksheet its meaning: the entry row is copied into the job's
+// current task only at "Calculate Task", tasks go into the job at "Add Task
+// to Job" and come back out by a click on their grid row, with the buttons
+// switched on and off along the way.
 //
-// Layout: the central widget stacks two views (views page 0: the worksheet,
-// page 1: room for the All Jobs tree) above the always visible counter line.
+// Layout: the central widget stacks two views (WorksheetView, and room for
+// the All Jobs tree at AllJobsView) above the always visible counter line.
 // The worksheet page starts with headerArea, an empty box (with an empty
 // QVBoxLayout) for the job header fields and the task list, then a rule, then
 // the worksheet itself. The window builds every pane, the menu bar, the
 // header fields with lstTasks and the All Jobs view among them; every menu,
-// tree and list command belongs to `commands` (main_menu.h), which the window
-// makes when it is built.
+// tree and list command belongs to commands() (main_menu.h), which the window
+// makes when it is built. Outside code reaches the controls through the
+// panes and the few named accessors below, never the window's own members.
 //
 // The worksheet procedures are defined in worksheet_actions.cpp; they are
 // public so that menu and list commands can run them too.
 class frmMain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit frmMain(QWidget* parent = nullptr);
+    // `database`: the session on the job database the window works on; a
+    // window without one shows and computes jobs but cannot save or list
+    // them.
+    explicit frmMain(std::unique_ptr<CDatabase> database = nullptr, QWidget* parent = nullptr);
     ~frmMain() override;
+
+    // The session on the job database the window works on; null when none.
+    CDatabase* database() const { return m_database.get(); }
+    // Puts `database` in place of the session in use, which is closed once
+    // nothing reads from it any more. The commands do the rest (a new job,
+    // the listings read again): DatabaseCommands::OpenDatabase.
+    void setDatabase(std::unique_ptr<CDatabase> database);
+    // The jobs of the window's database; BrennockError "No job database is
+    // open." from `source` when the window has none.
+    JobStore jobStore(const QString& source = QStringLiteral("frmMain")) const;
 
     // The current job. setJob replaces it (the new-job commands); the old
     // job is released.
@@ -63,38 +79,36 @@ public:
 
     // The load constant copied into each task at "Calculate Task": 51 in
     // pounds, 23 in kilograms.
-    int16_t varLC = 51;
+    int16_t loadConstant() const { return varLC; }
+    void setLoadConstant(int16_t lc) { varLC = lc; }
     // The task whose values the result row shows, as it was when they were
     // shown (the job's current task moves on after Add Task to Job); none
     // while the result row is blank. Edit > Copy copies it.
-    std::optional<CTask> resultsTask;
+    const std::optional<CTask>& resultsTask() const { return m_resultsTask; }
 
-    // The menus, the job header, the All Jobs tree and their commands.
-    MainMenuCommands* commands = nullptr;
-    // Printing and the PDF of the job report.
-    ReportCommands* reports = nullptr;
+    // The menus, the job header, the All Jobs tree and the commands, grouped
+    // by what they act on (main_menu.h).
+    MainMenuCommands* commands() const { return m_commands; }
 
-    // Views and places.
-    QStackedWidget* views = nullptr;
-    WorksheetPane* worksheetPane = nullptr;
-    JobGridPane* jobGridPane = nullptr;
-    // The job grid and the chart, as two tabs.
-    QTabWidget* jobTabs = nullptr;
-    JobChartPane* chartPane = nullptr;
+    // The two views: the worksheet, and the All Jobs tree over it.
+    enum View { WorksheetView = 0, AllJobsView = 1 };
+    View currentView() const;
+    void showView(View view);
 
-    // The worksheet's controls. txtTask[8] does not exist (null); 11 is the
-    // task name box.
-    std::array<QLineEdit*, 12> txtTask{};
-    QComboBox* cboTask = nullptr;
-    QCheckBox* chkDestControl = nullptr;
-    std::array<QLabel*, 13> lblTask{};
-    QLabel* lblWeight = nullptr;
-    QLabel* lblCLI = nullptr;
-    std::array<QPushButton*, 5> cmdTasks{};
-    QLabel* lblCounter = nullptr;
-    QTableView* grdJobView = nullptr;
+    // The panes, which name their controls: the worksheet's entry boxes and
+    // results (WorksheetPane::Box, WorksheetPane::Result), the job grid with
+    // the CLI box, and the chart, the last two as tabs of jobTabs().
+    WorksheetPane* worksheetPane() const { return m_worksheetPane; }
+    JobGridPane* jobGridPane() const { return m_jobGridPane; }
+    JobChartPane* chartPane() const { return m_chartPane; }
+    QTabWidget* jobTabs() const { return m_jobTabs; }
 
+    // The worksheet's command buttons (cmdTasks_0 ... cmdTasks_4) and the
+    // task counter line under the views.
     enum Command { NewTask = 0, CalculateTask, AddTaskToJob, RemoveTask, CalculateJobCommand };
+    static constexpr int CommandCount = CalculateJobCommand + 1;
+    QPushButton* button(Command command) const { return cmdTasks[command]; }
+    QLabel* counterLabel() const { return lblCounter; }
 
     // Puts the window where a saved geometry (QWidget::saveGeometry) had it;
     // showing it then keeps that size, even below the size its contents
@@ -196,10 +210,34 @@ private:
     QString ShowCLIRisk();
     void ClearCLIRisk();
 
+    // The session on the job database, closed when the window goes.
+    std::unique_ptr<CDatabase> m_database;
     // The job, its grid (whose enabled flag says whether row clicks count)
     // and its CLI: 0 until "Calculate Job", and again whenever the job's
     // tasks change (ForgetCLI).
     WorkingJob m_work;
+    int16_t varLC = 51;
+    std::optional<CTask> m_resultsTask;
+
+    MainMenuCommands* m_commands = nullptr;
+    QStackedWidget* views = nullptr;
+    WorksheetPane* m_worksheetPane = nullptr;
+    JobGridPane* m_jobGridPane = nullptr;
+    QTabWidget* m_jobTabs = nullptr;
+    JobChartPane* m_chartPane = nullptr;
+
+    // The worksheet's controls, by the numbers of their objectNames: the
+    // boxes by WorksheetPane::Box (there is no box 8; 11 is the task name),
+    // the results by WorksheetPane::Result, the buttons by Command.
+    std::array<QLineEdit*, 12> txtTask{};
+    QComboBox* cboTask = nullptr;
+    QCheckBox* chkDestControl = nullptr;
+    std::array<QLabel*, WorksheetPane::ResultCount> lblTask{};
+    QLabel* lblWeight = nullptr;
+    QLabel* lblCLI = nullptr;
+    std::array<QPushButton*, CommandCount> cmdTasks{};
+    QLabel* lblCounter = nullptr;
+    QTableView* grdJobView = nullptr;
     bool m_shownOnce = false;
     // The places that only the window's layout knows.
     QWidget* worksheetPage = nullptr;

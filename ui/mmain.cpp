@@ -232,13 +232,11 @@ std::unique_ptr<frmMain> Main(DatabaseFileDialog& dialog, const QString& default
 std::unique_ptr<frmMain> Main(DatabaseFileDialog& dialog, const StartOptions& options)
 {
     try {
-        gDatabase = std::make_unique<CDatabase>();
         const QString initialFile = EnsureDefaultJobDatabase(options.defaultDatabasePath);
-        bool opened = false;
+        std::unique_ptr<CDatabase> database;
         if (!options.databaseFile.isEmpty()) {
             try {
-                OpenJobDatabaseFile(options.databaseFile, options.settings);
-                opened = true;
+                database = OpenJobDatabaseFile(options.databaseFile, options.settings, options.passwords);
             } catch (const BrennockError& e) {
                 // The file asked for is reported, then the program starts as
                 // it always does.
@@ -247,14 +245,15 @@ std::unique_ptr<frmMain> Main(DatabaseFileDialog& dialog, const StartOptions& op
                        MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
             }
         }
-        if (!opened) {
+        if (!database) {
             const QString chosen = dialog.ShowOpen(StartupDialogTitle(), StartupDialogFilters(),
                                                    OfferedDatabase(initialFile, options.settings));
-            OpenJobDatabaseFile(chosen, options.settings);
+            database = OpenJobDatabaseFile(chosen, options.settings, options.passwords);
         }
-        auto window = std::make_unique<frmMain>();
-        window->commands->UseFileDialog(&dialog);
-        window->commands->UseSettings(options.settings);
+        auto window = std::make_unique<frmMain>(std::move(database));
+        window->commands()->UseFileDialog(&dialog);
+        window->commands()->database->UsePasswords(options.passwords);
+        window->commands()->UseSettings(options.settings);
         window->show();
         return window;
     } catch (const BrennockError& e) {
@@ -264,6 +263,5 @@ std::unique_ptr<frmMain> Main(DatabaseFileDialog& dialog, const StartOptions& op
     } catch (...) {
         ShowStartupError(QStringLiteral("An unexpected failure stopped the program."));
     }
-    gDatabase.reset();
     return nullptr;
 }

@@ -10,6 +10,7 @@
 class QFileDialog;
 class frmMain;
 
+class PasswordSource;
 class ProgramSettings;
 
 // The questions "which job database?" (at start-up and File > Open Job
@@ -85,6 +86,10 @@ struct StartOptions {
     // What the program remembers; null remembers nothing. Must outlive the
     // window.
     ProgramSettings* settings = nullptr;
+    // Where a password that a team's server wants is asked for, at start-up
+    // and by the window's database commands; null: nowhere (libpq's own
+    // sources still apply). Must outlive the window.
+    PasswordSource* passwords = nullptr;
 };
 
 // The job database named on the command line, as an absolute path; a file:
@@ -92,16 +97,16 @@ struct StartOptions {
 // postgresql:// URI stays as it is. Empty for an empty argument.
 QString DatabaseFileArgument(const QString& argument);
 
-// Start-up. Creates gDatabase, makes sure the user's default job database
-// exists (a first run creates it), then opens the database named on the
-// command line, or else asks for the database file with the dialog (the
-// last database opened is offered, else the default one), opens it and shows
-// the main window, which uses the dialog for its own database commands and
-// remembers through options.settings. A named file that fails to open is
+// Start-up. Makes sure the user's default job database exists (a first run
+// creates it), then opens the database named on the command line, or else
+// asks for the database file with the dialog (the last database opened is
+// offered, else the default one), opens it and shows the main window on it,
+// which uses the dialog for its own database commands and remembers through
+// options.settings. A named file that fails to open is
 // reported in a message box titled "Brennock II", and the dialog follows as
 // usual. Any other failure (cancel included) shows one message, "This
 // application has an error: " and the description, OK only, titled
-// "BrennockII", releases gDatabase and gives nullptr: the caller then ends the
+// "BrennockII", closes what it opened and gives nullptr: the caller then ends the
 // program without showing a window.
 std::unique_ptr<frmMain> Main(DatabaseFileDialog& dialog, const StartOptions& options);
 std::unique_ptr<frmMain> Main(DatabaseFileDialog& dialog,

@@ -62,8 +62,9 @@ QString SpreadsheetExport::suggestedPath() const
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
-    QString name = gDatabase ? QFileInfo(gDatabase->dbName()).completeBaseName() : QString();
-    if (name.isEmpty() || (gDatabase && gDatabase->dbName().contains(QStringLiteral("://"))))
+    const CDatabase* database = w.database();
+    QString name = database ? QFileInfo(database->dbName()).completeBaseName() : QString();
+    if (name.isEmpty() || (database && database->dbName().contains(QStringLiteral("://"))))
         name = QStringLiteral("jobs");
     return QDir(folder).filePath(name + QStringLiteral(".xlsx"));
 }
@@ -101,8 +102,9 @@ void SpreadsheetExport::mnuFileExportSpreadsheet_Click()
     QString failure;
     try {
         WalkTimeForExport walkTime;
+        JobStore store = w.jobStore(QStringLiteral("Export Jobs to Spreadsheet"));
         book = ExportJobsWorkbook(
-            OpenJobDatabase("Export Jobs to Spreadsheet"), path,
+            store, path,
             [&](const LeftOutRecord& r) { leftOut.push_back(r); },
             [&](int jobs) {
                 if (jobs % progressEvery != 0)

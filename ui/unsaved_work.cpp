@@ -5,9 +5,7 @@
 
 #include "database.h"
 #include "job_header_pane.h"
-#include "main_menu.h"
 #include "main_window.h"
-#include "message_sink.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -56,34 +54,10 @@ void UnsavedWork::MarkClean()
 void UnsavedWork::UpdateTitle()
 {
     QString database;
-    if (gDatabase && gDatabase->db()) {
-        database = JobDatabaseShortName(gDatabase->dbName());
-    }
+    if (const CDatabase* session = w.database(); session && session->db())
+        database = JobDatabaseShortName(session->dbName());
     const QString title = MainWindowTitle(database, m_header.txtInfo(JobHeaderPane::JobTitle));
     if (w.windowTitle() != title)
         w.setWindowTitle(title);
     w.setWindowModified(m_changed);
-}
-
-bool MainMenuCommands::SettleUnsavedWork()
-{
-    // A task in the entry row that is not in the job is unsaved work too.
-    if (!unsaved->HasChanges() && w.TaskNotInJob() == frmMain::EntryTask::None)
-        return true;
-    MsgAnswer answer = MsgAnswer::Cancel;
-    try {
-        answer = MsgBox(QStringLiteral("Save the changes to this job?"), MsgButtons::SaveDiscardCancel,
-                        MsgIcon::Exclamation, ProgramTitle());
-    } catch (...) {
-        // A question that cannot be asked stops the command: nothing is lost.
-        return false;
-    }
-    switch (answer) {
-    case MsgAnswer::Save:
-        return SaveWithEntryTask(true);
-    case MsgAnswer::Discard:
-        return true;
-    default:
-        return false;
-    }
 }

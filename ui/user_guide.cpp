@@ -1,9 +1,5 @@
 #include "user_guide.h"
 
-#include "main_menu.h"
-#include "main_window.h"
-#include "message_sink.h"
-#include "program_title.h"
 #include "screen_fit.h"
 
 #include <QCoreApplication>
@@ -88,6 +84,11 @@ QStringList UserGuideCandidates(const QString& programFolder)
         candidates << QDir(data).filePath(QStringLiteral("brennock/") + GuideFile);
     candidates.removeDuplicates();
     return candidates;
+}
+
+QString UserGuideFileName()
+{
+    return GuideFile;
 }
 
 QString UserGuidePath()
@@ -337,22 +338,4 @@ void UserGuideWindow::updateButtons()
 {
     backButton->setEnabled(!m_backward.isEmpty());
     forwardButton->setEnabled(!m_forward.isEmpty());
-}
-
-void MainMenuCommands::mnuHelpUserGuide_Click()
-{
-    if (!userGuide) {
-        const QString path = UserGuidePath();
-        if (path.isEmpty()) {
-            MsgBox(QStringLiteral("The user guide was not found. It is the file %1, installed with the "
-                                  "program; reinstalling the program puts it back.")
-                       .arg(GuideFile),
-                   MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
-            return;
-        }
-        userGuide = new UserGuideWindow(path, &w);
-    }
-    userGuide->show();
-    userGuide->raise();
-    userGuide->activateWindow();
 }

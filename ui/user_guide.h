@@ -19,6 +19,9 @@ class QUrl;
 QStringList UserGuideCandidates(const QString& programFolder);
 // The first candidate that exists; empty when none does.
 QString UserGuidePath();
+// The guide's file as it is installed beside the program, for a message
+// that says it was not found.
+QString UserGuideFileName();
 
 // The anchor of a heading as the README's own links name it: lower case,
 // letters, digits, spaces and hyphens kept, spaces turned into hyphens

@@ -4,6 +4,7 @@
 
 #include "band_look.h"
 #include "error.h"
+#include "job_commands.h"
 #include "main_menu.h"
 #include "message_sink.h"
 #include "number_box.h"
@@ -149,7 +150,7 @@ void frmMain::ClearTaskResults()
     m_calculatedNotAdded = false;
     for (QLabel* label : lblTask)
         label->clear();
-    resultsTask.reset();
+    m_resultsTask.reset();
     ClearTaskRisk();
     cmdTasks[AddTaskToJob]->setEnabled(false);
 }
@@ -293,6 +294,7 @@ bool frmMain::ReadTaskEntry()
                 f->setValue(read, txtTask[box]->text());
                 break;
             case TaskFieldKind::Boolean:
+            case TaskFieldKind::Unit:
                 break;
             }
         }
@@ -351,13 +353,13 @@ bool frmMain::ShowTaskResults()
         // Half a result row would mix this task with the one before.
         for (QLabel* label : lblTask)
             label->clear();
-        resultsTask.reset();
+        m_resultsTask.reset();
         ClearTaskRisk();
         return false;
     }
     for (int i = 0; i < 13; ++i)
         lblTask[i]->setText(CurrencyToText(values[i]));
-    resultsTask = task;
+    m_resultsTask = task;
     const RiskBand filiBand = RiskBand::forIndex(values[11], values[9]);
     const RiskBand stliBand = RiskBand::forIndex(values[12], values[10]);
     // The band and its guidance, and why an index from a zero limit is none.
@@ -476,8 +478,8 @@ void frmMain::ShowTaskInEntry()
         ShowCoupling(task.Coupling());
         chkDestControl->setCheckState(task.DestControl() ? Qt::Checked : Qt::Unchecked);
         // A task keeps its unit: shown, it brings its load constant along.
-        if (commands)
-            commands->FollowTaskUnit(task.LC());
+        if (m_commands)
+            m_commands->job->FollowTaskUnit(task.LC());
     } catch (const BrennockError&) {
     }
 }

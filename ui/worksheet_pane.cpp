@@ -53,6 +53,14 @@ void Describe(QWidget* widget, const QString& helpKey)
 
 }  // namespace
 
+std::vector<QLineEdit*> WorksheetPane::boxes() const
+{
+    std::vector<QLineEdit*> all;
+    for (const Box b : Boxes)
+        all.push_back(m_boxes[b]);
+    return all;
+}
+
 WorksheetPane::WorksheetPane(QWidget* jobArea, QWidget* buttons, QWidget* parent)
     : QWidget(parent)
 {
@@ -111,7 +119,7 @@ QWidget* WorksheetPane::buildTitleLine()
     Describe(name, QStringLiteral("TaskName"));
     name->setMinimumWidth(name->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 16);
     nameLabel->setBuddy(name);
-    txtTask[NameBox] = name;
+    m_boxes[NameBox] = name;
     row->addWidget(name, 3);
     row->addSpacing(16);
 
@@ -181,7 +189,7 @@ QWidget* WorksheetPane::buildEntryTable()
         box->installEventFilter(numeric);
         guard->install(box);
         Describe(box, QString::fromLatin1(BoxHelpKeys[index]));
-        txtTask[index] = box;
+        m_boxes[index] = box;
         grid->addWidget(box, 3, index < 8 ? index : index - 1);
     }
 
@@ -248,7 +256,7 @@ QWidget* WorksheetPane::buildResultTable()
     static const char* const headings[] = {"HMO", "VMO", "HMD", "VMD", "AMO", "AMD", "FM",
                                            "DM", "CM", "FIRWL", "STRWL", "FILI", "STLI"};
     auto* table = new RuledGrid(this);
-    m_results = table;
+    m_resultTable = table;
     QGridLayout* grid = table->grid();
     grid->setVerticalSpacing(4);
     grid->setHorizontalSpacing(6);
@@ -265,7 +273,7 @@ QWidget* WorksheetPane::buildResultTable()
         value->setAlignment(Qt::AlignCenter);
         value->setMinimumHeight(fontMetrics().height());
         value->setAccessibleName(QString::fromLatin1(headings[index]));
-        lblTask[index] = value;
+        m_results[index] = value;
         grid->addWidget(value, 1, index);
 
         // Its word is always shown whole: a long one takes a second line.
@@ -274,7 +282,7 @@ QWidget* WorksheetPane::buildResultTable()
         note->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         note->setFont(noteFont);
         note->setMinimumHeight(QFontMetrics(noteFont).height());
-        lblTaskNote[index] = note;
+        m_notes[index] = note;
         grid->addWidget(note, 2, index);
         // No stretch: the columns share the width by what their values
         // need, so a long index gets the room it takes where there is any.
@@ -290,17 +298,17 @@ void WorksheetPane::showResultBand(int index, std::optional<RiskBand> band, cons
 {
     if (index != FILIResult && index != STLIResult)
         return;
-    QLabel* value = lblTask[index];
-    QLabel* note = lblTaskNote[index];
+    QLabel* value = m_results[index];
+    QLabel* note = m_notes[index];
     if (!band) {
-        m_results->setColumnFill(index, 1, 2, QColor());
+        m_resultTable->setColumnFill(index, 1, 2, QColor());
         value->setPalette(QPalette());
         note->setPalette(QPalette());
         note->clear();
         note->setToolTip(QString());
         return;
     }
-    m_results->setColumnFill(index, 1, 2, ToQColor(band->background()));
+    m_resultTable->setColumnFill(index, 1, 2, ToQColor(band->background()));
     QPalette colours = value->palette();
     colours.setColor(QPalette::WindowText, ToQColor(band->text()));
     value->setPalette(colours);
@@ -316,14 +324,14 @@ void WorksheetPane::markLimiting(int index, bool limiting, const QString& tip)
 {
     if (index < 0 || index > 8)
         return;
-    QFont font = lblTask[index]->font();
+    QFont font = m_results[index]->font();
     font.setBold(limiting);
-    lblTask[index]->setFont(font);
-    QFont small = lblTaskNote[index]->font();
+    m_results[index]->setFont(font);
+    QFont small = m_notes[index]->font();
     small.setItalic(limiting);
-    lblTaskNote[index]->setFont(small);
-    lblTaskNote[index]->setText(limiting ? QStringLiteral("limiting") : QString());
-    lblTaskNote[index]->setToolTip(limiting && !tip.isEmpty()
+    m_notes[index]->setFont(small);
+    m_notes[index]->setText(limiting ? QStringLiteral("limiting") : QString());
+    m_notes[index]->setToolTip(limiting && !tip.isEmpty()
                                        ? QStringLiteral("<p>%1</p>").arg(tip.toHtmlEscaped())
                                        : QString());
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -25,7 +26,7 @@ class RuledGrid;
 class WorksheetPane : public QWidget {
 public:
     // The entry boxes by what they hold. The number is the box's place in
-    // txtTask and in its objectName (txtTask_3); there is no box 8.
+    // its objectName (txtTask_3); there is no box 8.
     enum Box : int {
         AvgWeightBox = 0,
         MaxWeightBox = 1,
@@ -39,8 +40,8 @@ public:
         DurationBox = 10,
         NameBox = 11,
     };
-    // The result labels by what they show, in lblTask and in their
-    // objectNames (lblTask_11) by the same number.
+    // The result labels by what they show, numbered as in their objectNames
+    // (lblTask_11).
     enum Result : int {
         HMOResult = 0,
         VMOResult,
@@ -58,17 +59,27 @@ public:
     };
     static bool isNumberBox(int index) { return index >= 0 && index <= 10 && index != 8; }
     static bool isBox(int index) { return isNumberBox(index) || index == NameBox; }
+    // Every box, in the order of their numbers, and every result.
+    static constexpr std::array<Box, 11> Boxes = {
+        AvgWeightBox, MaxWeightBox,   HorizOriginBox, VertOriginBox, HorizDestBox, VertDestBox,
+        AngleOriginBox, AngleDestBox, FrequencyBox,  DurationBox,   NameBox};
+    static constexpr int ResultCount = STLIResult + 1;
 
     WorksheetPane(QWidget* jobArea, QWidget* buttons, QWidget* parent = nullptr);
 
-    std::array<QLineEdit*, 12> txtTask{};  // txtTask[8] stays null
+    // The entry box (txtTask_3 ...) and the result label (lblTask_11 ...)
+    // of that name, and all of them in the order of their numbers.
+    QLineEdit* box(Box which) const { return m_boxes[which]; }
+    std::vector<QLineEdit*> boxes() const;
+    QLabel* result(Result which) const { return m_results[which]; }
+    const std::array<QLabel*, ResultCount>& results() const { return m_results; }
+    // The line under the results: "limiting" under the multipliers that hold
+    // the weight limit down, the band's word under FILI and STLI.
+    QLabel* resultNote(Result which) const { return m_notes[which]; }
+
     QComboBox* cboTask = nullptr;
     QCheckBox* chkDestControl = nullptr;
     QLabel* lblWeight = nullptr;
-    std::array<QLabel*, 13> lblTask{};
-    // The line under the results: "limiting" under the multipliers that hold
-    // the weight limit down, the band's word under FILI and STLI.
-    std::array<QLabel*, 13> lblTaskNote{};
     RiskGuidePane* guidePane = nullptr;
     QToolButton* cmdShowGuide = nullptr;
 
@@ -90,5 +101,8 @@ private:
     QWidget* buildResultTable();
     QWidget* buildResultTitle();
 
-    RuledGrid* m_results = nullptr;
+    std::array<QLineEdit*, 12> m_boxes{};  // by Box; there is no box 8
+    std::array<QLabel*, ResultCount> m_results{};
+    std::array<QLabel*, ResultCount> m_notes{};
+    RuledGrid* m_resultTable = nullptr;
 };

@@ -32,39 +32,32 @@ constexpr int GuideBoxes[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, -1};
 
 void frmMain::ConnectRiskViews()
 {
-    jobGridPane->bandedGrid->setBandFor(
+    m_jobGridPane->bandedGrid->setBandFor(
         [this](int row, int col) { return GridCellBand(m_work.grid(), m_work.job(), row, col); });
-    // A job of pounds and kilograms names each task's unit in the grid.
-    jobGridPane->bandedGrid->setUnitFor([this](int row) -> QString {
-        const QString name = m_work.grid().text(row, JobGrid::ColName);
-        const TaskCollection& tasks = m_work.job().Tasks();
-        if (name.isEmpty() || !tasks.contains(name))
-            return {};
-        bool pounds = false;
-        bool kilograms = false;
-        for (int position = 1; position <= tasks.count(); ++position)
-            (WeightUnitOf(*tasks.item(position)) == QLatin1String("kg") ? kilograms : pounds) = true;
-        return pounds && kilograms ? WeightUnitOf(*tasks.item(name)) : QString();
+    // A job whose tasks differ in their units names each task's in the grid.
+    m_jobGridPane->bandedGrid->setUnitFor([this](int row) -> QString {
+        return UnitsBesideTaskName(m_work.job().Tasks(),
+                                   m_work.grid().text(row, JobGrid::ColName));
     });
-    connect(this, &frmMain::jobTasksChanged, jobGridPane->bandedGrid, &BandedGridModel::refresh);
-    connect(worksheetPane->guidePane, &RiskGuidePane::useValue, this, &frmMain::UseGuideValue);
+    connect(this, &frmMain::jobTasksChanged, m_jobGridPane->bandedGrid, &BandedGridModel::refresh);
+    connect(m_worksheetPane->guidePane, &RiskGuidePane::useValue, this, &frmMain::UseGuideValue);
 }
 
 void frmMain::ShowTaskRisk(RiskBand filiBand, RiskBand stliBand)
 {
-    worksheetPane->clearResultMarks();
+    m_worksheetPane->clearResultMarks();
     const QString fili = lblTask[WorksheetPane::FILIResult]->text();
     const QString stli = lblTask[WorksheetPane::STLIResult]->text();
-    worksheetPane->showResultBand(WorksheetPane::FILIResult, filiBand,
+    m_worksheetPane->showResultBand(WorksheetPane::FILIResult, filiBand,
                                   BandSentence(QStringLiteral("FILI"), fili, filiBand));
-    worksheetPane->showResultBand(WorksheetPane::STLIResult, stliBand,
+    m_worksheetPane->showResultBand(WorksheetPane::STLIResult, stliBand,
                                   BandSentence(QStringLiteral("STLI"), stli, stliBand));
     const CTask& task = m_work.job().Task();
     try {
         const std::vector<MultiplierNote> notes = LimitingFactors(task);
         for (size_t i = 0; i < notes.size() && i < 9; ++i) {
             const int index = static_cast<int>(i);
-            worksheetPane->markLimiting(index, notes[i].limiting, notes[i].text);
+            m_worksheetPane->markLimiting(index, notes[i].limiting, notes[i].text);
             if (auto* label = dynamic_cast<WholeTextLabel*>(lblTask[index]))
                 label->setNote(label->text(), notes[i].text);
         }
@@ -72,21 +65,21 @@ void frmMain::ShowTaskRisk(RiskBand filiBand, RiskBand stliBand)
         // The results row itself was computed; only the marks are left out.
     }
     try {
-        worksheetPane->guidePane->showGuide(GuideFor(task), stliBand, filiBand);
+        m_worksheetPane->guidePane->showGuide(GuideFor(task), stliBand, filiBand);
     } catch (const BrennockError&) {
-        worksheetPane->guidePane->clearGuide();
+        m_worksheetPane->guidePane->clearGuide();
     }
-    RelayoutUpToWindow(worksheetPane->lblTaskNote[WorksheetPane::STLIResult]);
+    RelayoutUpToWindow(m_worksheetPane->resultNote(WorksheetPane::STLIResult));
 }
 
 void frmMain::ClearTaskRisk()
 {
-    worksheetPane->clearResultMarks();
+    m_worksheetPane->clearResultMarks();
     for (int index = 0; index < 9; ++index) {
         if (auto* label = dynamic_cast<WholeTextLabel*>(lblTask[index]))
             label->setNote(QString(), QString());
     }
-    worksheetPane->guidePane->clearGuide();
+    m_worksheetPane->guidePane->clearGuide();
 }
 
 QString frmMain::ShowCLIRisk()
@@ -95,8 +88,8 @@ QString frmMain::ShowCLIRisk()
     const QString said = CLISentence(lblCLI->text(), risk);
     // The tooltip keeps the reason on a line of its own.
     const QString tip = CLISentence(lblCLI->text(), risk, true);
-    jobGridPane->showCLIBand(risk.band, tip);
-    RelayoutUpToWindow(jobGridPane->lblCLIBand);
+    m_jobGridPane->showCLIBand(risk.band, tip);
+    RelayoutUpToWindow(m_jobGridPane->lblCLIBand);
     if (auto* cli = dynamic_cast<WholeTextLabel*>(lblCLI))
         cli->setNote(lblCLI->text(), tip);
     return said;
@@ -104,7 +97,7 @@ QString frmMain::ShowCLIRisk()
 
 void frmMain::ClearCLIRisk()
 {
-    jobGridPane->showCLIBand(std::nullopt);
+    m_jobGridPane->showCLIBand(std::nullopt);
 }
 
 void frmMain::UseGuideValue(const GuideLine& line)

@@ -154,4 +154,56 @@ TEST_F(LimitingFactorTest, ExplainsEachMultiplierInOneLine)
     }
 }
 
+// A task in centimetres is explained in centimetres, with the metric rules.
+TEST_F(LimitingFactorTest, ExplainsAMetricTaskInCentimetres)
+{
+    const struct {
+        Layout layout;
+        Multiplier m;
+        const char* text;
+    } cases[] = {
+        {{50, 75, 25, 75, 0, 0, "Good", "1", 1, false}, Multiplier::HMO,
+         "HM at origin 0.5: the load is 50 cm out; the rule gives 1 at 25 cm or closer"},
+        {{25, 75, 25, 75, 0, 0, "Good", "1", 1, false}, Multiplier::HMO,
+         "HM at origin 1: the load is 25 cm out, within 25 cm"},
+        {{64, 75, 25, 75, 0, 0, "Good", "1", 1, false}, Multiplier::HMO,
+         "HM at origin 0: the load is 64 cm out, beyond the 63 cm the equation covers; the rule "
+         "gives 1 at 25 cm or closer"},
+        {{25, 75, 25, 75, 0, 0, "Good", "1", 1, false}, Multiplier::VMO,
+         "VM at origin 1: the hands are at 75 cm, knuckle height"},
+        {{25, 25, 25, 75, 0, 0, "Good", "1", 1, false}, Multiplier::VMO,
+         "VM at origin 0.85: the hands are 25 cm high; the rule gives 1 at 75 cm, knuckle height"},
+        {{25, 75, 25, 176, 0, 0, "Good", "1", 1, true}, Multiplier::VMD,
+         "VM at destination 0: the hands are 176 cm high, above the 175 cm the equation covers; "
+         "the rule gives 1 at 75 cm, knuckle height"},
+        {{25, 75, 25, 100, 0, 0, "Good", "1", 1, false}, Multiplier::DM,
+         "DM 1: the load travels 25 cm up or down, 25 cm or less"},
+        {{25, 25, 25, 75, 0, 0, "Good", "1", 1, false}, Multiplier::DM,
+         "DM 0.91: the load travels 50 cm up or down; the rule gives 1 at 25 cm or less"},
+        {{25, 0, 25, 176, 0, 0, "Good", "1", 1, false}, Multiplier::DM,
+         "DM 0: the load travels 176 cm up or down, beyond the 175 cm the equation covers; the "
+         "rule gives 1 at 25 cm or less"},
+        {{25, 74, 25, 75, 0, 0, "Fair", "1", 1, false}, Multiplier::CM,
+         "CM 0.95: Fair coupling with the hands below 75 cm at the origin; the rule gives 1 with "
+         "Good coupling, or Fair at 75 cm or higher. CM is the smaller of CMO 0.95 and CMD 1; the "
+         "limit at the origin uses CMO, the limit at the destination CMD"},
+        {{25, 75, 25, 100, 0, 0, "Fair", "1", 1, false}, Multiplier::CM,
+         "CM 1: Fair coupling with the hands at 75 cm or higher. CM is the smaller of CMO 1 and "
+         "CMD 1; the limit at the origin uses CMO, the limit at the destination CMD"},
+        {{25, 75, 25, 75, 0, 0, "Good", "3", 8, false}, Multiplier::FM,
+         "FM 0.55: 3 lifts/min for 8 h with the hands starting at 75 cm or higher; fewer lifts or "
+         "a shorter work period raise it"},
+        {{25, 74, 25, 75, 0, 0, "Good", "9", 8, false}, Multiplier::FM,
+         "FM 0: 9 lifts/min for 8 h with the hands starting below 75 cm is beyond what the "
+         "table allows; fewer lifts or a shorter work period raise it"},
+    };
+    for (const auto& c : cases) {
+        CTask t = make(c.layout);
+        t.setLC(23);
+        t.setLengthUnit(LengthUnit::Centimetres);
+        const std::vector<MultiplierNote> notes = LimitingFactors(t);
+        EXPECT_EQ(notes[static_cast<std::size_t>(c.m)].text, QString::fromUtf8(c.text));
+    }
+}
+
 }  // namespace

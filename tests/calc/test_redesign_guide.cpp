@@ -1,5 +1,6 @@
 #include "calc_test_support.h"
 #include "error.h"
+#include "guide_test_support.h"
 #include "message_sink.h"
 #include "number_text.h"
 #include "practical_step.h"
@@ -42,6 +43,7 @@ struct TaskCase {
     const char* coupling;
     bool dest;
     std::vector<Expect> expect;
+    LengthUnit unit = LengthUnit::Inches;
 };
 
 void PrintTo(const TaskCase& c, std::ostream* os)
@@ -66,6 +68,7 @@ CTask make(const TaskCase& s)
     t.setDuration(s.dur);
     t.setCoupling(QString::fromLatin1(s.coupling));
     t.setDestControl(s.dest);
+    t.setLengthUnit(s.unit);
     return t;
 }
 
@@ -151,6 +154,31 @@ const TaskCase Cases[] = {
      {{F::AvgWgt, S::Reached, "30"}}},
     {"two factors beyond the range", 51, 20, 30, 30, 30, 10, 30, 150, 0, "1", 1, "Good", false,
      {{F::HorizonOrigin, S::NotReachable, "10"}, {F::AngleOrigin, S::NotReachable, "0"}}},
+    // In centimetres, by the metric rules, in whole centimetres.
+    // H 70 cm is beyond the 63 cm the equation covers (HM 0). The FILI
+    // needs 23 x 25/H >= 10: H 57 gives HM 0.4386, FIRWL 10.0878, FILI
+    // 0.9913; H 58 gives HM 0.431, FILI 1.0088.
+    {"far reach in centimetres", 23, 8, 10, 70, 75, 25, 75, 0, 0, "1", 1, "Good", false,
+     {{F::HorizonOrigin, S::Reached, "57"}, {F::VertOrigin, S::NotReachable, "75"}},
+     LengthUnit::Centimetres},
+    // From 20 cm up to the destination at 75 cm: VM 0.835, D 55 cm. At V 44:
+    // VM 0.907, D 31 gives DM 0.9652, FIRWL 20.861 x 0.9652 = 20.1351, FILI
+    // 0.9933; at V 43: VM 0.904, DM 0.9606 (9606.25, to even), FIRWL
+    // 19.9728, FILI 1.0014.
+    {"low origin in centimetres", 23, 18, 20, 25, 20, 25, 75, 0, 0, "1", 1, "Good", false,
+     {{F::VertOrigin, S::Reached, "44"}, {F::HorizonOrigin, S::NotReachable, "25"}},
+     LengthUnit::Centimetres},
+    // 13 lifts/min for an hour: FM 0 below 75 cm, 0.34 from 75 cm up, so
+    // the origin goes up to 75 cm.
+    {"fast lifts from low down in centimetres", 23, 5, 10, 25, 60, 25, 75, 0, 0, "13", 1, "Good",
+     false, {{F::VertOrigin, S::Reached, "75"}, {F::Frequency, S::Reached, "12"}},
+     LengthUnit::Centimetres},
+    // Under control the destination at 170 cm sets the limit (VMD 0.715, D 95
+    // cm). The origin raised to 141 cm: D 29 gives DM 0.9752, the destination
+    // limit 23 x 0.715 x 0.9752 = 16.0372, the FILI 16 / 16.0372 = 0.9977.
+    {"high destination in centimetres", 23, 14, 16, 25, 75, 25, 170, 0, 0, "1", 1, "Fair", true,
+     {{F::VertOrigin, S::Reached, "141"}, {F::VertDest, S::Reached, "145"}},
+     LengthUnit::Centimetres},
 };
 
 CTask named(const char* what)
@@ -163,23 +191,9 @@ CTask named(const char* what)
     return {};
 }
 
-// The worksheet's reading of an entry box: the leading number, then the
-// member's type.
 void enter(CTask& t, GuideFactor f, const QString& text)
 {
-    const double x = LeadingNumber(text);
-    switch (f) {
-    case F::AvgWgt: t.setAvgWgt(DoubleToSingle(x)); break;
-    case F::MaxWgt: t.setMaxWgt(DoubleToSingle(x)); break;
-    case F::HorizonOrigin: t.setHorizonOrigin(DoubleToInteger(x)); break;
-    case F::VertOrigin: t.setVertOrigin(DoubleToInteger(x)); break;
-    case F::HorizonDest: t.setHorizonDest(DoubleToInteger(x)); break;
-    case F::VertDest: t.setVertDest(DoubleToInteger(x)); break;
-    case F::AngleOrigin: t.setAngleOrigin(DoubleToInteger(x)); break;
-    case F::AngleDest: t.setAngleDest(DoubleToInteger(x)); break;
-    case F::Frequency: t.setFrequency(Currency::fromDouble(x)); break;
-    case F::Coupling: t.setCoupling(text); break;
-    }
+    EnterAsWorksheet(t, f, text);
 }
 
 bool isWeight(GuideFactor f)
@@ -241,7 +255,7 @@ QString stepBack(const GuideLine& line)
 }
 
 // Every value worth trying for a factor, as the worksheet would hold it.
-QStringList everyValue(GuideFactor f)
+QStringList everyValue(GuideFactor f, LengthUnit unit = LengthUnit::Inches)
 {
     QStringList values;
     if (f == F::Coupling)
@@ -254,7 +268,9 @@ QStringList everyValue(GuideFactor f)
     }
     if (isWeight(f))
         return {"0.0001", "0.5", "1", "5"};
-    const int top = f == F::AngleOrigin || f == F::AngleDest ? 140 : 75;
+    const int top = f == F::AngleOrigin || f == F::AngleDest ? 140
+                    : unit == LengthUnit::Centimetres       ? 180
+                                                            : 75;
     for (int v = 0; v <= top; ++v)
         values << QString::number(v);
     return values;
@@ -291,7 +307,8 @@ TEST_P(GuideCaseTest, EveryLineKeepsItsPromise)
 
         if (line.factor != F::Coupling && !line.needed.isEmpty() && line.needed != line.now) {
             const Currency v = Currency::fromText(line.needed);
-            EXPECT_EQ(RoundTowardSafeSide(line.factor, v), v) << "off its practical step";
+            EXPECT_EQ(RoundTowardSafeSide(line.factor, v, task.lengthUnit()), v)
+                << "off its practical step";
         }
         if (!line.neededAverage.isEmpty()) {
             EXPECT_EQ(line.factor, F::MaxWgt);
@@ -329,7 +346,7 @@ TEST_P(GuideCaseTest, EveryLineKeepsItsPromise)
                 // Nothing nearer the present value is enough.
                 const int now = line.now.toInt();
                 const int distance = std::abs(line.needed.toInt() - now);
-                for (const QString& v : everyValue(line.factor)) {
+                for (const QString& v : everyValue(line.factor, task.lengthUnit())) {
                     if (std::abs(v.toInt() - now) < distance) {
                         EXPECT_FALSE(enough(line, with(task, line.factor, v))) << v.toStdString();
                     }
@@ -363,7 +380,7 @@ TEST_P(GuideCaseTest, EveryLineKeepsItsPromise)
                 }
                 break;
             }
-            for (const QString& v : everyValue(line.factor)) {
+            for (const QString& v : everyValue(line.factor, task.lengthUnit())) {
                 EXPECT_FALSE(enough(line, with(task, line.factor, v))) << v.toStdString();
             }
             break;
@@ -441,6 +458,41 @@ TEST_F(GuideTest, AZeroLimitIndexIsNeverQuoted)
     EXPECT_EQ(v.sentence, "Even at V = 30 in at the origin (as now) the STLI and the FILI stay "
                           "outside the equation's range.");
     EXPECT_FALSE(guide.lines[static_cast<int>(F::HorizonOrigin)].stliOutside);
+}
+
+// A task in centimetres is told in centimetres, with the metric rules' values.
+TEST_F(GuideTest, MetricSentencesNameCentimetres)
+{
+    const RedesignGuide far = GuideFor(named("far reach in centimetres"));
+    const GuideLine& h = far.lines[static_cast<int>(F::HorizonOrigin)];
+    EXPECT_EQ(h.unit, "cm");
+    EXPECT_EQ(h.sentence, "Bring the load to 57 cm out at the origin (now 70 cm): the STLI becomes "
+                          "0.8437 and the FILI 0.9913.");
+    EXPECT_EQ(far.lines[static_cast<int>(F::VertOrigin)].sentence,
+              "Even at V = 75 cm at the origin (as now) the STLI and the FILI stay outside the "
+              "equation's range.");
+    EXPECT_EQ(far.lines[static_cast<int>(F::AvgWgt)].unit, "kg");
+}
+
+// Heights go toward knuckle height: 30 in, or 75 cm for a task in centimetres.
+TEST(PracticalStep, HeightsInCentimetresRoundTowardSeventyFive)
+{
+    const struct {
+        GuideFactor factor;
+        const char* value;
+        const char* inches;
+        const char* centimetres;
+    } cases[] = {
+        {F::VertOrigin, "31.5", "31", "32"},   {F::VertDest, "74.5", "74", "75"},
+        {F::VertOrigin, "75.5", "75", "75"},   {F::VertDest, "100.7", "100", "100"},
+        {F::VertOrigin, "29.5", "30", "30"},   {F::HorizonOrigin, "30.9", "30", "30"},
+    };
+    for (const auto& c : cases) {
+        const Currency v = Currency::fromText(QString::fromLatin1(c.value));
+        EXPECT_EQ(RoundTowardSafeSide(c.factor, v, LengthUnit::Inches).toText(), c.inches) << c.value;
+        EXPECT_EQ(RoundTowardSafeSide(c.factor, v, LengthUnit::Centimetres).toText(), c.centimetres)
+            << c.value;
+    }
 }
 
 TEST(PracticalStep, RoundsTowardTheSafeSide)

@@ -21,6 +21,8 @@ TaskFieldValue distinctValue(const TaskField& f, int row)
         return Currency::fromDouble(300.25 + row);
     case TaskFieldKind::Boolean:
         return true;
+    case TaskFieldKind::Unit:
+        return LengthUnit::Centimetres;
     }
     return {};
 }
@@ -71,4 +73,32 @@ TEST(TaskFields, TheStoredOrderIsTheFieldMapOfTheJobDatabase)
               (QStringList{"Taskname", "LC", "MaxWgt", "AvgWgt", "HorizOrigin", "HorizDest",
                            "VertOrigin", "VertDest", "AngleOrigin", "AngleDest", "Freq",
                            "Duration", "Coupling", "DestControl"}));
+}
+
+// The length unit is a task variable with no stored field: the walks of the
+// stored fields leave it out (a stored task reads and writes as before it
+// existed), and a task file may leave its column out.
+TEST(TaskFields, TheLengthUnitIsATaskVariableWithoutAStoredField)
+{
+    const TaskField& unit = TaskFieldOf(TaskFieldId::LengthUnit);
+    EXPECT_STREQ(unit.csvColumn, "LengthUnit");
+    EXPECT_FALSE(unit.isStored());
+    EXPECT_EQ(unit.parameter, nullptr);
+    EXPECT_TRUE(unit.optionalColumn);
+    EXPECT_EQ(TaskFieldText(unit.value(CTask()), nullptr), "in");
+    CTask t;
+    unit.setValue(t, LengthUnit::Centimetres);
+    EXPECT_EQ(t.lengthUnit(), LengthUnit::Centimetres);
+    EXPECT_EQ(TaskFieldText(unit.value(t), nullptr), "cm");
+
+    int stored = 0;
+    for (const TaskField& f : TaskFields()) {
+        stored += f.isStored() ? 1 : 0;
+        EXPECT_EQ(f.optionalColumn, f.id == TaskFieldId::LengthUnit) << f.csvColumn;
+    }
+    EXPECT_EQ(stored, StoredTaskFieldCount);
+    EXPECT_EQ(int(TaskFieldsInStoredOrder().size()), StoredTaskFieldCount);
+    for (const TaskField* f : TaskFieldsInStoredOrder())
+        EXPECT_NE(f->id, TaskFieldId::LengthUnit);
+    EXPECT_FALSE(TaskCsvColumnNames().contains("LengthUnit"));
 }

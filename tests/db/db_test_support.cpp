@@ -114,13 +114,13 @@ void JobDbTest::SetUp()
     ASSERT_TRUE(dir.isValid());
     path = file(QStringLiteral("jobs.bjd"));
     CreateJobDatabase(path);
-    gDatabase = std::make_unique<CDatabase>();
-    gDatabase->setdbName(path);
+    database = std::make_unique<CDatabase>();
+    database->setdbName(path);
 }
 
 void JobDbTest::TearDown()
 {
-    gDatabase.reset();
+    database.reset();
 }
 
 void JobDbTest::replaceQuery(const QString& name, const QString& sql)
@@ -136,6 +136,32 @@ void JobDbTest::replaceQuery(const QString& name, const QString& sql)
     EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
     sqlite3_finalize(stmt);
     EXPECT_EQ(sqlite3_changes(raw.handle()), 1) << name.toStdString();
+}
+
+namespace {
+
+// Puts a file back as it was (contents read by fileBytes).
+void setFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+}  // namespace
+
+QByteArray JobDbTest::closedFileBytes()
+{
+    database.reset();
+    return fileBytes(path);
+}
+
+void JobDbTest::reopenChanged(const QByteArray& bytes, const QString& sql)
+{
+    database.reset();
+    setFileBytes(path, bytes);
+    RawDb(path).exec(sql);
+    database = OpenSession(path);
 }
 
 void JobDbTest::withoutJobTree()

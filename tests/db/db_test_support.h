@@ -4,6 +4,8 @@
 #include "error.h"
 #include "job.h"
 #include "job_database.h"
+#include "job_store.h"
+#include "test_session.h"
 #include "sqlite_engine.h"
 #include "job_targets.h"
 
@@ -81,19 +83,28 @@ sqlite3* fileHandle(const std::shared_ptr<Connection>& connection);
 // (and so holds a read of the file open).
 bool anyStatementBusy(sqlite3* db);
 
-// A fresh job database in a temporary folder, opened as gDatabase.
+// A fresh job database in a temporary folder, with a session open on it.
 class JobDbTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
     QString file(const QString& name) const { return dir.filePath(name); }
+    // The jobs of the session's database.
+    JobStore store() const { return StoreOf(database); }
     void replaceQuery(const QString& name, const QString& sql);
     // Takes qryGetJobTree out of the catalogue, as in a file made before it
     // was added: RetrieveJobs then runs the ten queries one by one.
     void withoutJobTree();
+    // The file as it stands, closed first so that nothing of it is only in
+    // its log.
+    QByteArray closedFileBytes();
+    // Puts the file back as `bytes`, changes it by `sql` as another program
+    // would, and opens the session on it again.
+    void reopenChanged(const QByteArray& bytes, const QString& sql);
 
     QTemporaryDir dir;
     QString path;
+    std::unique_ptr<CDatabase> database;
 };
 
 // A task with every variable set to something other than its default.

@@ -4,6 +4,8 @@
 // must pass alike: each test program instantiates the suite with the engines
 // it can reach.
 
+#include "database.h"
+#include "job_store.h"
 #include "stored_query.h"
 
 #include <QString>
@@ -40,14 +42,16 @@ protected:
     std::shared_ptr<Connection> db;
 };
 
-// The job operations on a fresh job database of the engine, opened as
-// gDatabase.
+// The job operations on a fresh job database of the engine, with a session
+// open on it.
 class JobsOnEngine : public ::testing::TestWithParam<ContractEngine> {
 protected:
     void SetUp() override;
     void TearDown() override;
+    JobStore store() const { return JobStore(database->db(), QStringLiteral("test")); }
 
     QString name;
+    std::unique_ptr<CDatabase> database;
 };
 
 // The engines, for test programs that instantiate the suites.

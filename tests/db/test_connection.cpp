@@ -48,6 +48,7 @@ void expectOpenFailure(CDatabase& database, const QString& path)
 // leaves db() empty and creates nothing.
 TEST(CDatabaseOpen, BadFilesFailWithTheOpeningError)
 {
+    std::unique_ptr<CDatabase> session;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString good = dir.filePath(QStringLiteral("good.bjd"));
@@ -70,13 +71,13 @@ TEST(CDatabaseOpen, BadFilesFailWithTheOpeningError)
     // A sound first page, but the page of the task records overwritten.
     const QString damaged = dir.filePath(QStringLiteral("damaged.bjd"));
     {
-        gDatabase = std::make_unique<CDatabase>();
-        gDatabase->setdbName(good);
+        session = std::make_unique<CDatabase>();
+        session->setdbName(good);
         CJob job;
         job.setJobTitle(QStringLiteral("J"));
         addTask(job, *sampleTask(QStringLiteral("A")));
-        job.SaveJob(Currency());
-        gDatabase.reset();
+        StoreOf(session).SaveJob(job, Currency());
+        session.reset();
         whole = fileBytes(good);
         const int root = RawDb(good).scalar(
             QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'Tasks'")).toInt();
@@ -133,11 +134,12 @@ TEST(CDatabaseOpen, DestroyingAnUnopenedDatabaseDoesNothing)
 
 TEST(CDatabaseOpen, OperationsWithoutAnOpenDatabaseFailClearly)
 {
-    gDatabase.reset();
+    std::unique_ptr<CDatabase> session;
+    session.reset();
     CJob job;
     RecordingTreeTarget tree;
-    expectFailure([&] { job.SaveJob(Currency()); }, QStringLiteral("No job database is open."));
-    expectFailure([&] { job.RetrieveJobs(tree); }, QStringLiteral("No job database is open."));
+    expectFailure([&] { StoreOf(session).SaveJob(job, Currency()); }, QStringLiteral("No job database is open."));
+    expectFailure([&] { StoreOf(session).RetrieveJobs(job, tree); }, QStringLiteral("No job database is open."));
 }
 
 // Another program in the middle of writing to the file: a save waits for the
@@ -148,25 +150,25 @@ TEST_F(JobDbTest, ASaveWhileAnotherProgramWritesFailsAfterTheBusyTimeout)
     CJob job;
     job.setJobTitle(QStringLiteral("Locked out"));
     addTask(job, *sampleTask(QStringLiteral("A")));
-    job.SaveJob(Currency::fromCount(12000));
+    store().SaveJob(job, Currency::fromCount(12000));
     RawDb other(path);
     const QString before = other.dump();
 
     other.exec(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO Jobs (JobTitle) VALUES ('other');"));
     QElapsedTimer timer;
     timer.start();
-    const BrennockError e = expectFailure([&] { job.SaveJob(Currency::fromCount(12000)); },
+    const BrennockError e = expectFailure([&] { store().SaveJob(job, Currency::fromCount(12000)); },
                                           QStringLiteral("in use by another program"));
     EXPECT_GE(timer.elapsed(), Connection::BusyTimeoutMs - 100);
     EXPECT_TRUE(e.description().startsWith(QStringLiteral("The job was not saved")));
     RecordingTreeTarget tree;
-    job.RetrieveJobs(tree);
+    store().RetrieveJobs(job, tree);
     EXPECT_EQ(tree.nodes.size(), 3u);
     other.exec(QStringLiteral("ROLLBACK"));
     EXPECT_EQ(other.dump(), before);
 
-    job.SaveJob(Currency::fromCount(12000));
-    job.RetrieveJobs(tree);
+    store().SaveJob(job, Currency::fromCount(12000));
+    store().RetrieveJobs(job, tree);
     EXPECT_EQ(tree.nodes.size(), 5u);
 }
 
@@ -203,9 +205,9 @@ TEST_F(JobDbTest, TheJournalModeOfAFileIsLeftAsItIs)
     CJob job;
     job.setJobTitle(QStringLiteral("Kept"));
     addTask(job, *sampleTask(QStringLiteral("A")));
-    job.SaveJob(Currency());
+    store().SaveJob(job, Currency());
     EXPECT_EQ(RawDb(path).scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
-    gDatabase.reset();
+    database.reset();
     for (const char* side : {"-wal", "-shm", "-journal"})
         EXPECT_FALSE(QFileInfo::exists(path + QLatin1String(side))) << side;
     const QString copy = file(QStringLiteral("copy.bjd"));
@@ -214,11 +216,11 @@ TEST_F(JobDbTest, TheJournalModeOfAFileIsLeftAsItIs)
 
     // A file with a rollback journal (made by an earlier version) keeps it.
     RawDb(path).exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
-    gDatabase = std::make_unique<CDatabase>();
-    gDatabase->setdbName(path);
-    job.SaveJob(Currency());
+    database = std::make_unique<CDatabase>();
+    database->setdbName(path);
+    store().SaveJob(job, Currency());
     EXPECT_EQ(RawDb(path).scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
-    gDatabase.reset();
+    database.reset();
     EXPECT_EQ(RawDb(path).scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
     EXPECT_EQ(RawDb(path).count(QStringLiteral("SELECT count(*) FROM JobTasks")), 2);
     for (const char* side : {"-wal", "-shm", "-journal"})
@@ -230,17 +232,18 @@ TEST_F(JobDbTest, TheJournalModeOfAFileIsLeftAsItIs)
 // save runs in a child process that has given up root for an ordinary user.
 TEST(ReadOnlyFile, SavingFailsClearlyAndLeavesTheFileUnchanged)
 {
+    std::unique_ptr<CDatabase> session;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("shared.bjd"));
     CreateJobDatabase(path);
     {
-        gDatabase = std::make_unique<CDatabase>();
-        gDatabase->setdbName(path);
+        session = std::make_unique<CDatabase>();
+        session->setdbName(path);
         CJob job;
         job.setJobTitle(QStringLiteral("Stored before"));
-        job.SaveJob(Currency::fromCount(10000));
-        gDatabase.reset();
+        StoreOf(session).SaveJob(job, Currency::fromCount(10000));
+        session.reset();
     }
     ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0444), 0);
@@ -257,16 +260,16 @@ TEST(ReadOnlyFile, SavingFailsClearlyAndLeavesTheFileUnchanged)
             _exit(10);
         QByteArray report;
         try {
-            gDatabase = std::make_unique<CDatabase>();
-            gDatabase->setdbName(path);
+            session = std::make_unique<CDatabase>();
+            session->setdbName(path);
             CJob job;
             RecordingTreeTarget tree;
-            job.RetrieveJobs(tree);  // reading still works
+            StoreOf(session).RetrieveJobs(job, tree);  // reading still works
             if (tree.nodes.size() != 2)
                 code = 11;
             job.setJobTitle(QStringLiteral("Not to be stored"));
             addTask(job, *sampleTask(QStringLiteral("A")));
-            job.SaveJob(Currency::fromCount(10000));
+            StoreOf(session).SaveJob(job, Currency::fromCount(10000));
             code = 12;  // the save must not succeed
         } catch (const BrennockError& e) {
             report = e.description().toUtf8();
@@ -312,7 +315,7 @@ protected:
         RawDb raw(path);
         raw.exec(QStringLiteral("DELETE FROM Vals; INSERT INTO Vals VALUES (1, %1, %2, %3)")
                      .arg(plain, cur, d));
-        QueryDef qd = gDatabase->db()->QueryDefs(QStringLiteral("qryVal"));
+        QueryDef qd = database->db()->QueryDefs(QStringLiteral("qryVal"));
         qd.setInt32(QStringLiteral("ID"), 1);
         return qd.OpenRecordset();
     }
@@ -320,7 +323,7 @@ protected:
 
 TEST_F(QueryLayerTest, FailuresNameTheQueryParameterOrField)
 {
-    Connection& db = *gDatabase->db();
+    Connection& db = *database->db();
     expectFailure([&] { db.QueryDefs(QStringLiteral("qryNoSuch")); },
                   QStringLiteral("The job database has no stored query qryNoSuch."));
 
@@ -428,9 +431,9 @@ TEST_F(QueryLayerTest, ValuesThatCannotBeConvertedFailNamingTheField)
 TEST_F(QueryLayerTest, ADetachedRecordSetKeepsItsRowAndHoldsNoLock)
 {
     RecordSet rs = row(QStringLiteral("'kept'"));
-    EXPECT_TRUE(anyStatementBusy(fileHandle(gDatabase->db())));
+    EXPECT_TRUE(anyStatementBusy(fileHandle(database->db())));
     rs.Detach();
-    EXPECT_FALSE(anyStatementBusy(fileHandle(gDatabase->db())));
+    EXPECT_FALSE(anyStatementBusy(fileHandle(database->db())));
     EXPECT_EQ(rs.asText(QStringLiteral("Plain")), QStringLiteral("kept"));
     rs.MoveNext();
     EXPECT_TRUE(rs.Eof());
@@ -464,13 +467,13 @@ TEST_F(JobDbTest, AStoredQueryCannotAttachOrWriteAnotherFile)
     };
     CJob saved;
     saved.setJobTitle(QStringLiteral("Keep me"));
-    saved.SaveJob(Currency());
+    store().SaveJob(saved, Currency());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql.toStdString());
         replaceQuery(QStringLiteral("qryGetJobs"), c.sql);
         CJob job;
         RecordingTreeTarget tree;
-        const BrennockError e = expectFailure([&] { job.RetrieveJobs(tree); }, c.part);
+        const BrennockError e = expectFailure([&] { store().RetrieveJobs(job, tree); }, c.part);
         EXPECT_TRUE(e.description().contains(QStringLiteral("qryGetJobs")));
     }
     // Run as an action query, the copy is still refused: no file may be attached.
@@ -479,7 +482,7 @@ TEST_F(JobDbTest, AStoredQueryCannotAttachOrWriteAnotherFile)
         raw.exec(QStringLiteral("INSERT INTO StoredQueries VALUES ('qryCopy', 'VACUUM INTO ''%1''')")
                      .arg(copy));
     }
-    expectFailure([&] { gDatabase->db()->QueryDefs(QStringLiteral("qryCopy")).Execute(); },
+    expectFailure([&] { database->db()->QueryDefs(QStringLiteral("qryCopy")).Execute(); },
                   QStringLiteral("The stored query qryCopy failed."));
     EXPECT_FALSE(QFileInfo::exists(evil));
     EXPECT_FALSE(QFileInfo::exists(copy));
@@ -496,27 +499,27 @@ TEST_F(JobDbTest, AChangedQueryDefinitionTakesEffectAtTheNextRun)
     withoutJobTree();
     CJob job;
     job.setJobTitle(QStringLiteral("Packing"));
-    job.SaveJob(Currency());
+    store().SaveJob(job, Currency());
     RecordingTreeTarget tree;
-    job.RetrieveJobs(tree);
+    store().RetrieveJobs(job, tree);
     ASSERT_EQ(tree.nodes.size(), 2u);
     EXPECT_TRUE(tree.nodes[1].text.startsWith(QStringLiteral("Packing    CLI")));
 
     replaceQuery(QStringLiteral("qryGetJobs"),
                  QStringLiteral("SELECT 'Other ' || JobTitle AS JobTitle, CLI, AnalysisDate, ID "
                                 "FROM Jobs"));
-    job.RetrieveJobs(tree);
+    store().RetrieveJobs(job, tree);
     EXPECT_TRUE(tree.nodes[1].text.startsWith(QStringLiteral("Other Packing    CLI")));
 
-    sqlite3* own = fileHandle(gDatabase->db());
+    sqlite3* own = fileHandle(database->db());
     SqliteConnection::TrustedScope trusted(
-        *std::static_pointer_cast<SqliteConnection>(gDatabase->db()));
+        *std::static_pointer_cast<SqliteConnection>(database->db()));
     ASSERT_EQ(sqlite3_exec(own,
                            "UPDATE StoredQueries SET Sql = 'SELECT ''Own '' || JobTitle AS "
                            "JobTitle, CLI, AnalysisDate, ID FROM Jobs' WHERE Name = 'qryGetJobs'",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
-    job.RetrieveJobs(tree);
+    store().RetrieveJobs(job, tree);
     EXPECT_TRUE(tree.nodes[1].text.startsWith(QStringLiteral("Own Packing    CLI")));
 }
 

@@ -148,15 +148,15 @@ TEST_F(JobDbTest, ReadingWritesNothing)
     CJob job;
     job.setJobTitle(QStringLiteral("Stored"));
     addTask(job, *sampleTask(QStringLiteral("A")));
-    job.SaveJob(Currency());
-    gDatabase.reset();
+    store().SaveJob(job, Currency());
+    database.reset();
     const auto before = folderContents(dir.path());
-    gDatabase = std::make_unique<CDatabase>();
-    gDatabase->setdbName(path);
+    database = std::make_unique<CDatabase>();
+    database->setdbName(path);
     RecordingTreeTarget tree;
-    job.RetrieveJobs(tree);
-    EXPECT_EQ(gDatabase->OpenWarnings(), QStringList());
-    gDatabase.reset();
+    store().RetrieveJobs(job, tree);
+    EXPECT_EQ(database->OpenWarnings(), QStringList());
+    database.reset();
     EXPECT_TRUE(CheckJobDatabase(path).isEmpty());
     EXPECT_EQ(folderContents(dir.path()), before);
 }
@@ -166,24 +166,24 @@ TEST_F(JobDbTest, AFileOfANewerVersionOpensReadOnly)
 {
     CJob job;
     job.setJobTitle(QStringLiteral("From the future"));
-    job.SaveJob(Currency());
-    gDatabase.reset();
+    store().SaveJob(job, Currency());
+    database.reset();
     RawDb(path).exec(QStringLiteral("PRAGMA user_version = 2"));
     const QByteArray before = fileBytes(path);
 
-    gDatabase = std::make_unique<CDatabase>();
-    gDatabase->setdbName(path);
-    ASSERT_EQ(gDatabase->OpenWarnings().size(), 1);
-    EXPECT_TRUE(gDatabase->OpenWarnings().first().contains(
+    database = std::make_unique<CDatabase>();
+    database->setdbName(path);
+    ASSERT_EQ(database->OpenWarnings().size(), 1);
+    EXPECT_TRUE(database->OpenWarnings().first().contains(
         QStringLiteral("newer version of Brennock II (file version 2; this version knows version 1)")));
-    EXPECT_TRUE(gDatabase->db()->isReadOnly());
+    EXPECT_TRUE(database->db()->isReadOnly());
     RecordingTreeTarget tree;
-    job.RetrieveJobs(tree);
+    store().RetrieveJobs(job, tree);
     EXPECT_EQ(tree.nodes.size(), 2u);
-    const BrennockError e = expectFailure([&] { job.SaveJob(Currency()); },
+    const BrennockError e = expectFailure([&] { store().SaveJob(job, Currency()); },
                                           QStringLiteral("open for reading only"));
     EXPECT_TRUE(e.description().startsWith(QStringLiteral("The job was not saved")));
-    gDatabase.reset();
+    database.reset();
     EXPECT_EQ(fileBytes(path), before);
 }
 
@@ -199,7 +199,7 @@ TEST_F(JobDbTest, AQueryThatNeverEndsIsStoppedNamingItself)
     CJob saved;
     saved.setJobTitle(QStringLiteral("J"));
     addTask(saved, *sampleTask(QStringLiteral("A")));
-    saved.SaveJob(Currency());
+    store().SaveJob(saved, Currency());
     const struct {
         const char* what;
         QString query;
@@ -217,12 +217,12 @@ TEST_F(JobDbTest, AQueryThatNeverEndsIsStoppedNamingItself)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         replaceQuery(c.query, c.sql);
-        gDatabase->db()->setQueryTimeLimit(300);
+        database->db()->setQueryTimeLimit(300);
         CJob job;
         RecordingTreeTarget tree;
         QElapsedTimer timer;
         timer.start();
-        expectFailure([&] { job.RetrieveJobs(tree); },
+        expectFailure([&] { store().RetrieveJobs(job, tree); },
                       QStringLiteral("The stored query %1 ran for more than 0.3 seconds and was "
                                      "stopped")
                           .arg(c.query));
@@ -230,7 +230,7 @@ TEST_F(JobDbTest, AQueryThatNeverEndsIsStoppedNamingItself)
             EXPECT_LT(timer.elapsed(), 3000);
         // The connection is sound afterwards.
         replaceQuery(c.query, JobDatabaseCatalogue()[c.query == QLatin1String("qryGetJobs") ? 5 : 6].sql);
-        job.RetrieveJobs(tree);
+        store().RetrieveJobs(job, tree);
         EXPECT_EQ(tree.nodes.size(), 3u);
     }
 }
@@ -250,11 +250,11 @@ TEST_F(JobDbTest, AReaderSlowBetweenRecordsStopsTheWalkOnlyWhereThatTimeCounts)
         CJob job;
         job.setJobTitle(QString::fromLatin1(title));
         addTask(job, *sampleTask(QStringLiteral("A")));
-        job.SaveJob(Currency());
+        store().SaveJob(job, Currency());
     }
-    const auto slowWalk = [] {
-        gDatabase->db()->setQueryTimeLimit(300);
-        RecordSet jobs = gDatabase->db()->QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
+    const auto slowWalk = [this] {
+        database->db()->setQueryTimeLimit(300);
+        RecordSet jobs = database->db()->QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
         int records = 0;
         for (; !jobs.Eof(); jobs.MoveNext()) {
             ++records;
@@ -310,7 +310,7 @@ TEST_F(JobDbTest, ASlowQueryShowsProgressAndCancelStopsIt)
     RecordingTreeTarget tree;
     QElapsedTimer timer;
     timer.start();
-    expectFailure([&] { job.RetrieveJobs(tree); },
+    expectFailure([&] { store().RetrieveJobs(job, tree); },
                   QStringLiteral("The stored query qryGetJobs was cancelled."));
     EXPECT_LT(timer.elapsed(), Connection::QueryTimeLimitMs);
     EXPECT_EQ(progress.calls, 3);
@@ -321,7 +321,7 @@ TEST_F(JobDbTest, ASlowQueryShowsProgressAndCancelStopsIt)
 
     // A quick query never shows it.
     replaceQuery(QStringLiteral("qryGetJobs"), JobDatabaseCatalogue()[5].sql);
-    job.RetrieveJobs(tree);
+    store().RetrieveJobs(job, tree);
     EXPECT_EQ(progress.calls, 3);
     EXPECT_EQ(progress.ended, 1);
 }
@@ -366,7 +366,7 @@ TEST_F(JobDbTest, WorkingStorageAndBuiltValuesAreBounded)
         RecordingTreeTarget tree;
         QElapsedTimer timer;
         timer.start();
-        const BrennockError e = expectFailure([&] { job.RetrieveJobs(tree); }, c.part);
+        const BrennockError e = expectFailure([&] { store().RetrieveJobs(job, tree); }, c.part);
         EXPECT_TRUE(e.description().startsWith(QStringLiteral("Reading the stored query qryGetJobs failed.")))
             << e.description().toStdString();
         EXPECT_LT(timer.elapsed(), Connection::QueryTimeLimitMs);
@@ -378,7 +378,7 @@ TEST_F(JobDbTest, WorkingStorageAndBuiltValuesAreBounded)
                                 "AnalysisDate, 1 AS ID"));
     CJob job;
     RecordingTreeTarget tree;
-    job.RetrieveJobs(tree);
+    store().RetrieveJobs(job, tree);
     ASSERT_EQ(tree.nodes.size(), 2u);
     EXPECT_TRUE(tree.nodes[1].text.startsWith(QStringLiteral("ab    | 3.14|zzz|1,234,567|it''sff")))
         << tree.nodes[1].text.toStdString();
@@ -404,13 +404,13 @@ TEST_F(JobDbTest, ATextIsBoundedInTheBytesItIsStoredIn)
         job.setJobTitle(c.title);
         addTask(job, *sampleTask(QStringLiteral("A")));
         if (c.saved) {
-            job.SaveJob(Currency());
+            store().SaveJob(job, Currency());
             CJob back;
             RecordingListTarget list;
-            back.RetrieveOneJob(job.JobID(), list);
+            store().RetrieveOneJob(back, job.JobID(), list);
             EXPECT_EQ(back.JobTitle(), c.title);
         } else {
-            expectFailure([&] { job.SaveJob(Currency()); },
+            expectFailure([&] { store().SaveJob(job, Currency()); },
                           QStringLiteral("The text for the parameter JobTitle of the stored query "
                                          "qrySaveJob is 1000001 bytes long (in UTF-8, as it is "
                                          "stored), more than the 1000000 bytes a value may have."));
@@ -427,7 +427,7 @@ TEST_F(JobDbTest, AnOversizedValueIsADamagedRecordAlone)
         CJob job;
         job.setJobTitle(QLatin1String(title));
         addTask(job, *sampleTask(QStringLiteral("%1 lift").arg(QLatin1String(title))));
-        job.SaveJob(Currency::fromCount(10000));
+        store().SaveJob(job, Currency::fromCount(10000));
     }
     {
         RawDb raw(path);
@@ -452,15 +452,14 @@ TEST_F(JobDbTest, AnOversizedValueIsADamagedRecordAlone)
         messages.messages.clear();
         CJob job;
         RecordingTreeTarget tree;
-        job.RetrieveJobs(tree);
+        store().RetrieveJobs(job, tree);
         EXPECT_EQ(tree.childTexts(QStringLiteral("JOBS")).size(), 2);
         ASSERT_EQ(messages.messages.size(), 1u);
         EXPECT_TRUE(messages.messages[0].prompt.contains(why)) << messages.messages[0].prompt.toStdString();
     }
     QStringList exported, leftOut;
-    ForEachStoredJob(
-        *gDatabase->db(), [&](const StoredJob& j) { exported << j.jobTitle; },
-        [&](const LeftOutRecord& r) { leftOut << r.record + QStringLiteral(": ") + r.why; });
+    store().ForEachJob([&](const StoredJob& j) { exported << j.jobTitle; },
+                       [&](const LeftOutRecord& r) { leftOut << r.record + QStringLiteral(": ") + r.why; });
     EXPECT_EQ(exported, QStringList{QStringLiteral("First")});
     EXPECT_EQ(leftOut.size(), 2) << leftOut.join('\n').toStdString();
     EXPECT_TRUE(leftOut.join('\n').contains(why)) << leftOut.join('\n').toStdString();
@@ -470,7 +469,7 @@ TEST_F(JobDbTest, AnOversizedValueIsADamagedRecordAlone)
     // The connection goes on as before.
     CJob more;
     more.setJobTitle(QStringLiteral("Fourth"));
-    more.SaveJob(Currency());
+    store().SaveJob(more, Currency());
 }
 
 // ------------------------------------------------------------ the catalogue
@@ -482,10 +481,10 @@ TEST_F(JobDbTest, TriggersAndForeignQueriesAreFoundAndSavingIntoThemIsRefused)
     CJob job;
     job.setJobTitle(QStringLiteral("Keep"));
     addTask(job, *sampleTask(QStringLiteral("A")));
-    job.SaveJob(Currency());
-    job.SaveJob(Currency());
-    job.SaveJob(Currency());
-    gDatabase.reset();
+    store().SaveJob(job, Currency());
+    store().SaveJob(job, Currency());
+    store().SaveJob(job, Currency());
+    database.reset();
     RawDb(path).exec(QStringLiteral(
         "CREATE TRIGGER Wipe AFTER INSERT ON Jobs BEGIN DELETE FROM Jobs WHERE ID < NEW.ID; END;"
         "CREATE VIEW Nice AS SELECT * FROM Jobs;"));
@@ -498,9 +497,9 @@ TEST_F(JobDbTest, TriggersAndForeignQueriesAreFoundAndSavingIntoThemIsRefused)
           "a trigger \"Wipe\" on the table Jobs", "a view \"Nice\""})
         EXPECT_TRUE(problems.contains(QLatin1String(part))) << part << "\n" << problems.toStdString();
 
-    gDatabase = std::make_unique<CDatabase>();
-    gDatabase->setdbName(path);
-    const QString warnings = gDatabase->OpenWarnings().join(QLatin1Char('\n'));
+    database = std::make_unique<CDatabase>();
+    database->setdbName(path);
+    const QString warnings = database->OpenWarnings().join(QLatin1Char('\n'));
     EXPECT_TRUE(warnings.contains(QStringLiteral("not the program's own: qryGetJobID.")))
         << warnings.toStdString();
     EXPECT_TRUE(warnings.contains(QStringLiteral("triggers (\"Wipe\")")));
@@ -511,7 +510,7 @@ TEST_F(JobDbTest, TriggersAndForeignQueriesAreFoundAndSavingIntoThemIsRefused)
                                          "JobTasks)"));
     };
     EXPECT_EQ(stored(), QStringLiteral("3 3 3"));
-    const BrennockError e = expectFailure([&] { job.SaveJob(Currency()); },
+    const BrennockError e = expectFailure([&] { store().SaveJob(job, Currency()); },
                                           QStringLiteral("holds triggers (Wipe on the table Jobs)"));
     EXPECT_TRUE(e.description().startsWith(QStringLiteral("The job was not saved")));
     EXPECT_EQ(stored(), QStringLiteral("3 3 3"));
@@ -519,12 +518,12 @@ TEST_F(JobDbTest, TriggersAndForeignQueriesAreFoundAndSavingIntoThemIsRefused)
     // Without the trigger, an ID query that gives another record stops the
     // save before a task is linked to the wrong job.
     RawDb(path).exec(QStringLiteral("DROP TRIGGER Wipe"));
-    expectFailure([&] { job.SaveJob(Currency()); },
+    expectFailure([&] { store().SaveJob(job, Currency()); },
                   QStringLiteral("The stored query qryGetJobID gave the ID 1, but the job was "
                                  "stored under the ID 4"));
     replaceQuery(QStringLiteral("qryGetJobID"), JobDatabaseCatalogue()[1].sql);
     replaceQuery(QStringLiteral("qryGetTaskID"), QStringLiteral("SELECT 1 AS ID"));
-    expectFailure([&] { job.SaveJob(Currency()); },
+    expectFailure([&] { store().SaveJob(job, Currency()); },
                   QStringLiteral("The stored query qryGetTaskID gave the ID 1, but the task was "
                                  "stored under the ID 4"));
     EXPECT_EQ(stored(), QStringLiteral("3 3 3"));
@@ -539,7 +538,7 @@ TEST_F(JobDbTest, AStoredQueryMayOnlyDoWhatItsNameSays)
     CJob kept;
     kept.setJobTitle(QStringLiteral("Kept"));
     addTask(kept, *sampleTask(QStringLiteral("K")));
-    kept.SaveJob(Currency::fromCount(10000));
+    store().SaveJob(kept, Currency::fromCount(10000));
     const QString jobColumns =
         QStringLiteral("JobTitle, JobDescription, Analyst, AnalysisDate, Department, CLI");
     const QString jobValues =
@@ -593,7 +592,7 @@ TEST_F(JobDbTest, AStoredQueryMayOnlyDoWhatItsNameSays)
         job.setJobTitle(QStringLiteral("New"));
         addTask(job, *sampleTask(QStringLiteral("A")));
         addTask(job, *sampleTask(QStringLiteral("B")));
-        const BrennockError e = expectFailure([&] { job.SaveJob(Currency()); }, c.part);
+        const BrennockError e = expectFailure([&] { store().SaveJob(job, Currency()); }, c.part);
         EXPECT_TRUE(e.description().startsWith(QStringLiteral("The job was not saved; nothing of "
                                                               "it was stored.")))
             << e.description().toStdString();
@@ -604,7 +603,7 @@ TEST_F(JobDbTest, AStoredQueryMayOnlyDoWhatItsNameSays)
     CJob job;
     job.setJobTitle(QStringLiteral("New"));
     addTask(job, *sampleTask(QStringLiteral("A")));
-    job.SaveJob(Currency());
+    store().SaveJob(job, Currency());
     EXPECT_EQ(RawDb(path).count(QStringLiteral("SELECT count(*) FROM Jobs WHERE JobTitle = 'Kept'")), 1);
     EXPECT_EQ(RawDb(path).count(QStringLiteral("SELECT count(*) FROM Jobs")), 2);
 }
@@ -621,7 +620,7 @@ TEST_F(JobDbTest, ADamagedRecordIsLeftOutAloneAndNamed)
         job.setJobTitle(QLatin1String(title));
         job.setAnalysisDate(DateToOle(QDate(2026, 1, 2)));
         addTask(job, *sampleTask(QStringLiteral("%1 lift").arg(QLatin1String(title))));
-        job.SaveJob(Currency::fromCount(15000));
+        store().SaveJob(job, Currency::fromCount(15000));
     }
     const struct {
         const char* what;
@@ -649,25 +648,16 @@ TEST_F(JobDbTest, ADamagedRecordIsLeftOutAloneAndNamed)
         {"task name blob", QStringLiteral("UPDATE Tasks SET Taskname = x'01' WHERE ID = 2"),
          QStringLiteral("task 2 of job 2"), QStringLiteral("holds binary data"), true},
     };
-    gDatabase.reset();  // the file whole, without its log
-    const QString original = fileBytes(path).toBase64();
+    const QByteArray original = closedFileBytes();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        gDatabase.reset();
-        {
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(QByteArray::fromBase64(original.toLatin1()));
-        }
-        RawDb(path).exec(c.damage);
-        gDatabase = std::make_unique<CDatabase>();
-        gDatabase->setdbName(path);
+        reopenChanged(original, c.damage);
 
         RecordingMessageSink sink;
         ScopedMessageSink scope(&sink);
         CJob job;
         RecordingTreeTarget tree;
-        job.RetrieveJobs(tree);
+        store().RetrieveJobs(job, tree);
         QStringList jobNodes;
         for (const auto& n : tree.nodes)
             if (n.parentKey == QLatin1String("JOBS"))
@@ -687,7 +677,7 @@ TEST_F(JobDbTest, ADamagedRecordIsLeftOutAloneAndNamed)
         if (c.jobStaysListed) {
             sink.messages.clear();
             RecordingListTarget list;
-            job.RetrieveAllTasks(list);
+            store().RetrieveAllTasks(job, list);
             ASSERT_EQ(list.items.size(), 2u);
             EXPECT_EQ(list.items[0].first, QStringLiteral("First lift"));
             EXPECT_EQ(list.items[1].first, QStringLiteral("Third lift"));
@@ -698,7 +688,7 @@ TEST_F(JobDbTest, ADamagedRecordIsLeftOutAloneAndNamed)
             sink.messages.clear();
             list.items.clear();
             job.Task().setName(QStringLiteral("current"));
-            job.RetrieveOneJob(2, list);
+            store().RetrieveOneJob(job, 2, list);
             EXPECT_TRUE(list.items.empty());
             EXPECT_EQ(job.Task().Name(), QStringLiteral("current"));
             EXPECT_EQ(sink.messages.size(), 1u);
@@ -710,6 +700,81 @@ TEST_F(JobDbTest, ADamagedRecordIsLeftOutAloneAndNamed)
                                       + (c.jobStaysListed ? QStringLiteral("task 2 cannot") : c.record)))
             << problems.toStdString();
         EXPECT_TRUE(problems.contains(c.why)) << problems.toStdString();
+    }
+}
+
+// One rule for a stored job with a record that cannot be read, on the same
+// file: the job's task list shows the tasks it can read and names the one it
+// left out; reading the job whole (Open in Worksheet, the report) and the
+// walk of every job (db export, db check, the workbook) refuse the job and
+// name why, and take the sound job beside it.
+TEST_F(JobDbTest, ADamagedTaskIsLeftOutOfTheListButRefusesTheWholeJob)
+{
+    CJob sound;
+    sound.setJobTitle(QStringLiteral("Sound"));
+    addTask(sound, *sampleTask(QStringLiteral("Alone")));
+    store().SaveJob(sound, Currency::fromCount(10000));
+    CJob three;
+    three.setJobTitle(QStringLiteral("Three"));
+    for (const char* name : {"A", "B", "C"})
+        addTask(three, *sampleTask(QLatin1String(name)));
+    const int32_t id = store().SaveJob(three, Currency::fromCount(20000));
+    const QString b = RawDb(path).scalar(QStringLiteral("SELECT ID FROM Tasks WHERE Taskname = 'B'"));
+
+    const struct {
+        const char* what;
+        QString damage;  // on task B or its link
+        QStringList listed;
+        QString listingNames;  // how the task list names what it left out; empty: it fails
+        QString refusal;       // why the whole job is refused
+    } cases[] = {
+        {"a value of the task", QStringLiteral("UPDATE Tasks SET LC = 'fifty' WHERE ID = %1").arg(b),
+         {"A", "C"}, QStringLiteral("task %1 of job %2: ").arg(b).arg(id),
+         QStringLiteral("Its task %1: The field LC").arg(b)},
+        {"its link", QStringLiteral("UPDATE JobTasks SET TaskID = 'x' WHERE TaskID = %1").arg(b),
+         {"A", "C"}, QStringLiteral("a task link of job %1: ").arg(id), QStringLiteral("The field TaskID")},
+        {"the task gone", QStringLiteral("DELETE FROM Tasks WHERE ID = %1").arg(b), {"A"}, QString(),
+         QStringLiteral("Its task %1 is not stored.").arg(b)},
+    };
+    const QByteArray original = closedFileBytes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reopenChanged(original, QStringLiteral("PRAGMA ignore_check_constraints = ON; ") + c.damage);
+        RecordingMessageSink sink;
+        ScopedMessageSink scope(&sink);
+
+        CJob job;
+        RecordingListTarget list;
+        if (c.listingNames.isEmpty()) {
+            expectFailure([&] { store().RetrieveOneJob(job, id, list); },
+                          QStringLiteral("A task of this job (task ID %1) is no longer").arg(b));
+            EXPECT_TRUE(sink.messages.empty());
+        } else {
+            store().RetrieveOneJob(job, id, list);
+            ASSERT_EQ(sink.messages.size(), 1u);
+            EXPECT_TRUE(sink.messages[0].prompt.contains(QStringLiteral("left out of the task list:\n\n")
+                                                         + c.listingNames))
+                << sink.messages[0].prompt.toStdString();
+        }
+        QStringList listed;
+        for (const auto& item : list.items)
+            listed << item.first;
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(job.JobTitle(), QStringLiteral("Three"));
+
+        try {
+            store().ReadJob(id);
+            ADD_FAILURE() << "the job was read whole";
+        } catch (const DamagedRecordError& e) {
+            EXPECT_TRUE(e.description().startsWith(c.refusal)) << e.description().toStdString();
+        }
+        QStringList taken, leftOut;
+        store().ForEachJob([&](const StoredJob& j) { taken << j.jobTitle; },
+                           [&](const LeftOutRecord& r) { leftOut << r.record + QStringLiteral(": ") + r.why; });
+        EXPECT_EQ(taken, QStringList{QStringLiteral("Sound")});
+        ASSERT_EQ(leftOut.size(), 1);
+        EXPECT_TRUE(leftOut[0].startsWith(QStringLiteral("job %1 \"Three\": ").arg(id) + c.refusal))
+            << leftOut[0].toStdString();
     }
 }
 
@@ -726,9 +791,9 @@ TEST_F(JobDbTest, ASaveBeyondTheFileSizeLimitFailsWithAMessage)
     if (pid == 0) {
         close(fds[0]);
         // The parent's connection is not carried across the fork.
-        gDatabase.release();
-        gDatabase = std::make_unique<CDatabase>();
-        gDatabase->setdbName(path);
+        database.release();
+        database = std::make_unique<CDatabase>();
+        database->setdbName(path);
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{rlim_t(QFileInfo(path).size()), rlim_t(QFileInfo(path).size())};
         setrlimit(RLIMIT_FSIZE, &limit);
@@ -738,7 +803,7 @@ TEST_F(JobDbTest, ASaveBeyondTheFileSizeLimitFailsWithAMessage)
             job.setJobDescription(QString(200000, QLatin1Char('x')));
             for (int i = 0; i < 24; ++i)
                 addTask(job, *sampleTask(QStringLiteral("T%1").arg(i)));
-            job.SaveJob(Currency());
+            store().SaveJob(job, Currency());
         } catch (const BrennockError& e) {
             report = e.description().toUtf8();
         }
@@ -771,7 +836,7 @@ TEST_F(JobDbTest, ABrokenDeleteQueryLeavesEveryRowAsItWas)
         job.setJobTitle(QString::fromLatin1(title));
         addTask(job, *sampleTask(QStringLiteral("Lift")));
         addTask(job, *sampleTask(QStringLiteral("Carry")));
-        job.SaveJob(Currency::fromCount(12345));
+        store().SaveJob(job, Currency::fromCount(12345));
     }
     const struct {
         const char* sql;
@@ -796,7 +861,7 @@ TEST_F(JobDbTest, ABrokenDeleteQueryLeavesEveryRowAsItWas)
         SCOPED_TRACE(c.sql);
         replaceQuery(QStringLiteral("qryDeleteJob"), QString::fromLatin1(c.sql));
         const QString before = RawDb(path).dump();
-        expectFailure([&] { DeleteStoredJob(*gDatabase->db(), 2); }, QString::fromLatin1(c.part));
+        expectFailure([&] { DeleteStoredJob(*database->db(), 2); }, QString::fromLatin1(c.part));
         RawDb raw(path);
         EXPECT_EQ(raw.dump(), before);
         EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM JobTasks")), 4);

@@ -17,13 +17,13 @@
 void JobsOnEngine::SetUp()
 {
     name = GetParam().create();
-    gDatabase = std::make_unique<CDatabase>();
-    gDatabase->setdbName(name);
+    database = std::make_unique<CDatabase>();
+    database->setdbName(name);
 }
 
 void JobsOnEngine::TearDown()
 {
-    gDatabase.reset();
+    database.reset();
     GetParam().drop(name);
 }
 
@@ -66,7 +66,7 @@ std::vector<FixtureJob> fixtureJobs()
     };
 }
 
-std::vector<int32_t> saveFixture(const std::vector<FixtureJob>& jobs)
+std::vector<int32_t> saveFixture(JobStore store, const std::vector<FixtureJob>& jobs)
 {
     std::vector<int32_t> ids;
     for (const FixtureJob& f : jobs) {
@@ -78,7 +78,7 @@ std::vector<int32_t> saveFixture(const std::vector<FixtureJob>& jobs)
         job.setAnalysisDate(f.date);
         for (const auto& t : f.tasks)
             addTask(job, *t);
-        job.SaveJob(f.cli);
+        store.SaveJob(job, f.cli);
         ids.push_back(job.JobID());
     }
     return ids;
@@ -98,7 +98,7 @@ QStringList lines(const RecordingTreeTarget& tree)
 TEST_P(JobsOnEngine, TheTreeShowsWhatWasSavedInTheOrderOfTheCatalogue)
 {
     const std::vector<FixtureJob> jobs = fixtureJobs();
-    const std::vector<int32_t> ids = saveFixture(jobs);
+    const std::vector<int32_t> ids = saveFixture(store(), jobs);
     ASSERT_EQ(ids, (std::vector<int32_t>{1, 2, 3, 4}));
 
     QStringList expected{QStringLiteral(" | JOBS | JOB DATA | -")};
@@ -117,27 +117,27 @@ TEST_P(JobsOnEngine, TheTreeShowsWhatWasSavedInTheOrderOfTheCatalogue)
     }
     CJob job;
     RecordingTreeTarget tree;
-    job.RetrieveJobs(tree);
+    store().RetrieveJobs(job, tree);
     EXPECT_EQ(lines(tree), expected);
     EXPECT_EQ(job.JobID(), 3) << "the working job ID ends as the last job listed";
 }
 
 TEST_P(JobsOnEngine, TheTreeInOneQueryIsTheTreeOfTheTenQueries)
 {
-    saveFixture(fixtureJobs());
+    saveFixture(store(), fixtureJobs());
     CJob job;
     RecordingTreeTarget inOne;
-    job.RetrieveJobs(inOne);
-    const long roundTripsInOne = gDatabase->db()->roundTrips();
+    store().RetrieveJobs(job, inOne);
+    const long roundTripsInOne = database->db()->roundTrips();
 
     GetParam().removeQuery(name, QStringLiteral("qryGetJobTree"));
     RecordingTreeTarget oneByOne;
-    job.RetrieveJobs(oneByOne);
+    store().RetrieveJobs(job, oneByOne);
     EXPECT_EQ(lines(oneByOne), lines(inOne));
     EXPECT_EQ(oneByOne.nodes.size(), 1u + 4 + 5);
-    if (gDatabase->db()->isServer()) {
+    if (database->db()->isServer()) {
         // One query per job and one per task on the way without the tree.
-        const long oneByOneTrips = gDatabase->db()->roundTrips() - roundTripsInOne;
+        const long oneByOneTrips = database->db()->roundTrips() - roundTripsInOne;
         EXPECT_GE(oneByOneTrips, 4 + 6);
     }
 }
@@ -145,10 +145,10 @@ TEST_P(JobsOnEngine, TheTreeInOneQueryIsTheTreeOfTheTenQueries)
 TEST_P(JobsOnEngine, AStoredJobAndItsTasksComeBackExactly)
 {
     const std::vector<FixtureJob> jobs = fixtureJobs();
-    const std::vector<int32_t> ids = saveFixture(jobs);
+    const std::vector<int32_t> ids = saveFixture(store(), jobs);
     CJob job;
     RecordingListTarget list;
-    job.RetrieveOneJob(ids[0], list);
+    store().RetrieveOneJob(job, ids[0], list);
     EXPECT_EQ(job.JobTitle(), QStringLiteral("Packing"));
     EXPECT_EQ(job.Department(), QStringLiteral("Shipping"));
     EXPECT_EQ(job.JobDescription(), QStringLiteral("Cartons from the line\nto the pallet"));
@@ -156,12 +156,12 @@ TEST_P(JobsOnEngine, AStoredJobAndItsTasksComeBackExactly)
     ASSERT_EQ(list.items.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(list.items[i].first, jobs[0].tasks[i]->Name());
-        job.RetrieveOneTask(list.items[i].second);
+        store().RetrieveOneTask(job, list.items[i].second);
         expectSameTask(job.Task(), *jobs[0].tasks[i]);
     }
 
     RecordingListTarget all;
-    job.RetrieveAllTasks(all);
+    store().RetrieveAllTasks(job, all);
     QStringList names;
     for (const auto& [text, id] : all.items)
         names << text;
@@ -172,13 +172,12 @@ TEST_P(JobsOnEngine, AStoredJobAndItsTasksComeBackExactly)
 
 namespace {
 
-// Every stored job as ForEachStoredJob reads it, one line a job and a line a
-// task, to show what a delete left alone.
-QStringList storedLines()
+// Every stored job as JobStore::ForEachJob reads it, one line a job and a
+// line a task, to show what a delete left alone.
+QStringList storedLines(JobStore store)
 {
     QStringList out;
-    ForEachStoredJob(
-        *gDatabase->db(),
+    store.ForEachJob(
         [&out](const StoredJob& j) {
             out << QStringLiteral("job %1 %2 %3 %4 %5").arg(j.id).arg(j.jobTitle, j.department, j.analyst, j.cli);
             for (size_t i = 0; i < j.tasks.size(); ++i)
@@ -191,9 +190,9 @@ QStringList storedLines()
     return out;
 }
 
-bool taskStored(int32_t taskID)
+bool taskStored(Connection& db, int32_t taskID)
 {
-    QueryDef q = gDatabase->db()->QueryDefs(QStringLiteral("qryGetTasks"));
+    QueryDef q = db.QueryDefs(QStringLiteral("qryGetTasks"));
     q.setInt32(QStringLiteral("TaskID"), taskID);
     return !q.OpenRecordset().Eof();
 }
@@ -202,10 +201,10 @@ bool taskStored(int32_t taskID)
 
 TEST_P(JobsOnEngine, DeletingAJobRemovesItsRowsAndKeepsATaskAnotherJobShares)
 {
-    const std::vector<int32_t> ids = saveFixture(fixtureJobs());
-    Connection& db = *gDatabase->db();
+    const std::vector<int32_t> ids = saveFixture(store(), fixtureJobs());
+    Connection& db = *database->db();
     ASSERT_EQ(DeleteJobUnavailable(db), QString());
-    const StoredJob first = ReadStoredJob(db, ids[0]);
+    const StoredJob first = JobStore(db).ReadJob(ids[0]);
     ASSERT_EQ(first.taskIds.size(), 3u);
     // The last job also uses the first job's second task.
     {
@@ -216,7 +215,7 @@ TEST_P(JobsOnEngine, DeletingAJobRemovesItsRowsAndKeepsATaskAnotherJobShares)
         link.Execute();
         t.Commit();
     }
-    const QStringList expected = storedLines();
+    const QStringList expected = storedLines(store());
     // What must be left: every line but those of the first job.
     QStringList left;
     bool inFirst = false;
@@ -228,17 +227,17 @@ TEST_P(JobsOnEngine, DeletingAJobRemovesItsRowsAndKeepsATaskAnotherJobShares)
     }
 
     DeleteStoredJob(db, ids[0]);
-    EXPECT_EQ(storedLines(), left);
-    EXPECT_FALSE(taskStored(first.taskIds[0]));
-    EXPECT_TRUE(taskStored(first.taskIds[1]));
-    EXPECT_FALSE(taskStored(first.taskIds[2]));
+    EXPECT_EQ(storedLines(store()), left);
+    EXPECT_FALSE(taskStored(*database->db(), first.taskIds[0]));
+    EXPECT_TRUE(taskStored(*database->db(), first.taskIds[1]));
+    EXPECT_FALSE(taskStored(*database->db(), first.taskIds[2]));
     QueryDef links = db.QueryDefs(QStringLiteral("qryGetJobTask"));
     links.setInt32(QStringLiteral("JID"), ids[0]);
     EXPECT_TRUE(links.OpenRecordset().Eof());
 
     // A job that is gone is not deleted twice, and nothing else goes.
     expectFailure([&] { DeleteStoredJob(db, ids[0]); }, QStringLiteral("no longer in the job database"));
-    EXPECT_EQ(storedLines(), left);
+    EXPECT_EQ(storedLines(store()), left);
 }
 
 namespace {
@@ -258,12 +257,12 @@ public:
 // hold: they come from qryGetJobPeople, or job by job from a file made before it.
 TEST_P(JobsOnEngine, TheTreeGivesEachJobsDepartmentAndAnalyst)
 {
-    saveFixture(fixtureJobs());
+    saveFixture(store(), fixtureJobs());
     const QStringList expected = {QStringLiteral("1 Shipping R. Quill"), QStringLiteral("2 Shipping R. Quill"),
                                   QStringLiteral("3 Shipping R. Quill"), QStringLiteral("4 Shipping R. Quill")};
     CJob job;
     PeopleTarget withQuery;
-    job.RetrieveJobs(withQuery);
+    store().RetrieveJobs(job, withQuery);
     QStringList sorted = withQuery.people;
     sorted.sort();
     EXPECT_EQ(sorted, expected);
@@ -271,7 +270,7 @@ TEST_P(JobsOnEngine, TheTreeGivesEachJobsDepartmentAndAnalyst)
     GetParam().removeQuery(name, QStringLiteral("qryGetJobPeople"));
     GetParam().removeQuery(name, QStringLiteral("qryGetJobTree"));
     PeopleTarget oneByOne;
-    job.RetrieveJobs(oneByOne);
+    store().RetrieveJobs(job, oneByOne);
     sorted = oneByOne.people;
     sorted.sort();
     EXPECT_EQ(sorted, expected);
@@ -299,10 +298,10 @@ private:
 // and the next listing work, on a file as on a server.
 TEST_P(JobsOnEngine, AStoppedQueryLeavesTheConnectionUsable)
 {
-    const bool server = gDatabase->db()->isServer();
+    const bool server = database->db()->isServer();
     GetParam().removeQuery(name, QStringLiteral("qryGetJobTree"));
     QString own;
-    for (const StoredQueryDefinition& d : CatalogueFor(*gDatabase->db()))
+    for (const StoredQueryDefinition& d : CatalogueFor(*database->db()))
         if (d.name == QLatin1String("qryGetJobs"))
             own = d.sql;
     const QString slow =
@@ -341,25 +340,25 @@ TEST_P(JobsOnEngine, AStoppedQueryLeavesTheConnectionUsable)
     for (const auto& s : stops) {
         SCOPED_TRACE(s.what);
         GetParam().replaceQuery(name, QStringLiteral("qryGetJobs"), s.sql);
-        gDatabase->db()->setQueryTimeLimit(s.limitMs);
+        database->db()->setQueryTimeLimit(s.limitMs);
         {
             CancellingProgress progress(s.cancelAfter);
             QueryProgress* previous = SetQueryProgress(&progress);
             CJob job;
             RecordingTreeTarget tree;
-            expectFailure([&] { job.RetrieveJobs(tree); }, s.part);
+            expectFailure([&] { store().RetrieveJobs(job, tree); }, s.part);
             SetQueryProgress(previous);
         }
-        gDatabase->db()->setQueryTimeLimit(Connection::QueryTimeLimitMs);
+        database->db()->setQueryTimeLimit(Connection::QueryTimeLimitMs);
         GetParam().replaceQuery(name, QStringLiteral("qryGetJobs"), own);
 
         CJob job;
         job.setJobTitle(QStringLiteral("After %1").arg(QLatin1String(s.what)));
         addTask(job, *sampleTask(QStringLiteral("Lift")));
-        EXPECT_NO_THROW(job.SaveJob(Currency::fromCount(10000)));
+        EXPECT_NO_THROW(store().SaveJob(job, Currency::fromCount(10000)));
         ++saved;
         RecordingTreeTarget tree;
-        EXPECT_NO_THROW(job.RetrieveJobs(tree));
+        EXPECT_NO_THROW(store().RetrieveJobs(job, tree));
         EXPECT_EQ(tree.childTexts(QStringLiteral("JOBS")).size(), saved);
     }
 }
@@ -408,7 +407,7 @@ QString riskText(const CTask& t)
 TEST_P(JobsOnEngine, TasksComeWithTheirStliAndTheirJob)
 {
     const std::vector<FixtureJob> jobs = fixtureJobs();
-    const std::vector<int32_t> ids = saveFixture(jobs);
+    const std::vector<int32_t> ids = saveFixture(store(), jobs);
     QStringList expectedRisks;
     for (size_t j = 0; j < jobs.size(); ++j)
         for (const auto& t : jobs[j].tasks)
@@ -428,9 +427,9 @@ TEST_P(JobsOnEngine, TasksComeWithTheirStliAndTheirJob)
             GetParam().removeQuery(name, QStringLiteral("qryGetJobTree"));
         CJob job;
         RiskTarget tree;
-        job.RetrieveJobs(tree);
+        store().RetrieveJobs(job, tree);
         ASSERT_EQ(tree.ids.size(), size_t(tree.names.size())) << "every task node carries its ID";
-        const std::vector<std::optional<TaskRisk>> read = ReadTaskRisks(*gDatabase->db(), tree.ids);
+        const std::vector<std::optional<TaskRisk>> read = store().TaskRisks(tree.ids);
         QStringList risks;
         for (size_t i = 0; i < read.size(); ++i) {
             ASSERT_TRUE(read[i].has_value()) << tree.names[qsizetype(i)].toStdString();
@@ -441,15 +440,15 @@ TEST_P(JobsOnEngine, TasksComeWithTheirStliAndTheirJob)
         risks.sort();
         EXPECT_EQ(risks, expectedRisks);
         // A task that is no longer stored has none.
-        EXPECT_EQ(ReadTaskRisks(*gDatabase->db(), {999999}).front(), std::nullopt);
+        EXPECT_EQ(store().TaskRisks({999999}).front(), std::nullopt);
 
         EntryTarget all;
-        job.RetrieveAllTasks(all);
+        store().RetrieveAllTasks(job, all);
         EXPECT_EQ(all.entries, expectedEntries);
         EXPECT_EQ(all.items.size(), 5u) << "the names go in as before";
 
         EntryTarget one;
-        job.RetrieveOneJob(ids[0], one);
+        store().RetrieveOneJob(job, ids[0], one);
         EXPECT_EQ(one.entries, QStringList({expectedEntries[0], expectedEntries[2], expectedEntries[3]}));
     }
 }

@@ -26,12 +26,20 @@ std::shared_ptr<CTask> task(const QString& name)
     return sampleTask(name);
 }
 
-void saveJob(const QString& title)
+void saveJob(JobStore store, const QString& title)
 {
     CJob job;
     job.setJobTitle(title);
     addTask(job, *task(QStringLiteral("Lift")));
-    job.SaveJob(Currency::fromCount(10000));
+    store.SaveJob(job, Currency::fromCount(10000));
+}
+
+// The same through a session of its own on the file at `path`.
+void saveJob(const QString& path, const QString& title)
+{
+    CDatabase database;
+    database.setdbName(path);
+    saveJob(JobStore(database.db(), QStringLiteral("test")), title);
 }
 
 QStringList storedTitles(const QString& path)
@@ -55,7 +63,7 @@ QStringList storedTitles(const QString& path)
 // log.
 TEST_F(JobDbTest, NothingInTheProgramDropsTheLocksOfTheFileItHolds)
 {
-    saveJob(QStringLiteral("First"));
+    saveJob(store(), QStringLiteral("First"));
     ASSERT_TRUE(AnotherProcessSeesOurLock(path)) << "an open job database holds a shared lock";
     const QString hardLink = file(QStringLiteral("hard.bjd"));
     ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(hardLink).constData()), 0);
@@ -89,8 +97,8 @@ TEST_F(JobDbTest, NothingInTheProgramDropsTheLocksOfTheFileItHolds)
             EXPECT_NO_THROW(p.run());
         EXPECT_TRUE(AnotherProcessSeesOurLock(path));
     }
-    saveJob(QStringLiteral("Second"));
-    gDatabase.reset();
+    saveJob(store(), QStringLiteral("Second"));
+    database.reset();
     EXPECT_EQ(storedTitles(path), (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
     EXPECT_FALSE(QFileInfo::exists(hardLink + QStringLiteral("-wal")));
 }
@@ -113,10 +121,7 @@ TEST(TwoUsers, AReaderLeavesNothingThatStopsTheOwnerFromSaving)
 
     const auto ownerSaves = [&](const QString& title) {
         return RunAsUser(owner, [&] {
-            gDatabase = std::make_unique<CDatabase>();
-            gDatabase->setdbName(path);
-            saveJob(title);
-            gDatabase.reset();
+            saveJob(path, title);
             return QByteArray("saved");
         });
     };
@@ -136,12 +141,11 @@ TEST(TwoUsers, AReaderLeavesNothingThatStopsTheOwnerFromSaving)
         {"db check", [&] { return CheckJobDatabase(path).join(QLatin1Char('\n')).toUtf8(); }},
         {"the window",
          [&] {
-             gDatabase = std::make_unique<CDatabase>();
-             gDatabase->setdbName(path);
+             CDatabase database;
+             database.setdbName(path);
              CJob job;
              RecordingTreeTarget tree;
-             job.RetrieveJobs(tree);
-             gDatabase.reset();
+             JobStore(database.db(), QStringLiteral("test")).RetrieveJobs(job, tree);
              return QByteArray::number(qlonglong(tree.nodes.size()));
          }},
     };
@@ -191,9 +195,7 @@ TEST(TwoUsers, ASaveStoppedByAnotherUsersFilesSaysWhose)
 
     const ChildOutcome saved = RunAsUser(owner, [&] {
         try {
-            gDatabase = std::make_unique<CDatabase>();
-            gDatabase->setdbName(path);
-            saveJob(QStringLiteral("Stopped"));
+            saveJob(path, QStringLiteral("Stopped"));
         } catch (const BrennockError& e) {
             return e.description().toUtf8();
         }

@@ -24,15 +24,15 @@ pid_t startWriter(const QString& uri, int writer, int jobs, int tasks)
         return pid;
     int status = 0;
     try {
-        gDatabase = std::make_unique<CDatabase>();
-        gDatabase->setdbName(uri);
+        auto session = std::make_unique<CDatabase>();
+        session->setdbName(uri);
         for (int n = 0; jobs == 0 || n < jobs; ++n) {
             CJob job;
             const QString title = QStringLiteral("%1-%2").arg(writer).arg(n);
             job.setJobTitle(title);
             for (int k = 0; k < tasks; ++k)
                 addTask(job, *sampleTask(QStringLiteral("%1-%2").arg(title).arg(k)));
-            job.SaveJob(Currency::fromCount(n));
+            StoreOf(session).SaveJob(job, Currency::fromCount(n));
         }
     } catch (...) {
         status = 3;

@@ -23,14 +23,14 @@ protected:
     {
         ServerTest::SetUp();
         createJobDatabase();
-        gDatabase = std::make_unique<CDatabase>();
-        gDatabase->setdbName(uri);
+        session = std::make_unique<CDatabase>();
+        session->setdbName(uri);
     }
 
     void TearDown() override
     {
         PgConnection::setFetchBatchRows(0);
-        gDatabase.reset();
+        session.reset();
         ServerTest::TearDown();
     }
 
@@ -45,17 +45,17 @@ protected:
             job.setJobTitle(QStringLiteral("Job %1").arg(++n));
             for (int t = 0; t < tasks; ++t)
                 addTask(job, *sampleTask(QStringLiteral("Task %1.%2").arg(n).arg(t)));
-            job.SaveJob(Currency::fromCount(10000 + n));
+            StoreOf(session).SaveJob(job, Currency::fromCount(10000 + n));
             ids.push_back(job.JobID());
         }
     }
 
-    // Every job as ForEachStoredJob gives it, a line a job and a line a task.
-    static QStringList exported()
+    // Every job as JobStore::ForEachJob gives it, a line a job and a line a
+    // task.
+    QStringList exported() const
     {
         QStringList out;
-        ForEachStoredJob(
-            *gDatabase->db(),
+        StoreOf(session).ForEachJob(
             [&out](const StoredJob& j) {
                 out << QStringLiteral("job %1 %2 %3").arg(j.id).arg(j.jobTitle, j.cli);
                 for (size_t i = 0; i < j.tasks.size(); ++i)
@@ -68,10 +68,11 @@ protected:
     PGTransactionStatusType sessionState() const
     {
         return PQtransactionStatus(
-            std::static_pointer_cast<PgConnection>(gDatabase->db())->handle());
+            std::static_pointer_cast<PgConnection>(session->db())->handle());
     }
 
     std::vector<int32_t> ids;
+    std::unique_ptr<CDatabase> session;
 };
 
 constexpr int ExportRows = 8;
@@ -98,8 +99,8 @@ TEST_F(LargeReads, AResultInBatchesIsTheWholeResult)
 
     admin.exec(QStringLiteral("DELETE FROM brennock.\"StoredQueries\" WHERE \"Name\" = 'qryExportJobs'"));
     // The catalogue change reaches the session with its next query.
-    gDatabase = std::make_unique<CDatabase>();
-    gDatabase->setdbName(uri);
+    session = std::make_unique<CDatabase>();
+    session->setdbName(uri);
     EXPECT_EQ(exported(), whole) << "the jobs a query a job and a task gives";
 }
 
@@ -107,7 +108,7 @@ TEST_F(LargeReads, OtherQueriesRunWhileAResultComesInBatchesButNoSave)
 {
     saveJobs();
     PgConnection::setFetchBatchRows(2);
-    auto db = gDatabase->db();
+    auto db = session->db();
     RecordSet rows = db->QueryDefs(QStringLiteral("qryExportJobs")).OpenLargeRecordset();
     ASSERT_FALSE(rows.Eof());
     int seen = 1;
@@ -124,14 +125,14 @@ TEST_F(LargeReads, OtherQueriesRunWhileAResultComesInBatchesButNoSave)
     CJob another;
     another.setJobTitle(QStringLiteral("Saved meanwhile"));
     addTask(another, *sampleTask(QStringLiteral("Box")));
-    expectFailure([&] { another.SaveJob(Currency::fromCount(1)); }, QStringLiteral("still being read"));
+    expectFailure([&] { StoreOf(session).SaveJob(another, Currency::fromCount(1)); }, QStringLiteral("still being read"));
 
     for (rows.MoveNext(); !rows.Eof(); rows.MoveNext())
         ++seen;
     EXPECT_EQ(seen, ExportRows);
     EXPECT_EQ(sessionState(), PQTRANS_IDLE);
 
-    another.SaveJob(Currency::fromCount(1));
+    StoreOf(session).SaveJob(another, Currency::fromCount(1));
     EXPECT_EQ(exported().filter(QStringLiteral("Saved meanwhile")).size(), 1);
 }
 
@@ -139,7 +140,7 @@ TEST_F(LargeReads, AWalkLeftEarlyOrCutOffLeavesASessionToGoOnWith)
 {
     saveJobs();
     PgConnection::setFetchBatchRows(1);
-    auto db = std::static_pointer_cast<PgConnection>(gDatabase->db());
+    auto db = std::static_pointer_cast<PgConnection>(session->db());
     {
         RecordSet rows = db->QueryDefs(QStringLiteral("qryExportJobs")).OpenLargeRecordset();
         rows.MoveNext();

@@ -406,13 +406,13 @@ TEST_F(ServerTest, AChangedQueryTakesEffectAtTheNextRun)
 TEST_F(ServerTest, AnOversizedValueLeavesItsJobOutAndANewDatabaseRefusesIt)
 {
     createJobDatabase();
-    gDatabase = std::make_unique<CDatabase>();
-    gDatabase->setdbName(uri);
+    auto session = std::make_unique<CDatabase>();
+    session->setdbName(uri);
     for (const char* title : {"First", "Long", "Third"}) {
         CJob job;
         job.setJobTitle(QLatin1String(title));
         addTask(job, *sampleTask(QStringLiteral("Lift")));
-        job.SaveJob(Currency::fromCount(10000));
+        StoreOf(session).SaveJob(job, Currency::fromCount(10000));
     }
     ServerAdmin admin(database);
     const QString longText = QStringLiteral("UPDATE brennock.\"Jobs\" SET \"JobDescription\" = "
@@ -427,16 +427,16 @@ TEST_F(ServerTest, AnOversizedValueLeavesItsJobOutAndANewDatabaseRefusesIt)
     ScopedMessageSink installed(&messages);
     CJob job;
     RecordingTreeTarget tree;
-    job.RetrieveJobs(tree);
+    StoreOf(session).RetrieveJobs(job, tree);
     EXPECT_EQ(tree.childTexts(QStringLiteral("JOBS")).size(), 3);
     QStringList exported, leftOut;
-    ForEachStoredJob(
-        *gDatabase->db(), [&](const StoredJob& j) { exported << j.jobTitle; },
+    StoreOf(session).ForEachJob(
+        [&](const StoredJob& j) { exported << j.jobTitle; },
         [&](const LeftOutRecord& r) { leftOut << r.record + QStringLiteral(": ") + r.why; });
     EXPECT_EQ(exported, (QStringList{QStringLiteral("First"), QStringLiteral("Third")}));
     ASSERT_EQ(leftOut.size(), 1);
     EXPECT_TRUE(leftOut[0].contains(why)) << leftOut[0].toStdString();
     EXPECT_TRUE(leftOut[0].contains(QStringLiteral("\"Long\""))) << leftOut[0].toStdString();
-    gDatabase.reset();
+    session.reset();
     EXPECT_TRUE(CheckJobDatabase(uri).join('\n').contains(why));
 }

@@ -65,12 +65,12 @@ TEST_F(JobDbTest, EveryValueRoundTrips)
         job.setAnalysisDate(h.date);
         for (const auto& t : tasks)
             addTask(job, *t);
-        job.SaveJob(h.cli);
+        store().SaveJob(job, h.cli);
         const int32_t id = job.JobID();
 
         CJob back;
         RecordingListTarget list;
-        back.RetrieveOneJob(id, list);
+        store().RetrieveOneJob(back, id, list);
         EXPECT_EQ(back.JobTitle(), h.title);
         EXPECT_EQ(back.Department(), h.other + QStringLiteral(" dept"));
         EXPECT_EQ(back.Analyst(), h.other + QStringLiteral(" analyst"));
@@ -79,7 +79,7 @@ TEST_F(JobDbTest, EveryValueRoundTrips)
         ASSERT_EQ(list.items.size(), tasks.size());
         for (size_t i = 0; i < tasks.size(); ++i) {
             EXPECT_EQ(list.items[i].first, tasks[i]->Name());
-            back.RetrieveOneTask(list.items[i].second);
+            store().RetrieveOneTask(back, list.items[i].second);
             expectSameTask(back.Task(), *tasks[i]);
         }
 
@@ -107,13 +107,13 @@ TEST_F(JobDbTest, ASaveStoresTasksInTheOrderAddedEachTimeAfresh)
         addTask(job, *sampleTask(QString::fromLatin1(name)));
     job.Task().setName(QStringLiteral("On the worksheet"));
     const CTask* worksheetTask = &job.Task();
-    job.SaveJob(Currency::fromCount(15000));
+    store().SaveJob(job, Currency::fromCount(15000));
     const int32_t first = job.JobID();
     // The task on the worksheet is still the current task, the same object.
     EXPECT_EQ(&job.Task(), worksheetTask);
     EXPECT_EQ(job.Task().Name(), QStringLiteral("On the worksheet"));
     EXPECT_EQ(job.TaskCount(), 3);
-    job.SaveJob(Currency::fromCount(15000));
+    store().SaveJob(job, Currency::fromCount(15000));
     EXPECT_NE(job.JobID(), first);
 
     RawDb raw(path);
@@ -135,7 +135,7 @@ TEST_F(JobDbTest, AJobWithoutTasksStoresOnlyItsRecord)
     CJob job;
     job.setJobTitle(QStringLiteral("Header only"));
     job.Task().setName(QStringLiteral("Being typed"));
-    job.SaveJob(Currency::fromCount(5));
+    store().SaveJob(job, Currency::fromCount(5));
     EXPECT_GT(job.JobID(), 0);
     EXPECT_EQ(job.Task().Name(), QStringLiteral("Being typed"));
     RawDb raw(path);
@@ -151,7 +151,7 @@ TEST_F(JobDbTest, AFailureInTheThirdTaskRollsBackTheWholeSave)
     CJob earlier;
     earlier.setJobTitle(QStringLiteral("Earlier"));
     addTask(earlier, *sampleTask(QStringLiteral("E")));
-    earlier.SaveJob(Currency::fromCount(10000));
+    store().SaveJob(earlier, Currency::fromCount(10000));
     // A link query that breaks on the third link of a job: it reuses an ID.
     replaceQuery(QStringLiteral("qrySaveJobTask"),
                  QStringLiteral("INSERT INTO JobTasks (ID, TaskID, JobID) VALUES (CASE WHEN "
@@ -166,7 +166,7 @@ TEST_F(JobDbTest, AFailureInTheThirdTaskRollsBackTheWholeSave)
         addTask(job, *sampleTask(QString::fromLatin1(name)));
     const int32_t jobIdBefore = job.JobID();
     job.Task().setName(QStringLiteral("Typed"));
-    const BrennockError e = expectFailure([&] { job.SaveJob(Currency::fromCount(20000)); },
+    const BrennockError e = expectFailure([&] { store().SaveJob(job, Currency::fromCount(20000)); },
                                           QStringLiteral("The job was not saved"));
     EXPECT_EQ(job.Task().Name(), QStringLiteral("Typed"));
     EXPECT_TRUE(e.description().contains(QStringLiteral("qrySaveJobTask"))) << e.what();
@@ -187,7 +187,7 @@ TEST_F(JobDbTest, MissingQueriesAndParametersFailAtTheStepThatNeedsThem)
     addTask(job, *sampleTask(QStringLiteral("A")));
     replaceQuery(QStringLiteral("qrySaveJobTask"),
                  QStringLiteral("INSERT INTO JobTasks (TaskID, JobID) VALUES (:TaskID, 1)"));
-    expectFailure([&] { job.SaveJob(Currency()); },
+    expectFailure([&] { store().SaveJob(job, Currency()); },
                   QStringLiteral("The stored query qrySaveJobTask has no parameter JobID."));
 
     replaceQuery(QStringLiteral("qryGetTasks"),
@@ -198,12 +198,12 @@ TEST_F(JobDbTest, MissingQueriesAndParametersFailAtTheStepThatNeedsThem)
                                 "DELETE FROM StoredQueries WHERE Name = 'qryGetAllTasks'"));
     }
     job.Task().setAngleOrigin(77);
-    expectFailure([&] { job.RetrieveOneTask(1); },
+    expectFailure([&] { store().RetrieveOneTask(job, 1); },
                   QStringLiteral("The stored query qryGetTasks gives no field AngleOrigin."));
     EXPECT_EQ(job.Task().Name(), QStringLiteral("T"));
     EXPECT_EQ(job.Task().AngleDest(), 5);
     RecordingListTarget list;
-    expectFailure([&] { job.RetrieveAllTasks(list); },
+    expectFailure([&] { store().RetrieveAllTasks(job, list); },
                   QStringLiteral("The job database has no stored query qryGetAllTasks."));
 }
 
@@ -213,7 +213,7 @@ TEST_F(JobDbTest, ANullCouplingFailsAfterTheFieldsBeforeItWereCopied)
 {
     CJob job;
     addTask(job, *sampleTask(QStringLiteral("Stored")));
-    job.SaveJob(Currency());
+    store().SaveJob(job, Currency());
     RawDb raw(path);
     raw.exec(QStringLiteral("UPDATE Tasks SET Coupling = NULL"));
     const int32_t taskID = int32_t(raw.count(QStringLiteral("SELECT ID FROM Tasks")));
@@ -224,7 +224,7 @@ TEST_F(JobDbTest, ANullCouplingFailsAfterTheFieldsBeforeItWereCopied)
     t.setDuration(7.0f);
     t.setLC(23);
     t.setCoupling(QStringLiteral("Good"));
-    expectFailure([&] { reader.RetrieveOneTask(taskID); },
+    expectFailure([&] { store().RetrieveOneTask(reader, taskID); },
                   QStringLiteral("The field Coupling of the stored query qryGetTasks is empty "
                                  "(Null) and cannot be read as text."));
     const auto stored = sampleTask(QStringLiteral("Stored"));
@@ -269,10 +269,10 @@ TEST_F(JobDbTest, NodeTextsShowTheStoredValues)
         t.setFrequency(Currency::fromCount(s.freq));
         addTask(job, t);
     }
-    job.SaveJob(Currency::fromCount(23500));
+    store().SaveJob(job, Currency::fromCount(23500));
 
     RecordingTreeTarget tree;
-    job.RetrieveJobs(tree);
+    store().RetrieveJobs(job, tree);
     ASSERT_EQ(tree.nodes.size(), 5u);
     EXPECT_EQ(tree.nodes[0].parentKey, QString());
     EXPECT_EQ(tree.nodes[0].key, QStringLiteral("JOBS"));
@@ -297,7 +297,7 @@ TEST_F(JobDbTest, NodeTextsShowTheStoredValues)
                             "UPDATE Tasks SET AvgWgt = NULL, MaxWgt = NULL, Freq = NULL, "
                             "LC = NULL, Taskname = NULL WHERE Taskname = 'N'; "
                             "UPDATE Jobs SET AnalysisDate = '2000-12-01T14:30:00'"));
-    job.RetrieveJobs(tree);
+    store().RetrieveJobs(job, tree);
     ASSERT_EQ(tree.nodes.size(), 5u);
     EXPECT_EQ(tree.nodes[1].text,
               QStringLiteral("    CLI =      Analysis Date 12/1/2000 ") +
@@ -310,7 +310,7 @@ TEST_F(JobDbTest, NodeTextsShowTheStoredValues)
     CJob opened;
     RecordingListTarget list;
     opened.setJobTitle(QStringLiteral("before"));
-    opened.RetrieveOneJob(job.JobID(), list);
+    store().RetrieveOneJob(opened, job.JobID(), list);
     EXPECT_EQ(opened.JobTitle(), QString());
     ASSERT_EQ(list.items.size(), 3u);
     EXPECT_EQ(list.items[0].first, QString());
@@ -324,14 +324,14 @@ TEST_F(JobDbTest, SameTitlesAndRebuildsGiveOneNodePerJob)
     job.setJobTitle(QStringLiteral("Same"));
     addTask(job, *sampleTask(QStringLiteral("A")));
     addTask(job, *sampleTask(QStringLiteral("B")));
-    job.SaveJob(Currency());
+    store().SaveJob(job, Currency());
     const int32_t first = job.JobID();
-    job.SaveJob(Currency());
+    store().SaveJob(job, Currency());
     const int32_t second = job.JobID();
 
     RecordingTreeTarget tree;
-    job.RetrieveJobs(tree);
-    job.RetrieveJobs(tree);
+    store().RetrieveJobs(job, tree);
+    store().RetrieveJobs(job, tree);
     EXPECT_EQ(tree.clears, 2);
     ASSERT_EQ(tree.nodes.size(), 7u);
     EXPECT_EQ(tree.childTexts(QStringLiteral("JOBS")).size(), 2);
@@ -347,7 +347,7 @@ TEST_F(JobDbTest, SameTitlesAndRebuildsGiveOneNodePerJob)
                  .arg(second)
                  .arg(first));
     raw.exec(QStringLiteral("INSERT INTO JobTasks (JobID, TaskID) VALUES (%1, 999)").arg(first));
-    job.RetrieveJobs(tree);
+    store().RetrieveJobs(job, tree);
     EXPECT_EQ(tree.childTexts(QStringLiteral("J%1").arg(first)).size(), 2);
     const QStringList underSecond = tree.childTexts(QStringLiteral("J%1").arg(second));
     ASSERT_EQ(underSecond.size(), 3);
@@ -359,11 +359,11 @@ TEST_F(JobDbTest, AnEmptyDatabaseGivesOnlyTheRoot)
     CJob job;
     RecordingTreeTarget tree;
     tree.addNode(QString(), QStringLiteral("OLD"), QStringLiteral("stale"), std::nullopt);
-    job.RetrieveJobs(tree);
+    store().RetrieveJobs(job, tree);
     ASSERT_EQ(tree.nodes.size(), 1u);
     EXPECT_EQ(tree.nodes[0].key, QStringLiteral("JOBS"));
     RecordingListTarget list;
-    job.RetrieveAllTasks(list);
+    store().RetrieveAllTasks(job, list);
     EXPECT_TRUE(list.items.empty());
 }
 
@@ -375,7 +375,7 @@ TEST_F(JobDbTest, NullHeaderFieldsOpenAsEmpty)
     saved.setJobTitle(QStringLiteral("Filled elsewhere"));
     saved.setAnalysisDate(DateToOle(QDate(2026, 12, 15)));
     addTask(saved, *sampleTask(QStringLiteral("T")));
-    saved.SaveJob(Currency::fromCount(12500));
+    store().SaveJob(saved, Currency::fromCount(12500));
     RawDb(path).exec(QStringLiteral("UPDATE Jobs SET Department = NULL, Analyst = NULL, "
                                     "JobDescription = NULL, AnalysisDate = NULL"));
 
@@ -384,7 +384,7 @@ TEST_F(JobDbTest, NullHeaderFieldsOpenAsEmpty)
     job.setAnalyst(QStringLiteral("before"));
     job.setJobDescription(QStringLiteral("before"));
     RecordingListTarget list;
-    job.RetrieveOneJob(saved.JobID(), list);
+    store().RetrieveOneJob(job, saved.JobID(), list);
     EXPECT_EQ(job.Department(), QString());
     EXPECT_EQ(job.Analyst(), QString());
     EXPECT_EQ(job.JobDescription(), QString());
@@ -392,7 +392,7 @@ TEST_F(JobDbTest, NullHeaderFieldsOpenAsEmpty)
     EXPECT_FALSE(job.HasAnalysisDate());
     ASSERT_EQ(list.items.size(), 1u);
 
-    job.SaveJob(Currency::fromCount(12500));
+    store().SaveJob(job, Currency::fromCount(12500));
     EXPECT_EQ(RawDb(path).scalar(QStringLiteral("SELECT quote(AnalysisDate) FROM Jobs WHERE ID = %1")
                                      .arg(job.JobID())),
               QStringLiteral("NULL"));
@@ -407,14 +407,14 @@ TEST_F(JobDbTest, OpeningAJobListsItsTasksAndEmptiesTheJob)
     saved.setDepartment(QStringLiteral("Dock"));
     for (const char* name : {"X", "Y", "Z"})
         addTask(saved, *sampleTask(QString::fromLatin1(name)));
-    saved.SaveJob(Currency());
+    store().SaveJob(saved, Currency());
 
     CJob job;
     addTask(job, *sampleTask(QStringLiteral("in the job")));
     addTask(job, *sampleTask(QStringLiteral("also")));
     ASSERT_EQ(job.TaskCount(), 2);
     RecordingListTarget list;
-    job.RetrieveOneJob(saved.JobID(), list);
+    store().RetrieveOneJob(job, saved.JobID(), list);
     EXPECT_EQ(job.TaskCount(), 0);
     EXPECT_EQ(job.Tasks().count(), 0);
     EXPECT_EQ(job.Department(), QStringLiteral("Dock"));
@@ -428,9 +428,9 @@ TEST_F(JobDbTest, OpeningAJobListsItsTasksAndEmptiesTheJob)
     }
     EXPECT_EQ(job.Task().Name(), QStringLiteral("Z"));  // the last task read
     // What the job keeps of its last read holds no read of the file open.
-    EXPECT_FALSE(anyStatementBusy(fileHandle(gDatabase->db())));
-    job.RetrieveOneTask(list.items[0].second);
-    EXPECT_FALSE(anyStatementBusy(fileHandle(gDatabase->db())));
+    EXPECT_FALSE(anyStatementBusy(fileHandle(database->db())));
+    store().RetrieveOneTask(job, list.items[0].second);
+    EXPECT_FALSE(anyStatementBusy(fileHandle(database->db())));
 }
 
 TEST_F(JobDbTest, AllTasksListsRepeatedNamesWithTheirOwnIDs)
@@ -439,10 +439,10 @@ TEST_F(JobDbTest, AllTasksListsRepeatedNamesWithTheirOwnIDs)
     job.setJobTitle(QStringLiteral("J"));
     addTask(job, *sampleTask(QStringLiteral("Lift")));
     addTask(job, *sampleTask(QStringLiteral("Carry")));
-    job.SaveJob(Currency());
-    job.SaveJob(Currency());
+    store().SaveJob(job, Currency());
+    store().SaveJob(job, Currency());
     RecordingListTarget list;
-    job.RetrieveAllTasks(list);
+    store().RetrieveAllTasks(job, list);
     ASSERT_EQ(list.items.size(), 4u);
     QSet<int32_t> ids;
     int lifts = 0;
@@ -461,19 +461,19 @@ TEST_F(JobDbTest, RecordsThatNoLongerExistFailNamingWhatIsMissing)
     job.setJobTitle(QStringLiteral("J"));
     addTask(job, *sampleTask(QStringLiteral("A")));
     addTask(job, *sampleTask(QStringLiteral("B")));
-    job.SaveJob(Currency());
+    store().SaveJob(job, Currency());
     const int32_t id = job.JobID();
     RecordingListTarget list;
-    expectFailure([&] { job.RetrieveOneJob(id + 100, list); },
+    expectFailure([&] { store().RetrieveOneJob(job, id + 100, list); },
                   QStringLiteral("The job (ID %1) is no longer in the job database.").arg(id + 100));
-    expectFailure([&] { job.RetrieveOneTask(4242); },
+    expectFailure([&] { store().RetrieveOneTask(job, 4242); },
                   QStringLiteral("The task (ID 4242) is no longer in the job database."));
 
     RawDb raw(path);
     const QString second = raw.scalar(QStringLiteral("SELECT max(TaskID) FROM JobTasks"));
     raw.exec(QStringLiteral("DELETE FROM Tasks WHERE ID = %1").arg(second));
     list.items.clear();
-    expectFailure([&] { job.RetrieveOneJob(id, list); },
+    expectFailure([&] { store().RetrieveOneJob(job, id, list); },
                   QStringLiteral("A task of this job (task ID %1) is no longer in the job database.")
                       .arg(second));
     ASSERT_EQ(list.items.size(), 1u);  // what was listed before the failure stays
@@ -486,22 +486,22 @@ TEST_F(JobDbTest, RecordsThatNoLongerExistFailNamingWhatIsMissing)
 // stored job has all its tasks and links.
 TEST_F(JobDbTest, AWriterKilledMidSaveLeavesOnlyCompleteJobs)
 {
-    gDatabase.reset();
+    database.reset();
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             try {
-                gDatabase = std::make_unique<CDatabase>();
-                gDatabase->setdbName(path);
+                database = std::make_unique<CDatabase>();
+                database->setdbName(path);
                 for (int i = 0;; ++i) {
                     CJob job;
                     const int n = 1 + i % 6;
                     job.setJobTitle(QStringLiteral("%1 tasks").arg(n));
                     for (int k = 0; k < n; ++k)
                         addTask(job, *sampleTask(QStringLiteral("T%1").arg(k)));
-                    job.SaveJob(Currency::fromCount(i));
+                    store().SaveJob(job, Currency::fromCount(i));
                 }
             } catch (...) {
             }

@@ -10,18 +10,18 @@ namespace {
 class OuterTransactionTest : public JobDbTest {
 protected:
     // A job of one task saved through the program's own save.
-    static void save(const QString& title, const QString& taskName)
+    void save(const QString& title, const QString& taskName)
     {
         CJob job;
         job.setJobTitle(title);
         addTask(job, *sampleTask(taskName));
-        job.SaveJob(Currency::fromCount(12345));
+        store().SaveJob(job, Currency::fromCount(12345));
     }
 };
 
 TEST_F(OuterTransactionTest, SavesInsideItAreKeptTogetherOrNotAtAll)
 {
-    Connection& db = *gDatabase->db();
+    Connection& db = *database->db();
     {
         Connection::Transaction outer(db);
         save(QStringLiteral("First"), QStringLiteral("Lift"));
@@ -55,7 +55,7 @@ TEST_F(OuterTransactionTest, SavesInsideItAreKeptTogetherOrNotAtAll)
     {
         Connection::Transaction outer(db);
         save(QStringLiteral("Fourth"), QStringLiteral("Pull"));
-        expectFailure([] { save(QStringLiteral("Fifth"), QStringLiteral("Hold")); },
+        expectFailure([this] { save(QStringLiteral("Fifth"), QStringLiteral("Hold")); },
                       QStringLiteral("The job was not saved"));
         expectFailure([&] { outer.Commit(); }, QStringLiteral("none of them was kept"));
     }

@@ -57,12 +57,23 @@ bool doubleReadsBack(double x)
     return DoubleToText(*again) == written;
 }
 
+// Seven significant digits do not always tell two floats apart: near a power
+// of ten several share one text (1.00000018e28 is written as 1.000000 x 10^28,
+// which reads back as 9.999999442e27, written as 9.999999 x 10^27). What holds
+// is that the text reads back within half a unit of its seventh digit, and
+// that the float read back writes a text that reads back to that float itself.
 bool singleReadsBack(float x)
 {
     const QString written = SingleToText(x);
     long n;
     const auto again = attempt([&] { return TextToSingle(written); }, n);
-    return again && SingleToText(*again) == written;
+    if (!again)
+        return false;
+    if (SingleToText(*again) == written)
+        return true;
+    const bool close = std::fabs(double(*again) - double(x)) <= 1e-6 * std::fabs(double(x));
+    const auto third = attempt([&] { return TextToSingle(SingleToText(*again)); }, n);
+    return close && third && *third == *again;
 }
 
 void checkText(const QString& text)

@@ -107,7 +107,25 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"fractional frequencies",
                    {{"A", "0.5", "1", "0.1", "1", "30"}, {"B", "0.5", "0.5", "0.2", "1", "30"}},
                    {"A", "B"}, {"0.1", "0.3"}, {"1", "0.97"}, {"1", "0.0154639175257733"},
-                   "1.0155"}),
+                   "1.0155"},
+        // A job may mix tasks in inches and in centimetres: each row's CumFM takes
+        // the split of its own unit, 30 in or 75 cm. At 8 hours the table gives,
+        // below the split and from it: F 5 .35 and .35, F 9 0 and .15.
+        //   Row 2 at 40 in (from 30 in) and CumF 9: .15, so 0.5 x (1/0.15 - 1/0.35)
+        //   = 1.9047619..; CLI 2 + 1.9048 = 3.9048. The same at 75 cm.
+        //   Row 2 at 74 cm (below 75 cm): 0, as 0.0001, so 0.5 x (10000 - 1/0.35)
+        //   = 4998.5714..; CLI 2 + 4998.5714 = 5000.5714. Read as inches (74 from
+        //   30 in up) it would have been .15.
+        ResultCase{"inches after centimetres",
+                   {{"A", "1", "2", "5", "8", "80 cm"}, {"B", "0.5", "1", "4", "8", "40"}},
+                   {"A", "B"}, {"5", "9"}, {"0.35", "0.15"}, {"2", "1.9047619047619"}, "3.9048"},
+        ResultCase{"centimetres at the split",
+                   {{"A", "1", "2", "5", "8", "40"}, {"B", "0.5", "1", "4", "8", "75 cm"}},
+                   {"A", "B"}, {"5", "9"}, {"0.35", "0.15"}, {"2", "1.9047619047619"}, "3.9048"},
+        ResultCase{"centimetres below the split",
+                   {{"A", "1", "2", "5", "8", "40"}, {"B", "0.5", "1", "4", "8", "74 cm"}},
+                   {"A", "B"}, {"5", "9"}, {"0.35", "0"}, {"2", "4998.57142857143"},
+                   "5000.5714"}),
     [](const ::testing::TestParamInfo<ResultCase>& info) {
         std::string s = info.param.what;
         for (char& c : s) {

@@ -290,3 +290,96 @@ TEST_F(AddToGridTest, HeaderRowIsNeverATaskRow)
     EXPECT_EQ(HeaderRow(grid), kHeaders);
     EXPECT_TRUE(TaskRowsEmpty(grid));
 }
+
+// A task in centimetres carries its unit into the Vert cell, which Calculate
+// Job reads for the row's split; a task in inches writes the bare number.
+TEST_F(AddToGridTest, ATaskInCentimetresWritesItsUnitInTheVertCell)
+{
+    CTask& t = job.Task();
+    t.setName("Metric");
+    t.setLengthUnit(LengthUnit::Centimetres);
+    t.setLC(23);
+    t.setHorizonOrigin(25);
+    t.setVertOrigin(50);
+    t.setVertDest(50);
+    t.setCoupling("Good");
+    t.setMaxWgt(10);
+    t.setAvgWgt(8);
+    t.setFrequency(Currency::fromInteger(1));
+    t.setDuration(1);
+    const QString fili = CurrencyToText(t.FILI());
+    const QString stli = CurrencyToText(t.STLI());
+    ASSERT_TRUE(AddTaskToJob());
+    EXPECT_EQ(RowCells(grid, 1),
+              (QStringList{"", "Metric", fili, stli, "1", "1", "50 cm", "", "", ""}));
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST(JobGrid, VertCellsReadBackWithTheirUnit)
+{
+    const struct {
+        const char* text;
+        int16_t value;
+        LengthUnit unit;
+    } readable[] = {{"50", 50, LengthUnit::Inches},
+                    {"50 cm", 50, LengthUnit::Centimetres},
+                    {"-5 cm", -5, LengthUnit::Centimetres},
+                    {"0", 0, LengthUnit::Inches}};
+    for (const auto& c : readable) {
+        const GridVert v = TextToVert(c.text);
+        EXPECT_EQ(v.value, c.value) << c.text;
+        EXPECT_EQ(v.unit, c.unit) << c.text;
+        EXPECT_EQ(VertText(c.value, c.unit), c.text);
+    }
+    for (const char* text : {"", "cm", " cm", "50cm", "50 in", "50 CM", "abc", "40000 cm"}) {
+        try {
+            TextToVert(text);
+            ADD_FAILURE() << "read: " << text;
+        } catch (const BrennockError& e) {
+            EXPECT_TRUE(e.number() == ErrorNumber::TypeMismatch
+                        || e.number() == ErrorNumber::Overflow)
+                << text;
+        }
+    }
+}
+
+// Where a job's tasks differ in their units, the grid names each task's
+// after its name; only the unit that differs is named.
+TEST(JobGrid, UnitsBesideTheNameNameWhatDiffers)
+{
+    struct Units {
+        int16_t lc;
+        LengthUnit length;
+    };
+    const Units lbIn{51, LengthUnit::Inches};
+    const Units kgIn{23, LengthUnit::Inches};
+    const Units kgCm{23, LengthUnit::Centimetres};
+    const struct {
+        const char* what;
+        std::vector<Units> tasks;
+        QStringList beside;
+    } cases[] = {
+        {"one system", {kgCm, kgCm}, {"", ""}},
+        {"pounds and kilograms", {lbIn, kgIn}, {"lb", "kg"}},
+        {"inches and centimetres", {kgIn, kgCm}, {"in", "cm"}},
+        {"both", {lbIn, kgCm, kgIn}, {"lb, in", "kg, cm", "kg, in"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CJob job;
+        int i = 0;
+        for (const Units& u : c.tasks) {
+            job.Task().setName(QStringLiteral("Task %1").arg(++i));
+            job.Task().setLC(u.lc);
+            job.Task().setLengthUnit(u.length);
+            job.AddTask();
+            job.Reset();
+        }
+        QStringList beside;
+        for (int k = 1; k <= i; ++k)
+            beside << UnitsBesideTaskName(job.Tasks(), QStringLiteral("TASK %1").arg(k));
+        EXPECT_EQ(beside, c.beside);
+        EXPECT_EQ(UnitsBesideTaskName(job.Tasks(), "Not in the job"), "");
+        EXPECT_EQ(UnitsBesideTaskName(job.Tasks(), ""), "");
+    }
+}

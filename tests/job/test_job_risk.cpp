@@ -207,3 +207,36 @@ TEST_F(JobRisk, ASharesSignDecidesNotItsSize)
 }
 
 }  // namespace
+
+// The reasons name each row's band of the frequency table in its own unit:
+// below 75 cm the table ends at 12 lifts/min for an hour, from 75 cm at 15.
+TEST_F(JobRisk, ReasonsNameTheSplitOfTheRowsOwnUnit)
+{
+    const struct {
+        int16_t v;
+        const char* words;
+    } cases[] = {
+        {75, "For 1 hour of lifting with the hands at 75 cm or higher at the origin, the table "
+             "goes up to 15 lifts/min"},
+        {50, "For 1 hour of lifting with the hands below 75 cm at the origin, the table goes up "
+             "to 12 lifts/min"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.v);
+        std::vector<CTask> tasks;
+        for (const char* name : {"First", "Second"}) {
+            CTask t = IdealTask(QString::fromLatin1(name), 10, Currency::fromInteger(10));
+            t.setLengthUnit(LengthUnit::Centimetres);
+            t.setLC(23);
+            t.setHorizonOrigin(25);
+            t.setHorizonDest(25);
+            t.setVertOrigin(c.v);
+            t.setVertDest(c.v);
+            tasks.push_back(t);
+        }
+        const std::optional<CLIRisk> risk = StoredJobCLIRisk(tasks, Currency::fromInteger(1));
+        ASSERT_TRUE(risk.has_value());
+        EXPECT_TRUE(risk->beyondFrequencyTable);
+        EXPECT_TRUE(risk->reason.contains(QString::fromLatin1(c.words))) << risk->reason.toStdString();
+    }
+}

@@ -1,6 +1,8 @@
 #include "report_test_support.h"
 
 #include "cli_band_cases.h"
+#include "combined_change.h"
+#include "job_guide.h"
 #include "job_report.h"
 #include "lifting_index_chart.h"
 #include "message_sink.h"
@@ -122,7 +124,7 @@ TEST_F(ReportTest, TwentyFourTasksContinueAcrossPagesWithTheirHeadingsRepeated)
     ASSERT_EQ(report.cliState, CliState::Current);
     const QString pdf = write(report, QStringLiteral("twenty-four.pdf"));
     const int pages = PdfPages(pdf);
-    EXPECT_EQ(pages, 8);
+    EXPECT_EQ(pages, 9);  // with the table of which task first
 
     // Each of the three task tables is longer than a page: its heading row
     // stands at the top of every page it runs on.
@@ -357,6 +359,51 @@ TEST_F(ReportTest, MixedUnitsAndBothCouplingMultipliers)
     EXPECT_TRUE(plain.contains(QStringLiteral("Pounds (lb), load constant 51")));
 }
 
+// A task in centimetres is reported in centimetres: its hand locations under
+// "cm", the metric form's rules beside the results, its notes in cm; with
+// tasks in inches beside it each hand location carries its own unit. A job
+// of inches alone reads as it always has.
+TEST_F(ReportTest, TasksInCentimetresShowTheirUnitAndTheMetricRules)
+{
+    const auto metric = [](TaskEntries e) {
+        e.lc = 23;
+        CTask t = MakeTask(e);
+        t.setLengthUnit(LengthUnit::Centimetres);
+        return t;
+    };
+    const CTask sack = metric({"Sack to hopper", 16, 18, 50, 10, 40, 110, 45, 30, "4", 2, "Poor", false});
+    const CTask tote = metric({"Tote to cart", 5, 6, 25, 75, 25, 100, 0, 0, "1", 2, "Good", false});
+    CalculatedJob centimetres({sack, tote});
+    ASSERT_EQ(centimetres.grid.text(1, JobGrid::ColVert), QStringLiteral("10 cm"));
+    const QString text = PdfText(write(centimetres.report(), QStringLiteral("centimetres.pdf")));
+    for (const char* expected :
+         {"Units", "Kilograms (kg), load constant 23; hand locations in centimetres (cm), by the "
+                   "metric form of the equation",
+          "Tasks in centimetres are computed by NIOSH's metric form of the equation",
+          "HM = 25 / H, 1 up to 25 cm, 0 above 63 cm", "the frequency table's columns split at 75 cm",
+          "HM at origin 0.5: the load is 50 cm out; the rule gives 1 at 25 cm or closer"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    // One unit for the job: under the headings, not beside each value.
+    EXPECT_TRUE(text.contains(QStringLiteral("Sack to hopper 16 18 50 10 40 110 45 30 4 2 Poor No 23")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("50 cm 10 cm"))) << text.toStdString();
+
+    CalculatedJob mixed({sack, MakeTask({"Crate in pounds", 40, 45, 20, 30, 10, 30, 0, 0, "1", 2,
+                                         "Good", false})});
+    const QString both = PdfText(write(mixed.report(), QStringLiteral("mixed.pdf")));
+    for (const char* expected : {"50 cm 10 cm 40 cm 110 cm", "20 in", "10 in 30 in",
+                                 "beside its hand locations: in, or cm by the metric form"})
+        EXPECT_TRUE(both.contains(QString::fromUtf8(expected))) << expected << "\n" << both.toStdString();
+
+    CalculatedJob inches({MakeTask({"Crate in pounds", 40, 45, 20, 30, 10, 30, 0, 0, "1", 2,
+                                    "Good", false})});
+    const QString plain = PdfText(write(inches.report(), QStringLiteral("inches.pdf")));
+    EXPECT_TRUE(plain.contains(QStringLiteral("Weight unit Pounds (lb), load constant 51")))
+        << plain.toStdString();
+    EXPECT_FALSE(plain.contains(QStringLiteral("metric"))) << plain.toStdString();
+    EXPECT_FALSE(plain.contains(QStringLiteral("cm"))) << plain.toStdString();
+}
+
 // What to change lists the changes that reach 1.0 and the factors that
 // cannot, one line each; a factor with nothing better than now has no line,
 // and an index from a zero weight limit is never quoted as a measure.
@@ -374,6 +421,46 @@ TEST_F(ReportTest, WhatToChangeHasNoLineThatChangesNothing)
                                                "FILI outside the equation's range")))
         << change.toStdString();
     EXPECT_TRUE(change.contains(QStringLiteral("Bring the load to 25 in out at the origin (now 26 in)")))
+        << change.toStdString();
+}
+
+// Which task first: the job guide's summary and, for every task, its share,
+// its best change and the two CLIs as the job guide gives them. A task that
+// no single change brings to 1.0 has two changes together in What to change.
+TEST_F(ReportTest, WhichTaskFirstAndTwoChangesTogether)
+{
+    const std::vector<CTask> tasks = {
+        MakeTask({"Cartons to pallet", 28, 33, 16, 44, 12, 32, 0, 30, "1", 8, "Fair", false}),
+        MakeTask({"Bins from the rack", 13, 21, 10, 58, 17, 31, 138, 29, "1", 8, "Fair", false, 23}),
+        MakeTask({"Crates off the belt", 20, 25, 12, 32, 18, 52, 0, 45, "0.5", 8, "Good", true}),
+    };
+    CalculatedJob calculated(tasks);
+    const QString text = PdfText(write(calculated.report(), QStringLiteral("which-first.pdf")));
+    const std::optional<JobGuide> guide = JobGuideFor(tasks);
+    ASSERT_TRUE(guide.has_value());
+    ASSERT_EQ(guide->cliText, calculated.caption);
+    const QString first = text.mid(text.indexOf(QStringLiteral("Which task first")));
+    EXPECT_TRUE(first.contains(guide->summary)) << guide->summary.toStdString() << "\n" << first.toStdString();
+    // In the ranking's order, each with its figures; a CLI from a zero weight
+    // limit is named, not quoted.
+    qsizetype at = 0;
+    for (const JobGuideEntry& e : guide->entries) {
+        SCOPED_TRACE(e.task.toStdString());
+        const qsizetype row = first.indexOf(e.task + QLatin1Char(' '), at + 1);
+        EXPECT_GT(row, at);
+        at = row;
+        const QString cells = first.mid(row, 400);
+        for (const QString& cell : {CurrencyToText(e.share), ChangesText(e.changes),
+                                    e.cliOutside ? QStringLiteral("outside the range") : e.cliText,
+                                    e.cliWithoutOutside ? QStringLiteral("outside the range") : e.cliWithoutText})
+            EXPECT_TRUE(cells.contains(cell)) << cell.toStdString();
+    }
+    EXPECT_TRUE(guide->cliOutside);
+    EXPECT_FALSE(first.contains(QStringLiteral("130000000."))) << first.toStdString();
+    const RedesignGuide bins = GuideFor(tasks[1]);
+    ASSERT_TRUE(bins.combined && bins.combined->found);
+    const QString change = text.mid(text.lastIndexOf(QStringLiteral("What to change")));
+    EXPECT_TRUE(change.contains(QStringLiteral("the smallest two together that do: ") + bins.combined->sentence))
         << change.toStdString();
 }
 
@@ -454,7 +541,7 @@ TEST_F(ReportTest, AnExistingFileIsReplacedWhole)
     CalculatedJob calculated(ThreeBandTasks());
     QString error;
     ASSERT_TRUE(WriteJobReportPdf(calculated.report(), path, QPageSize::A4, &error, Options()));
-    EXPECT_EQ(PdfPages(path), 2);
+    EXPECT_EQ(PdfPages(path), 3);
     QFile back(path);
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_TRUE(back.readAll().startsWith("%PDF"));

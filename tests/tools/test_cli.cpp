@@ -405,12 +405,19 @@ TEST_F(CliTest, JobTableShowsTheGridAndTheCli)
     const CliResult r = RunCli({QStringLiteral("job"), data("two_tasks.csv")});
     EXPECT_EQ(r.exitCode, 0);
     const QList<QByteArray> lines = r.out.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 6) << r.out.toStdString();
+    ASSERT_EQ(lines.size(), 13) << r.out.toStdString();
     EXPECT_TRUE(lines[0].startsWith("TASK NAME ")) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith("With control ")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith("No control ")) << lines[2].toStdString();
     EXPECT_EQ(lines[4], QByteArray("CLI: 2.0579"));
     EXPECT_EQ(lines[5], QByteArray("Band: Increased"));
+    // Then which task first, in its ranking.
+    EXPECT_EQ(lines[7], QByteArray("Which task first:"));
+    EXPECT_TRUE(lines[8].startsWith("TASK ")) << lines[8].toStdString();
+    EXPECT_EQ(lines[9].simplified(), QByteArray("With control 2.0229 (98%) Average weight 20 -> 9.8 lb 1.0262 0.4897"));
+    EXPECT_EQ(lines[10].simplified(), QByteArray("No control 0.035 (2%) none 2.0579 2.0229"));
+    EXPECT_EQ(lines[12], QByteArray("Change first: With control. Average weight 20 -> 9.8 lb brings the CLI from "
+                                    "2.0579 to 1.0262."));
 }
 
 // A task from a zero weight limit makes the job's CLI no measure.
@@ -423,7 +430,8 @@ TEST_F(CliTest, JobNamesTheBandOfItsCli)
     EXPECT_TRUE(job.value(QStringLiteral("CLIReason")).toString().startsWith(
         QStringLiteral("The task \"Zero limit, far reach\" has a weight limit of 0 (its HMO is 0)")))
         << job.value(QStringLiteral("CLIReason")).toString().toStdString();
-    EXPECT_EQ(job.keys().size(), 4);
+    EXPECT_EQ(job.keys().size(), 5);
+    EXPECT_TRUE(job.value(QStringLiteral("JobGuide")).isArray());
 }
 
 TEST_F(CliTest, JobWithoutTasksHasCliZero)
@@ -431,7 +439,9 @@ TEST_F(CliTest, JobWithoutTasksHasCliZero)
     const CliResult r = RunCli({QStringLiteral("job"), QStringLiteral("--json"), write(Header)});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, QByteArray("{\n    \"rows\": [],\n    \"CLI\": \"0\",\n    \"CLIBand\": \"Low\",\n"
-                                "    \"CLIReason\": \"\"\n}\n"));
+                                "    \"CLIReason\": \"\",\n    \"JobGuide\": []\n}\n"));
+    const CliResult plain = RunCli({QStringLiteral("job"), write(Header)});
+    EXPECT_TRUE(plain.out.endsWith("\nWhich task first: The job has no tasks.\n")) << plain.out.toStdString();
 }
 
 // A job's CLI exists only for the whole job: when a row is refused, by the

@@ -3,6 +3,7 @@
 
 #include "cli_harness.h"
 #include "database.h"
+#include "test_session.h"
 #include "held_files.h"
 #include "other_process.h"
 #include "job.h"
@@ -48,7 +49,7 @@ public:
 
 class CliDbTest : public ::testing::Test {
 protected:
-    void TearDown() override { gDatabase.reset(); }
+    void TearDown() override { session.reset(); }
 
     // A job database with two jobs saved as the window saves them: one of two
     // tasks, one without tasks.
@@ -58,8 +59,8 @@ protected:
         const CliResult init = RunCli({QStringLiteral("db"), QStringLiteral("init"), path});
         EXPECT_EQ(init.exitCode, 0) << init.err.toStdString();
 
-        gDatabase = std::make_unique<CDatabase>();
-        gDatabase->setdbName(path);
+        session = std::make_unique<CDatabase>();
+        session->setdbName(path);
         {
             CJob job;
             job.setDepartment(QStringLiteral("Shipping"));
@@ -101,19 +102,20 @@ protected:
             u.setDestControl(false);
             job.AddTask();
             job.Reset();
-            job.SaveJob(Currency::fromCount(20579));
+            StoreOf(session).SaveJob(job, Currency::fromCount(20579));
         }
         {
             CJob empty;
             empty.setJobTitle(QStringLiteral("Archive boxes"));
             empty.setAnalysisDate(DateToOle(QDate(2025, 1, 2)));
-            empty.SaveJob(Currency());
+            StoreOf(session).SaveJob(empty, Currency());
         }
-        gDatabase.reset();
+        session.reset();
         return path;
     }
 
     QTemporaryDir dir;
+    std::unique_ptr<CDatabase> session;
 };
 
 TEST_F(CliDbTest, InitRefusesAnExistingFileAndCheckPassesANewOne)
@@ -258,15 +260,15 @@ TEST_F(CliDbTest, ExportedTasksComputeAsTheSavedOnes)
     const CliResult calc = RunCli({QStringLiteral("calc"), QStringLiteral("--json"), csvPath});
     EXPECT_EQ(calc.exitCode, 0) << calc.err.toStdString();
 
-    gDatabase = std::make_unique<CDatabase>();
-    gDatabase->setdbName(path);
+    session = std::make_unique<CDatabase>();
+    session->setdbName(path);
     CJob job;
     RecordingTasks list;
-    job.RetrieveOneJob(1, list);
+    StoreOf(session).RetrieveOneJob(job, 1, list);
     const QJsonArray results = QJsonDocument::fromJson(calc.out).array();
     ASSERT_EQ(results.size(), qsizetype(list.ids.size()));
     for (size_t i = 0; i < list.ids.size(); ++i) {
-        job.RetrieveOneTask(list.ids[i]);
+        StoreOf(session).RetrieveOneTask(job, list.ids[i]);
         const CTask& saved = job.Task();
         const QJsonObject got = results.at(qsizetype(i)).toObject();
         EXPECT_EQ(got.value(QStringLiteral("Taskname")).toString(), saved.Name());
@@ -361,11 +363,11 @@ long long countRows(const QString& path, const char* sql)
 TEST_F(CliDbTest, BackupCopiesAFileInUseAndNeverOverwrites)
 {
     const QString path = makeDatabase();
-    gDatabase = std::make_unique<CDatabase>();
-    gDatabase->setdbName(path);
+    session = std::make_unique<CDatabase>();
+    session->setdbName(path);
     CJob job;
     job.setJobTitle(QStringLiteral("Saved in the window"));
-    job.SaveJob(Currency());
+    StoreOf(session).SaveJob(job, Currency());
 
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);

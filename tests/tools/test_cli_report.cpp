@@ -4,6 +4,7 @@
 #include "cli_band_cases.h"
 #include "cli_harness.h"
 #include "database.h"
+#include "test_session.h"
 #include "job.h"
 #include "ole_date.h"
 
@@ -20,6 +21,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -71,8 +74,8 @@ protected:
     {
         database = dir.filePath(QStringLiteral("jobs.bjd"));
         ASSERT_EQ(RunCliText({QStringLiteral("db"), QStringLiteral("init"), database}).exitCode, 0);
-        gDatabase = std::make_unique<CDatabase>();
-        gDatabase->setdbName(database);
+        session = std::make_unique<CDatabase>();
+        session->setdbName(database);
         for (int32_t* id : {&calculatedJob, &staleJob}) {
             CJob job;
             job.setJobTitle(id == &calculatedJob ? QStringLiteral("Goods in") : QStringLiteral("Goods out"));
@@ -82,14 +85,14 @@ protected:
             AddTask(job, "Crate off the van", 20, 25, 15, 20, "2");
             AddTask(job, "Crate onto the rack", 18, 25, 12, 45, "1");
             // The CLI of these two tasks, as the window's Calculate Job gives it.
-            job.SaveJob(id == &calculatedJob ? Currency::fromText(QStringLiteral("0.7927")) : Currency());
+            StoreOf(session).SaveJob(job, id == &calculatedJob ? Currency::fromText(QStringLiteral("0.7927")) : Currency());
             *id = job.JobID();
         }
         CJob empty;
         empty.setJobTitle(QStringLiteral("Nothing yet"));
-        empty.SaveJob(Currency());
+        StoreOf(session).SaveJob(empty, Currency());
         emptyJob = empty.JobID();
-        gDatabase.reset();
+        session.reset();
     }
 
     QStringList outputFolderFiles() const
@@ -97,6 +100,7 @@ protected:
         return QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries |
                                                                    QDir::Hidden);
     }
+    std::unique_ptr<CDatabase> session;
 };
 
 // The band of a CLI, and why it is no measure, are the same in `job` (plain
@@ -161,6 +165,28 @@ TEST_F(CliReport, CsvFileWithItsHeaderBecomesAReport)
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
 }
 
+// A task file in centimetres reports its tasks in centimetres, with the CLI
+// that job gives for the same file.
+TEST_F(CliReport, CsvFileInCentimetresReportsItsUnit)
+{
+    const QString csv = dir.filePath(QStringLiteral("metric.csv"));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Taskname,LC,MaxWgt,AvgWgt,HorizOrigin,HorizDest,VertOrigin,VertDest,AngleOrigin,"
+            "AngleDest,Freq,Duration,Coupling,DestControl,LengthUnit\n"
+            "Sack to hopper,23,18,16,50,40,10,110,45,30,4,2,Poor,0,cm\n"
+            "Tote to cart,23,6,5,25,25,75,100,0,0,1,2,Good,0,cm\n");
+    f.close();
+    const QString pdf = dir.filePath(QStringLiteral("metric.pdf"));
+    const CliText r = RunCliText({QStringLiteral("report"), csv, QStringLiteral("-o"), pdf});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString text = PdfText(pdf);
+    for (const QString& expected :
+         {QStringLiteral("hand locations in centimetres (cm)"), QStringLiteral("CLI = ") + JobCli(csv),
+          QStringLiteral("the load is 50 cm out; the rule gives 1 at 25 cm or closer")})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+}
+
 TEST_F(CliReport, StoredJobIsRecomputedAndAStaleCliIsPointedOut)
 {
     const struct {
@@ -197,6 +223,21 @@ TEST_F(CliReport, FailuresExitWithStatusTwoAndLeaveNoPdf)
     empty.write("Taskname,LC,MaxWgt,AvgWgt,HorizOrigin,HorizDest,VertOrigin,VertDest,AngleOrigin,AngleDest,"
                 "Freq,Duration,Coupling,DestControl\n");
     empty.close();
+    // A stored job one of whose tasks cannot be read: a report of the others
+    // would show a CLI that the job does not have.
+    const QString damaged = dir.filePath(QStringLiteral("damaged.bjd"));
+    ASSERT_TRUE(QFile::copy(database, damaged));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(damaged).constData(), &db), SQLITE_OK);
+        const QByteArray sql = QStringLiteral("UPDATE Tasks SET LC = 'fifty' WHERE ID = (SELECT max(TaskID) "
+                                              "FROM JobTasks WHERE JobID = %1)")
+                                   .arg(calculatedJob)
+                                   .toUtf8();
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_changes(db), 1);
+        sqlite3_close(db);
+    }
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("out")));
     const QString out = dir.filePath(QStringLiteral("out/report.pdf"));
     const QString job = QStringLiteral("--job");
@@ -212,6 +253,8 @@ TEST_F(CliReport, FailuresExitWithStatusTwoAndLeaveNoPdf)
          QStringLiteral("there is no job with ID 999")},
         {"job without tasks", {report, database, job, QString::number(emptyJob), o, out},
          QStringLiteral("has no tasks")},
+        {"job with a task that cannot be read", {report, damaged, job, QString::number(calculatedJob), o, out},
+         QStringLiteral("job %1 cannot be read completely: Its task").arg(calculatedJob)},
         {"job ID not a number", {report, database, job, QStringLiteral("seven"), o, out},
          QStringLiteral("is not a job ID")},
         {"database that is not there", {report, dir.filePath(QStringLiteral("none.bjd")), job,

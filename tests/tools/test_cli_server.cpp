@@ -3,6 +3,7 @@
 
 #include "cli_harness.h"
 #include "database.h"
+#include "test_session.h"
 #include "job.h"
 #include "job_database.h"
 #include "ole_date.h"
@@ -67,8 +68,7 @@ QString makeFile(const QTemporaryDir& dir)
 {
     const QString path = dir.filePath(QStringLiteral("site.bjd"));
     CreateJobDatabase(path);
-    gDatabase = std::make_unique<CDatabase>();
-    gDatabase->setdbName(path);
+    std::unique_ptr<CDatabase> session = OpenSession(path);
     const struct {
         const char* title;
         int64_t cli;
@@ -96,9 +96,9 @@ QString makeFile(const QTemporaryDir& dir)
             job.AddTask();
             job.Reset();
         }
-        job.SaveJob(Currency::fromCount(j.cli));
+        StoreOf(session).SaveJob(job, Currency::fromCount(j.cli));
     }
-    gDatabase.reset();
+    session.reset();
     return path;
 }
 

@@ -4,6 +4,7 @@
 
 #include "cli_harness.h"
 #include "database.h"
+#include "test_session.h"
 #include "job.h"
 #include "job_database.h"
 #include "ole_date.h"
@@ -81,7 +82,7 @@ QString number(double value)
 
 class CliXlsxTest : public ::testing::Test {
 protected:
-    void TearDown() override { gDatabase.reset(); }
+    void TearDown() override { session.reset(); }
 
     CTask task(const QString& name, int16_t lc, float avg, float max, int64_t freq, bool dest)
     {
@@ -109,8 +110,8 @@ protected:
     {
         const QString path = dir.filePath(QStringLiteral("jobs.bjd"));
         CreateJobDatabase(path);
-        gDatabase = std::make_unique<CDatabase>();
-        gDatabase->setdbName(path);
+        session = std::make_unique<CDatabase>();
+        session->setdbName(path);
         const auto save = [&](const QString& title, const QString& department, std::optional<double> date,
                               const std::vector<CTask>& tasks, int64_t cli) {
             CJob job;
@@ -124,7 +125,7 @@ protected:
                 job.AddTask();
                 job.Reset();
             }
-            job.SaveJob(Currency::fromCount(cli));
+            StoreOf(session).SaveJob(job, Currency::fromCount(cli));
         };
         save(QStringLiteral("Palletising"), QStringLiteral("Shipping"), DateToOle(QDate(2026, 12, 15)),
              {task(QStringLiteral("Belt to pallet"), 51, 27.3f, 30.5f, 12345, true),
@@ -134,11 +135,12 @@ protected:
              DateTimeToOle(QDateTime(QDate(2000, 12, 1), QTime(14, 30))),
              {task(QStringLiteral("-5 kg box"), 51, 20, 25, 10000, false)}, 12046);
         save(QStringLiteral("No date, no tasks"), QString(), std::nullopt, {}, 0);
-        gDatabase.reset();
+        session.reset();
         return path;
     }
 
     QTemporaryDir dir;
+    std::unique_ptr<CDatabase> session;
 };
 
 // One sheet of jobs and one of tasks; numbers as numbers, dates as dates,

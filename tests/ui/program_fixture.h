@@ -6,6 +6,7 @@
 
 #include "all_jobs_pane.h"
 #include "database.h"
+#include "test_session.h"
 #include "job_database.h"
 #include "job_header_pane.h"
 #include "main_menu.h"
@@ -104,17 +105,17 @@ protected:
 
     void open()
     {
-        gDatabase = std::make_unique<CDatabase>();
-        gDatabase->setdbName(path);
-        window = std::make_unique<frmMain>();
-        cmd = window->commands;
+        window = std::make_unique<frmMain>(OpenSession(path));
+        cmd = window->commands();
     }
 
     void close()
     {
         window.reset();
-        gDatabase.reset();
     }
+
+    // The jobs of the window's database.
+    JobStore store() const { return window->jobStore(QStringLiteral("test")); }
 
     // A stored query replaced while the program is not running on the file.
     void breakQuery(const QString& name, const QString& sql)
@@ -176,7 +177,7 @@ protected:
             names << list().item(i)->text();
         return names;
     }
-    int view() { return w().views->currentIndex(); }
+    int view() { return w().currentView(); }
 
     QLocale savedLocale;
     QTemporaryDir dir;

@@ -56,7 +56,6 @@ public:
     }
     void TearDown() override
     {
-        UseDatabasePasswords(nullptr);
         WindowOnDatabase::TearDown();
         ServerAdmin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
     }
@@ -84,7 +83,7 @@ TEST_F(WindowOnServer, OpenedFromTheMenuItSavesAndLists)
     openTeamDatabase(uri);
     ASSERT_TRUE(messages.messages.empty()) << prompts().join('\n').toStdString();
     EXPECT_EQ(databaseName(), uri);
-    EXPECT_TRUE(gDatabase->db()->isServer());
+    EXPECT_TRUE(w().database()->db()->isServer());
     EXPECT_TRUE(w().windowTitle().contains(database + QStringLiteral(" on localhost")))
         << w().windowTitle().toStdString();
     EXPECT_EQ(settings->recentDatabases().value(0), uri);
@@ -94,7 +93,7 @@ TEST_F(WindowOnServer, OpenedFromTheMenuItSavesAndLists)
     ASSERT_TRUE(messages.messages.empty()) << prompts().join('\n').toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM brennock.\"JobTasks\"")), QStringLiteral("2"));
     cmd->menu->mnuViewJobs->trigger();
-    EXPECT_EQ(w().views->currentIndex(), MainMenuCommands::AllJobsView);
+    EXPECT_EQ(w().currentView(), frmMain::AllJobsView);
     EXPECT_EQ(jobsInTree(), 1);
     const QString shots = qEnvironmentVariable("BRENNOCK_SCREENSHOTS");
     if (!shots.isEmpty()) {
@@ -130,7 +129,7 @@ TEST_F(WindowOnServer, AServerThatGoesAwayAndComesBackCostsOneMessage)
     EXPECT_TRUE(prompt.contains(QStringLiteral("cannot be reached"))) << prompt.toStdString();
     EXPECT_TRUE(prompt.contains(QStringLiteral("The job in the window is kept"))) << prompt.toStdString();
     EXPECT_EQ(w().job().TaskCount(), 3);
-    EXPECT_EQ(w().views->currentIndex(), MainMenuCommands::WorksheetView);
+    EXPECT_EQ(w().currentView(), frmMain::WorksheetView);
 
     ControlTestServer("start");
     messages.messages.clear();
@@ -254,7 +253,7 @@ TEST_F(WindowOnServer, APasswordIsAskedForWhenTheServerWantsOne)
     qunsetenv("PGPASSWORD");
     qputenv("PGPASSFILE", "/nonexistent");
     ScriptedPasswords passwords;
-    UseDatabasePasswords(&passwords);
+    cmd->database->UsePasswords(&passwords);
 
     passwords.answer = QStringLiteral("Wr0ngSecret");
     openTeamDatabase(annUri);
@@ -276,6 +275,5 @@ TEST_F(WindowOnServer, APasswordIsAskedForWhenTheServerWantsOne)
     qputenv("PGPASSWORD", savedPassword);
     qunsetenv("PGPASSFILE");
     window.reset();
-    gDatabase.reset();
     ServerAdmin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1_team WITH (FORCE)").arg(database));
 }

@@ -39,14 +39,14 @@ protected:
     {
         enterTask(t);
         w().cmdTasks_Click(frmMain::CalculateTask);
-        ASSERT_TRUE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled()) << t.Name().toStdString();
+        ASSERT_TRUE(w().button(frmMain::AddTaskToJob)->isEnabled()) << t.Name().toStdString();
         w().cmdTasks_Click(frmMain::AddTaskToJob);
     }
 
     // The tooltip of the CLI box, around the band's word.
     QString cliBoxTip()
     {
-        for (QWidget* p = w().jobGridPane->lblCLIBand->parentWidget(); p; p = p->parentWidget()) {
+        for (QWidget* p = w().jobGridPane()->lblCLIBand->parentWidget(); p; p = p->parentWidget()) {
             if (!p->toolTip().isEmpty())
                 return p->toolTip();
         }
@@ -74,15 +74,15 @@ TEST_F(BandAndUnit, EachCliIsJudgedAlikeWhereverTheWindowShowsIt)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w()));
     for (const cli_band::Case& c : cli_band::Cases()) {
         SCOPED_TRACE(c.what);
-        cmd->mnuFileNewCreate_Click();
+        cmd->job->mnuFileNewCreate_Click();
         for (const CTask& t : cli_band::Tasks(c))
             addTaskOf(t);
         w().cmdTasks_Click(frmMain::CalculateJobCommand);
-        EXPECT_EQ(w().lblCLI->text(), QString::fromLatin1(c.cli));
-        ASSERT_TRUE(w().jobGridPane->cliBand().has_value());
-        const RiskBand band = *w().jobGridPane->cliBand();
+        EXPECT_EQ(w().jobGridPane()->lblCLI->text(), QString::fromLatin1(c.cli));
+        ASSERT_TRUE(w().jobGridPane()->cliBand().has_value());
+        const RiskBand band = *w().jobGridPane()->cliBand();
         EXPECT_EQ(band.key(), QString::fromLatin1(c.bandKey));
-        EXPECT_EQ(w().jobGridPane->lblCLIBand->text().simplified(), band.name());
+        EXPECT_EQ(w().jobGridPane()->lblCLIBand->text().simplified(), band.name());
         const QString reason = QString::fromUtf8(c.reason);
         EXPECT_TRUE(w().statusBar()->currentMessage().contains(reason))
             << w().statusBar()->currentMessage().toStdString();
@@ -92,9 +92,9 @@ TEST_F(BandAndUnit, EachCliIsJudgedAlikeWhereverTheWindowShowsIt)
 
         fillHeader("12/15/2026");
         header().setTxtInfo(1, QString::fromLatin1(c.what));
-        ASSERT_TRUE(cmd->mnuFileSave_Click());
+        ASSERT_TRUE(cmd->job->mnuFileSave_Click());
         const int32_t id = w().job().JobID();
-        cmd->mnuViewJobs_Click();
+        cmd->job->mnuViewJobs_Click();
         const QModelIndex node = cmd->allJobs->node(JobNodeKey(id));
         ASSERT_TRUE(node.isValid());
         const QString tip = judgedNodeTip(node);
@@ -104,7 +104,7 @@ TEST_F(BandAndUnit, EachCliIsJudgedAlikeWhereverTheWindowShowsIt)
         const std::optional<CLIRisk> judged = cmd->allJobs->model->jobRisk(id);
         ASSERT_TRUE(judged.has_value());
         EXPECT_EQ(judged->band, band);
-        cmd->mnuViewWorksheet_Click();
+        cmd->job->mnuViewWorksheet_Click();
     }
     for (const auto& m : messages.messages)
         ADD_FAILURE() << m.prompt.toStdString();
@@ -123,18 +123,18 @@ TEST_F(BandAndUnit, AKilogramTaskStaysInKilogramsWhileTheMenuSaysLbs)
     ASSERT_EQ(stored.LC(), 23);
     const QString stli = CurrencyToText(stored.STLI());
     fillHeader("12/15/2026");
-    ASSERT_TRUE(cmd->mnuFileSave_Click());
+    ASSERT_TRUE(cmd->job->mnuFileSave_Click());
     const int32_t id = w().job().JobID();
 
     const auto expectKilograms = [&](const char* how) {
         SCOPED_TRACE(how);
         EXPECT_TRUE(cmd->menu->mnuWeightKg->isChecked());
         EXPECT_FALSE(cmd->menu->mnuWeightLbs->isChecked());
-        EXPECT_EQ(w().lblWeight->text(), QStringLiteral("(Kg.)"));
-        EXPECT_EQ(w().varLC, 23);
+        EXPECT_EQ(w().worksheetPane()->lblWeight->text(), QStringLiteral("(Kg.)"));
+        EXPECT_EQ(w().loadConstant(), 23);
         w().cmdTasks_Click(frmMain::CalculateTask);
         EXPECT_EQ(w().job().Task().LC(), 23);
-        EXPECT_EQ(w().lblTask[WorksheetPane::STLIResult]->text(), stli);
+        EXPECT_EQ(w().worksheetPane()->result(WorksheetPane::STLIResult)->text(), stli);
     };
 
     cmd->menu->mnuWeightLbs->trigger();
@@ -144,30 +144,30 @@ TEST_F(BandAndUnit, AKilogramTaskStaysInKilogramsWhileTheMenuSaysLbs)
 
     cmd->menu->mnuWeightLbs->trigger();
     cmd->unsaved->MarkClean();
-    ASSERT_TRUE(cmd->OpenJobWhole(id));
+    ASSERT_TRUE(cmd->job->OpenJobWhole(id));
     EXPECT_EQ(w().job().Tasks().item(1)->LC(), 23);
     w().grdJob_Click(1);
     expectKilograms("a row of a job opened whole");
 
     cmd->menu->mnuWeightLbs->trigger();
-    cmd->tvwJobs_NodeClick(id);
+    cmd->job->tvwJobs_NodeClick(id);
     ASSERT_GT(list().count(), 0);
-    cmd->LoadTaskFromList(list().itemData(0));
+    cmd->job->LoadTaskFromList(list().itemData(0));
     expectKilograms("a task from the task list");
 
     // The menu is the user's to choose: then the task is computed in pounds.
     cmd->menu->mnuWeightLbs->trigger();
-    EXPECT_EQ(w().varLC, 51);
+    EXPECT_EQ(w().loadConstant(), 51);
     w().cmdTasks_Click(frmMain::CalculateTask);
     EXPECT_EQ(w().job().Task().LC(), 51);
-    EXPECT_NE(w().lblTask[WorksheetPane::STLIResult]->text(), stli);
+    EXPECT_NE(w().worksheetPane()->result(WorksheetPane::STLIResult)->text(), stli);
 }
 
 // A job of pounds and kilograms names each task's unit in the grid; a job of
 // one unit shows the names alone.
 TEST_F(BandAndUnit, AMixedJobShowsEachTasksUnitInTheGrid)
 {
-    const QAbstractItemModel* shown = w().grdJobView->model();
+    const QAbstractItemModel* shown = w().jobGridPane()->grdJob->model();
     cmd->menu->mnuWeightKg->trigger();
     addTask(A);
     EXPECT_EQ(shown->index(0, JobGrid::ColName).data().toString(), A.name);

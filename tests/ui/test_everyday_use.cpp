@@ -73,9 +73,9 @@ TEST_F(EverydayUse, TheDateBoxReadsTheGuidesFormsWhenItIsLeft)
         // Saved as read.
         typeDate(QStringLiteral("12/16/2026"));
         addTask(MakeTask("Lift carton", "22", "2"));
-        ASSERT_TRUE(cmd->mnuFileSave_Click()) << prompts().join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(cmd->job->mnuFileSave_Click()) << prompts().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(OleToDate(w().job().AnalysisDate()), QDate(2026, 12, 16));
-        cmd->mnuFileNewCreate_Click();
+        cmd->job->mnuFileNewCreate_Click();
     }
 }
 
@@ -121,34 +121,34 @@ TEST_F(EverydayUse, ADateThatIsNoDateIsSaidSoWhenTheBoxIsLeft)
 TEST_F(EverydayUse, TheWorksheetButtonsHaveKeysNamedInTheirTooltips)
 {
     const struct {
-        int button;
+        frmMain::Command button;
         QKeyCombination key;
     } keys[] = {{frmMain::AddTaskToJob, Qt::ALT | Qt::Key_A},
                 {frmMain::RemoveTask, Qt::ALT | Qt::Key_R},
                 {frmMain::CalculateJobCommand, Qt::ALT | Qt::Key_J}};
     for (const auto& k : keys) {
-        QPushButton* button = w().cmdTasks[k.button];
+        QPushButton* button = w().button(k.button);
         EXPECT_TRUE(button->toolTip().endsWith(
             QStringLiteral("(%1).").arg(QKeySequence(k.key).toString(QKeySequence::NativeText))))
             << button->toolTip().toStdString();
     }
-    EXPECT_TRUE(w().cmdTasks[frmMain::CalculateTask]->toolTip().contains(QStringLiteral("Enter")));
+    EXPECT_TRUE(w().button(frmMain::CalculateTask)->toolTip().contains(QStringLiteral("Enter")));
 
     w().show();
     w().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
     enter(MakeTask("Lift carton", "22", "2"));
-    w().txtTask[WorksheetPane::AvgWeightBox]->setFocus();
-    QTest::keyClick(w().txtTask[WorksheetPane::AvgWeightBox], Qt::Key_Return);  // Calculate Task
-    ASSERT_TRUE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled()) << prompts().join(QLatin1Char('\n')).toStdString();
-    QTest::keyClick(w().txtTask[WorksheetPane::AvgWeightBox], Qt::Key_A, Qt::AltModifier);
+    w().worksheetPane()->box(WorksheetPane::AvgWeightBox)->setFocus();
+    QTest::keyClick(w().worksheetPane()->box(WorksheetPane::AvgWeightBox), Qt::Key_Return);  // Calculate Task
+    ASSERT_TRUE(w().button(frmMain::AddTaskToJob)->isEnabled()) << prompts().join(QLatin1Char('\n')).toStdString();
+    QTest::keyClick(w().worksheetPane()->box(WorksheetPane::AvgWeightBox), Qt::Key_A, Qt::AltModifier);
     EXPECT_EQ(w().job().TaskCount(), 1);
-    QTest::keyClick(w().txtTask[WorksheetPane::AvgWeightBox], Qt::Key_J, Qt::AltModifier);
-    EXPECT_FALSE(w().lblCLI->text().isEmpty());
+    QTest::keyClick(w().worksheetPane()->box(WorksheetPane::AvgWeightBox), Qt::Key_J, Qt::AltModifier);
+    EXPECT_FALSE(w().jobGridPane()->lblCLI->text().isEmpty());
     w().grdJob_Click(1);
-    QTest::keyClick(w().txtTask[WorksheetPane::AvgWeightBox], Qt::Key_R, Qt::AltModifier);
+    QTest::keyClick(w().worksheetPane()->box(WorksheetPane::AvgWeightBox), Qt::Key_R, Qt::AltModifier);
     EXPECT_EQ(w().job().TaskCount(), 0);
-    EXPECT_TRUE(w().txtTask[WorksheetPane::NameBox]->text().isEmpty()) << "the task taken out was dropped";
+    EXPECT_TRUE(w().worksheetPane()->box(WorksheetPane::NameBox)->text().isEmpty()) << "the task taken out was dropped";
     EXPECT_TRUE(messages.messages.empty()) << prompts().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -156,12 +156,12 @@ TEST_F(EverydayUse, TheWorksheetButtonsHaveKeysNamedInTheirTooltips)
 TEST_F(EverydayUse, F5ReadsAllJobsAgain)
 {
     unsavedJob();
-    ASSERT_TRUE(cmd->mnuFileSave_Click());
+    ASSERT_TRUE(cmd->job->mnuFileSave_Click());
     w().show();
     w().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
     QTest::keyClick(&w(), Qt::Key_F5);
-    ASSERT_EQ(w().views->currentIndex(), MainMenuCommands::AllJobsView);
+    ASSERT_EQ(w().currentView(), frmMain::AllJobsView);
     EXPECT_EQ(cmd->allJobs->model->jobCount(), 1);
     cmd->allJobs->showJob(1);
 
@@ -176,7 +176,7 @@ TEST_F(EverydayUse, F5ReadsAllJobsAgain)
         task.setCoupling(QStringLiteral("Good"));
         other.Task() = task;
         other.AddTask();
-        other.SaveJob(Currency());
+        store().SaveJob(other, Currency());
     }
     QTest::keyClick(cmd->allJobs->tvwJobs, Qt::Key_F5);
     EXPECT_EQ(cmd->allJobs->model->jobCount(), 2);
@@ -208,10 +208,10 @@ TEST_F(EverydayUse, TheTaskListHasAHeadingAndTellsTasksOfOneNameApart)
     EXPECT_EQ(header().lblTasks->text(), QStringLiteral("Stored tasks"));
     // One job saved twice: its tasks are stored twice, under two job numbers.
     unsavedJob();
-    ASSERT_TRUE(cmd->mnuFileSave_Click());
-    ASSERT_TRUE(cmd->mnuFileSave_Click());
+    ASSERT_TRUE(cmd->job->mnuFileSave_Click());
+    ASSERT_TRUE(cmd->job->mnuFileSave_Click());
 
-    cmd->mnuFileNewConstruct_Click();
+    cmd->job->mnuFileNewConstruct_Click();
     EXPECT_EQ(header().lblTasks->text(), QStringLiteral("All stored tasks"));
     ASSERT_EQ(list.count(), 4);
     QStringList names, details;
@@ -227,13 +227,13 @@ TEST_F(EverydayUse, TheTaskListHasAHeadingAndTellsTasksOfOneNameApart)
     EXPECT_TRUE(list.item(0)->toolTip().contains(QStringLiteral("job 1 Palletiser")));
 
     // The list of one job's tasks names the job in its heading instead.
-    cmd->mnuViewJobs_Click();
-    cmd->tvwJobs_NodeClick(2);
+    cmd->job->mnuViewJobs_Click();
+    cmd->job->tvwJobs_NodeClick(2);
     EXPECT_EQ(header().lblTasks->text(), QStringLiteral("Tasks of job 2: Palletiser"));
     ASSERT_EQ(list.count(), 2);
     EXPECT_EQ(list.item(1)->data(TaskList::DetailRole).toString(),
               QStringLiteral("15.5/30 lb \u00b7 4.5 lifts/min \u00b7 STLI 0.8695 Low"));
-    cmd->mnuFileNewCreate_Click();
+    cmd->job->mnuFileNewCreate_Click();
     EXPECT_EQ(header().lblTasks->text(), QStringLiteral("Stored tasks"));
 }
 
@@ -261,14 +261,14 @@ TEST_F(EverydayUse, CopyAndPasteSpeakTheLocalesDecimalSeparator)
         for (const QString& cell : cells.mid(1))
             EXPECT_TRUE(point == QLatin1String(".") || !cell.contains(QLatin1Char('.'))) << cell.toStdString();
 
-        const QStringList results = TaskResultsText(*w().resultsTask, locale).split(QLatin1Char('\n'));
+        const QStringList results = TaskResultsText(*w().resultsTask(), locale).split(QLatin1Char('\n'));
         EXPECT_EQ(results[1].split(QLatin1Char('\t')).last(),
-                  CurrencyToText(w().resultsTask->STLI()).replace(QLatin1Char('.'), point));
+                  CurrencyToText(w().resultsTask()->STLI()).replace(QLatin1Char('.'), point));
     }
 
     useLocale(QLocale(QLocale::German, QLocale::Germany));
-    for (QLineEdit* box : w().txtTask) {
-        if (!box || box == w().txtTask[WorksheetPane::NameBox])
+    for (QLineEdit* box : w().worksheetPane()->boxes()) {
+        if (!box || box == w().worksheetPane()->box(WorksheetPane::NameBox))
             continue;
         SCOPED_TRACE(box->objectName().toStdString());
         box->clear();
@@ -286,13 +286,13 @@ TEST_F(EverydayUse, CopyAndPasteSpeakTheLocalesDecimalSeparator)
 TEST_F(EverydayUse, TheJobsGoToASpreadsheetWorkbook)
 {
     unsavedJob();
-    ASSERT_TRUE(cmd->mnuFileSave_Click());
+    ASSERT_TRUE(cmd->job->mnuFileSave_Click());
     QAction* item = w().findChild<QAction*>(QStringLiteral("mnuFileExportSpreadsheet"));
     ASSERT_NE(item, nullptr);
     const QList<QAction*> fileMenu = cmd->menu->mnuFile->actions();
-    EXPECT_EQ(fileMenu.indexOf(item), fileMenu.indexOf(w().reports->mnuFileExportPdf) + 1);
+    EXPECT_EQ(fileMenu.indexOf(item), fileMenu.indexOf(w().commands()->report->mnuFileExportPdf) + 1);
 
-    cmd->spreadsheet->setFileDialog(&dialog);
+    cmd->database->spreadsheet->setFileDialog(&dialog);
     dialog.answers = {file("all jobs")};
     item->trigger();
     ASSERT_EQ(dialog.asked.size(), 1u);
@@ -306,8 +306,9 @@ TEST_F(EverydayUse, TheJobsGoToASpreadsheetWorkbook)
     EXPECT_TRUE(messages.messages.empty()) << prompts().join(QLatin1Char('\n')).toStdString();
 
     // Cancel (the progress dialog's) stops the export, and nothing is left.
+    JobStore jobs = store();
     const std::unique_ptr<JobsWorkbook> stopped = ExportJobsWorkbook(
-        *gDatabase->db(), file("stopped.xlsx"), [](const LeftOutRecord&) {}, [](int) { return false; });
+        jobs, file("stopped.xlsx"), [](const LeftOutRecord&) {}, [](int) { return false; });
     EXPECT_EQ(stopped, nullptr);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*stopped*")}, QDir::Files | QDir::Hidden), QStringList());
 

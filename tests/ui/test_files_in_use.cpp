@@ -61,8 +61,8 @@ protected:
     {
         addTask(MakeTask(title + QStringLiteral(" lift"), "22", "2"));
         fillHeader(title);
-        ASSERT_TRUE(cmd->mnuFileSave_Click()) << prompts().join('\n').toStdString();
-        cmd->mnuFileNewCreate_Click();
+        ASSERT_TRUE(cmd->job->mnuFileSave_Click()) << prompts().join('\n').toStdString();
+        cmd->job->mnuFileNewCreate_Click();
     }
 
     QStringList storedTitles()
@@ -115,8 +115,8 @@ TEST_F(FilesInUse, TheWindowKeepsTheLocksOfItsJobDatabase)
              ShowFileDialog([&](QFileDialog& d) { QtDatabaseFileDialog::ConfigureSave(d, "Export PDF", pdf, folder); },
                             folder);
          }},
-        {"the recent list, on the job database in use", [&] { cmd->OpenDatabase(path); }},
-        {"File > Open Job Database... on a link to it", [&] { cmd->OpenDatabase(hardLink); }},
+        {"the recent list, on the job database in use", [&] { cmd->database->OpenDatabase(path); }},
+        {"File > Open Job Database... on a link to it", [&] { cmd->database->OpenDatabase(hardLink); }},
     };
     for (const auto& p : paths) {
         SCOPED_TRACE(p.what);
@@ -161,7 +161,6 @@ TEST_F(FilesInUse, SavesOfTheWindowAndTheCompanionAreAllKept)
     for (const char* title : {"Window first", "Imported", "Window again"})
         EXPECT_TRUE(exported.contains(title)) << title << "\n" << exported.toStdString();
     window.reset();
-    gDatabase.reset();
     EXPECT_EQ(storedTitles(), (QStringList{QStringLiteral("Window first"), QStringLiteral("Imported"),
                                            QStringLiteral("Window again")}));
 }

@@ -41,12 +41,9 @@ protected:
     {
         const QString other = file(name);
         CreateJobDatabase(other);
-        const QString previous = databaseName();
-        OpenJobDatabaseFile(other, nullptr);
         CJob job;
         job.setJobTitle("Stored in B");
-        job.SaveJob(Currency());
-        OpenJobDatabaseFile(previous, nullptr);
+        StoreOf(OpenSession(other)).SaveJob(job, Currency());
         return other;
     }
 
@@ -85,11 +82,9 @@ TEST_F(JobDatabases, SwitchingSettlesUnsavedWorkFirst)
         SCOPED_TRACE(c.what);
         // Each case starts on a.bjd, emptied, with the All Jobs view up.
         window.reset();
-        gDatabase.reset();
         QFile::remove(path);
         CreateJobDatabase(path);
-        OpenJobDatabaseFile(path, settings.get());
-        makeWindow();
+        makeWindow(OpenJobDatabaseFile(path, settings.get()));
         cmd->menu->mnuViewJobs->trigger();
         if (c.changes) {
             unsavedJob();
@@ -121,18 +116,18 @@ TEST_F(JobDatabases, SwitchingSettlesUnsavedWorkFirst)
             EXPECT_EQ(w().job().TaskCount(), 0);
             EXPECT_TRUE(w().work().grid().text(1, JobGrid::ColName).isEmpty());
             EXPECT_TRUE(w().work().grid().Enabled());
-            EXPECT_TRUE(w().txtTask[WorksheetPane::NameBox]->text().isEmpty());
+            EXPECT_TRUE(w().worksheetPane()->box(WorksheetPane::NameBox)->text().isEmpty());
             EXPECT_TRUE(header().txtInfo(JobHeaderPane::JobTitle).isEmpty());
             EXPECT_FALSE(changed());
             EXPECT_TRUE(w().windowTitle().contains("b.bjd")) << w().windowTitle().toStdString();
             // The tree in sight follows the new database.
-            EXPECT_EQ(w().views->currentIndex(), MainMenuCommands::AllJobsView);
+            EXPECT_EQ(w().currentView(), frmMain::AllJobsView);
             EXPECT_EQ(treeJobs(), QStringList{"Stored in B"});
             EXPECT_EQ(Canonical(settings->lastDatabase()), Canonical(other));
         } else {
             EXPECT_EQ(Canonical(databaseName()), Canonical(path));
             EXPECT_EQ(w().job().TaskCount(), 1);
-            EXPECT_FALSE(w().txtTask[WorksheetPane::NameBox]->text().isEmpty());
+            EXPECT_FALSE(w().worksheetPane()->box(WorksheetPane::NameBox)->text().isEmpty());
             EXPECT_EQ(header().txtInfo(JobHeaderPane::JobTitle), "Palletiser");
             EXPECT_TRUE(changed());
             EXPECT_TRUE(w().windowTitle().contains("a.bjd")) << w().windowTitle().toStdString();
@@ -238,7 +233,7 @@ TEST_F(JobDatabases, RecentListMostRecentFirstGoneFilesDisabled)
         opened.prepend(file(name));
     }
     QFile::remove(file("b.bjd"));
-    cmd->FillRecentMenu();
+    cmd->database->FillRecentMenu();
     const QList<QAction*> items = cmd->menu->mnuFileRecent->actions();
     ASSERT_EQ(items.size(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -313,7 +308,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        gDatabase.reset();
     }
 
     std::unique_ptr<frmMain> start(ScriptedFileDialog& dialog, const QString& named = {})
@@ -341,7 +335,7 @@ TEST_F(StartingUp, NamedGoodFileOpensWithoutTheDialog)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(dialog.asked.empty());
     EXPECT_TRUE(messages.messages.empty());
-    EXPECT_EQ(Canonical(gDatabase->dbName()), Canonical(good));
+    EXPECT_EQ(Canonical(window->database()->dbName()), Canonical(good));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->windowTitle().contains("good.bjd"));
 }
@@ -366,11 +360,10 @@ TEST_F(StartingUp, NamedBadFileIsReportedThenTheDialogAsks)
     EXPECT_EQ(messages.messages[0].title, "Brennock II");
     ASSERT_EQ(dialog.asked.size(), 1u);
     EXPECT_EQ(dialog.asked[0].title, "Brennock II by Quenderby");
-    EXPECT_EQ(Canonical(gDatabase->dbName()), Canonical(chosen));
+    EXPECT_EQ(Canonical(window->database()->dbName()), Canonical(chosen));
 
     // Cancelling the dialog then ends the start as it always did.
     window.reset();
-    gDatabase.reset();
     messages.messages.clear();
     ScriptedFileDialog cancelling;
     window = start(cancelling, bad);
@@ -390,16 +383,15 @@ TEST_F(StartingUp, WeightUnitLastDatabaseAndWindowSurviveARestart)
         window = start(dialog);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(dialog.asked.at(0).initialFile, dir.filePath("data/jobs.bjd"));
-        EXPECT_EQ(window->varLC, 51);
-        window->commands->menu->mnuWeightKg->trigger();
+        EXPECT_EQ(window->loadConstant(), 51);
+        window->commands()->menu->mnuWeightKg->trigger();
         dialog.answers = {site};
-        window->commands->menu->mnuFileOpenDatabase->trigger();
+        window->commands()->menu->mnuFileOpenDatabase->trigger();
         window->setGeometry(window->geometry().translated(15, 25));
         const QRect placed = window->geometry();
         messages.answer = MsgAnswer::Yes;
         ASSERT_TRUE(window->close());
         window.reset();
-        gDatabase.reset();
 
         // The settings file is read afresh, as a new run would.
         settings = std::make_unique<ProgramSettings>(dir.filePath("settings.ini"));
@@ -409,15 +401,14 @@ TEST_F(StartingUp, WeightUnitLastDatabaseAndWindowSurviveARestart)
         ASSERT_NE(window, nullptr);
         ASSERT_EQ(again.asked.size(), 1u);
         EXPECT_EQ(Canonical(again.asked[0].initialFile), Canonical(site));
-        EXPECT_EQ(window->varLC, 23);
-        EXPECT_EQ(window->lblWeight->text(), "(Kg.)");
-        EXPECT_TRUE(window->commands->menu->mnuWeightKg->isChecked());
-        EXPECT_FALSE(window->commands->menu->mnuWeightLbs->isChecked());
+        EXPECT_EQ(window->loadConstant(), 23);
+        EXPECT_EQ(window->worksheetPane()->lblWeight->text(), "(Kg.)");
+        EXPECT_TRUE(window->commands()->menu->mnuWeightKg->isChecked());
+        EXPECT_FALSE(window->commands()->menu->mnuWeightLbs->isChecked());
         EXPECT_EQ(window->geometry(), placed);
     }
     // A last database that has gone: the user's own is offered again.
     window.reset();
-    gDatabase.reset();
     QFile::remove(site);
     ScriptedFileDialog third;
     window = start(third);

@@ -11,7 +11,6 @@
 #include "job_tree_nodes.h"
 
 #include <QApplication>
-#include <QStackedWidget>
 #include <QTest>
 #include <QTreeView>
 
@@ -63,5 +62,5 @@ TEST_F(ReadAgain, F5ReadsTheListAgainKeepingThePlace)
     QTest::keyClick(cmd->allJobs->txtFindJobs, Qt::Key_F5);
     EXPECT_EQ(cmd->allJobs->model->jobCount(), 5);
     EXPECT_EQ(cmd->allJobs->txtFindJobs->text(), QStringLiteral("a"));
-    EXPECT_EQ(w().views->currentIndex(), MainMenuCommands::AllJobsView);
+    EXPECT_EQ(w().currentView(), frmMain::AllJobsView);
 }

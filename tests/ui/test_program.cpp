@@ -28,7 +28,7 @@ TEST_F(Program, JobSavedTwiceListedReopenedAndItsTaskLoaded)
 
     // Both commands show the same tree, rebuilt without duplicates.
     cmd->menu->mnuFileOpen->trigger();
-    EXPECT_EQ(view(), MainMenuCommands::AllJobsView);
+    EXPECT_EQ(view(), frmMain::AllJobsView);
     cmd->menu->mnuViewJobs->trigger();
     EXPECT_EQ(text(root()), "JOB DATA");
     ASSERT_EQ(tree().model()->rowCount(), 1);
@@ -48,9 +48,9 @@ TEST_F(Program, JobSavedTwiceListedReopenedAndItsTaskLoaded)
     // Open the second job while the window is in kilograms.
     cmd->menu->mnuWeightKg->trigger();
     cmd->allJobs->tvwJobs_NodeClick(child(root(), 1));
-    EXPECT_EQ(view(), MainMenuCommands::AllJobsView);
+    EXPECT_EQ(view(), frmMain::AllJobsView);
     cmd->menu->mnuViewWorksheet->trigger();
-    EXPECT_EQ(view(), MainMenuCommands::WorksheetView);
+    EXPECT_EQ(view(), frmMain::WorksheetView);
     EXPECT_EQ(header().txtInfo(0), "Shipping");
     EXPECT_EQ(header().txtInfo(1), "Palletiser");
     EXPECT_EQ(header().txtInfo(2), "R. Quill");
@@ -60,20 +60,20 @@ TEST_F(Program, JobSavedTwiceListedReopenedAndItsTaskLoaded)
     EXPECT_EQ(w().job().TaskCount(), 0);
     EXPECT_TRUE(w().work().grid().text(1, JobGrid::ColName).isEmpty());
     EXPECT_FALSE(w().work().grid().text(0, JobGrid::ColName).isEmpty()) << "header row laid out again";
-    EXPECT_TRUE(w().txtTask[WorksheetPane::NameBox]->text().isEmpty());
+    EXPECT_TRUE(w().worksheetPane()->box(WorksheetPane::NameBox)->text().isEmpty());
 
     // The stored task comes with its own load constant, whatever the mode.
     list().setCurrentRow(1);
     list().lstTasks_Click();
-    EXPECT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), B.name);
-    EXPECT_EQ(w().txtTask[WorksheetPane::AvgWeightBox]->text(), B.boxes[0]);
-    EXPECT_EQ(w().txtTask[WorksheetPane::FrequencyBox]->text(), B.boxes[9]);
-    EXPECT_EQ(w().cboTask->currentText(), B.coupling);
+    EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::NameBox)->text(), B.name);
+    EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::AvgWeightBox)->text(), B.boxes[0]);
+    EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::FrequencyBox)->text(), B.boxes[9]);
+    EXPECT_EQ(w().worksheetPane()->cboTask->currentText(), B.coupling);
     const CTask pounds = Computed(B, 51);
     ASSERT_NE(pounds.STLI(), Computed(B, 23).STLI());
-    EXPECT_EQ(w().lblTask[WorksheetPane::FIRWLResult]->text(), CurrencyToText(pounds.FIRWL()));
-    EXPECT_EQ(w().lblTask[WorksheetPane::STLIResult]->text(), CurrencyToText(pounds.STLI()));
-    EXPECT_TRUE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
+    EXPECT_EQ(w().worksheetPane()->result(WorksheetPane::FIRWLResult)->text(), CurrencyToText(pounds.FIRWL()));
+    EXPECT_EQ(w().worksheetPane()->result(WorksheetPane::STLIResult)->text(), CurrencyToText(pounds.STLI()));
+    EXPECT_TRUE(w().button(frmMain::AddTaskToJob)->isEnabled());
 
     w().cmdTasks_Click(frmMain::AddTaskToJob);
     EXPECT_EQ(w().job().TaskCount(), 1);
@@ -99,7 +99,7 @@ TEST_F(Program, RootAndTaskNodesOpenNothing)
     EXPECT_EQ(header().txtInfo(1), "Typed since");
     EXPECT_EQ(list().count(), 0);
     EXPECT_EQ(w().job().TaskCount(), 1);
-    EXPECT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), A.name);
+    EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::NameBox)->text(), A.name);
 }
 
 TEST_F(Program, ConstructListsEveryStoredTask)
@@ -128,9 +128,9 @@ TEST_F(Program, ConstructListsEveryStoredTask)
     EXPECT_FALSE(w().work().grid().text(0, JobGrid::ColName).isEmpty());
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(header().txtInfo(i).isEmpty()) << i;
-    for (int b : {frmMain::NewTask, frmMain::CalculateTask, frmMain::AddTaskToJob})
-        EXPECT_FALSE(w().cmdTasks[b]->isEnabled()) << b;
-    EXPECT_EQ(view(), MainMenuCommands::WorksheetView);
+    for (frmMain::Command b : {frmMain::NewTask, frmMain::CalculateTask, frmMain::AddTaskToJob})
+        EXPECT_FALSE(w().button(frmMain::Command(b))->isEnabled()) << b;
+    EXPECT_EQ(view(), frmMain::WorksheetView);
 
     // Build the new job from the list.
     list().setCurrentItem(list().findItems(C.name, Qt::MatchExactly).value(0));
@@ -158,15 +158,15 @@ TEST_F(Program, CreateNewJobAfterTwoTasksStartsClean)
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(header().txtInfo(i).isEmpty()) << i;
     EXPECT_EQ(list().count(), 0);
-    EXPECT_TRUE(w().txtTask[WorksheetPane::NameBox]->text().isEmpty());
-    EXPECT_TRUE(w().lblTask[WorksheetPane::STLIResult]->text().isEmpty());
-    EXPECT_TRUE(w().lblCLI->text().isEmpty());
+    EXPECT_TRUE(w().worksheetPane()->box(WorksheetPane::NameBox)->text().isEmpty());
+    EXPECT_TRUE(w().worksheetPane()->result(WorksheetPane::STLIResult)->text().isEmpty());
+    EXPECT_TRUE(w().jobGridPane()->lblCLI->text().isEmpty());
     EXPECT_TRUE(w().work().grid().text(1, JobGrid::ColName).isEmpty());
     EXPECT_EQ(w().job().TaskCount(), 0);
     // The counter, the buttons and the CLI are those of the new, empty job.
-    EXPECT_EQ(w().lblCounter->text(), "There are no tasks in this job.");
-    EXPECT_FALSE(w().cmdTasks[frmMain::CalculateJobCommand]->isEnabled());
-    EXPECT_FALSE(w().cmdTasks[frmMain::RemoveTask]->isEnabled());
+    EXPECT_EQ(w().counterLabel()->text(), "There are no tasks in this job.");
+    EXPECT_FALSE(w().button(frmMain::CalculateJobCommand)->isEnabled());
+    EXPECT_FALSE(w().button(frmMain::RemoveTask)->isEnabled());
     EXPECT_TRUE(w().work().cli().isZero());
     EXPECT_FALSE(w().CLIIsCurrent());
 
@@ -183,8 +183,8 @@ TEST_F(Program, KilogramsChosenTwiceIsStoredAndListedInKg)
     cmd->menu->mnuWeightKg->trigger();
     EXPECT_TRUE(cmd->menu->mnuWeightKg->isChecked());
     EXPECT_FALSE(cmd->menu->mnuWeightLbs->isChecked());
-    EXPECT_EQ(w().lblWeight->text(), "(Kg.)");
-    EXPECT_EQ(w().varLC, 23);
+    EXPECT_EQ(w().worksheetPane()->lblWeight->text(), "(Kg.)");
+    EXPECT_EQ(w().loadConstant(), 23);
 
     addTask(A);
     EXPECT_EQ(w().job().Tasks().item(1)->LC(), 23);
@@ -199,13 +199,13 @@ TEST_F(Program, KilogramsChosenTwiceIsStoredAndListedInKg)
     cmd->menu->mnuWeightLbs->trigger();
     EXPECT_TRUE(cmd->menu->mnuWeightLbs->isChecked());
     EXPECT_FALSE(cmd->menu->mnuWeightKg->isChecked());
-    EXPECT_EQ(w().lblWeight->text(), "(Lbs.)");
-    EXPECT_EQ(w().varLC, 51);
+    EXPECT_EQ(w().worksheetPane()->lblWeight->text(), "(Lbs.)");
+    EXPECT_EQ(w().loadConstant(), 51);
 
     // Switching converts nothing already there.
-    cmd->SetWeightUnits(7);
-    EXPECT_EQ(w().varLC, 51);
-    EXPECT_EQ(w().txtTask[WorksheetPane::AvgWeightBox]->text(), A.boxes[0]);
+    cmd->job->SetWeightUnits(7);
+    EXPECT_EQ(w().loadConstant(), 51);
+    EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::AvgWeightBox)->text(), A.boxes[0]);
 }
 
 TEST_F(Program, CloseQuestionNoKeepsEverythingYesCloses)
@@ -228,9 +228,9 @@ TEST_F(Program, CloseQuestionNoKeepsEverythingYesCloses)
     }
     EXPECT_EQ(w().job().TaskCount(), 1);
     EXPECT_EQ(header().txtInfo(1), "Palletiser");
-    EXPECT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), A.name);
-    ASSERT_NE(gDatabase, nullptr);
-    ASSERT_NE(gDatabase->db(), nullptr);
+    EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::NameBox)->text(), A.name);
+    ASSERT_NE(w().database(), nullptr);
+    ASSERT_NE(w().database()->db(), nullptr);
 
     messages.answer = MsgAnswer::Yes;
     cmd->menu->mnuFileExit->trigger();
@@ -246,9 +246,10 @@ TEST_F(Program, InertItemsChangeNothing)
         QStringList s;
         for (int i = 0; i < 5; ++i)
             s << header().txtInfo(i);
-        for (QLineEdit* box : w().txtTask)
+        for (QLineEdit* box : w().worksheetPane()->boxes())
             s << (box ? box->text() : QString());
-        s << QString::number(view()) << QString::number(w().job().TaskCount()) << w().lblWeight->text();
+        s << QString::number(view()) << QString::number(w().job().TaskCount())
+          << w().worksheetPane()->lblWeight->text();
         return s;
     };
     const QStringList before = snapshot();
@@ -278,7 +279,7 @@ TEST_F(Program, DateBoxWithoutDateStopsTheSave)
     // Saving from the All Jobs view stops the same way and leaves the view.
     cmd->menu->mnuViewJobs->trigger();
     cmd->menu->mnuFileSave->trigger();
-    EXPECT_EQ(view(), MainMenuCommands::AllJobsView);
+    EXPECT_EQ(view(), frmMain::AllJobsView);
     EXPECT_EQ(CountRows(path, "Jobs"), 0);
 }
 
@@ -301,7 +302,7 @@ TEST_F(Program, FailedSaveWritesNothingAndTheWindowGoesOn)
     EXPECT_EQ(w().job().TaskCount(), 2);
     EXPECT_EQ(header().txtInfo(1), "Palletiser");
     cmd->menu->mnuViewJobs->trigger();
-    EXPECT_EQ(view(), MainMenuCommands::AllJobsView);
+    EXPECT_EQ(view(), frmMain::AllJobsView);
     EXPECT_EQ(childCount(root()), 0);
 }
 
@@ -322,7 +323,7 @@ TEST_F(Program, FailedRetrievalsAreReportedAndTheWindowGoesOn)
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_TRUE(lastPrompt().startsWith("The stored jobs could not be listed.")) << lastPrompt().toStdString();
     EXPECT_EQ(messages.messages.back().title, "Brennock II");
-    EXPECT_EQ(view(), MainMenuCommands::WorksheetView);
+    EXPECT_EQ(view(), frmMain::WorksheetView);
 
     // A job that cannot be opened, a task that cannot be loaded.
     close();
@@ -345,7 +346,7 @@ TEST_F(Program, FailedRetrievalsAreReportedAndTheWindowGoesOn)
     list().lstTasks_Click();
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_TRUE(lastPrompt().startsWith("The task could not be loaded.")) << lastPrompt().toStdString();
-    EXPECT_FALSE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
+    EXPECT_FALSE(w().button(frmMain::AddTaskToJob)->isEnabled());
 
     breakQuery("qryGetAllTasks", "SELECT * FROM NoSuchTable");
     addTask(B);

@@ -2,6 +2,7 @@
 // and Cancel stops the query at once with a message naming it.
 
 #include "database.h"
+#include "test_session.h"
 #include "job_database.h"
 #include "main_menu.h"
 #include "main_window.h"
@@ -42,10 +43,8 @@ TEST(QueryProgressDialog, ASlowQueryShowsProgressAndCancelStopsIt)
                   SQLITE_OK);
         sqlite3_close(db);
     }
-    gDatabase = std::make_unique<CDatabase>();
-    gDatabase->setdbName(path);
-
     WorksheetWindow w;
+    w.window.setDatabase(OpenSession(path));
     w.window.show();
     QueryProgressDialog progress(&w.window);
     ScopedQueryProgress installed(&progress);
@@ -66,7 +65,7 @@ TEST(QueryProgressDialog, ASlowQueryShowsProgressAndCancelStopsIt)
     });
     QElapsedTimer timer;
     timer.start();
-    w.window.commands->mnuViewJobs_Click();
+    w.window.commands()->job->mnuViewJobs_Click();
 
     EXPECT_LT(timer.elapsed(), Connection::QueryTimeLimitMs);
     EXPECT_TRUE(shown);
@@ -76,8 +75,7 @@ TEST(QueryProgressDialog, ASlowQueryShowsProgressAndCancelStopsIt)
     EXPECT_EQ(w.messages.messages[0].prompt,
               QStringLiteral("The stored jobs could not be listed.\n\nThe stored query "
                              "qryGetJobTree was cancelled."));
-    EXPECT_EQ(w.window.views->currentIndex(), MainMenuCommands::WorksheetView);
-    gDatabase.reset();
+    EXPECT_EQ(w.window.currentView(), frmMain::WorksheetView);
 }
 
 }  // namespace

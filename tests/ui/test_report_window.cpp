@@ -66,8 +66,8 @@ protected:
     QTemporaryDir dir;
     AnsweringDialog dialog;
     int previews = 0;
-    ReportCommands& reports = *window.reports;
-    JobHeaderPane& header = *window.commands->header;
+    ReportCommands& reports = *window.commands()->report;
+    JobHeaderPane& header = *window.commands()->header;
 
     ReportWindow()
     {
@@ -89,8 +89,8 @@ protected:
 
 TEST_F(ReportWindow, ExportPdfComesRightAfterPrint)
 {
-    const QList<QAction*> items = window.commands->menu->mnuFile->actions();
-    const qsizetype print = items.indexOf(window.commands->menu->mnuFilePrint);
+    const QList<QAction*> items = window.commands()->menu->mnuFile->actions();
+    const qsizetype print = items.indexOf(window.commands()->menu->mnuFilePrint);
     ASSERT_GE(print, 0);
     EXPECT_EQ(items.value(print + 1), reports.mnuFileExportPdf);
     EXPECT_EQ(reports.mnuFileExportPdf->text(), QStringLiteral("&Export PDF..."));
@@ -112,7 +112,7 @@ TEST_F(ReportWindow, AnEmptyJobHasNothingToPrintOrExport)
     const struct {
         QAction* item;
         const char* verb;
-    } cases[] = {{window.commands->menu->mnuFilePrint, "print"}, {reports.mnuFileExportPdf, "export"}};
+    } cases[] = {{window.commands()->menu->mnuFilePrint, "print"}, {reports.mnuFileExportPdf, "export"}};
     for (const auto& c : cases) {
         messages.messages.clear();
         c.item->trigger();
@@ -130,7 +130,7 @@ TEST_F(ReportWindow, AnEmptyJobHasNothingToPrintOrExport)
 TEST_F(ReportWindow, ExportPdfWritesTheReportToTheChosenFile)
 {
     twoTasksCalculated();
-    ASSERT_FALSE(window.lblCLI->text().isEmpty());
+    ASSERT_FALSE(window.jobGridPane()->lblCLI->text().isEmpty());
     // ".pdf" is added when the name has none.
     dialog.answer = dir.filePath(QStringLiteral("case packing"));
     reports.mnuFileExportPdf->trigger();
@@ -140,8 +140,9 @@ TEST_F(ReportWindow, ExportPdfWritesTheReportToTheChosenFile)
     const QString pdf = dir.filePath(QStringLiteral("case packing.pdf"));
     ASSERT_TRUE(QFile::exists(pdf));
     const QString text = PdfText(pdf);
+    const QString cli = window.jobGridPane()->lblCLI->text();
     for (const QString& expected : {QStringLiteral("Bottling: case packing"), QStringLiteral("Case onto pallet"),
-                                    QStringLiteral("Case from belt"), QStringLiteral("CLI = ") + window.lblCLI->text()})
+                                    QStringLiteral("Case from belt"), QStringLiteral("CLI = ") + cli})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
     EXPECT_TRUE(messages.messages.empty());
 
@@ -176,12 +177,12 @@ TEST_F(ReportWindow, PrintPreviewPaintsTheReportOfTheWindowsJob)
         emit preview.paintRequested(&printer);
         painted = printer.outputFileName();
     };
-    window.commands->menu->mnuFilePrint->trigger();
+    window.commands()->menu->mnuFilePrint->trigger();
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(messages.messages.empty());
     const QString text = PdfText(painted);
     EXPECT_TRUE(text.contains(QStringLiteral("Case onto pallet")));
-    EXPECT_TRUE(text.contains(QStringLiteral("CLI = ") + window.lblCLI->text()));
+    EXPECT_TRUE(text.contains(QStringLiteral("CLI = ") + window.jobGridPane()->lblCLI->text()));
     // The date typed in the box, in its four-digit-year form.
     EXPECT_TRUE(text.contains(OleDateToText(DateToOle(QDate(2026, 12, 15)))));
 }
@@ -200,22 +201,23 @@ TEST_F(ReportWindow, ReportKnowsWhenCalculateJobIsOutOfDate)
 
 TEST_F(ReportWindow, ChartTabShowsEachTaskAndTheCli)
 {
-    ASSERT_NE(window.jobTabs, nullptr);
-    EXPECT_EQ(window.jobTabs->count(), 2);
-    EXPECT_EQ(window.jobTabs->tabText(1), QStringLiteral("Chart"));
+    ASSERT_NE(window.jobTabs(), nullptr);
+    EXPECT_EQ(window.jobTabs()->count(), 2);
+    EXPECT_EQ(window.jobTabs()->tabText(1), QStringLiteral("Chart"));
     window.show();
-    window.jobTabs->setCurrentWidget(window.chartPane);
-    EXPECT_EQ(window.chartPane->layout()->count(), 2);
-    EXPECT_TRUE(window.chartPane->lblEmpty->isVisible());
+    window.jobTabs()->setCurrentWidget(window.chartPane());
+    EXPECT_EQ(window.chartPane()->layout()->count(), 2);
+    EXPECT_TRUE(window.chartPane()->lblEmpty->isVisible());
 
     twoTasksCalculated();
-    window.chartPane->refresh();
-    ASSERT_TRUE(window.chartPane->chartView->isVisible());
-    const auto axes = window.chartPane->chartView->chart()->axes(Qt::Vertical);
+    window.chartPane()->refresh();
+    ASSERT_TRUE(window.chartPane()->chartView->isVisible());
+    const auto axes = window.chartPane()->chartView->chart()->axes(Qt::Vertical);
     ASSERT_EQ(axes.size(), 1);
     const QStringList categories = static_cast<QBarCategoryAxis*>(axes[0])->categories();
     ASSERT_EQ(categories.size(), 3);  // the CLI and the two tasks
-    EXPECT_TRUE(categories.last().startsWith(QStringLiteral("CLI of the job   ") + window.lblCLI->text()));
+    EXPECT_TRUE(
+        categories.last().startsWith(QStringLiteral("CLI of the job   ") + window.jobGridPane()->lblCLI->text()));
 
     // Set BRENNOCK_SCREENSHOTS to a folder to look at the tab.
     const QString shots = qEnvironmentVariable("BRENNOCK_SCREENSHOTS");

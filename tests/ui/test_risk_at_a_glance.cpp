@@ -69,12 +69,13 @@ const TaskEntry OutOfReach =
 
 class RiskAtAGlance : public ::testing::Test, public WorksheetWindow {
 protected:
-    WorksheetPane& pane() { return *window.worksheetPane; }
+    WorksheetPane& pane() { return *window.worksheetPane(); }
     RiskGuidePane& guide() { return *pane().guidePane; }
-    JobGridPane& jobArea() { return *window.jobGridPane; }
-    QAbstractItemModel& shownGrid() { return *window.grdJobView->model(); }
-    WholeTextLabel* result(int index) { return dynamic_cast<WholeTextLabel*>(window.lblTask[index]); }
-    WholeTextDelegate* cells() { return dynamic_cast<WholeTextDelegate*>(window.grdJobView->itemDelegate()); }
+    JobGridPane& jobArea() { return *window.jobGridPane(); }
+    QAbstractItemModel& shownGrid() { return *window.jobGridPane()->grdJob->model(); }
+    QLabel* label(int index) { return window.worksheetPane()->result(WorksheetPane::Result(index)); }
+    WholeTextLabel* result(int index) { return dynamic_cast<WholeTextLabel*>(label(index)); }
+    WholeTextDelegate* cells() { return dynamic_cast<WholeTextDelegate*>(window.jobGridPane()->grdJob->itemDelegate()); }
     QModelIndex cell(int row, int col) { return shownGrid().index(row - 1, col); }
 
     void calculate(const TaskEntry& t)
@@ -95,11 +96,11 @@ protected:
     void expectNoTaskRisk()
     {
         for (int index = 0; index < 13; ++index) {
-            EXPECT_EQ(pane().lblTaskNote[index]->text(), QString()) << index;
-            EXPECT_FALSE(window.lblTask[index]->font().bold()) << index;
+            EXPECT_EQ(pane().resultNote(WorksheetPane::Result(index))->text(), QString()) << index;
+            EXPECT_FALSE(label(index)->font().bold()) << index;
         }
         for (int index : {WorksheetPane::FILIResult, WorksheetPane::STLIResult})
-            EXPECT_FALSE(window.lblTask[index]->palette().isBrushSet(QPalette::Active, QPalette::WindowText))
+            EXPECT_FALSE(label(index)->palette().isBrushSet(QPalette::Active, QPalette::WindowText))
                 << index;
         EXPECT_FALSE(guide().hasGuide());
         EXPECT_EQ(guide().lstGuide->topLevelItemCount(), 0);
@@ -109,12 +110,12 @@ protected:
 TEST_F(RiskAtAGlance, AHighTaskShowsItsBandInTheResultsTheGridAndTheCLIBox)
 {
     calculate(Trailer);
-    ASSERT_EQ(window.lblTask[WorksheetPane::STLIResult]->text(), QStringLiteral("3.6008"));
-    EXPECT_EQ(pane().lblTaskNote[WorksheetPane::STLIResult]->text(), QStringLiteral("High"));
-    EXPECT_EQ(pane().lblTaskNote[WorksheetPane::FILIResult]->text(), QStringLiteral("High"));
+    ASSERT_EQ(window.worksheetPane()->result(WorksheetPane::STLIResult)->text(), QStringLiteral("3.6008"));
+    EXPECT_EQ(pane().resultNote(WorksheetPane::STLIResult)->text(), QStringLiteral("High"));
+    EXPECT_EQ(pane().resultNote(WorksheetPane::FILIResult)->text(), QStringLiteral("High"));
     EXPECT_TRUE(result(12)->toolTipText().startsWith(
         QStringLiteral("STLI 3.6008: High. Redesign first: many workers are at increased risk.")));
-    EXPECT_EQ(window.lblTask[WorksheetPane::STLIResult]->palette().color(QPalette::WindowText),
+    EXPECT_EQ(window.worksheetPane()->result(WorksheetPane::STLIResult)->palette().color(QPalette::WindowText),
               ToQColor(RiskBand::of(RiskLevel::High).text()));
 
     click(frmMain::AddTaskToJob);
@@ -130,11 +131,11 @@ TEST_F(RiskAtAGlance, AHighTaskShowsItsBandInTheResultsTheGridAndTheCLIBox)
 
     EXPECT_EQ(jobArea().lblCLIBand->text(), QString()) << "no CLI yet";
     click(frmMain::CalculateJobCommand);
-    EXPECT_EQ(window.lblCLI->text(), QStringLiteral("3.6008"));
+    EXPECT_EQ(window.jobGridPane()->lblCLI->text(), QStringLiteral("3.6008"));
     EXPECT_EQ(jobArea().lblCLIBand->text(), QStringLiteral("High"));
     ASSERT_TRUE(jobArea().cliBand().has_value());
     EXPECT_EQ(jobArea().cliBand()->level(), RiskLevel::High);
-    EXPECT_TRUE(dynamic_cast<WholeTextLabel*>(window.lblCLI)->toolTipText().startsWith(
+    EXPECT_TRUE(dynamic_cast<WholeTextLabel*>(window.jobGridPane()->lblCLI)->toolTipText().startsWith(
         QStringLiteral("CLI 3.6008: High.")));
 }
 
@@ -161,7 +162,7 @@ TEST_F(RiskAtAGlance, TheGridKeepsItsTextsAndTheCLIToTheLastDigit)
     QString caption;
     ASSERT_TRUE(CalculateJob(grid, job, cli, caption));
     EXPECT_EQ(window.work().cli(), cli);
-    EXPECT_EQ(window.lblCLI->text(), QStringLiteral("4.659"));
+    EXPECT_EQ(window.jobGridPane()->lblCLI->text(), QStringLiteral("4.659"));
     EXPECT_EQ(jobArea().lblCLIBand->text(), QStringLiteral("High"));
 
     for (int row = 1; row < JobGrid::Rows; ++row) {
@@ -203,7 +204,7 @@ TEST_F(RiskAtAGlance, EveryBandsWordIsShownWhole)
         window.work().grid().InitJobGrid();
         addTask(c.task);
         click(frmMain::CalculateJobCommand);
-        QLabel* stliWord = pane().lblTaskNote[WorksheetPane::STLIResult];
+        QLabel* stliWord = pane().resultNote(WorksheetPane::STLIResult);
         EXPECT_EQ(stliWord->text(), c.word);
         EXPECT_EQ(jobArea().lblCLIBand->text(), c.word);
         // Every layout up to the window settles (later on a busy machine).
@@ -229,12 +230,13 @@ TEST_F(RiskAtAGlance, BandsMarksAndGuideGoWithTheResults)
     };
     const std::vector<Edit> edits = {
         {"a digit typed",
-         [](RiskAtAGlance& f) { QTest::keyClicks(f.window.txtTask[WorksheetPane::AvgWeightBox], "5"); }},
-        {"another coupling", [](RiskAtAGlance& f) { QTest::keyClicks(f.window.cboTask, "g"); }},
-        {"the check box", [](RiskAtAGlance& f) { f.window.chkDestControl->setChecked(true); }},
+         [](RiskAtAGlance& f) { QTest::keyClicks(f.window.worksheetPane()->box(WorksheetPane::AvgWeightBox), "5"); }},
+        {"another coupling", [](RiskAtAGlance& f) { QTest::keyClicks(f.window.worksheetPane()->cboTask, "g"); }},
+        {"the check box", [](RiskAtAGlance& f) { f.window.worksheetPane()->chkDestControl->setChecked(true); }},
         {"New Task", [](RiskAtAGlance& f) { f.click(frmMain::NewTask); }},
         {"a task that cannot be computed", [](RiskAtAGlance& f) {
-             f.window.txtTask[WorksheetPane::AvgWeightBox]->setText(QStringLiteral("99999999999999999999"));
+             f.window.worksheetPane()->box(WorksheetPane::AvgWeightBox)
+                 ->setText(QStringLiteral("99999999999999999999"));
              f.click(frmMain::CalculateTask);
          }},
     };
@@ -242,7 +244,7 @@ TEST_F(RiskAtAGlance, BandsMarksAndGuideGoWithTheResults)
         SCOPED_TRACE(e.what);
         calculate(Trailer);
         ASSERT_TRUE(guide().hasGuide());
-        ASSERT_EQ(pane().lblTaskNote[WorksheetPane::STLIResult]->text(), QStringLiteral("High"));
+        ASSERT_EQ(pane().resultNote(WorksheetPane::STLIResult)->text(), QStringLiteral("High"));
         e.edit(*this);
         expectNoTaskRisk();
     }
@@ -254,7 +256,7 @@ TEST_F(RiskAtAGlance, BandsMarksAndGuideGoWithTheResults)
     ASSERT_TRUE(jobArea().cliBand().has_value());
     TaskEntry other = Tray;
     addTask(other);
-    EXPECT_EQ(window.lblCLI->text(), QString());
+    EXPECT_EQ(window.jobGridPane()->lblCLI->text(), QString());
     EXPECT_FALSE(jobArea().cliBand().has_value());
     EXPECT_EQ(jobArea().lblCLIBand->text(), QString());
     click(frmMain::CalculateJobCommand);
@@ -266,7 +268,7 @@ TEST_F(RiskAtAGlance, BandsMarksAndGuideGoWithTheResults)
     // A task taken out of the grid is shown with its results, and so with
     // its risk.
     window.grdJob_Click(1);
-    EXPECT_EQ(pane().lblTaskNote[WorksheetPane::STLIResult]->text(), QStringLiteral("High"));
+    EXPECT_EQ(pane().resultNote(WorksheetPane::STLIResult)->text(), QStringLiteral("High"));
     EXPECT_TRUE(guide().hasGuide());
 }
 
@@ -276,14 +278,15 @@ TEST_F(RiskAtAGlance, TheSmallestMultipliersAreMarkedWithTheirRule)
     for (int index = 0; index < 9; ++index) {
         SCOPED_TRACE(index);
         const bool limiting = index == 0;
-        EXPECT_EQ(window.lblTask[index]->font().bold(), limiting);
-        EXPECT_EQ(pane().lblTaskNote[index]->text(), limiting ? QStringLiteral("limiting") : QString());
+        EXPECT_EQ(label(index)->font().bold(), limiting);
+        EXPECT_EQ(pane().resultNote(WorksheetPane::Result(index))->text(),
+                  limiting ? QStringLiteral("limiting") : QString());
     }
     EXPECT_EQ(result(0)->toolTipText(),
               QStringLiteral("HM at origin 0.5: the load is 20 in out; the rule gives 1 at 10 in or closer"));
     // Without control at the destination, its multipliers say they do not count.
     EXPECT_FALSE(result(2)->toolTipText().isEmpty());
-    EXPECT_FALSE(window.lblTask[WorksheetPane::FIRWLResult]->font().bold());
+    EXPECT_FALSE(window.worksheetPane()->result(WorksheetPane::FIRWLResult)->font().bold());
 }
 
 // Each line's value, entered through the guide, reads back exactly, and
@@ -315,17 +318,17 @@ TEST_F(RiskAtAGlance, WhatTheGuidePromisesCalculateTaskShows)
             guide().cmdUseValue->click();
             EXPECT_FALSE(guide().hasGuide()) << "entering the value is an edit";
             if (line.factor == GuideFactor::Coupling) {
-                EXPECT_EQ(window.cboTask->currentText(), line.needed);
+                EXPECT_EQ(window.worksheetPane()->cboTask->currentText(), line.needed);
             } else {
                 const int box = static_cast<int>(line.factor) <= 7 ? static_cast<int>(line.factor) : 9;
-                EXPECT_EQ(window.txtTask[box]->text(), line.needed);
+                EXPECT_EQ(window.worksheetPane()->box(WorksheetPane::Box(box))->text(), line.needed);
             }
             click(frmMain::CalculateTask);
             if (line.aimsAtSTLI) {
-                EXPECT_EQ(window.lblTask[WorksheetPane::STLIResult]->text(), line.stli.toText());
+                EXPECT_EQ(window.worksheetPane()->result(WorksheetPane::STLIResult)->text(), line.stli.toText());
             }
             if (line.aimsAtFILI) {
-                EXPECT_EQ(window.lblTask[WorksheetPane::FILIResult]->text(), line.fili.toText());
+                EXPECT_EQ(window.worksheetPane()->result(WorksheetPane::FILIResult)->text(), line.fili.toText());
             }
             EXPECT_EQ(guide().guide()->lines[i].status, GuideStatus::NoChangeNeeded);
         }
@@ -408,7 +411,7 @@ TEST_F(RiskAtAGlance, EveryHeadingSaysWhatItIs)
             EXPECT_FALSE(label->toolTip().isEmpty()) << label->text().toStdString();
         }
     }
-    for (QLineEdit* box : window.txtTask) {
+    for (QLineEdit* box : window.worksheetPane()->boxes()) {
         if (box) {
             EXPECT_FALSE(box->accessibleDescription().isEmpty()) << box->objectName().toStdString();
         }
@@ -430,29 +433,29 @@ TEST_F(RiskAtAGlance, ShowCLIWorkingShowsTheWorkingColumnsAndChangesNoText)
     for (const TaskEntry& t : {Trailer, Tray})
         addTask(t);
     click(frmMain::CalculateJobCommand);
-    const QString cli = window.lblCLI->text();
+    const QString cli = window.jobGridPane()->lblCLI->text();
     const std::vector<int> working = {JobGrid::ColCumF, JobGrid::ColCumFM, JobGrid::ColSubCLI};
     for (int col : working)
-        EXPECT_TRUE(window.grdJobView->isColumnHidden(col)) << col;
+        EXPECT_TRUE(window.jobGridPane()->grdJob->isColumnHidden(col)) << col;
 
     jobArea().chkShowWorking->setChecked(true);
     for (int col : working) {
-        EXPECT_FALSE(window.grdJobView->isColumnHidden(col)) << col;
-        EXPECT_GT(window.grdJobView->columnWidth(col), 0) << col;
+        EXPECT_FALSE(window.jobGridPane()->grdJob->isColumnHidden(col)) << col;
+        EXPECT_GT(window.jobGridPane()->grdJob->columnWidth(col), 0) << col;
     }
     for (int col : {JobGrid::ColFreq, JobGrid::ColDur, JobGrid::ColVert})
-        EXPECT_TRUE(window.grdJobView->isColumnHidden(col)) << col;
+        EXPECT_TRUE(window.jobGridPane()->grdJob->isColumnHidden(col)) << col;
     EXPECT_EQ(cell(2, JobGrid::ColSubCLI).data().toString(), window.work().grid().text(2, JobGrid::ColSubCLI));
     EXPECT_EQ(window.work().grid().columnWidth(JobGrid::ColSubCLI), 0) << "the grid's own widths stay";
 
     // A new job lays the grid out again; the choice stays.
     window.work().grid().InitJobGrid();
     for (int col : working)
-        EXPECT_FALSE(window.grdJobView->isColumnHidden(col)) << col;
+        EXPECT_FALSE(window.jobGridPane()->grdJob->isColumnHidden(col)) << col;
     jobArea().chkShowWorking->setChecked(false);
     for (int col : working)
-        EXPECT_TRUE(window.grdJobView->isColumnHidden(col)) << col;
-    EXPECT_EQ(window.lblCLI->text(), cli);
+        EXPECT_TRUE(window.jobGridPane()->grdJob->isColumnHidden(col)) << col;
+    EXPECT_EQ(window.jobGridPane()->lblCLI->text(), cli);
 }
 
 TEST(JobNodeBand, TheCLIOfTheNodeTextGivesTheBand)

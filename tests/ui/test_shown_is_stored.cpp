@@ -54,18 +54,18 @@ public:
     std::map<int32_t, QString> texts;
 };
 
-StoredJob ReadBack(int32_t jobID)
+StoredJob ReadBack(JobStore store, int32_t jobID)
 {
     StoredJob stored;
     CJob reader;
     ListOf list;
-    reader.RetrieveOneJob(jobID, list);
+    store.RetrieveOneJob(reader, jobID, list);
     for (const auto& [name, taskID] : list.items) {
-        reader.RetrieveOneTask(taskID);
+        store.RetrieveOneTask(reader, taskID);
         stored.tasks.push_back(reader.Task());
     }
     JobNodes nodes;
-    reader.RetrieveJobs(nodes);
+    store.RetrieveJobs(reader, nodes);
     const QString text = nodes.texts[jobID];
     const qsizetype from = text.indexOf(QStringLiteral("CLI =  ")) + 7;
     stored.cli = text.mid(from, text.indexOf(QStringLiteral("    Analysis Date")) - from);
@@ -95,7 +95,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
     }
 
-    void press(int command) { QTest::mouseClick(w().cmdTasks[command], Qt::LeftButton); }
+    void press(frmMain::Command command) { QTest::mouseClick(w().button(command), Qt::LeftButton); }
 
     void save()
     {
@@ -114,20 +114,20 @@ protected:
     // The entry row shows the stored task, as ShowTaskInEntry would write it.
     void expectEntryShows(const CTask& t)
     {
-        EXPECT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), t.Name());
-        EXPECT_EQ(w().txtTask[WorksheetPane::AvgWeightBox]->text(), SingleToText(t.AvgWgt()));
-        EXPECT_EQ(w().txtTask[WorksheetPane::MaxWeightBox]->text(), SingleToText(t.MaxWgt()));
-        EXPECT_EQ(w().txtTask[WorksheetPane::HorizOriginBox]->text(), IntegerToText(t.HorizonOrigin()));
-        EXPECT_EQ(w().txtTask[WorksheetPane::VertOriginBox]->text(), IntegerToText(t.VertOrigin()));
-        EXPECT_EQ(w().txtTask[WorksheetPane::HorizDestBox]->text(), IntegerToText(t.HorizonDest()));
-        EXPECT_EQ(w().txtTask[WorksheetPane::VertDestBox]->text(), IntegerToText(t.VertDest()));
-        EXPECT_EQ(w().txtTask[WorksheetPane::AngleOriginBox]->text(), IntegerToText(t.AngleOrigin()));
-        EXPECT_EQ(w().txtTask[WorksheetPane::AngleDestBox]->text(), IntegerToText(t.AngleDest()));
-        EXPECT_EQ(w().txtTask[WorksheetPane::FrequencyBox]->text(), CurrencyToText(t.Frequency()));
-        EXPECT_EQ(w().txtTask[WorksheetPane::DurationBox]->text(), SingleToText(t.Duration()));
-        EXPECT_EQ(w().cboTask->currentText(), t.Coupling());
-        EXPECT_EQ(w().chkDestControl->isChecked(), t.DestControl());
-        EXPECT_EQ(t.LC(), w().varLC);
+        EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::NameBox)->text(), t.Name());
+        EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::AvgWeightBox)->text(), SingleToText(t.AvgWgt()));
+        EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::MaxWeightBox)->text(), SingleToText(t.MaxWgt()));
+        EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::HorizOriginBox)->text(), IntegerToText(t.HorizonOrigin()));
+        EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::VertOriginBox)->text(), IntegerToText(t.VertOrigin()));
+        EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::HorizDestBox)->text(), IntegerToText(t.HorizonDest()));
+        EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::VertDestBox)->text(), IntegerToText(t.VertDest()));
+        EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::AngleOriginBox)->text(), IntegerToText(t.AngleOrigin()));
+        EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::AngleDestBox)->text(), IntegerToText(t.AngleDest()));
+        EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::FrequencyBox)->text(), CurrencyToText(t.Frequency()));
+        EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::DurationBox)->text(), SingleToText(t.Duration()));
+        EXPECT_EQ(w().worksheetPane()->cboTask->currentText(), t.Coupling());
+        EXPECT_EQ(w().worksheetPane()->chkDestControl->isChecked(), t.DestControl());
+        EXPECT_EQ(t.LC(), w().loadConstant());
     }
 
     void expectResultsShow(const CTask& t)
@@ -136,7 +136,8 @@ protected:
                                                  t.AMD(), t.FM(),  t.DM(),    t.CM(),    t.FIRWL(),
                                                  t.STRWL(), t.FILI(), t.STLI()};
         for (int i = 0; i < 13; ++i)
-            EXPECT_EQ(w().lblTask[i]->text(), CurrencyToText(values[i])) << "label " << i;
+            EXPECT_EQ(w().worksheetPane()->result(WorksheetPane::Result(i))->text(), CurrencyToText(values[i]))
+                << "label " << i;
     }
 
     // Every row of the grid is a stored task with the indices shown, and
@@ -156,8 +157,8 @@ protected:
             EXPECT_EQ(w().work().grid().text(row, JobGrid::ColSTLI), CurrencyToText(t->STLI()));
         }
         EXPECT_EQ(rows, static_cast<int>(stored.tasks.size()));
-        EXPECT_FALSE(w().lblCLI->text().isEmpty());
-        EXPECT_EQ(w().lblCLI->text(), stored.cli);
+        EXPECT_FALSE(w().jobGridPane()->lblCLI->text().isEmpty());
+        EXPECT_EQ(w().jobGridPane()->lblCLI->text(), stored.cli);
     }
 };
 
@@ -171,9 +172,9 @@ TEST_F(ShownIsStored, EditAfterCalculateTask)
     showWindow();
     enter(A);
     press(frmMain::CalculateTask);
-    ASSERT_TRUE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
-    QTest::keyClicks(w().txtTask[WorksheetPane::MaxWeightBox], "5");  // the maximum weight 30 becomes 305
-    EXPECT_TRUE(w().lblTask[WorksheetPane::STLIResult]->text().isEmpty());
+    ASSERT_TRUE(w().button(frmMain::AddTaskToJob)->isEnabled());
+    QTest::keyClicks(w().worksheetPane()->box(WorksheetPane::MaxWeightBox), "5");  // the maximum weight 30 becomes 305
+    EXPECT_TRUE(w().worksheetPane()->result(WorksheetPane::STLIResult)->text().isEmpty());
     press(frmMain::AddTaskToJob);
     EXPECT_EQ(w().job().TaskCount(), 0);
 
@@ -183,7 +184,7 @@ TEST_F(ShownIsStored, EditAfterCalculateTask)
     save();
     ASSERT_TRUE(messages.messages.empty());
 
-    const StoredJob stored = ReadBack(w().job().JobID());
+    const StoredJob stored = ReadBack(store(), w().job().JobID());
     ASSERT_EQ(stored.tasks.size(), 1u);
     EXPECT_EQ(stored.tasks[0].MaxWgt(), 305.0f);
     expectEntryShows(stored.tasks[0]);
@@ -199,12 +200,12 @@ TEST_F(ShownIsStored, GridRowTakenOutThenSave)
     addTask(A);
     addTask(B);
     press(frmMain::CalculateJobCommand);
-    const QString twoTaskCli = w().lblCLI->text();
+    const QString twoTaskCli = w().jobGridPane()->lblCLI->text();
     const QString stliOfB = w().work().grid().text(gridRowOf(B.name), JobGrid::ColSTLI);
     ASSERT_NE(twoTaskCli, stliOfB);
 
     w().grdJob_Click(gridRowOf(A.name));
-    EXPECT_TRUE(w().lblCLI->text().isEmpty());
+    EXPECT_TRUE(w().jobGridPane()->lblCLI->text().isEmpty());
     fillHeader("12/15/2026");
     // Save asks about the task taken out; here the job is saved without it.
     messages.answers = {MsgAnswer::SaveWithout};
@@ -212,15 +213,15 @@ TEST_F(ShownIsStored, GridRowTakenOutThenSave)
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].buttons, MsgButtons::AddBackSaveWithoutCancel);
     messages.messages.clear();
-    EXPECT_EQ(w().lblCLI->text(), stliOfB);
+    EXPECT_EQ(w().jobGridPane()->lblCLI->text(), stliOfB);
 
-    const StoredJob stored = ReadBack(w().job().JobID());
+    const StoredJob stored = ReadBack(store(), w().job().JobID());
     ASSERT_EQ(stored.tasks.size(), 1u);
     EXPECT_EQ(stored.tasks[0].Name(), B.name);
     expectGridAndCliShow(stored);
     // The task taken out is still in the entry row, and still the current
     // task: it goes back into the job as it stands.
-    EXPECT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), A.name);
+    EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::NameBox)->text(), A.name);
     EXPECT_EQ(w().job().Task().Name(), A.name);
     press(frmMain::CalculateTask);
     press(frmMain::AddTaskToJob);
@@ -237,15 +238,15 @@ TEST_F(ShownIsStored, AngleOutOfRangeThenAddAndSave)
     TaskEntry wide = MakeTask("Twisted lift", "25", "35", "3");
     wide.boxes[6].clear();
     enter(wide);
-    QTest::keyClicks(w().txtTask[WorksheetPane::AngleOriginBox], "40000");
+    QTest::keyClicks(w().worksheetPane()->box(WorksheetPane::AngleOriginBox), "40000");
     press(frmMain::CalculateTask);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_TRUE(messages.messages[0].prompt.startsWith("The Asymmetry Angle, Origin box cannot take \"40000\""))
         << messages.messages[0].prompt.toStdString();
-    EXPECT_EQ(QApplication::focusWidget(), w().txtTask[WorksheetPane::AngleOriginBox]);
-    for (QLabel* label : w().lblTask)
+    EXPECT_EQ(QApplication::focusWidget(), w().worksheetPane()->box(WorksheetPane::AngleOriginBox));
+    for (QLabel* label : w().worksheetPane()->results())
         EXPECT_TRUE(label->text().isEmpty());
-    EXPECT_FALSE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
+    EXPECT_FALSE(w().button(frmMain::AddTaskToJob)->isEnabled());
     press(frmMain::AddTaskToJob);
     EXPECT_EQ(w().job().TaskCount(), 1);
 
@@ -254,7 +255,7 @@ TEST_F(ShownIsStored, AngleOutOfRangeThenAddAndSave)
     save();
     ASSERT_EQ(messages.messages.size(), 1u);
 
-    const StoredJob stored = ReadBack(w().job().JobID());
+    const StoredJob stored = ReadBack(store(), w().job().JobID());
     ASSERT_EQ(stored.tasks.size(), 1u);
     EXPECT_EQ(stored.tasks[0].Name(), A.name);
     EXPECT_EQ(stored.tasks[0].AngleOrigin(), 30);
@@ -296,13 +297,13 @@ TEST_F(ShownIsStored, SaveCalculatesTheJobWhenItsCliIsNotCurrent)
     ASSERT_TRUE(messages.messages.empty());
     EXPECT_TRUE(w().CLIIsCurrent());
     EXPECT_EQ(gridRowOf(C.name), 1) << "sorted by STLI";
-    expectGridAndCliShow(ReadBack(w().job().JobID()));
+    expectGridAndCliShow(ReadBack(store(), w().job().JobID()));
 
     // Current, but blanked by New Task: shown again by the save.
     w().cmdTasks_Click(frmMain::NewTask);
-    ASSERT_TRUE(w().lblCLI->text().isEmpty());
+    ASSERT_TRUE(w().jobGridPane()->lblCLI->text().isEmpty());
     save();
-    expectGridAndCliShow(ReadBack(w().job().JobID()));
+    expectGridAndCliShow(ReadBack(store(), w().job().JobID()));
     EXPECT_EQ(CountRows(path, "Jobs"), 2);
 }
 
@@ -342,21 +343,23 @@ TEST_F(ShownIsStored, SaveLeavesTheWorksheetAsItWas)
     list().lstTasks_Click();
     const QStringList entryBefore = [&] {
         QStringList texts;
-        for (QLineEdit* box : w().txtTask)
+        for (QLineEdit* box : w().worksheetPane()->boxes())
             texts << (box ? box->text() : QString());
-        return texts << w().cboTask->currentText() << w().lblTask[WorksheetPane::STLIResult]->text();
+        return texts << w().worksheetPane()->cboTask->currentText()
+                     << w().worksheetPane()->result(WorksheetPane::STLIResult)->text();
     }();
     fillHeader("12/16/2026");
 
     save();
     ASSERT_TRUE(messages.messages.empty());
     QStringList entryAfter;
-    for (QLineEdit* box : w().txtTask)
+    for (QLineEdit* box : w().worksheetPane()->boxes())
         entryAfter << (box ? box->text() : QString());
-    entryAfter << w().cboTask->currentText() << w().lblTask[WorksheetPane::STLIResult]->text();
+    entryAfter << w().worksheetPane()->cboTask->currentText()
+               << w().worksheetPane()->result(WorksheetPane::STLIResult)->text();
     EXPECT_EQ(entryAfter, entryBefore);
     EXPECT_EQ(w().job().Task().Name(), B.name);
-    EXPECT_TRUE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
+    EXPECT_TRUE(w().button(frmMain::AddTaskToJob)->isEnabled());
 
     w().cmdTasks_Click(frmMain::AddTaskToJob);
     EXPECT_TRUE(messages.messages.empty());
@@ -399,7 +402,7 @@ TEST_F(ShownIsStored, CounterButtonsAndCliFollowANewOrOpenedJob)
         fillHeader("12/15/2026");
         save();
         w().grdJob_Click(1);
-        ASSERT_TRUE(w().cmdTasks[frmMain::RemoveTask]->isEnabled());
+        ASSERT_TRUE(w().button(frmMain::RemoveTask)->isEnabled());
         ASSERT_FALSE(w().work().grid().Enabled());
         w().cmdTasks_Click(frmMain::CalculateJobCommand);
         ASSERT_TRUE(w().CLIIsCurrent());
@@ -411,14 +414,14 @@ TEST_F(ShownIsStored, CounterButtonsAndCliFollowANewOrOpenedJob)
         ASSERT_EQ(messages.messages.size(), c.brokenOpen ? 2u : 1u);
         EXPECT_EQ(messages.messages[0].prompt, "Save the changes to this job?");
         EXPECT_EQ(w().job().TaskCount(), 0);
-        EXPECT_EQ(w().lblCounter->text(), "There are no tasks in this job.");
-        EXPECT_FALSE(w().cmdTasks[frmMain::CalculateJobCommand]->isEnabled());
-        EXPECT_FALSE(w().cmdTasks[frmMain::RemoveTask]->isEnabled());
-        EXPECT_FALSE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
+        EXPECT_EQ(w().counterLabel()->text(), "There are no tasks in this job.");
+        EXPECT_FALSE(w().button(frmMain::CalculateJobCommand)->isEnabled());
+        EXPECT_FALSE(w().button(frmMain::RemoveTask)->isEnabled());
+        EXPECT_FALSE(w().button(frmMain::AddTaskToJob)->isEnabled());
         EXPECT_TRUE(w().work().grid().Enabled());
         EXPECT_FALSE(w().CLIIsCurrent());
         EXPECT_TRUE(w().work().cli().isZero());
-        EXPECT_TRUE(w().lblCLI->text().isEmpty());
+        EXPECT_TRUE(w().jobGridPane()->lblCLI->text().isEmpty());
     }
 }
 
@@ -486,24 +489,24 @@ TEST_F(ShownIsStored, AStoredCouplingIsShownAsStored)
     cmd->menu->mnuFileNewConstruct->trigger();
     list().setCurrentRow(0);
     list().lstTasks_Click();
-    EXPECT_EQ(w().cboTask->currentText(), "fair");
-    EXPECT_EQ(w().lblTask[WorksheetPane::CMResult]->text(), "1");
+    EXPECT_EQ(w().worksheetPane()->cboTask->currentText(), "fair");
+    EXPECT_EQ(w().worksheetPane()->result(WorksheetPane::CMResult)->text(), "1");
     w().cmdTasks_Click(frmMain::CalculateTask);
     EXPECT_EQ(w().job().Task().Coupling(), "fair");
-    EXPECT_EQ(w().lblTask[WorksheetPane::CMResult]->text(), "1");
+    EXPECT_EQ(w().worksheetPane()->result(WorksheetPane::CMResult)->text(), "1");
     w().cmdTasks_Click(frmMain::AddTaskToJob);
     fillHeader("12/15/2026");
     save();
     ASSERT_TRUE(messages.messages.empty()) << messages.messages[0].prompt.toStdString();
-    const StoredJob stored = ReadBack(w().job().JobID());
+    const StoredJob stored = ReadBack(store(), w().job().JobID());
     ASSERT_EQ(stored.tasks.size(), 1u);
     EXPECT_EQ(stored.tasks[0].Coupling(), "fair");
     expectResultsShow(stored.tasks[0]);
 
     // Choosing one of the three again computes with it.
-    QTest::keyClicks(w().cboTask, "f");
+    QTest::keyClicks(w().worksheetPane()->cboTask, "f");
     w().cmdTasks_Click(frmMain::CalculateTask);
-    EXPECT_EQ(w().lblTask[WorksheetPane::CMResult]->text(), "0.95");
+    EXPECT_EQ(w().worksheetPane()->result(WorksheetPane::CMResult)->text(), "0.95");
 }
 
 // ------------------------------------------------------------ task list
@@ -522,7 +525,7 @@ TEST_F(ShownIsStored, ArrowKeysInTheTaskListLoadTheTask)
     ASSERT_EQ(names.size(), 3);
     list().setCurrentRow(0);
     list().lstTasks_Click();
-    ASSERT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), names[0]);
+    ASSERT_EQ(w().worksheetPane()->box(WorksheetPane::NameBox)->text(), names[0]);
 
     const struct {
         Qt::Key key;
@@ -532,9 +535,9 @@ TEST_F(ShownIsStored, ArrowKeysInTheTaskListLoadTheTask)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.loaded);
         QTest::keyClick(&list(), step.key);
-        EXPECT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), names[step.loaded]);
+        EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::NameBox)->text(), names[step.loaded]);
         EXPECT_EQ(w().job().Task().Name(), names[step.loaded]);
-        EXPECT_TRUE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
+        EXPECT_TRUE(w().button(frmMain::AddTaskToJob)->isEnabled());
     }
     EXPECT_TRUE(messages.messages.empty());
 }

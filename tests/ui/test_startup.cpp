@@ -78,11 +78,7 @@ public:
 
 class Startup : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        window.reset();
-        gDatabase.reset();
-    }
+    void TearDown() override { window.reset(); }
 
     QString file(const QString& name) const { return dir.filePath(name); }
 
@@ -148,7 +144,6 @@ TEST_F(Startup, FailuresGiveOneMessageAndNoWindow)
         EXPECT_EQ(m.icon, MsgIcon::None);
         EXPECT_EQ(m.title, "BrennockII");
         EXPECT_EQ(AnsweringDialog::visibleWindows(), 0);
-        EXPECT_EQ(gDatabase, nullptr);
     }
     EXPECT_FALSE(QFileInfo::exists(file("absent.bjd"))) << "a missing file must not be created";
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -183,7 +178,7 @@ TEST_F(Startup, AFileNotAsTheProgramMakesItIsOpenedWithOneWarning)
                              "not the program's own: qryGetJobID.", "triggers (\"Wipe\")",
                              "brennock-cli db check"})
         EXPECT_TRUE(m.prompt.contains(QLatin1String(part))) << part << "\n" << m.prompt.toStdString();
-    EXPECT_TRUE(gDatabase->db()->isReadOnly());
+    EXPECT_TRUE(window->database()->db()->isReadOnly());
 
     // A picture of the box as the program shows it, for whoever looks at the build.
     const QString shots = qEnvironmentVariable("BRENNOCK_SCREENSHOTS");
@@ -206,19 +201,19 @@ TEST_F(Startup, ValidDatabaseShowsWorksheetInPounds)
     EXPECT_EQ(dialog.windowsVisibleWhileAsked, 0);
     EXPECT_EQ(dialog.title, "Brennock II by Quenderby");
     EXPECT_EQ(dialog.filters, (QStringList{"Database files(*.bjd)", "All files (*)"}));
-    ASSERT_NE(gDatabase, nullptr);
-    EXPECT_EQ(QFileInfo(gDatabase->dbName()).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+    ASSERT_NE(window->database(), nullptr);
+    EXPECT_EQ(QFileInfo(window->database()->dbName()).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
 
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), "Untitled job[*] - jobs.bjd - Brennock II - - NIOSH Lifting Equation for Multitask Jobs");
     EXPECT_FALSE(window->isWindowModified());
-    MainMenuCommands* commands = window->commands;
+    MainMenuCommands* commands = window->commands();
     ASSERT_NE(commands, nullptr);
-    EXPECT_EQ(window->views->currentIndex(), MainMenuCommands::WorksheetView);
+    EXPECT_EQ(window->currentView(), frmMain::WorksheetView);
     EXPECT_TRUE(commands->menu->mnuWeightLbs->isChecked());
     EXPECT_FALSE(commands->menu->mnuWeightKg->isChecked());
-    EXPECT_EQ(window->lblWeight->text(), "(Lbs.)");
-    EXPECT_EQ(window->varLC, 51);
+    EXPECT_EQ(window->worksheetPane()->lblWeight->text(), "(Lbs.)");
+    EXPECT_EQ(window->loadConstant(), 51);
     EXPECT_EQ(commands->header->lstTasks->count(), 0);
 }
 
@@ -234,7 +229,6 @@ TEST_F(Startup, FirstRunCreatesTheDefaultDatabaseAndOffersIt)
 
     // The next start finds it and offers it again, as it is.
     window.reset();
-    gDatabase.reset();
     const QDateTime made = QFileInfo(defaultPath).lastModified();
     AnsweringDialog second(AnsweringDialog::Answer::Cancel);
     window = Main(second, defaultPath);

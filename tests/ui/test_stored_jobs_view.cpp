@@ -30,14 +30,14 @@ protected:
     // Saves a job of these tasks under a title; gives the CLI shown.
     QString saveJob(const QString& title, const std::vector<TaskEntry>& tasks)
     {
-        cmd->mnuFileNewCreate_Click();
+        cmd->job->mnuFileNewCreate_Click();
         for (const TaskEntry& t : tasks)
             addTask(t);
         w().cmdTasks_Click(frmMain::CalculateJobCommand);
         fillHeader("12/15/2026");
         header().setTxtInfo(1, title);
-        EXPECT_TRUE(cmd->mnuFileSave_Click());
-        return w().lblCLI->text();
+        EXPECT_TRUE(cmd->job->mnuFileSave_Click());
+        return w().jobGridPane()->lblCLI->text();
     }
 
     QModelIndex jobNode(int row) { return child(root(), row); }
@@ -62,7 +62,7 @@ protected:
 
 TEST_F(StoredJobs, EnterOpensAStoredJobWholeAsItWasBuilt)
 {
-    cmd->mnuFileNewCreate_Click();
+    cmd->job->mnuFileNewCreate_Click();
     addTask(A);
     addTask(B);
     addTask(C);
@@ -70,16 +70,16 @@ TEST_F(StoredJobs, EnterOpensAStoredJobWholeAsItWasBuilt)
     const QStringList builtRows = gridRows();
     ASSERT_EQ(builtRows.size(), 3);
     fillHeader("12/15/2026");
-    ASSERT_TRUE(cmd->mnuFileSave_Click());
-    const QString cli = w().lblCLI->text();
+    ASSERT_TRUE(cmd->job->mnuFileSave_Click());
+    const QString cli = w().jobGridPane()->lblCLI->text();
     ASSERT_FALSE(cli.isEmpty());
 
-    cmd->mnuFileNewCreate_Click();
-    cmd->mnuViewJobs_Click();
+    cmd->job->mnuFileNewCreate_Click();
+    cmd->job->mnuViewJobs_Click();
     keyOnJob(0, Qt::Key_Return);
 
     EXPECT_TRUE(messages.messages.empty());
-    EXPECT_EQ(view(), MainMenuCommands::WorksheetView);
+    EXPECT_EQ(view(), frmMain::WorksheetView);
     EXPECT_EQ(header().txtInfo(0), "Shipping");
     EXPECT_EQ(header().txtInfo(1), "Palletiser");
     EXPECT_EQ(header().txtInfo(2), "R. Quill");
@@ -87,7 +87,7 @@ TEST_F(StoredJobs, EnterOpensAStoredJobWholeAsItWasBuilt)
     EXPECT_EQ(header().txtInfo(4), "Cartons from the line\nto the pallet");
     EXPECT_EQ(w().job().TaskCount(), 3);
     EXPECT_EQ(gridRows(), builtRows);
-    EXPECT_EQ(w().lblCLI->text(), cli);
+    EXPECT_EQ(w().jobGridPane()->lblCLI->text(), cli);
     EXPECT_TRUE(w().CLIIsCurrent());
     EXPECT_EQ(listNames(), (QStringList{A.name, B.name, C.name}));
     EXPECT_FALSE(cmd->unsaved->HasChanges());
@@ -95,7 +95,7 @@ TEST_F(StoredJobs, EnterOpensAStoredJobWholeAsItWasBuilt)
     EXPECT_FALSE(status().contains("stored CLI"));
 
     // Saving it again stores the same job once more.
-    ASSERT_TRUE(cmd->mnuFileSave_Click());
+    ASSERT_TRUE(cmd->job->mnuFileSave_Click());
     EXPECT_EQ(CountRows(path, "Jobs"), 2);
     EXPECT_EQ(CountRows(path, "Tasks"), 6);
 }
@@ -106,9 +106,9 @@ TEST_F(StoredJobs, TheStatusBarSaysWhenTheRecomputedCliDiffersFromTheStoredOne)
     close();
     rawExec("UPDATE Jobs SET CLI = 12345");  // 1.2345
     open();
-    cmd->mnuViewJobs_Click();
-    ASSERT_TRUE(cmd->OpenJobWhole(jobId(0)));
-    EXPECT_EQ(w().lblCLI->text(), cli);
+    cmd->job->mnuViewJobs_Click();
+    ASSERT_TRUE(cmd->job->OpenJobWhole(jobId(0)));
+    EXPECT_EQ(w().jobGridPane()->lblCLI->text(), cli);
     EXPECT_TRUE(status().contains("Its CLI recomputed is " + cli + "; the stored CLI is 1.2345."))
         << status().toStdString();
 }
@@ -120,41 +120,41 @@ TEST_F(StoredJobs, AJobWithAMissingTaskRecordLeavesTheWorksheetAsItWas)
     close();
     rawExec("DELETE FROM Tasks WHERE ID = 2");
     open();
-    cmd->mnuViewJobs_Click();
+    cmd->job->mnuViewJobs_Click();
     ASSERT_EQ(text(jobNode(0)).left(6), "Broken");
-    ASSERT_TRUE(cmd->OpenJobWhole(jobId(1)));
+    ASSERT_TRUE(cmd->job->OpenJobWhole(jobId(1)));
     const QStringList rows = gridRows();
     const QString title = header().txtInfo(1);
-    const QString cli = w().lblCLI->text();
+    const QString cli = w().jobGridPane()->lblCLI->text();
 
-    cmd->mnuViewJobs_Click();
-    EXPECT_FALSE(cmd->OpenJobWhole(jobId(0)));
+    cmd->job->mnuViewJobs_Click();
+    EXPECT_FALSE(cmd->job->OpenJobWhole(jobId(0)));
     ASSERT_EQ(messages.messages.size(), 1u);
     const QString said = messages.messages[0].prompt;
     EXPECT_TRUE(said.contains("job 1 \"Broken\" could not be opened")) << said.toStdString();
     EXPECT_TRUE(said.contains("Its task 2 is not stored.")) << said.toStdString();
     EXPECT_EQ(gridRows(), rows);
     EXPECT_EQ(header().txtInfo(1), title);
-    EXPECT_EQ(w().lblCLI->text(), cli);
+    EXPECT_EQ(w().jobGridPane()->lblCLI->text(), cli);
     EXPECT_EQ(listNames(), QStringList{C.name});
-    EXPECT_EQ(view(), MainMenuCommands::AllJobsView);
+    EXPECT_EQ(view(), frmMain::AllJobsView);
 }
 
 TEST_F(StoredJobs, OpeningSettlesUnsavedWorkFirst)
 {
     saveJob("Palletiser", {A});
-    cmd->mnuFileNewCreate_Click();
+    cmd->job->mnuFileNewCreate_Click();
     addTask(B);
-    cmd->mnuViewJobs_Click();
+    cmd->job->mnuViewJobs_Click();
     messages.answers = {MsgAnswer::Cancel};
-    EXPECT_FALSE(cmd->OpenJobWhole(jobId(0)));
+    EXPECT_FALSE(cmd->job->OpenJobWhole(jobId(0)));
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].prompt, "Save the changes to this job?");
     EXPECT_EQ(w().job().TaskCount(), 1);
     EXPECT_EQ(w().work().grid().text(1, JobGrid::ColName), B.name);
 
     messages.answers = {MsgAnswer::Discard};
-    EXPECT_TRUE(cmd->OpenJobWhole(jobId(0)));
+    EXPECT_TRUE(cmd->job->OpenJobWhole(jobId(0)));
     EXPECT_EQ(w().work().grid().text(1, JobGrid::ColName), A.name);
 }
 
@@ -172,15 +172,15 @@ TEST_F(StoredJobs, TheFindBoxFiltersJobsByTitleDepartmentAnalystOrTaskName)
         {"Tray stacker", "Bakery", "J. Brandt", C},
     };
     for (const auto& j : jobs) {
-        cmd->mnuFileNewCreate_Click();
+        cmd->job->mnuFileNewCreate_Click();
         addTask(j.task);
         fillHeader("12/15/2026");
         header().setTxtInfo(0, j.department);
         header().setTxtInfo(1, j.title);
         header().setTxtInfo(2, j.analyst);
-        ASSERT_TRUE(cmd->mnuFileSave_Click());
+        ASSERT_TRUE(cmd->job->mnuFileSave_Click());
     }
-    cmd->mnuViewJobs_Click();
+    cmd->job->mnuViewJobs_Click();
     QLineEdit* find = cmd->allJobs->txtFindJobs;
     QLabel* shown = cmd->allJobs->lblJobsShown;
     EXPECT_EQ(shown->text(), "3 jobs");
@@ -219,7 +219,7 @@ TEST_F(StoredJobs, TheFindBoxFiltersJobsByTitleDepartmentAnalystOrTaskName)
         find->setText(typed);
     }
     EXPECT_EQ(shown->text(), "2 of 3 jobs shown");
-    cmd->mnuViewJobs_Click();
+    cmd->job->mnuViewJobs_Click();
     EXPECT_EQ(childCount(root()), 2);
     EXPECT_EQ(shown->text(), "2 of 3 jobs shown");
 }
@@ -228,7 +228,7 @@ TEST_F(StoredJobs, DeleteAsksNamingTheJobAndRemovesOnlyItsRows)
 {
     saveJob("Keep", {A, B});
     saveJob("Remove me", {C, A});
-    cmd->mnuViewJobs_Click();
+    cmd->job->mnuViewJobs_Click();
     ASSERT_EQ(childCount(root()), 2);
     ASSERT_TRUE(cmd->allJobs->mnuJobDelete->isEnabled());
 
@@ -261,7 +261,7 @@ TEST_F(StoredJobs, DeleteIsDisabledWithTheReasonWhenTheCatalogueLacksItsQuery)
     close();
     rawExec("DELETE FROM StoredQueries WHERE Name = 'qryDeleteJob'");
     open();
-    cmd->mnuViewJobs_Click();
+    cmd->job->mnuViewJobs_Click();
     QAction* remove = cmd->allJobs->mnuJobDelete;
     EXPECT_FALSE(remove->isEnabled());
     EXPECT_TRUE(remove->toolTip().contains("lacks the stored query qryDeleteJob")) << remove->toolTip().toStdString();
@@ -279,9 +279,9 @@ TEST_F(StoredJobs, AFailedDeleteSaysSoAndTheViewKeepsTheJob)
     saveJob("Keep", {A});
     breakQuery("qryDeleteJob", "DELETE FROM JobTasks WHERE JobID = :JID;\n"
                                "DELETE FROM Jobs WHERE ID = :JID AND abs(-9223372036854775807 - 1)");
-    cmd->mnuViewJobs_Click();
+    cmd->job->mnuViewJobs_Click();
     messages.answers = {MsgAnswer::Yes};
-    EXPECT_FALSE(cmd->DeleteJob(jobId(0)));
+    EXPECT_FALSE(cmd->job->DeleteJob(jobId(0)));
     ASSERT_EQ(messages.messages.size(), 2u);
     EXPECT_TRUE(messages.messages[1].prompt.startsWith("The job \"Keep\" (job 1) was not deleted; the job database is unchanged."))
         << messages.messages[1].prompt.toStdString();

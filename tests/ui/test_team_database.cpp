@@ -155,14 +155,14 @@ TEST_F(WindowOnDatabase, ATeamDatabaseThatCannotBeReachedLeavesTheWindowAsItWas)
         << prompt.toStdString();
     EXPECT_TRUE(prompt.contains(QStringLiteral("could not translate host name"))) << prompt.toStdString();
     EXPECT_FALSE(prompt.contains(QStringLiteral("s3cret")));
-    EXPECT_EQ(gDatabase->dbName(), path);
+    EXPECT_EQ(databaseName(), path);
     EXPECT_FALSE(settings->recentDatabases().join(' ').contains(QStringLiteral("postgresql")));
 
     // Cancelled: nothing happens.
     messages.messages.clear();
     cmd->menu->mnuFileOpenTeamDatabase->trigger();
     EXPECT_TRUE(messages.messages.empty());
-    EXPECT_EQ(gDatabase->dbName(), path);
+    EXPECT_EQ(databaseName(), path);
 }
 
 // An address that libpq cannot read is said to be unreadable, never shown:
@@ -177,12 +177,12 @@ TEST_F(WindowOnDatabase, ATeamDatabaseAddressThatCannotBeReadIsNeverShown)
     for (const QString& uri : uris) {
         SCOPED_TRACE(uri.toStdString());
         messages.messages.clear();
-        EXPECT_FALSE(cmd->OpenDatabase(uri));
+        EXPECT_FALSE(cmd->database->OpenDatabase(uri));
         const QString shown = prompts().join('\n') + w().windowTitle();
         EXPECT_TRUE(shown.contains(QStringLiteral("could not be read"))) << shown.toStdString();
         EXPECT_FALSE(shown.contains(QStringLiteral("Xq7"))) << shown.toStdString();
         EXPECT_FALSE(shown.contains(QStringLiteral("Zp9"))) << shown.toStdString();
-        EXPECT_EQ(gDatabase->dbName(), path);
+        EXPECT_EQ(databaseName(), path);
     }
 }
 

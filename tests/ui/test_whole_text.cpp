@@ -91,10 +91,13 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
-    WholeTextLabel* result(int index) { return dynamic_cast<WholeTextLabel*>(window.lblTask[index]); }
-    WholeTextLabel* cli() { return dynamic_cast<WholeTextLabel*>(window.lblCLI); }
-    WholeTextDelegate* cells() { return dynamic_cast<WholeTextDelegate*>(window.grdJobView->itemDelegate()); }
-    QModelIndex cell(int row, int col) { return window.grdJobView->model()->index(row - 1, col); }
+    WholeTextLabel* result(int index)
+    {
+        return dynamic_cast<WholeTextLabel*>(window.worksheetPane()->result(WorksheetPane::Result(index)));
+    }
+    WholeTextLabel* cli() { return dynamic_cast<WholeTextLabel*>(window.jobGridPane()->lblCLI); }
+    WholeTextDelegate* cells() { return dynamic_cast<WholeTextDelegate*>(window.jobGridPane()->grdJob->itemDelegate()); }
+    QModelIndex cell(int row, int col) { return window.jobGridPane()->grdJob->model()->index(row - 1, col); }
 
     // Hands 30 in out: HM 0, so both weight limits are 0 and the indices are
     // the weights times 10,000,000.
@@ -134,9 +137,9 @@ TEST_F(NothingClipped, IndicesOutsideTheEquationAreShownWholeAndSaySo)
         for (int round = 0; round < 10; ++round)
             QApplication::processEvents();
 
-        ASSERT_EQ(window.lblTask[WorksheetPane::FILIResult]->text(), c.fili);
-        ASSERT_EQ(window.lblTask[WorksheetPane::STLIResult]->text(), c.stli);
-        ASSERT_EQ(window.lblCLI->text(), c.stli);
+        ASSERT_EQ(window.worksheetPane()->result(WorksheetPane::FILIResult)->text(), c.fili);
+        ASSERT_EQ(window.worksheetPane()->result(WorksheetPane::STLIResult)->text(), c.stli);
+        ASSERT_EQ(window.jobGridPane()->lblCLI->text(), c.stli);
         for (int index = 0; index < 13; ++index)
             EXPECT_TRUE(result(index)->fitted().whole) << "lblTask " << index;
         EXPECT_TRUE(cli()->fitted().whole);
@@ -151,7 +154,7 @@ TEST_F(NothingClipped, IndicesOutsideTheEquationAreShownWholeAndSaySo)
             EXPECT_TRUE(cells()->toolTipText(cell(1, col)).contains(QStringLiteral("outside the range")));
         }
         // Every result cell is still inside the window.
-        for (QLabel* label : window.lblTask) {
+        for (QLabel* label : window.worksheetPane()->results()) {
             const QRect placed(label->mapTo(&window, QPoint(0, 0)), label->size());
             EXPECT_TRUE(window.rect().contains(placed)) << label->objectName().toStdString();
         }
@@ -165,8 +168,9 @@ TEST_F(NothingClipped, AnOrdinaryTaskHasNoNote)
     click(frmMain::CalculateJobCommand);
     QApplication::processEvents();
     const QString fili =
-        QStringLiteral("FILI %1: Increased. ").arg(window.lblTask[WorksheetPane::FILIResult]->text());
-    const QString stli = QStringLiteral("STLI %1: Low. ").arg(window.lblTask[WorksheetPane::STLIResult]->text());
+        QStringLiteral("FILI %1: Increased. ").arg(window.worksheetPane()->result(WorksheetPane::FILIResult)->text());
+    const QString stli =
+        QStringLiteral("STLI %1: Low. ").arg(window.worksheetPane()->result(WorksheetPane::STLIResult)->text());
     EXPECT_TRUE(result(11)->toolTipText().startsWith(fili)) << result(11)->toolTipText().toStdString();
     EXPECT_TRUE(result(12)->toolTipText().startsWith(stli)) << result(12)->toolTipText().toStdString();
     EXPECT_FALSE(result(12)->toolTipText().contains(QLatin1Char('\n')));

@@ -264,7 +264,7 @@ TEST_F(WindowCommands, CopyFromTheGridGivesTheJobRowsTabSeparated)
     w().show();
     addTask(Carton);
     addTask(MakeTask("=cmd|' /C calc'!A0", "15.5", "4.5"));
-    w().grdJobView->setFocus();
+    w().jobGridPane()->grdJob->setFocus();
     QApplication::clipboard()->clear();
 
     cmd->menu->mnuEditCopy->trigger();
@@ -279,7 +279,7 @@ TEST_F(WindowCommands, CopyFromTheGridGivesTheJobRowsTabSeparated)
 
     // After Calculate Job the cumulative columns and each share of the CLI.
     w().cmdTasks_Click(frmMain::CalculateJobCommand);
-    ASSERT_FALSE(w().lblCLI->text().isEmpty());
+    ASSERT_FALSE(w().jobGridPane()->lblCLI->text().isEmpty());
     cmd->menu->mnuEditCopy->trigger();
     const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);
@@ -296,8 +296,8 @@ TEST_F(WindowCommands, CopyFromTheGridGivesTheJobRowsTabSeparated)
     // The copy key in the grid gives the same rows, not the one cell in focus.
     const QString copied = QApplication::clipboard()->text();
     QApplication::clipboard()->clear();
-    w().grdJobView->setCurrentIndex(w().work().grid().index(0, JobGrid::ColFILI));
-    QTest::keyClick(w().grdJobView, Qt::Key_C, Qt::ControlModifier);
+    w().jobGridPane()->grdJob->setCurrentIndex(w().work().grid().index(0, JobGrid::ColFILI));
+    QTest::keyClick(w().jobGridPane()->grdJob, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), copied);
 }
 
@@ -317,7 +317,7 @@ TEST_F(WindowCommands, CopyFromTheResultsRowGivesTheTasksFifteenValues)
                     CurrencyToText(task.STRWL()), CurrencyToText(task.FILI()),  CurrencyToText(task.STLI())}
             .join('\t') +
         "\n";
-    QTest::mouseClick(w().lblTask[WorksheetPane::AMOResult], Qt::LeftButton);
+    QTest::mouseClick(w().worksheetPane()->result(WorksheetPane::AMOResult), Qt::LeftButton);
     ASSERT_TRUE(ResultsArea(w())->isAncestorOf(w().focusWidget()));
     cmd->menu->mnuEditCopy->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), expected);
@@ -343,12 +343,12 @@ TEST_F(WindowCommands, GridContextMenuCopiesWithoutTakingTheTaskOut)
 {
     w().show();
     addTask(Carton);
-    QSignalSpy clicks(w().jobGridPane, &JobGridPane::rowClicked);
-    const QRect cell = w().grdJobView->visualRect(w().work().grid().index(0, JobGrid::ColName));
-    QTest::mouseClick(w().grdJobView->viewport(), Qt::RightButton, {}, cell.center());
+    QSignalSpy clicks(w().jobGridPane(), &JobGridPane::rowClicked);
+    const QRect cell = w().jobGridPane()->grdJob->visualRect(w().work().grid().index(0, JobGrid::ColName));
+    QTest::mouseClick(w().jobGridPane()->grdJob->viewport(), Qt::RightButton, {}, cell.center());
     EXPECT_EQ(clicks.count(), 0);
     EXPECT_EQ(w().job().TaskCount(), 1);
-    EXPECT_EQ(w().grdJobView->contextMenuPolicy(), Qt::CustomContextMenu);
+    EXPECT_EQ(w().jobGridPane()->grdJob->contextMenuPolicy(), Qt::CustomContextMenu);
     EXPECT_EQ(ResultsArea(w())->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
@@ -372,16 +372,16 @@ TEST_F(WindowCommands, CutCopyPasteActOnTheFocusedBox)
     EXPECT_EQ(description->toPlainText(), "line 2");
 
     // A number box takes a paste as its own paste key would.
-    w().txtTask[WorksheetPane::FrequencyBox]->setFocus();
+    w().worksheetPane()->box(WorksheetPane::FrequencyBox)->setFocus();
     QApplication::clipboard()->setText("4.5");
     cmd->menu->mnuEditPaste->trigger();
-    EXPECT_EQ(w().txtTask[WorksheetPane::FrequencyBox]->text(), "4.5");
+    EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::FrequencyBox)->text(), "4.5");
 
     // Where nothing takes text, Paste changes nothing.
-    w().cboTask->setFocus();
-    const int coupling = w().cboTask->currentIndex();
+    w().worksheetPane()->cboTask->setFocus();
+    const int coupling = w().worksheetPane()->cboTask->currentIndex();
     cmd->menu->mnuEditPaste->trigger();
-    EXPECT_EQ(w().cboTask->currentIndex(), coupling);
+    EXPECT_EQ(w().worksheetPane()->cboTask->currentIndex(), coupling);
 }
 
 // --- Help ----------------------------------------------------------------
@@ -414,8 +414,8 @@ TEST_F(WindowCommands, UserGuideShowsTheGuideWithItsPicturesAndLinks)
 {
     w().show();
     cmd->menu->mnuHelpUserGuide->trigger();
-    ASSERT_TRUE(cmd->userGuide);
-    UserGuideWindow& guide = *cmd->userGuide;
+    ASSERT_TRUE(cmd->help->userGuide);
+    UserGuideWindow& guide = *cmd->help->userGuide;
     EXPECT_TRUE(guide.isVisible());
     ASSERT_TRUE(guide.loaded());
     // It opens within the screen (the test platform's is 800 x 600).
@@ -496,9 +496,9 @@ TEST_F(WindowCommands, UserGuideShowsTheGuideWithItsPicturesAndLinks)
     EXPECT_TRUE(guide.txtFind->toolTip().contains("is nowhere in the guide"));
 
     // Asked again, the same window comes forward.
-    UserGuideWindow* shown = cmd->userGuide;
+    UserGuideWindow* shown = cmd->help->userGuide;
     cmd->menu->mnuHelpUserGuide->trigger();
-    EXPECT_EQ(cmd->userGuide, shown);
+    EXPECT_EQ(cmd->help->userGuide, shown);
 
     // It goes when the window closes.
     w().close();
@@ -509,10 +509,10 @@ TEST_F(WindowCommands, AboutNamesThePublicationAndTheLibrariesInUse)
 {
     w().show();
     cmd->menu->mnuHelpAbout->trigger();
-    ASSERT_TRUE(cmd->about);
-    EXPECT_TRUE(cmd->about->isVisible());
-    EXPECT_TRUE(cmd->about->isModal() || cmd->about->windowModality() != Qt::NonModal);
-    const QString text = cmd->about->lblAbout->text() + cmd->about->lblVersions->text();
+    ASSERT_TRUE(cmd->help->about);
+    EXPECT_TRUE(cmd->help->about->isVisible());
+    EXPECT_TRUE(cmd->help->about->isModal() || cmd->help->about->windowModality() != Qt::NonModal);
+    const QString text = cmd->help->about->lblAbout->text() + cmd->help->about->lblVersions->text();
     for (const QString& part :
          {QStringLiteral("Brennock II"), QStringLiteral("Version ") + ProgramVersion(),
           QStringLiteral("Applications Manual for the Revised NIOSH Lifting Equation"),
@@ -521,7 +521,7 @@ TEST_F(WindowCommands, AboutNamesThePublicationAndTheLibrariesInUse)
           QStringLiteral("SQLite ") + QString::fromLatin1(sqlite3_libversion())})
         EXPECT_TRUE(text.contains(part)) << part.toStdString();
     EXPECT_FALSE(ProgramVersion().isEmpty());
-    cmd->about->reject();
+    cmd->help->about->reject();
 }
 
 // --- Keys ----------------------------------------------------------------
@@ -531,7 +531,7 @@ TEST_F(WindowCommands, StandardKeysRunTheirCommands)
     w().show();
     w().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
-    w().txtTask[WorksheetPane::NameBox]->setFocus();
+    w().worksheetPane()->box(WorksheetPane::NameBox)->setFocus();
     const struct {
         QAction* action;
         QKeySequence::StandardKey key;
@@ -543,10 +543,10 @@ TEST_F(WindowCommands, StandardKeysRunTheirCommands)
     };
     addTask(Carton);
     fillHeader();
-    w().txtTask[WorksheetPane::NameBox]->setFocus();
+    w().worksheetPane()->box(WorksheetPane::NameBox)->setFocus();
     // Print opens its preview, which no test shows: it is counted instead.
     int previews = 0;
-    w().reports->showPreview = [&previews](QPrintPreviewDialog&) { ++previews; };
+    w().commands()->report->showPreview = [&previews](QPrintPreviewDialog&) { ++previews; };
     messages.answers = {MsgAnswer::Cancel};  // keep the job at New
     messages.answer = MsgAnswer::No;         // keep the window at Quit
     bool quitHasAKey = false;
@@ -573,8 +573,8 @@ TEST_F(WindowCommands, StandardKeysRunTheirCommands)
     EXPECT_EQ(prompts().first(), SaveQuestion);
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(CountRows(path, "Jobs"), 1);
-    EXPECT_EQ(w().views->currentIndex(), MainMenuCommands::AllJobsView);
-    EXPECT_TRUE(cmd->userGuide && cmd->userGuide->isVisible());
+    EXPECT_EQ(w().currentView(), frmMain::AllJobsView);
+    EXPECT_TRUE(cmd->help->userGuide && cmd->help->userGuide->isVisible());
     EXPECT_EQ(prompts().contains("Close Brennock II?"), quitHasAKey);
     EXPECT_TRUE(w().isVisible());
 }
@@ -583,33 +583,33 @@ TEST_F(WindowCommands, EnterInTheEntryRowCalculatesTheTask)
 {
     w().show();
     enter(Carton);
-    ASSERT_TRUE(w().cmdTasks[frmMain::CalculateTask]->isEnabled());
+    ASSERT_TRUE(w().button(frmMain::CalculateTask)->isEnabled());
     QList<QWidget*> boxes;
-    for (QLineEdit* box : w().txtTask) {
+    for (QLineEdit* box : w().worksheetPane()->boxes()) {
         if (box)
             boxes << box;
     }
-    boxes << w().cboTask << w().chkDestControl;
+    boxes << w().worksheetPane()->cboTask << w().worksheetPane()->chkDestControl;
     for (QWidget* box : boxes) {
         SCOPED_TRACE(box->objectName().toStdString());
-        for (QLabel* label : w().lblTask)
+        for (QLabel* label : w().worksheetPane()->results())
             label->clear();
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Return);
-        EXPECT_FALSE(w().lblTask[WorksheetPane::STLIResult]->text().isEmpty());
-        EXPECT_TRUE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
+        EXPECT_FALSE(w().worksheetPane()->result(WorksheetPane::STLIResult)->text().isEmpty());
+        EXPECT_TRUE(w().button(frmMain::AddTaskToJob)->isEnabled());
     }
-    for (QLabel* label : w().lblTask)
+    for (QLabel* label : w().worksheetPane()->results())
         label->clear();
-    QTest::keyClick(w().txtTask[WorksheetPane::VertOriginBox], Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_FALSE(w().lblTask[WorksheetPane::STLIResult]->text().isEmpty());
+    QTest::keyClick(w().worksheetPane()->box(WorksheetPane::VertOriginBox), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(w().worksheetPane()->result(WorksheetPane::STLIResult)->text().isEmpty());
 
     // While Calculate Task is off, Enter calculates nothing.
     w().cmdTasks_Click(frmMain::NewTask);
-    ASSERT_FALSE(w().cmdTasks[frmMain::CalculateTask]->isEnabled());
-    w().txtTask[WorksheetPane::AvgWeightBox]->setText("22");
-    QTest::keyClick(w().txtTask[WorksheetPane::AvgWeightBox], Qt::Key_Return);
-    EXPECT_TRUE(w().lblTask[WorksheetPane::STLIResult]->text().isEmpty());
+    ASSERT_FALSE(w().button(frmMain::CalculateTask)->isEnabled());
+    w().worksheetPane()->box(WorksheetPane::AvgWeightBox)->setText("22");
+    QTest::keyClick(w().worksheetPane()->box(WorksheetPane::AvgWeightBox), Qt::Key_Return);
+    EXPECT_TRUE(w().worksheetPane()->result(WorksheetPane::STLIResult)->text().isEmpty());
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ protected:
     std::vector<QString> lastStoredTasks()
     {
         std::vector<QString> names;
-        const StoredJob job = ReadStoredJob(*gDatabase->db(), int32_t(CountRows(path, "Jobs")));
+        const StoredJob job = store().ReadJob(int32_t(CountRows(path, "Jobs")));
         for (const CTask& t : job.tasks)
             names.push_back(t.Name());
         return names;
@@ -81,7 +81,7 @@ TEST_F(WorkInTheWindow, SaveAsksAboutATaskTakenOutOfTheGrid)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         messages.answers = {MsgAnswer::Discard};
-        cmd->mnuFileNewCreate_Click();
+        cmd->job->mnuFileNewCreate_Click();
         messages.messages.clear();
         messages.answers.clear();
         fourTasks();
@@ -94,7 +94,7 @@ TEST_F(WorkInTheWindow, SaveAsksAboutATaskTakenOutOfTheGrid)
         EXPECT_EQ(messages.messages[0].buttons, MsgButtons::AddBackSaveWithoutCancel);
         if (c.storedTasks == 0) {
             EXPECT_EQ(CountRows(path, "Jobs"), jobsBefore);
-            EXPECT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), "Stack tray");
+            EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::NameBox)->text(), "Stack tray");
             EXPECT_EQ(w().job().TaskCount(), 3);
             EXPECT_FALSE(w().work().grid().Enabled());
         } else {
@@ -122,7 +122,7 @@ TEST_F(WorkInTheWindow, ACalculatedTaskNeverAddedIsUnsavedWork)
 {
     addTask(MakeTask("Stored lift", "20", "1"));
     fillHeader("Stored");
-    ASSERT_TRUE(cmd->mnuFileSave_Click());
+    ASSERT_TRUE(cmd->job->mnuFileSave_Click());
     const int32_t storedJob = w().job().JobID();
     const QString other = file("other.bjd");
     CreateJobDatabase(other);
@@ -131,24 +131,24 @@ TEST_F(WorkInTheWindow, ACalculatedTaskNeverAddedIsUnsavedWork)
         const char* what;
         std::function<void()> command;
     } commands[] = {
-        {"File > New Job", [&] { cmd->mnuFileNewCreate_Click(); }},
-        {"opening a stored job", [&] { cmd->tvwJobs_NodeClick(storedJob); }},
-        {"opening another job database", [&] { cmd->OpenDatabase(other); }},
-        {"Exit", [&] { cmd->mnuFileExit_Click(); }},
+        {"File > New Job", [&] { cmd->job->mnuFileNewCreate_Click(); }},
+        {"opening a stored job", [&] { cmd->job->tvwJobs_NodeClick(storedJob); }},
+        {"opening another job database", [&] { cmd->database->OpenDatabase(other); }},
+        {"Exit", [&] { cmd->menu->mnuFileExit->trigger(); }},
     };
     w().show();
     for (const auto& c : commands) {
         SCOPED_TRACE(c.what);
-        cmd->mnuFileNewCreate_Click();
+        cmd->job->mnuFileNewCreate_Click();
         enter(MakeTask("Only typed", "25", "3"));
         w().cmdTasks_Click(frmMain::CalculateTask);
-        ASSERT_TRUE(w().cmdTasks[frmMain::AddTaskToJob]->isEnabled());
+        ASSERT_TRUE(w().button(frmMain::AddTaskToJob)->isEnabled());
         ASSERT_FALSE(changed());
         messages.messages.clear();
         messages.answers = {MsgAnswer::Cancel};
         c.command();
         EXPECT_EQ(prompts(), QStringList{SaveQuestion});
-        EXPECT_EQ(w().txtTask[WorksheetPane::NameBox]->text(), "Only typed");
+        EXPECT_EQ(w().worksheetPane()->box(WorksheetPane::NameBox)->text(), "Only typed");
         EXPECT_TRUE(w().isVisible());
         EXPECT_EQ(databaseName(), path);
     }
@@ -158,17 +158,17 @@ TEST_F(WorkInTheWindow, ACalculatedTaskNeverAddedIsUnsavedWork)
     messages.messages.clear();
     messages.answers = {MsgAnswer::Save, MsgAnswer::AddTask};
     header().setTxtInfo(JobHeaderPane::Date, "12/15/2026");
-    cmd->mnuFileNewCreate_Click();
+    cmd->job->mnuFileNewCreate_Click();
     ASSERT_EQ(prompts().size(), 2);
     EXPECT_EQ(messages.messages[1].buttons, MsgButtons::AddSaveWithoutCancel);
     EXPECT_TRUE(prompts()[1].startsWith("The task \"Only typed\" in the task entry was calculated but never "
                                         "added to the job."));
     EXPECT_EQ(lastStoredTasks(), std::vector<QString>{"Only typed"});
-    EXPECT_TRUE(w().txtTask[WorksheetPane::NameBox]->text().isEmpty());
+    EXPECT_TRUE(w().worksheetPane()->box(WorksheetPane::NameBox)->text().isEmpty());
 
     // Without such a task nothing is asked.
     messages.messages.clear();
-    cmd->mnuFileNewCreate_Click();
+    cmd->job->mnuFileNewCreate_Click();
     EXPECT_TRUE(prompts().isEmpty());
 }
 
@@ -178,11 +178,11 @@ TEST_F(WorkInTheWindow, DeletingAJobIsNeverTheDefault)
 {
     addTask(MakeTask("Lift carton", "22", "2"));
     fillHeader("To keep");
-    ASSERT_TRUE(cmd->mnuFileSave_Click());
+    ASSERT_TRUE(cmd->job->mnuFileSave_Click());
     cmd->menu->mnuViewJobs->trigger();
     messages.messages.clear();
     messages.answers = {MsgAnswer::No};
-    EXPECT_FALSE(cmd->DeleteJob(w().job().JobID()));
+    EXPECT_FALSE(cmd->job->DeleteJob(w().job().JobID()));
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].buttons, MsgButtons::YesNoDefaultNo);
     EXPECT_EQ(CountRows(path, "Jobs"), 1);
@@ -217,24 +217,24 @@ TEST_F(WorkInTheWindow, MarkupInStoredTextsIsShownAsText)
     for (const QString& title : hostile) {
         SCOPED_TRACE(title.toStdString());
         messages.answers = {MsgAnswer::Discard};
-        cmd->mnuFileNewCreate_Click();
+        cmd->job->mnuFileNewCreate_Click();
         messages.messages.clear();
         messages.answers.clear();
         addTask(MakeTask(title, "22", "2"));
         fillHeader(title);
-        ASSERT_TRUE(cmd->mnuFileSave_Click());
+        ASSERT_TRUE(cmd->job->mnuFileSave_Click());
         const int32_t saved = w().job().JobID();
         // Messages that name the job and its task.
         cmd->menu->mnuViewJobs->trigger();
         messages.answers = {MsgAnswer::No};
-        cmd->DeleteJob(saved);
-        cmd->mnuViewWorksheet_Click();
+        cmd->job->DeleteJob(saved);
+        cmd->job->mnuViewWorksheet_Click();
         addTask(MakeTask(title, "22", "2"));   // the same name twice is refused
         w().grdJob_Click(1);
         messages.answers = {MsgAnswer::Cancel, MsgAnswer::Discard};
-        cmd->mnuFileSave_Click();
+        cmd->job->mnuFileSave_Click();
         // A file named so.
-        cmd->OpenDatabase(named);
+        cmd->database->OpenDatabase(named);
         ASSERT_GE(messages.messages.size(), 4u);
         int naming = 0;
         for (const auto& m : messages.messages) {

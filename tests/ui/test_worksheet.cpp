@@ -76,10 +76,10 @@ TEST(WorksheetEnabling, EachEventLeavesTheButtonsAndGridAsTheTableSays)
     const std::vector<EnablingCase> cases = {
         {"window opens", [](WorksheetWindow&) {}, {off, off, off, off, off, on}},
         {"name box text changes",
-         [](WorksheetWindow& w) { QTest::keyClicks(w.window.txtTask[WorksheetPane::NameBox], "Lift"); },
+         [](WorksheetWindow& w) { QTest::keyClicks(w.window.worksheetPane()->box(WorksheetPane::NameBox), "Lift"); },
          {on, on, off, off, off, on}},
         {"a number box changes",
-         [](WorksheetWindow& w) { QTest::keyClicks(w.window.txtTask[WorksheetPane::AvgWeightBox], "12"); },
+         [](WorksheetWindow& w) { QTest::keyClicks(w.window.worksheetPane()->box(WorksheetPane::AvgWeightBox), "12"); },
          {off, off, off, off, off, on}},
         {"Calculate Task",
          [&](WorksheetWindow& w) {
@@ -115,7 +115,7 @@ TEST(WorksheetEnabling, EachEventLeavesTheButtonsAndGridAsTheTableSays)
              w.addTask(a);
              w.addTask(b);
              w.window.grdJob_Click(1);
-             w.window.txtTask[WorksheetPane::NameBox]->setText(QStringLiteral("Lift B"));
+             w.window.worksheetPane()->box(WorksheetPane::NameBox)->setText(QStringLiteral("Lift B"));
              w.click(frmMain::CalculateTask);
              w.click(frmMain::AddTaskToJob);
          },
@@ -155,7 +155,7 @@ TEST(WorksheetEnabling, EachEventLeavesTheButtonsAndGridAsTheTableSays)
          [&](WorksheetWindow& w) {
              w.enter(a);
              w.click(frmMain::CalculateTask);
-             QTest::keyClicks(w.window.txtTask[WorksheetPane::AvgWeightBox], "1");
+             QTest::keyClicks(w.window.worksheetPane()->box(WorksheetPane::AvgWeightBox), "1");
          },
          {on, on, off, off, off, on}},
         {"Remove Task, the name box empty",
@@ -211,19 +211,19 @@ protected:
     {
         std::array<QString, 13> shown;
         for (int i = 0; i < 13; ++i)
-            shown[i] = window.lblTask[i]->text();
+            shown[i] = window.worksheetPane()->result(WorksheetPane::Result(i))->text();
         return shown;
     }
 
     std::array<QString, 12> entryTexts() const
     {
         std::array<QString, 12> texts;
-        for (int i = 0; i < 12; ++i)
-            texts[i] = window.txtTask[i] ? window.txtTask[i]->text() : QString();
+        for (const WorksheetPane::Box box : WorksheetPane::Boxes)
+            texts[box] = window.worksheetPane()->box(box)->text();
         return texts;
     }
 
-    QString counter() const { return window.lblCounter->text(); }
+    QString counter() const { return window.counterLabel()->text(); }
 };
 
 TEST_F(WorksheetFlow, WindowOpensWithAnEmptyJobInPounds)
@@ -231,29 +231,29 @@ TEST_F(WorksheetFlow, WindowOpensWithAnEmptyJobInPounds)
     EXPECT_EQ(window.windowTitle(),
               QStringLiteral("Untitled job[*] - Brennock II - - NIOSH Lifting Equation for Multitask Jobs"));
     EXPECT_FALSE(window.isWindowModified());
-    EXPECT_EQ(window.varLC, 51);
+    EXPECT_EQ(window.loadConstant(), 51);
     EXPECT_EQ(window.work().cli(), Currency());
-    EXPECT_EQ(window.lblWeight->text(), QStringLiteral("(Lbs.)"));
+    EXPECT_EQ(window.worksheetPane()->lblWeight->text(), QStringLiteral("(Lbs.)"));
     EXPECT_EQ(window.job().TaskCount(), 0);
     EXPECT_EQ(counter(), QString());
-    ASSERT_EQ(window.cboTask->count(), 3);
-    EXPECT_EQ(window.cboTask->itemText(0), QStringLiteral("Good"));
-    EXPECT_EQ(window.cboTask->itemText(1), QStringLiteral("Fair"));
-    EXPECT_EQ(window.cboTask->itemText(2), QStringLiteral("Poor"));
-    EXPECT_EQ(window.cboTask->currentText(), QString());
-    EXPECT_EQ(window.txtTask[8], nullptr);
+    ASSERT_EQ(window.worksheetPane()->cboTask->count(), 3);
+    EXPECT_EQ(window.worksheetPane()->cboTask->itemText(0), QStringLiteral("Good"));
+    EXPECT_EQ(window.worksheetPane()->cboTask->itemText(1), QStringLiteral("Fair"));
+    EXPECT_EQ(window.worksheetPane()->cboTask->itemText(2), QStringLiteral("Poor"));
+    EXPECT_EQ(window.worksheetPane()->cboTask->currentText(), QString());
+    EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("txtTask_8")), nullptr);
     EXPECT_EQ(window.work().grid().text(0, JobGrid::ColName), QStringLiteral("TASK NAME"));
     const QStringList captions = {"New Task", "Calculate Task", "Add Task to Job", "Remove Task",
                                   "Calculate Job"};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(window.cmdTasks[i]->text(), captions[i]);
+        EXPECT_EQ(window.button(frmMain::Command(i))->text(), captions[i]);
     }
     // Only the task name, FILI and STLI are in sight.
     for (int col = 0; col < JobGrid::Cols; ++col) {
-        EXPECT_EQ(window.grdJobView->isColumnHidden(col), window.work().grid().columnWidth(col) == 0)
+        EXPECT_EQ(window.jobGridPane()->grdJob->isColumnHidden(col), window.work().grid().columnWidth(col) == 0)
             << "column " << col;
     }
-    EXPECT_FALSE(window.grdJobView->isColumnHidden(JobGrid::ColName));
+    EXPECT_FALSE(window.jobGridPane()->grdJob->isColumnHidden(JobGrid::ColName));
 }
 
 TEST_F(WorksheetFlow, TypeCalculateAndAdd)
@@ -291,7 +291,7 @@ TEST_F(WorksheetFlow, TypeCalculateAndAdd)
     EXPECT_EQ(counter(), QStringLiteral("There is 1 task in this job."));
     // The job has a fresh current task; the entry still shows the added one.
     EXPECT_EQ(window.job().Task().Name(), QString());
-    EXPECT_EQ(window.txtTask[WorksheetPane::NameBox]->text(), QStringLiteral("Pallet to shelf"));
+    EXPECT_EQ(window.worksheetPane()->box(WorksheetPane::NameBox)->text(), QStringLiteral("Pallet to shelf"));
     EXPECT_EQ(shownResults(), expected);
     EXPECT_TRUE(messages.messages.empty());
 }
@@ -299,7 +299,7 @@ TEST_F(WorksheetFlow, TypeCalculateAndAdd)
 TEST_F(WorksheetFlow, DuplicateNameIsRefused)
 {
     addTask(SampleTask(QStringLiteral("Lift A")));
-    window.txtTask[WorksheetPane::NameBox]->setText(QStringLiteral("lift a"));
+    window.worksheetPane()->box(WorksheetPane::NameBox)->setText(QStringLiteral("lift a"));
     click(frmMain::CalculateTask);
     click(frmMain::AddTaskToJob);
 
@@ -318,7 +318,7 @@ TEST_F(WorksheetFlow, DuplicateNameIsRefused)
 TEST_F(WorksheetFlow, SecondTaskByRenaming)
 {
     addTask(SampleTask(QStringLiteral("Lift A")));
-    window.txtTask[WorksheetPane::NameBox]->setText(QStringLiteral("Lift B"));
+    window.worksheetPane()->box(WorksheetPane::NameBox)->setText(QStringLiteral("Lift B"));
     click(frmMain::CalculateTask);
     click(frmMain::AddTaskToJob);
 
@@ -354,11 +354,11 @@ TEST_F(WorksheetFlow, ClickOnTaskRowTakesTheTaskOut)
     EXPECT_EQ(window.job().TaskCount(), 2);
     EXPECT_FALSE(window.job().Tasks().contains(QStringLiteral("B")));
     EXPECT_EQ(counter(), QStringLiteral("There are 2 tasks in this job."));
-    EXPECT_EQ(window.txtTask[WorksheetPane::NameBox]->text(), QStringLiteral("B"));
-    EXPECT_EQ(window.txtTask[WorksheetPane::AvgWeightBox]->text(), QStringLiteral("35.5"));
-    EXPECT_EQ(window.txtTask[WorksheetPane::AngleOriginBox]->text(), QStringLiteral("45"));
-    EXPECT_EQ(window.cboTask->currentText(), QStringLiteral("Poor"));
-    EXPECT_TRUE(window.chkDestControl->isChecked());
+    EXPECT_EQ(window.worksheetPane()->box(WorksheetPane::NameBox)->text(), QStringLiteral("B"));
+    EXPECT_EQ(window.worksheetPane()->box(WorksheetPane::AvgWeightBox)->text(), QStringLiteral("35.5"));
+    EXPECT_EQ(window.worksheetPane()->box(WorksheetPane::AngleOriginBox)->text(), QStringLiteral("45"));
+    EXPECT_EQ(window.worksheetPane()->cboTask->currentText(), QStringLiteral("Poor"));
+    EXPECT_TRUE(window.worksheetPane()->chkDestControl->isChecked());
     EXPECT_EQ(shownResults(), resultsOfB);
     EXPECT_EQ(window.job().Task().Name(), QStringLiteral("B"));
     EXPECT_FALSE(window.work().grid().Enabled());
@@ -391,7 +391,7 @@ TEST_F(WorksheetFlow, ClickOnOnlyTaskThenRemoveTask)
 {
     addTask(SampleTask(QStringLiteral("Only")));
     click(frmMain::CalculateJobCommand);
-    ASSERT_FALSE(window.lblCLI->text().isEmpty());
+    ASSERT_FALSE(window.jobGridPane()->lblCLI->text().isEmpty());
     const Currency cli = window.work().cli();
 
     window.grdJob_Click(1);
@@ -402,19 +402,19 @@ TEST_F(WorksheetFlow, ClickOnOnlyTaskThenRemoveTask)
     ASSERT_FALSE(cli.isZero());
     EXPECT_EQ(window.work().cli(), Currency());
     EXPECT_FALSE(window.CLIIsCurrent());
-    EXPECT_EQ(window.lblCLI->text(), QString());
+    EXPECT_EQ(window.jobGridPane()->lblCLI->text(), QString());
 
     click(frmMain::RemoveTask);
     for (int i = 0; i < 12; ++i) {
-        if (window.txtTask[i]) {
-            EXPECT_EQ(window.txtTask[i]->text(), QString()) << "box " << i;
+        if (window.worksheetPane()->box(WorksheetPane::Box(i))) {
+            EXPECT_EQ(window.worksheetPane()->box(WorksheetPane::Box(i))->text(), QString()) << "box " << i;
         }
     }
-    for (QLabel* label : window.lblTask)
+    for (QLabel* label : window.worksheetPane()->results())
         EXPECT_EQ(label->text(), QString());
-    EXPECT_EQ(window.cboTask->currentText(), QString());
-    EXPECT_FALSE(window.chkDestControl->isChecked());
-    EXPECT_EQ(window.lblCLI->text(), QString());
+    EXPECT_EQ(window.worksheetPane()->cboTask->currentText(), QString());
+    EXPECT_FALSE(window.worksheetPane()->chkDestControl->isChecked());
+    EXPECT_EQ(window.jobGridPane()->lblCLI->text(), QString());
     EXPECT_EQ(window.work().cli(), Currency());
     EXPECT_TRUE(window.work().grid().Enabled());
     EXPECT_EQ(window.job().TaskCount(), 0);
@@ -426,7 +426,7 @@ TEST_F(WorksheetFlow, ClickOnOnlyTaskThenRemoveTask)
 TEST_F(WorksheetFlow, ClickOnEmptyRowChangesNothing)
 {
     addTask(SampleTask(QStringLiteral("A")));
-    window.txtTask[WorksheetPane::NameBox]->setText(QStringLiteral("Draft"));
+    window.worksheetPane()->box(WorksheetPane::NameBox)->setText(QStringLiteral("Draft"));
     click(frmMain::CalculateTask);
     ASSERT_EQ(window.job().Task().Name(), QStringLiteral("Draft"));
     const auto entry = entryTexts();
@@ -450,8 +450,8 @@ TEST_F(WorksheetFlow, CalculateJobShowsTheCli)
     // One task: the CLI is its STLI.
     addTask(SampleTask(QStringLiteral("A")));
     click(frmMain::CalculateJobCommand);
-    EXPECT_EQ(window.lblCLI->text(), window.work().grid().text(1, JobGrid::ColSTLI));
-    EXPECT_EQ(window.work().cli(), TextToCurrency(window.lblCLI->text()));
+    EXPECT_EQ(window.jobGridPane()->lblCLI->text(), window.work().grid().text(1, JobGrid::ColSTLI));
+    EXPECT_EQ(window.work().cli(), TextToCurrency(window.jobGridPane()->lblCLI->text()));
 
     // Two tasks: sorted by STLI, the CLI is at least the larger STLI.
     TaskEntry heavy = SampleTask(QStringLiteral("B"));
@@ -460,7 +460,7 @@ TEST_F(WorksheetFlow, CalculateJobShowsTheCli)
     addTask(heavy);
     click(frmMain::CalculateJobCommand);
     EXPECT_EQ(gridName(1), QStringLiteral("B"));
-    EXPECT_EQ(window.work().cli(), TextToCurrency(window.lblCLI->text()));
+    EXPECT_EQ(window.work().cli(), TextToCurrency(window.jobGridPane()->lblCLI->text()));
     EXPECT_GT(window.work().cli(), TextToCurrency(window.work().grid().text(1, JobGrid::ColSTLI)));
     EXPECT_FALSE(window.work().grid().text(2, JobGrid::ColSubCLI).isEmpty());
     EXPECT_TRUE(messages.messages.empty());
@@ -477,20 +477,21 @@ TEST_F(WorksheetFlow, AnEditAfterCalculateTaskClearsTheResults)
     };
     const std::vector<Edit> edits = {
         {"a digit typed in a number box",
-         [](frmMain& w) { QTest::keyClicks(w.txtTask[WorksheetPane::MaxWeightBox], "5"); }},
+         [](frmMain& w) { QTest::keyClicks(w.worksheetPane()->box(WorksheetPane::MaxWeightBox), "5"); }},
         {"a digit erased",
          [](frmMain& w) {
-             w.txtTask[WorksheetPane::FrequencyBox]->end(false);
-             QTest::keyClick(w.txtTask[WorksheetPane::FrequencyBox], Qt::Key_Backspace);
+             w.worksheetPane()->box(WorksheetPane::FrequencyBox)->end(false);
+             QTest::keyClick(w.worksheetPane()->box(WorksheetPane::FrequencyBox), Qt::Key_Backspace);
          }},
-        {"the name changed", [](frmMain& w) { QTest::keyClicks(w.txtTask[WorksheetPane::NameBox], " 2"); }},
-        {"another coupling", [](frmMain& w) { QTest::keyClicks(w.cboTask, "p"); }},
-        {"the check box", [](frmMain& w) { QTest::keyClick(w.chkDestControl, Qt::Key_Space); }},
+        {"the name changed",
+         [](frmMain& w) { QTest::keyClicks(w.worksheetPane()->box(WorksheetPane::NameBox), " 2"); }},
+        {"another coupling", [](frmMain& w) { QTest::keyClicks(w.worksheetPane()->cboTask, "p"); }},
+        {"the check box", [](frmMain& w) { QTest::keyClick(w.worksheetPane()->chkDestControl, Qt::Key_Space); }},
         {"a number pasted",
          [](frmMain& w) {
              QApplication::clipboard()->setText(QStringLiteral("4"));
-             w.txtTask[WorksheetPane::VertOriginBox]->setFocus();
-             QTest::keyClick(w.txtTask[WorksheetPane::VertOriginBox], Qt::Key_V, Qt::ControlModifier);
+             w.worksheetPane()->box(WorksheetPane::VertOriginBox)->setFocus();
+             QTest::keyClick(w.worksheetPane()->box(WorksheetPane::VertOriginBox), Qt::Key_V, Qt::ControlModifier);
          }},
     };
     window.show();
@@ -505,13 +506,13 @@ TEST_F(WorksheetFlow, AnEditAfterCalculateTaskClearsTheResults)
         EXPECT_EQ(shownResults(), (std::array<QString, 13>{}));
         EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
         // The button cannot be pressed: the job stays without the task.
-        QTest::mouseClick(window.cmdTasks[frmMain::AddTaskToJob], Qt::LeftButton);
+        QTest::mouseClick(window.button(frmMain::AddTaskToJob), Qt::LeftButton);
         EXPECT_EQ(window.job().TaskCount(), 0);
 
         click(frmMain::CalculateTask);
         EXPECT_TRUE(enabled(frmMain::AddTaskToJob));
         EXPECT_EQ(shownResults(), Results(window.job().Task()));
-        EXPECT_EQ(window.job().Task().Name(), window.txtTask[WorksheetPane::NameBox]->text());
+        EXPECT_EQ(window.job().Task().Name(), window.worksheetPane()->box(WorksheetPane::NameBox)->text());
     }
     EXPECT_TRUE(messages.messages.empty());
 }
@@ -544,14 +545,14 @@ TEST_F(WorksheetFlow, TheCliIsForgottenWhenTheJobsTasksChange)
         f.addTask(b);
         f.click(frmMain::CalculateJobCommand);
         ASSERT_TRUE(f.window.CLIIsCurrent());
-        ASSERT_FALSE(f.window.lblCLI->text().isEmpty());
+        ASSERT_FALSE(f.window.jobGridPane()->lblCLI->text().isEmpty());
 
         ASSERT_FALSE(f.window.work().grid().text(1, JobGrid::ColSubCLI).isEmpty());
 
         c.change(f);
         EXPECT_FALSE(f.window.CLIIsCurrent());
         EXPECT_EQ(f.window.work().cli(), Currency());
-        EXPECT_EQ(f.window.lblCLI->text(), QString());
+        EXPECT_EQ(f.window.jobGridPane()->lblCLI->text(), QString());
         // "Show CLI working" shows no shares of the job as it was.
         for (int row = 1; row < JobGrid::Rows; ++row)
             for (int col : {JobGrid::ColCumF, JobGrid::ColCumFM, JobGrid::ColSubCLI})
@@ -565,13 +566,13 @@ TEST_F(WorksheetFlow, TheCliIsForgottenWhenTheJobsTasksChange)
     click(frmMain::CalculateJobCommand);
     const Currency cli = window.work().cli();
     click(frmMain::NewTask);
-    EXPECT_EQ(window.lblCLI->text(), QString());
+    EXPECT_EQ(window.jobGridPane()->lblCLI->text(), QString());
     EXPECT_EQ(window.work().grid().text(1, JobGrid::ColSubCLI), QString());
     EXPECT_FALSE(window.CLIIsCurrent());
     EXPECT_EQ(window.work().cli(), cli);
     EXPECT_TRUE(window.MakeCLICurrent());
     EXPECT_EQ(window.work().cli(), cli);
-    EXPECT_EQ(window.lblCLI->text(), CurrencyToText(cli));
+    EXPECT_EQ(window.jobGridPane()->lblCLI->text(), CurrencyToText(cli));
 }
 
 // A task without a name could be added, but never taken out of the grid
@@ -584,7 +585,7 @@ TEST_F(WorksheetFlow, ATaskNeedsAName)
         window.ClearTaskEntry();
         TaskEntry t = SampleTask(QStringLiteral("x"));
         enter(t);
-        window.txtTask[WorksheetPane::NameBox]->setText(name);
+        window.worksheetPane()->box(WorksheetPane::NameBox)->setText(name);
         click(frmMain::CalculateTask);
         ASSERT_TRUE(enabled(frmMain::AddTaskToJob));
         click(frmMain::AddTaskToJob);
@@ -600,7 +601,7 @@ TEST_F(WorksheetFlow, ATaskNeedsAName)
         EXPECT_TRUE(window.work().grid().Enabled());
     }
     // A name with blanks around it is a name.
-    window.txtTask[WorksheetPane::NameBox]->setText(QStringLiteral(" Lift "));
+    window.worksheetPane()->box(WorksheetPane::NameBox)->setText(QStringLiteral(" Lift "));
     click(frmMain::CalculateTask);
     click(frmMain::AddTaskToJob);
     EXPECT_EQ(window.job().TaskCount(), 1);
@@ -636,13 +637,13 @@ TEST_F(WorksheetFlow, NewTaskLeavesTheFocusInTheBlankNameBox)
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     enter(SampleTask(QStringLiteral("A")));
-    window.txtTask[WorksheetPane::VertOriginBox]->setFocus();
+    window.worksheetPane()->box(WorksheetPane::VertOriginBox)->setFocus();
     click(frmMain::CalculateTask);
 
-    QTest::mouseClick(window.cmdTasks[frmMain::NewTask], Qt::LeftButton);
+    QTest::mouseClick(window.button(frmMain::NewTask), Qt::LeftButton);
 
-    EXPECT_EQ(window.txtTask[WorksheetPane::NameBox]->text(), QString());
-    EXPECT_EQ(QApplication::focusWidget(), window.txtTask[WorksheetPane::NameBox]);
+    EXPECT_EQ(window.worksheetPane()->box(WorksheetPane::NameBox)->text(), QString());
+    EXPECT_EQ(QApplication::focusWidget(), window.worksheetPane()->box(WorksheetPane::NameBox));
     EXPECT_FALSE(enabled(frmMain::NewTask));
     EXPECT_FALSE(enabled(frmMain::CalculateTask));
     EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
@@ -656,13 +657,13 @@ TEST_F(WorksheetFlow, MouseClickOnGridRowTakesTheTaskOut)
     addTask(SampleTask(QStringLiteral("B")));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTableView* view = window.grdJobView;
+    QTableView* view = window.jobGridPane()->grdJob;
     const QRect cell = view->visualRect(view->model()->index(1, JobGrid::ColName));
     ASSERT_TRUE(cell.isValid());
 
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
 
-    EXPECT_EQ(window.txtTask[WorksheetPane::NameBox]->text(), QStringLiteral("B"));
+    EXPECT_EQ(window.worksheetPane()->box(WorksheetPane::NameBox)->text(), QStringLiteral("B"));
     EXPECT_EQ(gridName(2), QString());
     EXPECT_EQ(window.job().TaskCount(), 1);
 }
@@ -672,11 +673,11 @@ TEST_F(WorksheetFlow, ButtonsRunTheirActionsWhenClicked)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     enter(SampleTask(QStringLiteral("A")));
-    QTest::mouseClick(window.cmdTasks[frmMain::CalculateTask], Qt::LeftButton);
-    QTest::mouseClick(window.cmdTasks[frmMain::AddTaskToJob], Qt::LeftButton);
-    QTest::mouseClick(window.cmdTasks[frmMain::CalculateJobCommand], Qt::LeftButton);
+    QTest::mouseClick(window.button(frmMain::CalculateTask), Qt::LeftButton);
+    QTest::mouseClick(window.button(frmMain::AddTaskToJob), Qt::LeftButton);
+    QTest::mouseClick(window.button(frmMain::CalculateJobCommand), Qt::LeftButton);
     EXPECT_EQ(gridName(1), QStringLiteral("A"));
-    EXPECT_EQ(window.lblCLI->text(), window.work().grid().text(1, JobGrid::ColSTLI));
+    EXPECT_EQ(window.jobGridPane()->lblCLI->text(), window.work().grid().text(1, JobGrid::ColSTLI));
 }
 
 TEST_F(WorksheetFlow, ReturnOnTheCurrentGridRowTakesTheTaskOut)
@@ -686,13 +687,13 @@ TEST_F(WorksheetFlow, ReturnOnTheCurrentGridRowTakesTheTaskOut)
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    QTableView* view = window.grdJobView;
+    QTableView* view = window.jobGridPane()->grdJob;
     view->setFocus();
     view->setCurrentIndex(view->model()->index(0, JobGrid::ColName));
 
     QTest::keyClick(view, Qt::Key_Return);
 
-    EXPECT_EQ(window.txtTask[WorksheetPane::NameBox]->text(), QStringLiteral("A"));
+    EXPECT_EQ(window.worksheetPane()->box(WorksheetPane::NameBox)->text(), QStringLiteral("A"));
     EXPECT_EQ(gridName(1), QStringLiteral("B"));
     EXPECT_EQ(window.job().TaskCount(), 1);
 }
@@ -708,14 +709,14 @@ TEST_F(WorksheetFlow, EveryControlIsWhollyInSightAtTheOpeningSize)
     window.resize(window.sizeHint());
     QApplication::processEvents();
 
-    std::vector<QWidget*> controls = {window.cboTask, window.chkDestControl, window.lblWeight,
-                                      window.lblCLI, window.lblCounter, window.grdJobView};
-    for (QLineEdit* box : window.txtTask) {
-        if (box)
-            controls.push_back(box);
-    }
-    controls.insert(controls.end(), window.lblTask.begin(), window.lblTask.end());
-    controls.insert(controls.end(), window.cmdTasks.begin(), window.cmdTasks.end());
+    const WorksheetPane& pane = *window.worksheetPane();
+    std::vector<QWidget*> controls = {pane.cboTask, pane.chkDestControl, pane.lblWeight, window.jobGridPane()->lblCLI,
+                                      window.counterLabel(), window.jobGridPane()->grdJob};
+    for (QLineEdit* box : pane.boxes())
+        controls.push_back(box);
+    controls.insert(controls.end(), pane.results().begin(), pane.results().end());
+    for (int command = 0; command < frmMain::CommandCount; ++command)
+        controls.push_back(window.button(frmMain::Command(command)));
     const QRect client = window.rect();
     for (QWidget* control : controls) {
         SCOPED_TRACE(control->objectName().toStdString());
@@ -741,20 +742,20 @@ TEST_F(WorksheetFlow, TheWindowNeverOutgrowsTheScreen)
         QTest::qWait(50);
         return window.width() <= screen.width() && window.height() <= screen.height();
     };
-    ASSERT_LT(screen.width(), window.worksheetPane->minimumSizeHint().width()) << "the test needs a small screen";
+    ASSERT_LT(screen.width(), window.worksheetPane()->minimumSizeHint().width()) << "the test needs a small screen";
     EXPECT_TRUE(fits()) << window.width() << "x" << window.height();
     auto* area = window.findChild<QScrollArea*>(QStringLiteral("worksheetArea"));
     ASSERT_NE(area, nullptr);
     EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
 
-    window.worksheetPane->setGuideShown(true);
+    window.worksheetPane()->setGuideShown(true);
     EXPECT_TRUE(fits()) << window.width() << "x" << window.height();
     TaskEntry far = SampleTask(QStringLiteral("Reach far over the conveyor"));
     far.boxes[2] = QStringLiteral("30");  // H beyond 25 in: a weight limit of 0
     enter(far);
     click(frmMain::CalculateTask);
-    ASSERT_EQ(window.lblTask[WorksheetPane::STLIResult]->text().size(), 9)
-        << window.lblTask[WorksheetPane::STLIResult]->text().toStdString();
+    ASSERT_EQ(window.worksheetPane()->result(WorksheetPane::STLIResult)->text().size(), 9)
+        << window.worksheetPane()->result(WorksheetPane::STLIResult)->text().toStdString();
     EXPECT_TRUE(fits()) << window.width() << "x" << window.height();
 }
 
@@ -763,19 +764,19 @@ TEST_F(WorksheetFlow, TabRunsFromTheHeaderThroughTheWorksheetInReadingOrder)
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    QWidget* department = window.commands->header->txtInfoBox(0);
+    QWidget* department = window.commands()->header->txtInfoBox(0);
     department->setFocus();
 
     // Each step: where Tab must land next. Buttons that are off take no focus.
     std::vector<QWidget*> expected;
     for (int i : {1, 2, 3, 4})
-        expected.push_back(window.commands->header->txtInfoBox(i));
-    expected.push_back(window.commands->header->lstTasks);
-    expected.push_back(window.txtTask[WorksheetPane::NameBox]);
-    expected.push_back(window.chkDestControl);
+        expected.push_back(window.commands()->header->txtInfoBox(i));
+    expected.push_back(window.commands()->header->lstTasks);
+    expected.push_back(window.worksheetPane()->box(WorksheetPane::NameBox));
+    expected.push_back(window.worksheetPane()->chkDestControl);
     for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10})
-        expected.push_back(window.txtTask[i]);
-    expected.push_back(window.cboTask);
+        expected.push_back(window.worksheetPane()->box(WorksheetPane::Box(i)));
+    expected.push_back(window.worksheetPane()->cboTask);
     for (size_t step = 0; step < expected.size(); ++step) {
         SCOPED_TRACE(step);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
-    QLineEdit* box(int index) { return window.txtTask[index]; }
+    QLineEdit* box(int index) { return window.worksheetPane()->box(WorksheetPane::Box(index)); }
 };
 
 // A comma types the full stop (12,5 is 12.5, not 125), and a second full stop
@@ -221,8 +221,8 @@ TEST_F(WorksheetEntry, KeypadDecimalKeyTypesAFullStop)
 
 TEST_F(WorksheetEntry, NameBoxTakesEveryCharacter)
 {
-    QTest::keyClicks(window.txtTask[WorksheetPane::NameBox], "Lift A, -1 kg/2 (floor)");
-    EXPECT_EQ(window.txtTask[WorksheetPane::NameBox]->text(), QStringLiteral("Lift A, -1 kg/2 (floor)"));
+    QTest::keyClicks(window.worksheetPane()->box(WorksheetPane::NameBox), "Lift A, -1 kg/2 (floor)");
+    EXPECT_EQ(window.worksheetPane()->box(WorksheetPane::NameBox)->text(), QStringLiteral("Lift A, -1 kg/2 (floor)"));
 }
 
 // G, F and P choose a coupling, in either letter case; nothing else can be
@@ -239,15 +239,15 @@ TEST_F(WorksheetEntry, CouplingBoxTakesTheFirstLettersOfItsChoices)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        window.cboTask->setCurrentIndex(-1);
-        QTest::keyClicks(window.cboTask, c.typed);
-        EXPECT_EQ(window.cboTask->currentText(), QString::fromLatin1(c.chosen));
-        EXPECT_EQ(window.cboTask->count(), 3);
+        window.worksheetPane()->cboTask->setCurrentIndex(-1);
+        QTest::keyClicks(window.worksheetPane()->cboTask, c.typed);
+        EXPECT_EQ(window.worksheetPane()->cboTask->currentText(), QString::fromLatin1(c.chosen));
+        EXPECT_EQ(window.worksheetPane()->cboTask->count(), 3);
     }
     // Choosing from the list with the arrow keys still works.
-    window.cboTask->setCurrentIndex(0);
-    QTest::keyClick(window.cboTask, Qt::Key_Down);
-    EXPECT_EQ(window.cboTask->currentText(), QStringLiteral("Fair"));
+    window.worksheetPane()->cboTask->setCurrentIndex(0);
+    QTest::keyClick(window.worksheetPane()->cboTask, Qt::Key_Down);
+    EXPECT_EQ(window.worksheetPane()->cboTask->currentText(), QStringLiteral("Fair"));
 }
 
 // Without a coupling the task would count as Good without a word: it is asked
@@ -262,24 +262,24 @@ TEST_F(WorksheetEntry, CalculateTaskAsksForTheCoupling)
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].prompt,
               QStringLiteral("Choose the coupling of this task, Good, Fair or Poor, and calculate it again."));
-    EXPECT_EQ(QApplication::focusWidget(), window.cboTask);
-    for (QLabel* label : window.lblTask)
+    EXPECT_EQ(QApplication::focusWidget(), window.worksheetPane()->cboTask);
+    for (QLabel* label : window.worksheetPane()->results())
         EXPECT_EQ(label->text(), QString());
     EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
     EXPECT_EQ(window.job().Task().Name(), before.Name());
 
-    QTest::keyClicks(window.cboTask, "p");
+    QTest::keyClicks(window.worksheetPane()->cboTask, "p");
     click(frmMain::CalculateTask);
     EXPECT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(window.job().Task().Coupling(), QStringLiteral("Poor"));
-    EXPECT_EQ(window.lblTask[WorksheetPane::CMResult]->text(), QStringLiteral("0.9"));
+    EXPECT_EQ(window.worksheetPane()->result(WorksheetPane::CMResult)->text(), QStringLiteral("0.9"));
     EXPECT_TRUE(enabled(frmMain::AddTaskToJob));
 }
 
 TEST_F(WorksheetEntry, EmptyBoxesReadAsZero)
 {
-    window.txtTask[WorksheetPane::NameBox]->setText(QStringLiteral("Empty"));
-    window.cboTask->setCurrentIndex(0);
+    window.worksheetPane()->box(WorksheetPane::NameBox)->setText(QStringLiteral("Empty"));
+    window.worksheetPane()->cboTask->setCurrentIndex(0);
     CTask& before = window.job().Task();
     before.setAvgWgt(5);
     before.setAngleDest(7);
@@ -312,8 +312,8 @@ TEST_F(WorksheetEntry, NumbersAreRoundedToTheirMembersTypes)
         {9, "0.33333", 0.3333},  {9, "1.2.3", 1.2},       {2, "10.0", 10},       {2, "11.", 11},
         {7, "32767", 32767},     {0, "0.1", 0.1f},      {10, "8", 8},
     };
-    window.txtTask[WorksheetPane::NameBox]->setText(QStringLiteral("Rounding"));
-    window.cboTask->setCurrentIndex(1);
+    window.worksheetPane()->box(WorksheetPane::NameBox)->setText(QStringLiteral("Rounding"));
+    window.worksheetPane()->cboTask->setCurrentIndex(1);
     box(1)->setText(QStringLiteral("40"));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("box ") + std::to_string(c.box) + " " + c.text);
@@ -404,7 +404,7 @@ TEST_F(WorksheetEntry, BoxThatCannotBeReadIsNamed)
         EXPECT_EQ(messages.messages[0].prompt, c.prompt);
         EXPECT_EQ(messages.messages[0].title, QStringLiteral("Brennock II"));
         EXPECT_EQ(QApplication::focusWidget(), box(c.box));
-        for (QLabel* label : window.lblTask)
+        for (QLabel* label : window.worksheetPane()->results())
             EXPECT_EQ(label->text(), QString());
         EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
         const CTask& t = window.job().Task();
@@ -425,7 +425,7 @@ TEST_F(WorksheetEntry, ADurationAboveEightHoursIsReadAsEight)
     click(frmMain::CalculateTask);
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_TRUE(enabled(frmMain::AddTaskToJob));
-    const QString stli = window.lblTask[WorksheetPane::STLIResult]->text();
+    const QString stli = window.worksheetPane()->result(WorksheetPane::STLIResult)->text();
     EXPECT_TRUE(window.statusBar()->currentMessage().startsWith(
         QStringLiteral("The frequency table covers up to 8 hours of lifting; 12 hours is read as 8")))
         << window.statusBar()->currentMessage().toStdString();
@@ -434,7 +434,7 @@ TEST_F(WorksheetEntry, ADurationAboveEightHoursIsReadAsEight)
     eight.boxes[10] = QStringLiteral("8");
     enter(eight);
     click(frmMain::CalculateTask);
-    EXPECT_EQ(window.lblTask[WorksheetPane::STLIResult]->text(), stli);
+    EXPECT_EQ(window.worksheetPane()->result(WorksheetPane::STLIResult)->text(), stli);
 }
 
 // Figures that read but give results too large to hold are said so, with no
@@ -449,7 +449,7 @@ TEST_F(WorksheetEntry, ResultsTooLargeToHoldAreSaidSo)
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_TRUE(messages.messages[0].prompt.startsWith(
         QStringLiteral("The results of this task are too large to be held.")));
-    for (QLabel* label : window.lblTask)
+    for (QLabel* label : window.worksheetPane()->results())
         EXPECT_EQ(label->text(), QString());
     EXPECT_FALSE(enabled(frmMain::AddTaskToJob));
 }
@@ -465,8 +465,8 @@ TEST_F(WorksheetEntry, HugeNumbersNeverCrashTheWorksheet)
                                t.Frequency(), t.Duration(), t.Coupling(), t.DestControl());
     };
     const QString huge = QString(400, QLatin1Char('9'));
-    window.txtTask[WorksheetPane::NameBox]->setText(QStringLiteral("Huge"));
-    window.cboTask->setCurrentIndex(0);
+    window.worksheetPane()->box(WorksheetPane::NameBox)->setText(QStringLiteral("Huge"));
+    window.worksheetPane()->cboTask->setCurrentIndex(0);
     for (int index : {0, 1, 9, 10}) {
         SCOPED_TRACE(index);
         messages.messages.clear();
@@ -515,15 +515,15 @@ TEST_F(WorksheetEntry, ShowTaskInEntryWritesEachMemberInItsTextForm)
         SCOPED_TRACE(c.stored);
         t.setCoupling(QString::fromLatin1(c.stored));
         window.ShowTaskInEntry();
-        EXPECT_EQ(window.cboTask->currentText(), QString::fromLatin1(c.shown));
-        EXPECT_EQ(window.cboTask->count(), c.items);
+        EXPECT_EQ(window.worksheetPane()->cboTask->currentText(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(window.worksheetPane()->cboTask->count(), c.items);
     }
     const QStringList expected = {"0.1", "12.75", "-3", "30", "25", "0", "90", "135", "", "0.2", "8",
                                   "Stored"};
     for (int i = 0; i < 12; ++i) {
-        if (window.txtTask[i]) {
-            EXPECT_EQ(window.txtTask[i]->text(), expected[i]) << "box " << i;
+        if (window.worksheetPane()->box(WorksheetPane::Box(i))) {
+            EXPECT_EQ(window.worksheetPane()->box(WorksheetPane::Box(i))->text(), expected[i]) << "box " << i;
         }
     }
-    EXPECT_TRUE(window.chkDestControl->isChecked());
+    EXPECT_TRUE(window.worksheetPane()->chkDestControl->isChecked());
 }

@@ -5,6 +5,7 @@
 // settings in a file of that folder.
 
 #include "database.h"
+#include "test_session.h"
 #include "database_choice.h"
 #include "job_database.h"
 #include "job_header_pane.h"
@@ -104,21 +105,21 @@ public:
         path = file("a.bjd");
         CreateJobDatabase(path);
         settings = std::make_unique<ProgramSettings>(file("settings.ini"));
-        OpenJobDatabaseFile(path, settings.get());
-        makeWindow();
+        makeWindow(OpenJobDatabaseFile(path, settings.get()));
     }
 
     void TearDown() override
     {
         window.reset();
-        gDatabase.reset();
         QLocale::setDefault(savedLocale);
     }
 
-    void makeWindow()
+    // A window on `database`; without one, on a session of its own on the
+    // fixture's file.
+    void makeWindow(std::unique_ptr<CDatabase> database = nullptr)
     {
-        window = std::make_unique<frmMain>();
-        cmd = window->commands;
+        window = std::make_unique<frmMain>(database ? std::move(database) : OpenSession(path));
+        cmd = window->commands();
         cmd->UseFileDialog(&dialog);
         cmd->UseSettings(settings.get());
     }
@@ -145,7 +146,13 @@ public:
     }
 
     bool changed() const { return cmd->unsaved->HasChanges(); }
-    QString databaseName() const { return gDatabase ? gDatabase->dbName() : QString(); }
+    // The job database of the window.
+    QString databaseName() const
+    {
+        return window && window->database() ? window->database()->dbName() : QString();
+    }
+    // The jobs of the window's database.
+    JobStore store() const { return window->jobStore(QStringLiteral("test")); }
     QStringList prompts() const
     {
         QStringList p;

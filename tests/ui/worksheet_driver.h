@@ -1,5 +1,6 @@
 #pragma once
 
+#include "job_grid_pane.h"
 #include "main_window.h"
 #include "worksheet_pane.h"
 
@@ -31,14 +32,15 @@ public:
 
     void enter(const TaskEntry& t) const
     {
-        m_window.txtTask[WorksheetPane::NameBox]->setText(t.name);
-        for (int i = 0; i <= 10; ++i) {
-            if (WorksheetPane::isNumberBox(i))
-                m_window.txtTask[i]->setText(t.boxes[i]);
+        WorksheetPane& pane = *m_window.worksheetPane();
+        pane.box(WorksheetPane::NameBox)->setText(t.name);
+        for (const WorksheetPane::Box box : WorksheetPane::Boxes) {
+            if (box != WorksheetPane::NameBox)
+                pane.box(box)->setText(t.boxes[box]);
         }
-        m_window.cboTask->setCurrentIndex(m_window.cboTask->findText(t.coupling));
+        pane.cboTask->setCurrentIndex(pane.cboTask->findText(t.coupling));
         if (t.destControl)
-            m_window.chkDestControl->setChecked(*t.destControl);
+            pane.chkDestControl->setChecked(*t.destControl);
     }
 
     void click(int command) const { m_window.cmdTasks_Click(command); }

@@ -36,7 +36,7 @@ public:
     ScopedMessageSink installed{&messages};
     frmMain window;
 
-    bool enabled(int command) const { return window.cmdTasks[command]->isEnabled(); }
+    bool enabled(frmMain::Command command) const { return window.button(command)->isEnabled(); }
 
     // The steps an analyst takes on the worksheet.
     void enter(const TaskEntry& t) { WorksheetDriver(window).enter(t); }

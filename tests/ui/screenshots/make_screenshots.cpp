@@ -12,6 +12,7 @@
 #include "all_jobs_pane.h"
 #include "job_tree_model.h"
 #include "database.h"
+#include "test_session.h"
 #include "job_database.h"
 #include "job_grid_pane.h"
 #include "job_header_pane.h"
@@ -71,12 +72,13 @@ const Task Tasks[] = {
 
 void Enter(frmMain& w, const Task& t)
 {
-    w.txtTask[WorksheetPane::NameBox]->setText(QString::fromUtf8(t.name));
-    for (int i = 0; i <= 10; ++i) {
-        if (i != 8)
-            w.txtTask[i]->setText(QString::fromUtf8(t.boxes[i]));
+    WorksheetPane& pane = *w.worksheetPane();
+    pane.box(WorksheetPane::NameBox)->setText(QString::fromUtf8(t.name));
+    for (const WorksheetPane::Box box : WorksheetPane::Boxes) {
+        if (box != WorksheetPane::NameBox)
+            pane.box(box)->setText(QString::fromUtf8(t.boxes[box]));
     }
-    w.cboTask->setCurrentIndex(w.cboTask->findText(QString::fromUtf8(t.coupling)));
+    pane.cboTask->setCurrentIndex(pane.cboTask->findText(QString::fromUtf8(t.coupling)));
 }
 
 void Add(frmMain& w, const Task& t)
@@ -118,8 +120,9 @@ void Header(MainMenuCommands& cmd, const char* title, const char* date, const ch
 }
 
 // Every place the window may outgrow the screen or cut a text, each in a
-// window as it opens: at the screen size and the scale of the run.
-bool Checks(const QDir& out)
+// window as it opens on the job database `path`: at the screen size and the
+// scale of the run.
+bool Checks(const QDir& out, const QString& path)
 {
     bool ok = true;
     const auto shot = [&](QWidget& widget, const char* name) {
@@ -127,10 +130,10 @@ bool Checks(const QDir& out)
     };
     {
         // A task whose weight limit is 0 in the results row, with its guide.
-        frmMain w;
+        frmMain w(OpenSession(path));
         w.show();
         (void)QTest::qWaitForWindowExposed(&w);
-        w.worksheetPane->setGuideShown(true);
+        w.worksheetPane()->setGuideShown(true);
         QTest::qWait(300);
         ReportFit(w, "worksheet, guide opened");
         Enter(w, {"Reach far over the conveyor to the back of the pallet",
@@ -141,7 +144,7 @@ bool Checks(const QDir& out)
         shot(w, "check-out-of-range.png");
     }
     for (const int count : {1, 4, 12, 24}) {
-        frmMain w;
+        frmMain w(OpenSession(path));
         w.show();
         (void)QTest::qWaitForWindowExposed(&w);
         for (int i = 0; i < count; ++i) {
@@ -154,7 +157,7 @@ bool Checks(const QDir& out)
             Add(w, t);
         }
         w.cmdTasks_Click(frmMain::CalculateJobCommand);
-        w.jobTabs->setCurrentWidget(w.chartPane);
+        w.jobTabs()->setCurrentWidget(w.chartPane());
         QTest::qWait(300);
         ReportFit(w, "worksheet, chart");
         const QByteArray name = "check-chart-" + QByteArray::number(count) + ".png";
@@ -163,28 +166,28 @@ bool Checks(const QDir& out)
     {
         // The Date box as it is left: an ambiguous date shown in full, and a
         // text that is no date; the task list of every stored task.
-        frmMain w;
+        frmMain w(OpenSession(path));
         w.show();
         (void)QTest::qWaitForWindowExposed(&w);
-        auto* date = qobject_cast<QLineEdit*>(w.commands->header->txtInfoBox(JobHeaderPane::Date));
+        auto* date = qobject_cast<QLineEdit*>(w.commands()->header->txtInfoBox(JobHeaderPane::Date));
         date->setText(QStringLiteral("3/4/2026"));
-        w.commands->header->CheckDate();
-        ok = Shoot(*w.commands->header, out.filePath(QStringLiteral("check-date-read.png"))) && ok;
+        w.commands()->header->CheckDate();
+        ok = Shoot(*w.commands()->header, out.filePath(QStringLiteral("check-date-read.png"))) && ok;
         date->setText(QStringLiteral("31/31/2026"));
-        w.commands->header->CheckDate();
-        ok = Shoot(*w.commands->header, out.filePath(QStringLiteral("check-date-wrong.png"))) && ok;
-        w.commands->header->ClearJobInfo();
-        w.commands->unsaved->MarkClean();
-        w.commands->mnuFileNewConstruct_Click();
+        w.commands()->header->CheckDate();
+        ok = Shoot(*w.commands()->header, out.filePath(QStringLiteral("check-date-wrong.png"))) && ok;
+        w.commands()->header->ClearJobInfo();
+        w.commands()->unsaved->MarkClean();
+        w.commands()->job->mnuFileNewConstruct_Click();
         ReportFit(w, "worksheet, every stored task listed");
         shot(w, "check-task-list.png");
     }
     {
-        frmMain w;
+        frmMain w(OpenSession(path));
         w.show();
         (void)QTest::qWaitForWindowExposed(&w);
-        w.commands->mnuHelpUserGuide_Click();
-        if (QWidget* guide = w.commands->userGuide) {
+        w.commands()->help->mnuHelpUserGuide_Click();
+        if (QWidget* guide = w.commands()->help->userGuide) {
             (void)QTest::qWaitForWindowExposed(guide);
             QTest::qWait(300);
             ReportFit(*guide, "user guide");
@@ -233,38 +236,36 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("jobs.bjd"));
     CreateJobDatabase(path);
-    gDatabase = std::make_unique<CDatabase>();
-    gDatabase->setdbName(path);
 
     bool ok = true;
     {
-        auto window = std::make_unique<frmMain>();
+        auto window = std::make_unique<frmMain>(OpenSession(path));
         frmMain& w = *window;
-        MainMenuCommands& cmd = *w.commands;
+        MainMenuCommands& cmd = *w.commands();
 
         // Two earlier jobs, so that the tree shows more than one band.
         Header(cmd, "Shelf restocking", "12/14/2026", "Cartons onto the low and high shelves.");
         Add(w, {"Low shelf", {"18", "22", "14", "12", "14", "24", "30", "0", "", "3", "2"}, "Fair"});
         Add(w, {"High shelf", {"18", "22", "16", "40", "18", "60", "0", "30", "", "3", "2"}, "Fair"});
-        cmd.mnuFileSave_Click();
-        cmd.mnuFileNewCreate_Click();
+        cmd.job->mnuFileSave_Click();
+        cmd.job->mnuFileNewCreate_Click();
         Header(cmd, "Mail sorting", "12/10/2026", "Trays from the trolley to the sorting table.");
         Add(w, {"Trolley to table", {"6", "9", "10", "32", "10", "36", "0", "0", "", "2", "1"}, "Good"});
-        cmd.mnuFileSave_Click();
-        cmd.mnuFileNewCreate_Click();
+        cmd.job->mnuFileSave_Click();
+        cmd.job->mnuFileNewCreate_Click();
 
         Header(cmd, "Palletiser, line 3", "12/15/2026", "Cartons from the end of line 3 onto pallets.");
         for (const Task& t : Tasks)
             Add(w, t);
         w.cmdTasks_Click(frmMain::CalculateJobCommand);
-        cmd.mnuFileSave_Click();
+        cmd.job->mnuFileSave_Click();
         // Opened again from All Jobs, with its last task picked from the task
         // list: the list names its job and tells its tasks apart, the entry
         // row shows the task with its results and its guide.
-        cmd.OpenJobWhole(w.job().JobID());
+        cmd.job->OpenJobWhole(w.job().JobID());
         cmd.header->lstTasks->setCurrentRow(3);
         cmd.header->lstTasks->lstTasks_Click();
-        w.worksheetPane->setGuideShown(true);
+        w.worksheetPane()->setGuideShown(true);
         // The note of the save is gone after a few seconds anyway.
         if (w.statusBar())
             w.statusBar()->clearMessage();
@@ -275,12 +276,12 @@ int main(int argc, char** argv)
         // its guide, the first change that is enough on its own picked.
         ok = Shoot(w, out.filePath(QStringLiteral("worksheet.png"))) && ok;
 
-        w.jobGridPane->chkShowWorking->setChecked(true);
-        ok = Shoot(*w.jobGridPane, out.filePath(QStringLiteral("cli-working.png"))) && ok;
-        w.jobGridPane->chkShowWorking->setChecked(false);
-        w.jobTabs->setCurrentWidget(w.chartPane);
-        ok = Shoot(*w.chartPane->chartView, out.filePath(QStringLiteral("chart.png"))) && ok;
-        w.jobTabs->setCurrentWidget(w.jobGridPane);
+        w.jobGridPane()->chkShowWorking->setChecked(true);
+        ok = Shoot(*w.jobGridPane(), out.filePath(QStringLiteral("cli-working.png"))) && ok;
+        w.jobGridPane()->chkShowWorking->setChecked(false);
+        w.jobTabs()->setCurrentWidget(w.chartPane());
+        ok = Shoot(*w.chartPane()->chartView, out.filePath(QStringLiteral("chart.png"))) && ok;
+        w.jobTabs()->setCurrentWidget(w.jobGridPane());
 
         // To check by eye: the window at its smallest with the guide open,
         // and at its former size with the guide folded away.
@@ -288,7 +289,7 @@ int main(int argc, char** argv)
             w.resize(w.minimumSizeHint());
             ok = Shoot(w, out.filePath(QStringLiteral("check-smallest.png"))) && ok;
         }
-        w.worksheetPane->setGuideShown(false);
+        w.worksheetPane()->setGuideShown(false);
         QTest::qWait(200);
         w.resize(875, 594);
         if (checks)
@@ -296,7 +297,7 @@ int main(int argc, char** argv)
 
         // All Jobs at the window's usual size.
         w.resize(w.sizeHint().boundedTo(w.screen()->availableGeometry().size() - QSize(8, 32)));
-        cmd.mnuViewJobs_Click();
+        cmd.job->mnuViewJobs_Click();
         cmd.allJobs->tvwJobs->expandAll();
         ok = Shoot(w, out.filePath(QStringLiteral("all-jobs.png"))) && ok;
         if (checks) {
@@ -329,19 +330,18 @@ int main(int argc, char** argv)
         // duration bands, one of them in kilograms. The CLI box, its reason in
         // the status bar and the unit of each task in the grid.
         cmd.allJobs->txtFindJobs->clear();
-        cmd.mnuViewWorksheet_Click();
-        cmd.mnuFileNewCreate_Click();
+        cmd.job->mnuViewWorksheet_Click();
+        cmd.job->mnuFileNewCreate_Click();
         Header(cmd, "Goods in", "12/16/2026", "Cartons off the van for a whole shift, sacks for an hour.");
         Add(w, {"Cartons off the van", {"40", "45", "10", "30", "10", "30", "0", "0", "", "1", "8"}, "Good"});
-        cmd.mnuWeightKg_Click();
+        cmd.job->mnuWeightKg_Click();
         Add(w, {"Sacks to the mixer", {"18", "20", "10", "30", "10", "30", "0", "0", "", "4", "1"}, "Fair"});
         w.cmdTasks_Click(frmMain::CalculateJobCommand);
         ok = Shoot(w, out.filePath(QStringLiteral("cli-outside.png"))) && ok;
-        cmd.mnuWeightLbs_Click();
+        cmd.job->mnuWeightLbs_Click();
     }
     if (checks)
-        ok = Checks(out) && ok;
-    gDatabase.reset();
+        ok = Checks(out, path) && ok;
     for (const auto& m : messages.messages)
         std::fprintf(stderr, "message: %s\n", qPrintable(m.prompt));
     return ok ? 0 : 1;

@@ -1,0 +1,821 @@
+// The job store: saving a job with its tasks and reading stored jobs and
+// tasks back, always through the stored queries of the session it is given.
+
+#include "job_store.h"
+
+#include "engine_metadata.h"
+#include "error.h"
+#include "frequency_memo.h"
+#include "job.h"
+#include "job_database.h"
+#include "job_delete.h"
+#include "number_text.h"
+#include "stored_query.h"
+#include "task_record.h"
+
+#include <QHash>
+#include <QScopeGuard>
+
+namespace {
+
+const QString kJobsKey = QString::fromLatin1(JobTreeRootKey);
+const QString kSource = QStringLiteral("Stored jobs");
+
+// A title, task name or header text that another program left Null reads as
+// empty.
+QString textOrEmpty(const RecordSet& rs, int field)
+{
+    return rs.isNull(field) ? QString() : rs.asText(field);
+}
+
+[[noreturn]] void damaged(const QString& why)
+{
+    throw DamagedRecordError(ErrorNumber::Database, kSource, why);
+}
+
+// One stored task by its ID; Eof when the task is no longer stored.
+RecordSet openTask(Connection& db, int32_t taskID)
+{
+    QueryDef getTask = db.QueryDefs(QStringLiteral("qryGetTasks"));
+    getTask.setInt32(QStringLiteral("TaskID"), taskID);
+    return getTask.OpenRecordset();
+}
+
+// The header of a job record: its texts (Null read as empty) and its date
+// (an empty one read as no date).
+void readJobHeader(const RecordSet& rs, StoredJob& job)
+{
+    job.department = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("Department")));
+    job.jobTitle = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("JobTitle")));
+    job.analyst = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("Analyst")));
+    job.jobDescription = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("JobDescription")));
+    const int date = rs.fieldIndex(QStringLiteral("AnalysisDate"));
+    if (!rs.isNull(date))
+        job.analysisDate = rs.asDate(date);
+}
+
+QString jobInPlace(int place)
+{
+    return QStringLiteral("job in place %1 of the list").arg(place);
+}
+
+QString linkOfJob(int32_t jobID)
+{
+    return QStringLiteral("a task link of job %1").arg(jobID);
+}
+
+// ------------------------------------------------ the rule for damaged rows
+//
+// One reading of a stored job (JobAccess::readJob) finds what it cannot read;
+// what follows from it is said here, once for every caller. The two
+// consequences differ on purpose: a listing is for the eyes, and may show
+// what it can read as long as it names what it left out; a copy or an export
+// hands the job on, and must never pass on an incomplete job as if it were
+// whole, so it names the job and leaves it out (or fails) instead.
+
+// What a listing names: "task 12 of job 7", or the job's link.
+LeftOutRecord listedAs(const LeftOutTask& t, int32_t jobID)
+{
+    if (t.kind == LeftOutTask::Kind::UnreadableLink)
+        return {linkOfJob(jobID), t.why};
+    return {TaskRecordName(t.taskId, jobID), t.why};
+}
+
+// Why a job is not taken whole.
+QString refusalOf(const LeftOutTask& t)
+{
+    switch (t.kind) {
+    case LeftOutTask::Kind::UnreadableLink:
+        return t.why;
+    case LeftOutTask::Kind::NotStored:
+        return QStringLiteral("Its task %1 is not stored.").arg(t.taskId);
+    case LeftOutTask::Kind::Unreadable:
+        break;
+    }
+    return QStringLiteral("Its task %1: %2").arg(t.taskId).arg(t.why);
+}
+
+// The job of a whole reading, or DamagedRecordError saying why there is none.
+const StoredJob& wholeJob(const JobReading& reading)
+{
+    if (!reading.found)
+        damaged(QStringLiteral("The stored query qryGetOneJob gives no record for it."));
+    if (!reading.leftOut.empty())
+        damaged(refusalOf(reading.leftOut.front()));
+    return reading.job;
+}
+
+// ---------------------------------------------------------------- saving
+
+void saveJobRecord(Connection& db, const CJob& job, Currency cli)
+{
+    QueryDef qd = db.QueryDefs(QStringLiteral("qrySaveJob"));
+    qd.setText(QStringLiteral("JobTitle"), job.JobTitle());
+    qd.setText(QStringLiteral("JobDescription"), job.JobDescription());
+    qd.setText(QStringLiteral("Analyst"), job.Analyst());
+    if (job.HasAnalysisDate())
+        qd.setDate(QStringLiteral("AnalysisDate"), job.AnalysisDate());
+    else
+        qd.setNull(QStringLiteral("AnalysisDate"));
+    qd.setText(QStringLiteral("Department"), job.Department());
+    qd.setCurrency(QStringLiteral("CLI"), cli);
+    qd.Execute();
+}
+
+// Every field of the task table (calc/task_fields.h) goes to its parameter:
+// a field added there is saved without a change here.
+void saveTaskRecord(Connection& db, const CTask& t)
+{
+    QueryDef qd = db.QueryDefs(QStringLiteral("qrySaveTask"));
+    for (const TaskField* f : TaskFieldsInStoredOrder())
+        SetTaskParameter(qd, *f, f->value(t));
+    qd.Execute();
+}
+
+void saveJobTaskLink(Connection& db, int32_t taskID, int32_t jobID)
+{
+    QueryDef qd = db.QueryDefs(QStringLiteral("qrySaveJobTask"));
+    qd.setInt32(QStringLiteral("TaskID"), taskID);
+    qd.setInt32(QStringLiteral("JobID"), jobID);
+    qd.Execute();
+}
+
+}  // namespace
+
+// ------------------------------------------- the stored-query way of an engine
+
+int32_t JobAccess::saveJob(Connection& db, const CJob& job, Currency cli) const
+{
+    saveJobRecord(db, job, cli);
+    const int32_t jobID =
+        IdOfRecordJustStored(db, StoredRecordKind::Job, QStringLiteral("CJob::GetJobID"));
+    // In the order the tasks were added, not the grid's: the entry under
+    // each position is the task as it was added.
+    for (int32_t p = 1; p <= job.TaskCount(); ++p) {
+        saveTaskRecord(db, *job.Tasks().item(p));
+        const int32_t taskID =
+            IdOfRecordJustStored(db, StoredRecordKind::Task, QStringLiteral("CJob::GetTaskID"));
+        saveJobTaskLink(db, taskID, jobID);
+    }
+    return jobID;
+}
+
+JobReading JobAccess::readJob(Connection& db, int32_t id, DamagedRecords rule,
+                              const TaskRead& onTask) const
+{
+    JobReading reading;
+    reading.job.id = id;
+    {
+        QueryDef getJob = db.QueryDefs(QStringLiteral("qryGetOneJob"));
+        getJob.setInt32(QStringLiteral("JID"), id);
+        RecordSet rs = getJob.OpenRecordset();
+        if (rs.Eof())
+            return reading;
+        readJobHeader(rs, reading.job);
+    }
+    reading.found = true;
+    const bool whole = rule == DamagedRecords::RefuseJob;
+
+    // The links first: a job whose own links cannot be read is refused
+    // before any of its tasks is read.
+    struct Link {
+        int32_t taskID = 0;
+        QString why;  // not empty when the link cannot be read
+    };
+    std::vector<Link> links;
+    {
+        QueryDef getLinks = db.QueryDefs(QStringLiteral("qryGetJobTask"));
+        getLinks.setInt32(QStringLiteral("JID"), id);
+        for (RecordSet rs = getLinks.OpenRecordset(); !rs.Eof(); rs.MoveNext()) {
+            try {
+                links.push_back({rs.asInt32(QStringLiteral("TaskID")), QString()});
+            } catch (const DamagedRecordError& e) {
+                if (whole) {
+                    reading.leftOut.push_back({LeftOutTask::Kind::UnreadableLink, 0, e.description()});
+                    return reading;
+                }
+                links.push_back({0, e.description()});
+            }
+        }
+    }
+    for (const Link& link : links) {
+        if (!link.why.isEmpty()) {
+            reading.leftOut.push_back({LeftOutTask::Kind::UnreadableLink, 0, link.why});
+            continue;
+        }
+        RecordSet rs = openTask(db, link.taskID);
+        if (rs.Eof()) {
+            reading.leftOut.push_back({LeftOutTask::Kind::NotStored, link.taskID, QString()});
+            return reading;
+        }
+        try {
+            reading.job.tasks.push_back(ReadTaskRecord(rs));
+        } catch (const DamagedRecordError& e) {
+            reading.leftOut.push_back({LeftOutTask::Kind::Unreadable, link.taskID, e.description()});
+            if (whole)
+                return reading;
+            continue;
+        }
+        reading.job.taskIds.push_back(link.taskID);
+        if (onTask)
+            onTask(reading.job, link.taskID, reading.job.tasks.back());
+    }
+    return reading;
+}
+
+const JobAccess& EngineMetadata::jobAccess() const
+{
+    static const JobAccess storedQueries;
+    return storedQueries;
+}
+
+// ------------------------------------------------------------- the store
+
+JobStore::JobStore(const std::shared_ptr<Connection>& db, const QString& source)
+    : m_db([&]() -> Connection& {
+          if (!db)
+              throw BrennockError(ErrorNumber::Database, source,
+                                  QStringLiteral("No job database is open."));
+          return *db;
+      }())
+{
+}
+
+const JobAccess& JobStore::jobAccess() const
+{
+    return m_db.engine().jobAccess();
+}
+
+int32_t JobStore::SaveJob(CJob& job, Currency cli)
+{
+    try {
+        // One transaction: a save that fails anywhere leaves the file as it was.
+        Connection::Transaction transaction(m_db);
+        RefuseSavingWithTriggers(m_db, QStringLiteral("CJob::SaveJob"));
+        const int32_t jobID = jobAccess().saveJob(m_db, job, cli);
+        transaction.Commit();
+        job.setJobID(jobID);
+        return jobID;
+    } catch (const BrennockError& e) {
+        throw BrennockError(e.number(), QStringLiteral("CJob::SaveJob"),
+                            QStringLiteral("The job was not saved; nothing of it was stored. ")
+                                + e.description());
+    }
+}
+
+// ------------------------------------------------------------- the tree
+
+namespace {
+
+// The fields of a job node and of a task node in a result, found once.
+struct JobNodeFields {
+    int id, title, cli, date;
+    explicit JobNodeFields(const RecordSet& rs)
+        : id(rs.fieldIndex(QStringLiteral("ID"))),
+          title(rs.fieldIndex(QStringLiteral("JobTitle"))),
+          cli(rs.fieldIndex(QStringLiteral("CLI"))),
+          date(rs.fieldIndex(QStringLiteral("AnalysisDate")))
+    {
+    }
+    // Throws DamagedRecordError for a value that cannot be read.
+    JobNode read(const RecordSet& rs, int32_t jobID) const
+    {
+        JobNode node;
+        node.id = jobID;
+        node.title = textOrEmpty(rs, title);
+        if (!rs.isNull(cli))
+            node.cli = rs.asCurrency(cli);
+        if (!rs.isNull(date))
+            node.analysisDate = rs.asDate(date);
+        return node;
+    }
+};
+
+struct TaskNodeFields {
+    int name, lc, avg, max, freq;
+    explicit TaskNodeFields(const RecordSet& rs)
+        : name(rs.fieldIndex(QStringLiteral("Taskname"))),
+          lc(rs.fieldIndex(QStringLiteral("LC"))),
+          avg(rs.fieldIndex(QStringLiteral("AvgWgt"))),
+          max(rs.fieldIndex(QStringLiteral("MaxWgt"))),
+          freq(rs.fieldIndex(QStringLiteral("Freq")))
+    {
+    }
+    TaskNode read(const RecordSet& rs) const
+    {
+        TaskNode node;
+        node.pounds = !rs.isNull(lc) && rs.asInt16(lc) == 51;
+        node.name = textOrEmpty(rs, name);
+        if (!rs.isNull(avg))
+            node.avgWgt = rs.asSingle(avg);
+        if (!rs.isNull(max))
+            node.maxWgt = rs.asSingle(max);
+        if (!rs.isNull(freq))
+            node.frequency = rs.asCurrency(freq);
+        return node;
+    }
+};
+
+// The tree reads only the figures its nodes show, not whole tasks; a job or
+// task whose figures cannot be read is left out of it and named, as a
+// listing leaves out what it cannot read.
+
+// The tree from qryGetJobTree, in one result.
+void retrieveJobTree(Connection& db, CJob& working, JobTreeTarget& tvwJobs,
+                     std::vector<LeftOutRecord>& leftOut)
+{
+    RecordSet rows = db.QueryDefs(QStringLiteral("qryGetJobTree")).OpenRecordset();
+    if (rows.Eof())
+        return;
+    const JobNodeFields job(rows);
+    const TaskNodeFields task(rows);
+    const int fTaskID = rows.fieldIndex(QStringLiteral("TaskID"));
+    // The rows of one job follow each other; its first row makes its node.
+    bool inJob = false;
+    bool jobLeftOut = false;
+    int32_t jobID = 0;
+    int place = 0;
+    for (; !rows.Eof(); rows.MoveNext()) {
+        int32_t id = 0;
+        try {
+            id = rows.asInt32(job.id);
+        } catch (const DamagedRecordError& e) {
+            leftOut.push_back({jobInPlace(place + 1), e.description()});
+            inJob = false;
+            continue;
+        }
+        if (!inJob || id != jobID) {
+            inJob = true;
+            jobID = id;
+            ++place;
+            try {
+                const JobNode node = job.read(rows, jobID);
+                jobLeftOut = false;
+                working.setJobID(jobID);
+                tvwJobs.addJob(node);
+            } catch (const DamagedRecordError& e) {
+                leftOut.push_back({JobRecordName(jobID), e.description()});
+                jobLeftOut = true;
+            }
+        }
+        // A job without tasks, and a link whose task is gone, add no task.
+        if (jobLeftOut || rows.isNull(fTaskID))
+            continue;
+        int32_t taskID = 0;
+        try {
+            taskID = rows.asInt32(fTaskID);
+            TaskNode node = task.read(rows);
+            node.id = taskID;
+            tvwJobs.addTask(jobID, node);
+        } catch (const DamagedRecordError& e) {
+            leftOut.push_back({TaskRecordName(taskID, jobID), e.description()});
+        }
+    }
+}
+
+// The tree as the catalogue's ten queries give it: the jobs, then for each
+// job its links and for each link its task. Gives the jobs it listed.
+std::vector<int32_t> retrieveJobsOneByOne(Connection& db, CJob& working, JobTreeTarget& tvwJobs,
+                                          std::vector<LeftOutRecord>& leftOut)
+{
+    const QString qryGetJobTask = QStringLiteral("qryGetJobTask");
+    const QString JID = QStringLiteral("JID");
+    const QString TaskIDName = QStringLiteral("TaskID");
+
+    std::vector<int32_t> listed;
+    RecordSet jobs = db.QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
+    const JobNodeFields job(jobs);
+    for (int place = 1; !jobs.Eof(); jobs.MoveNext(), ++place) {
+        JobNode node;
+        int32_t jobID = 0;
+        try {
+            jobID = jobs.asInt32(job.id);
+            node = job.read(jobs, jobID);
+        } catch (const DamagedRecordError& e) {
+            leftOut.push_back({jobID != 0 ? JobRecordName(jobID) : jobInPlace(place),
+                               e.description()});
+            continue;
+        }
+        working.setJobID(jobID);
+        tvwJobs.addJob(node);
+        listed.push_back(jobID);
+
+        QueryDef getLinks = db.QueryDefs(qryGetJobTask);
+        getLinks.setInt32(JID, jobID);
+        RecordSet links = getLinks.OpenRecordset();
+        if (links.Eof())
+            continue;
+        const int fTaskID = links.fieldIndex(TaskIDName);
+        for (; !links.Eof(); links.MoveNext()) {
+            int32_t taskID = 0;
+            try {
+                taskID = links.asInt32(fTaskID);
+            } catch (const DamagedRecordError& e) {
+                leftOut.push_back({linkOfJob(jobID), e.description()});
+                continue;
+            }
+            RecordSet taskRecord = openTask(db, taskID);
+            if (taskRecord.Eof())
+                continue;  // the task record is gone: no node
+            const TaskNodeFields task(taskRecord);
+            for (; !taskRecord.Eof(); taskRecord.MoveNext()) {
+                try {
+                    TaskNode node = task.read(taskRecord);
+                    node.id = taskID;
+                    tvwJobs.addTask(jobID, node);
+                } catch (const DamagedRecordError& e) {
+                    leftOut.push_back({TaskRecordName(taskID, jobID), e.description()});
+                }
+            }
+        }
+    }
+    return listed;
+}
+
+// Each job's department and analyst, for a search of the tree: from
+// qryGetJobPeople in one result, or else from qryGetOneJob job by job (a file
+// made by an earlier version), which costs a query a job on top of the ones
+// the tree took that way. A record that cannot be read gives its job none:
+// the job is listed all the same.
+void retrieveJobPeople(Connection& db, JobTreeTarget& tvwJobs, const std::vector<int32_t>& listed)
+{
+    const QString department = QStringLiteral("Department");
+    const QString analyst = QStringLiteral("Analyst");
+    if (db.hasQuery(QStringLiteral("qryGetJobPeople"))) {
+        RecordSet rows = db.QueryDefs(QStringLiteral("qryGetJobPeople")).OpenRecordset();
+        if (rows.Eof())
+            return;
+        const int fID = rows.fieldIndex(QStringLiteral("ID"));
+        const int fDepartment = rows.fieldIndex(department);
+        const int fAnalyst = rows.fieldIndex(analyst);
+        for (; !rows.Eof(); rows.MoveNext()) {
+            try {
+                tvwJobs.setJobPeople(rows.asInt32(fID), textOrEmpty(rows, fDepartment),
+                                     textOrEmpty(rows, fAnalyst));
+            } catch (const DamagedRecordError&) {
+            }
+        }
+        return;
+    }
+    if (db.hasQuery(QStringLiteral("qryGetJobTree")))
+        return;  // a catalogue made with the tree query but before this one
+    for (const int32_t id : listed) {
+        QueryDef getJob = db.QueryDefs(QStringLiteral("qryGetOneJob"));
+        getJob.setInt32(QStringLiteral("JID"), id);
+        RecordSet rs = getJob.OpenRecordset();
+        if (rs.Eof())
+            continue;
+        try {
+            tvwJobs.setJobPeople(id, textOrEmpty(rs, rs.fieldIndex(department)),
+                                 textOrEmpty(rs, rs.fieldIndex(analyst)));
+        } catch (const DamagedRecordError&) {
+        }
+    }
+}
+
+// For each stored task, the first job that lists it (its ID and title): from
+// qryGetJobTree in one result where the catalogue has it, else job by job.
+// A record that cannot be read gives no job; a failure of a query itself is
+// the listing's failure.
+struct TaskJobs {
+    std::vector<std::pair<int32_t, QString>> jobs;
+    QHash<int32_t, uint32_t> jobOfTask;  // task ID -> index into jobs
+};
+
+TaskJobs readTaskJobs(Connection& db)
+{
+    TaskJobs found;
+    const auto note = [&](int32_t taskID) {
+        if (!found.jobOfTask.contains(taskID))
+            found.jobOfTask.insert(taskID, uint32_t(found.jobs.size() - 1));
+    };
+    if (db.hasQuery(QStringLiteral("qryGetJobTree"))) {
+        RecordSet rows = db.QueryDefs(QStringLiteral("qryGetJobTree")).OpenRecordset();
+        if (rows.Eof())
+            return found;
+        const int fID = rows.fieldIndex(QStringLiteral("ID"));
+        const int fTitle = rows.fieldIndex(QStringLiteral("JobTitle"));
+        const int fTaskID = rows.fieldIndex(QStringLiteral("TaskID"));
+        for (; !rows.Eof(); rows.MoveNext()) {
+            try {
+                const int32_t id = rows.asInt32(fID);
+                if (found.jobs.empty() || found.jobs.back().first != id)
+                    found.jobs.emplace_back(id, textOrEmpty(rows, fTitle));
+                if (!rows.isNull(fTaskID))
+                    note(rows.asInt32(fTaskID));
+            } catch (const DamagedRecordError&) {
+            }
+        }
+        return found;
+    }
+    RecordSet jobs = db.QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
+    if (jobs.Eof())
+        return found;
+    const int fID = jobs.fieldIndex(QStringLiteral("ID"));
+    const int fTitle = jobs.fieldIndex(QStringLiteral("JobTitle"));
+    for (; !jobs.Eof(); jobs.MoveNext()) {
+        try {
+            found.jobs.emplace_back(jobs.asInt32(fID), textOrEmpty(jobs, fTitle));
+        } catch (const DamagedRecordError&) {
+            continue;
+        }
+        QueryDef getLinks = db.QueryDefs(QStringLiteral("qryGetJobTask"));
+        getLinks.setInt32(QStringLiteral("JID"), found.jobs.back().first);
+        RecordSet links = getLinks.OpenRecordset();
+        if (links.Eof())
+            continue;
+        const int fTaskID = links.fieldIndex(QStringLiteral("TaskID"));
+        for (; !links.Eof(); links.MoveNext()) {
+            try {
+                note(links.asInt32(fTaskID));
+            } catch (const DamagedRecordError&) {
+            }
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+void JobStore::RetrieveJobs(CJob& job, JobTreeTarget& tvwJobs)
+{
+    tvwJobs.clearNodes();
+    // What was added is shown, also when the rebuild stops half-way.
+    auto complete = qScopeGuard([&] { tvwJobs.nodesComplete(); });
+    tvwJobs.addNode(QString(), kJobsKey, QStringLiteral("JOB DATA"), std::nullopt);
+    // A job or task whose values cannot be read is left out, and said once;
+    // every other one is listed.
+    std::vector<LeftOutRecord> leftOut;
+    std::vector<int32_t> listed;
+    // One query for the whole tree where the catalogue has it: on a server
+    // that is one round trip instead of one per job and one per task.
+    if (m_db.hasQuery(QStringLiteral("qryGetJobTree")))
+        retrieveJobTree(m_db, job, tvwJobs, leftOut);
+    else
+        listed = retrieveJobsOneByOne(m_db, job, tvwJobs, leftOut);
+    retrieveJobPeople(m_db, tvwJobs, listed);
+    complete.dismiss();
+    tvwJobs.nodesComplete();
+    ReportLeftOut(QStringLiteral("the All Jobs view"), leftOut);
+}
+
+// ------------------------------------------------------- the task lists
+
+void JobStore::RetrieveOneJob(CJob& job, int32_t jobId, TaskListTarget& lstTasks)
+{
+    job.ClearTasks();
+    FrequencyMemo memo;
+    // Listed as each task is read: what was listed stays, also when the
+    // reading fails further on.
+    const JobReading reading = jobAccess().readJob(
+        m_db, jobId, DamagedRecords::LeaveOut,
+        [&](const StoredJob& header, int32_t taskID, const CTask& task) {
+            job.Task() = task;
+            lstTasks.addTask(ListedTask(taskID, task, memo, jobId, header.jobTitle));
+        });
+    if (!reading.found)
+        throw BrennockError(ErrorNumber::Database, QStringLiteral("CJob::RetrieveOneJob"),
+                            QStringLiteral("The job (ID %1) is no longer in the job database.")
+                                .arg(jobId));
+    SetJobHeader(job, reading.job);
+    std::vector<LeftOutRecord> leftOut;
+    for (const LeftOutTask& t : reading.leftOut) {
+        // A link to a task that is gone: the job is not as its links say.
+        if (t.kind == LeftOutTask::Kind::NotStored)
+            throw BrennockError(ErrorNumber::Database, QStringLiteral("CJob::RetrieveOneJob"),
+                                QStringLiteral("A task of this job (task ID %1) is no longer in "
+                                               "the job database.")
+                                    .arg(t.taskId));
+        leftOut.push_back(listedAs(t, jobId));
+    }
+    ReportLeftOut(QStringLiteral("the task list"), leftOut);
+}
+
+void JobStore::RetrieveOneTask(CJob& job, int32_t taskId)
+{
+    RecordSet rs = openTask(m_db, taskId);
+    if (rs.Eof())
+        throw BrennockError(ErrorNumber::Database, QStringLiteral("CJob::RetrieveOneTask"),
+                            QStringLiteral("The task (ID %1) is no longer in the job database.")
+                                .arg(taskId));
+    // Field by field into the current task: a field that cannot be read
+    // stops the copy there.
+    ReadTaskFields(rs, job.Task());
+}
+
+void JobStore::RetrieveAllTasks(CJob& job, TaskListTarget& lstTasks)
+{
+    // Which job each task came from, to tell tasks of one name apart.
+    const TaskJobs jobs = readTaskJobs(m_db);
+    std::vector<LeftOutRecord> leftOut;
+    FrequencyMemo memo;
+    ForEachTask(
+        [&](int32_t id, const CTask& task) {
+            job.Task() = task;
+            const auto found = jobs.jobOfTask.constFind(id);
+            if (found == jobs.jobOfTask.constEnd())
+                lstTasks.addTask(ListedTask(id, task, memo, 0, QString()));
+            else
+                lstTasks.addTask(ListedTask(id, task, memo, jobs.jobs[*found].first, jobs.jobs[*found].second));
+        },
+        [&](const LeftOutRecord& record) { leftOut.push_back(record); });
+    ReportLeftOut(QStringLiteral("the task list"), leftOut);
+}
+
+std::vector<std::optional<TaskRisk>> JobStore::TaskRisks(const std::vector<int32_t>& taskIds)
+{
+    std::vector<std::optional<TaskRisk>> risks(taskIds.size());
+    FrequencyMemo memo;
+    for (size_t i = 0; i < taskIds.size(); ++i) {
+        RecordSet rs = openTask(m_db, taskIds[i]);
+        if (rs.Eof())
+            continue;
+        try {
+            risks[i] = TaskRiskOf(ReadTaskRecord(rs), memo);
+        } catch (const DamagedRecordError&) {
+        }
+    }
+    if (memo.failed())
+        return std::vector<std::optional<TaskRisk>>(taskIds.size());
+    return risks;
+}
+
+void JobStore::ForEachTask(const std::function<void(int32_t, const CTask&)>& onTask,
+                           const std::function<void(const LeftOutRecord&)>& onLeftOut)
+{
+    RecordSet tasks = m_db.QueryDefs(QStringLiteral("qryGetAllTasks")).OpenRecordset();
+    if (tasks.Eof())
+        return;
+    const int fID = tasks.fieldIndex(QStringLiteral("ID"));
+    for (int place = 1; !tasks.Eof(); tasks.MoveNext(), ++place) {
+        int32_t id = 0;
+        bool idRead = false;
+        CTask task;
+        try {
+            id = tasks.asInt32(fID);
+            idRead = true;
+            task = ReadTaskRecord(tasks);
+        } catch (const DamagedRecordError& e) {
+            onLeftOut({idRead ? TaskRecordName(id) : QStringLiteral("task in place %1 of the list").arg(place),
+                       e.description()});
+            continue;
+        }
+        onTask(id, task);
+    }
+}
+
+// ------------------------------------------------------------ whole jobs
+
+StoredJob JobStore::ReadJob(int32_t id)
+{
+    return wholeJob(jobAccess().readJob(m_db, id, DamagedRecords::RefuseJob, {}));
+}
+
+namespace {
+
+// The ID of the job a listing gives at `place`, and its title as far as it
+// can be read. A job whose ID cannot be read goes to onLeftOut, named by its
+// place (and its title), and gives none.
+std::optional<int32_t> listedJobID(const RecordSet& rows, int fID, int fTitle, int place,
+                                   QString& title,
+                                   const std::function<void(const LeftOutRecord&)>& onLeftOut)
+{
+    try {
+        title = textOrEmpty(rows, fTitle);
+    } catch (const DamagedRecordError&) {
+        // Named by its ID alone; the reason comes later.
+    }
+    try {
+        return rows.asInt32(fID);
+    } catch (const DamagedRecordError& e) {
+        QString name = jobInPlace(place);
+        if (!title.isEmpty())
+            name += QStringLiteral(" \"%1\"").arg(title);
+        onLeftOut({name, e.description()});
+        return std::nullopt;
+    }
+}
+
+// Whether the current record belongs to job `id`.
+bool sameJob(const RecordSet& rows, int field, int32_t id)
+{
+    try {
+        return rows.asInt32(field) == id;
+    } catch (const DamagedRecordError&) {
+        return false;
+    }
+}
+
+// ForEachJob through qryExportJobs: one result, the job's records one after
+// the other, each job taken by the same rule as a job read query by query.
+void forEachJobInOneResult(Connection& db, const std::function<void(const StoredJob&)>& onJob,
+                           const std::function<void(const LeftOutRecord&)>& onLeftOut)
+{
+    RecordSet rows = db.QueryDefs(QStringLiteral("qryExportJobs")).OpenLargeRecordset();
+    if (rows.Eof())
+        return;
+    const int fID = rows.fieldIndex(QStringLiteral("ID"));
+    const int fTitle = rows.fieldIndex(QStringLiteral("JobTitle"));
+    const int fCLI = rows.fieldIndex(QStringLiteral("CLI"));
+    const int fLink = rows.fieldIndex(QStringLiteral("LinkTaskID"));
+    const int fTask = rows.fieldIndex(QStringLiteral("TaskID"));
+    for (int place = 1; !rows.Eof(); ++place) {
+        QString title;
+        const std::optional<int32_t> listed = listedJobID(rows, fID, fTitle, place, title, onLeftOut);
+        if (!listed) {
+            rows.MoveNext();
+            continue;
+        }
+        const int32_t id = *listed;
+        JobReading reading;
+        reading.found = true;
+        reading.job.id = id;
+        QString headerWhy;
+        try {
+            reading.job.cli = rows.isNull(fCLI) ? QString() : CurrencyToText(rows.asCurrency(fCLI));
+            readJobHeader(rows, reading.job);
+        } catch (const DamagedRecordError& e) {
+            headerWhy = e.description();
+        }
+        do {
+            if (headerWhy.isEmpty() && reading.leftOut.empty() && !rows.isNull(fLink)) {
+                int32_t taskID = 0;
+                try {
+                    taskID = rows.asInt32(fLink);
+                } catch (const DamagedRecordError& e) {
+                    reading.leftOut.push_back({LeftOutTask::Kind::UnreadableLink, 0, e.description()});
+                }
+                if (reading.leftOut.empty() && rows.isNull(fTask)) {
+                    reading.leftOut.push_back({LeftOutTask::Kind::NotStored, taskID, QString()});
+                } else if (reading.leftOut.empty()) {
+                    try {
+                        reading.job.tasks.push_back(ReadTaskRecord(rows));
+                        reading.job.taskIds.push_back(taskID);
+                    } catch (const DamagedRecordError& e) {
+                        reading.leftOut.push_back({LeftOutTask::Kind::Unreadable, taskID, e.description()});
+                    }
+                }
+            }
+            rows.MoveNext();
+        } while (!rows.Eof() && sameJob(rows, fID, id));
+        if (!headerWhy.isEmpty())
+            onLeftOut({JobRecordName(id, title), headerWhy});
+        else if (!reading.whole())
+            onLeftOut({JobRecordName(id, title), refusalOf(reading.leftOut.front())});
+        else
+            onJob(reading.job);
+    }
+}
+
+}  // namespace
+
+void JobStore::ForEachJob(const std::function<void(const StoredJob&)>& onJob,
+                          const std::function<void(const LeftOutRecord&)>& onLeftOut)
+{
+    // Where every query is a round trip (a server) the jobs come in one
+    // result when the catalogue has qryExportJobs. Otherwise the queries the
+    // window reads are kept to.
+    if (m_db.engine().exportsInOneResult() && m_db.hasQuery(QStringLiteral("qryExportJobs"))) {
+        forEachJobInOneResult(m_db, onJob, onLeftOut);
+        return;
+    }
+    RecordSet jobs = m_db.QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
+    if (jobs.Eof())
+        return;
+    const int fID = jobs.fieldIndex(QStringLiteral("ID"));
+    const int fTitle = jobs.fieldIndex(QStringLiteral("JobTitle"));
+    const int fCLI = jobs.fieldIndex(QStringLiteral("CLI"));
+    for (int place = 1; !jobs.Eof(); jobs.MoveNext(), ++place) {
+        QString title;
+        const std::optional<int32_t> listed = listedJobID(jobs, fID, fTitle, place, title, onLeftOut);
+        if (!listed)
+            continue;
+        const int32_t id = *listed;
+        try {
+            textOrEmpty(jobs, fTitle);
+            const QString cli = jobs.isNull(fCLI) ? QString() : CurrencyToText(jobs.asCurrency(fCLI));
+            StoredJob job = wholeJob(jobAccess().readJob(m_db, id, DamagedRecords::RefuseJob, {}));
+            job.cli = cli;
+            onJob(job);
+        } catch (const DamagedRecordError& e) {
+            onLeftOut({JobRecordName(id, title), e.description()});
+        }
+    }
+}
+
+// ---------------------------------------------------- changing and copying
+
+QString JobStore::DeleteUnavailable()
+{
+    return DeleteJobUnavailable(m_db);
+}
+
+void JobStore::DeleteJob(int32_t jobId)
+{
+    DeleteStoredJob(m_db, jobId);
+}
+
+CopyCounts JobStore::CopyTo(JobStore& target)
+{
+    return CopyJobDatabase(m_db, target.m_db);
+}

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "currency.h"
+#include "job_copy.h"
+#include "job_targets.h"
+#include "stored_jobs.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CJob;
+class Connection;
+class JobAccess;
+
+// The jobs of one job database, through the stored queries of the session it
+// is given: saving a job with its tasks, the listings of the window (the All
+// Jobs tree, the task list), reading a job whole, deleting one and copying
+// them all into another job database.
+//
+// A store is a view of its session and holds nothing between calls: each
+// operation reads what it needs afresh and holds no read of the database
+// when it returns. It is cheap to make; the window makes one on its session
+// for each command, and each brennock-cli command one on the session it
+// opens. Every failure is a BrennockError that reaches the caller; the
+// listings tell the user once (through the message sink) which records they
+// left out.
+//
+// The documented procedures keep their names and take the job they save or
+// fill: SaveJob, RetrieveJobs, RetrieveOneJob, RetrieveOneTask and
+// RetrieveAllTasks.
+//
+// A stored record that cannot be read (a value of the wrong kind, a task
+// that a link names but that is not stored) is read by one rule, whoever
+// reads (DamagedRecords below): a listing shows the job with the tasks it
+// can read and names what it left out; everything that takes a job further
+// (Open in Worksheet, the report, db export, db check, db copy) takes it only
+// whole and names the job otherwise.
+class JobStore {
+public:
+    explicit JobStore(Connection& db) : m_db(db) {}
+    // The open database of a session (CDatabase::db()); BrennockError "No
+    // job database is open." from `source` when there is none.
+    JobStore(const std::shared_ptr<Connection>& db, const QString& source);
+
+    Connection& connection() const { return m_db; }
+
+    // --- saving
+
+    // Writes the job record with `cli` as its CLI, then for each task of the
+    // job, in the order it was added, a task record and its link, in one
+    // transaction: a save that fails anywhere leaves the database as it was
+    // (BrennockError from "CJob::SaveJob", its description beginning "The
+    // job was not saved; nothing of it was stored."). Refused, before
+    // anything is written, where the database holds triggers. Gives the new
+    // job's ID, which the job then holds as its JobID(); the job is
+    // otherwise as it was, its current task included.
+    int32_t SaveJob(CJob& job, Currency cli);
+
+    // --- the window's listings: damaged records are left out and named
+
+    // Rebuilds the All Jobs tree: the root, a node per job and under it a
+    // node per task (qryGetJobTree in one result where the catalogue has it,
+    // else qryGetJobs, qryGetJobTask and qryGetTasks one by one), and each
+    // job's department and analyst for a search. A link whose task is gone
+    // adds no node. What was added stays, also when the rebuild fails. The
+    // job's working ID (JobID) ends as the ID of the last job listed, as the
+    // documented procedure leaves it; saving sets it afresh.
+    void RetrieveJobs(CJob& job, JobTreeTarget& tvwJobs);
+    // Loads the header of stored job `jobId` into `job`, empties its task
+    // collection and lists the job's tasks in `lstTasks`; afterwards the
+    // job's current task holds the last task read. A job that is no longer
+    // stored, or a task it links to that is gone, is a failure (what was
+    // listed before it stays).
+    void RetrieveOneJob(CJob& job, int32_t jobId, TaskListTarget& lstTasks);
+    // Loads stored task `taskId` into the job's current task, its stored LC
+    // included. A task that is no longer stored, or cannot be read, is a
+    // failure.
+    void RetrieveOneTask(CJob& job, int32_t taskId);
+    // Lists every stored task (qryGetAllTasks), each with the first job that
+    // lists it; afterwards the job's current task holds the last task read.
+    void RetrieveAllTasks(CJob& job, TaskListTarget& lstTasks);
+    // The STLI and band of stored tasks, by their IDs (qryGetTasks), for a
+    // view that shows them as the tasks come into sight: nothing for a task
+    // that is no longer stored, cannot be read or that the calculation fails
+    // on, and nothing for any when the frequency table cannot be read.
+    std::vector<std::optional<TaskRisk>> TaskRisks(const std::vector<int32_t>& taskIds);
+
+    // --- whole jobs: a job is taken only when every record of it is read
+
+    // One stored job read whole (qryGetOneJob, qryGetJobTask, qryGetTasks),
+    // its tasks in stored order; its CLI is left empty (qryGetOneJob does
+    // not give it). DamagedRecordError names what cannot be read: a job that
+    // is no longer stored, a task that a link names but that is not stored,
+    // a value of the wrong kind.
+    StoredJob ReadJob(int32_t id);
+    // Walks the jobs qryGetJobs lists, in its order, and reads each one whole
+    // into onJob. A job with any record that cannot be read goes to
+    // onLeftOut instead, named with why, and the walk goes on. A failure of a
+    // query itself ends the walk. Where the engine exports in one result and
+    // the catalogue has qryExportJobs, the same comes from that one result.
+    void ForEachJob(const std::function<void(const StoredJob&)>& onJob,
+                    const std::function<void(const LeftOutRecord&)>& onLeftOut);
+    // Every record qryGetAllTasks lists: those that can be read (the ID and
+    // the task) to onTask, the others to onLeftOut.
+    void ForEachTask(const std::function<void(int32_t, const CTask&)>& onTask,
+                     const std::function<void(const LeftOutRecord&)>& onLeftOut);
+
+    // --- changing and copying
+
+    // Why jobs cannot be deleted here, in words for a tooltip; empty when
+    // they can (DeleteJobUnavailable).
+    QString DeleteUnavailable();
+    // Deletes a job with its links and the tasks no other job uses, in one
+    // transaction (DeleteStoredJob).
+    void DeleteJob(int32_t jobId);
+    // Copies every job with its tasks into `target`, in one transaction
+    // there (CopyJobDatabase).
+    CopyCounts CopyTo(JobStore& target);
+
+private:
+    const JobAccess& jobAccess() const;
+
+    Connection& m_db;
+};
+
+// --- one stored job, read by one rule
+
+// What a reading of a stored job does with a record it cannot read. Every
+// reading of a stored job goes through this rule (JobAccess::readJob and its
+// two consequences in job_store.cpp).
+enum class DamagedRecords {
+    // A listing (the task list of a job) shows what it can read: a task that
+    // cannot be read, or whose link cannot, is left out and named, and the
+    // rest of the job is read.
+    LeaveOut,
+    // Whatever takes a job further (Open in Worksheet, the report, db export,
+    // db check, db copy) takes it only whole: the first record that cannot
+    // be read ends the reading, and the job is refused and named.
+    RefuseJob,
+};
+
+// A task of a stored job that a reading could not take, in the job's order.
+struct LeftOutTask {
+    enum class Kind {
+        UnreadableLink,  // the link's TaskID cannot be read
+        NotStored,       // the link names a task that is not stored: the reading ends there
+        Unreadable,      // a value of the task cannot be read
+    };
+    Kind kind = Kind::Unreadable;
+    int32_t taskId = 0;  // 0 for an unreadable link
+    QString why;         // what could not be read, in the record reader's words
+};
+
+// A stored job as one reading found it: its header, the tasks it could read
+// (with their IDs, in stored order) and those it left out.
+struct JobReading {
+    bool found = false;  // qryGetOneJob gave the job's record
+    StoredJob job;       // its CLI is left empty
+    std::vector<LeftOutTask> leftOut;
+    bool whole() const { return found && leftOut.empty(); }
+};
+
+// How an engine saves a job and reads one whole. The defaults are the
+// catalogue's stored queries, a query a record, which every engine runs. An
+// engine that can save or read a whole job in one round trip (a server: a
+// pipeline of queries, or one server-side query that takes or gives the
+// whole job) gives its own through its description
+// (EngineMetadata::jobAccess), and the store takes it; what the store does
+// around it (the transaction, the trigger check, the rule for damaged
+// records) stays the store's.
+class JobAccess {
+public:
+    virtual ~JobAccess() = default;
+    // Writes the job record with `cli` as its CLI, then each task of the job
+    // in the order it was added with its link, inside the caller's
+    // transaction; gives the new job's ID. (A save that also records which
+    // stored job it revises adds that link here, in the same transaction.)
+    virtual int32_t saveJob(Connection& db, const CJob& job, Currency cli) const;
+    // Reads stored job `id` by `rule`: the header (a header that cannot be
+    // read throws DamagedRecordError), then every link of the job, then each
+    // task the links name in their order, handing each task read to onTask
+    // (with the header) as it comes. Nothing more is read once the job is
+    // not found, after a task that is not stored, or, under RefuseJob, after
+    // the first record that cannot be read.
+    using TaskRead = std::function<void(const StoredJob& header, int32_t taskId, const CTask& task)>;
+    virtual JobReading readJob(Connection& db, int32_t id, DamagedRecords rule,
+                               const TaskRead& onTask) const;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+// A photo of a task made ready for storing: from a file or from bytes (a
+// paste, a drop), checked, decoded and scaled, and written anew.
+//
+// Only JPEG and PNG are taken, known by their first bytes rather than by a
+// file name. Nothing is decoded before its size is known: the image's header
+// gives its width and height, and an image of more than MaxPixels is refused
+// as it stands (a "decompression bomb", a few kilobytes that would unpack to
+// gigabytes, is refused so); decoding itself runs under Qt's allocation
+// limit. A JPEG whose data stops before its end marker is refused as cut
+// short (Qt would fill the rest in grey and call it read), and any image the
+// decoder cannot read is refused as damaged.
+//
+// What is stored is always an image this program wrote from the decoded
+// pixels, at most MaxSide pixels on its long side, turned as the camera meant
+// it (the EXIF orientation applied): a JPEG stays a JPEG (quality 90; a
+// photograph keeps its size small), a PNG stays a PNG (lossless: drawings,
+// screenshots and transparency stay sharp). The camera's other metadata
+// (its place, its serial number) is not carried over.
+//
+// Needs Qt Gui (QImage); no window, no application object beyond what
+// QImageReader itself needs.
+
+struct PhotoLimits {
+    // The most pixels an image may declare, 50 megapixels: a phone's photo
+    // at full size.
+    qint64 maxPixels = 50'000'000;
+    // The most a file may hold.
+    qint64 maxFileBytes = 50LL * 1024 * 1024;
+    // Qt's allocation limit for decoding, in megabytes.
+    int allocationMegabytes = 256;
+};
+
+struct StoredPhoto {
+    QByteArray bytes;   // the image to store
+    QByteArray format;  // "jpeg" or "png"
+    QSize size;         // of the image stored
+};
+
+struct PhotoOutcome {
+    std::optional<StoredPhoto> photo;
+    // Why it was refused, in words for the user, naming the image ("The file
+    // sack.jpg ..." or "The image ..."); empty when it was taken.
+    QString error;
+};
+
+// The long side of a stored photo, at most.
+inline constexpr int MaxPhotoSide = 1600;
+
+PhotoOutcome PreparePhotoFile(const QString& path, const PhotoLimits& limits = {});
+// `name` names the image in a refusal (a file's name, or empty for "The
+// image").
+PhotoOutcome PreparePhotoBytes(const QByteArray& bytes, const QString& name = {}, const PhotoLimits& limits = {});

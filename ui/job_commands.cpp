@@ -1,0 +1,476 @@
+// The commands on jobs: the job in the window, then the stored jobs.
+
+#include "job_commands.h"
+
+#include "add_task_to_job.h"
+#include "all_jobs_pane.h"
+#include "all_jobs_refresh.h"
+#include "command_failure.h"
+#include "error.h"
+#include "database.h"
+#include "frequency_memo.h"
+#include "job.h"
+#include "job_change_watcher.h"
+#include "job_grid.h"
+#include "job_grid_pane.h"
+#include "job_header_pane.h"
+#include "job_tree_model.h"
+#include "main_menu.h"
+#include "main_window.h"
+#include "message_sink.h"
+#include "number_text.h"
+#include "program_settings.h"
+#include "program_title.h"
+#include "stored_jobs.h"
+#include "unsaved_work.h"
+#include "worksheet_pane.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTreeView>
+
+#include <optional>
+
+namespace {
+
+// job 7 "Packing", as the tree knows it.
+QString JobName(const AllJobsPane& pane, int32_t lJID)
+{
+    const auto facts = pane.model->jobFacts(lJID);
+    return JobRecordName(lJID, facts ? facts->title : QString());
+}
+
+}  // namespace
+
+JobCommands::JobCommands(frmMain& window, MainMenu& menu, JobHeaderPane& header, AllJobsPane& allJobs,
+                         UnsavedWork& unsaved)
+    : QObject(&window), w(window), menu(menu), header(header), allJobs(allJobs), unsaved(unsaved)
+{
+    setObjectName(QStringLiteral("jobCommands"));
+    // A task's STLI is read from the job database as it comes into sight.
+    allJobs.model->setRiskReader([this](const std::vector<int32_t>& taskIds) {
+        return w.jobStore(QStringLiteral("All Jobs")).TaskRisks(taskIds);
+    });
+    // A job's marker judges its CLI by its stored tasks, as Calculate Job
+    // works them out: the CLI's value alone cannot tell a CLI that the
+    // method does not define.
+    allJobs.model->setRiskSource([this](int32_t lJID, Currency cli) -> std::optional<CLIRisk> {
+        try {
+            const StoredJob stored = w.jobStore(QStringLiteral("All Jobs")).ReadJob(lJID);
+            return StoredJobCLIRisk(stored.tasks, cli);
+        } catch (const BrennockError&) {
+            return std::nullopt;
+        }
+    });
+
+    m_jobChanges = new JobChangeWatcher(
+        [this]() -> std::shared_ptr<Connection> { return w.database() ? w.database()->db() : nullptr; }, this);
+    connect(m_jobChanges, &JobChangeWatcher::jobsChanged, this, &JobCommands::JobsChangedElsewhere);
+}
+
+// ------------------------------------------------------ the job in the window
+
+bool JobCommands::SettleUnsavedWork()
+{
+    // A task in the entry row that is not in the job is unsaved work too.
+    if (!unsaved.HasChanges() && w.TaskNotInJob() == frmMain::EntryTask::None)
+        return true;
+    MsgAnswer answer = MsgAnswer::Cancel;
+    try {
+        answer = MsgBox(QStringLiteral("Save the changes to this job?"), MsgButtons::SaveDiscardCancel,
+                        MsgIcon::Exclamation, ProgramTitle());
+    } catch (...) {
+        // A question that cannot be asked stops the command: nothing is lost.
+        return false;
+    }
+    switch (answer) {
+    case MsgAnswer::Save:
+        return SaveWithEntryTask(true);
+    case MsgAnswer::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void JobCommands::ClearForNewJob()
+{
+    header.ClearJobInfo();
+    header.lstTasks->clearItems();
+    header.ShowNoTasks();
+    w.work().grid().ClearAll();
+    w.ClearTaskEntry();
+    w.button(frmMain::NewTask)->setEnabled(false);
+    w.button(frmMain::CalculateTask)->setEnabled(false);
+    w.button(frmMain::AddTaskToJob)->setEnabled(false);
+    w.worksheetPane()->box(WorksheetPane::NameBox)->setFocus();
+    w.work().grid().InitJobGrid();
+}
+
+void JobCommands::mnuFileNewCreate_Click()
+{
+    if (!SettleUnsavedWork())
+        return;
+    ClearForNewJob();
+    w.setJob(std::make_unique<CJob>());
+    w.JobReplaced();
+    unsaved.MarkClean();
+}
+
+void JobCommands::mnuFileNewConstruct_Click()
+{
+    if (!SettleUnsavedWork())
+        return;
+    ClearForNewJob();
+    header.ShowAllStoredTasks();
+    QString why;
+    if (!Attempt([&] { w.jobStore().RetrieveAllTasks(w.job(), *header.lstTasks); }, why))
+        ReportCommandFailure(QStringLiteral("The stored tasks could not all be listed."), why);
+    // The window is blank already: the job must be the new, empty one too,
+    // whether or not the list could be filled.
+    w.setJob(std::make_unique<CJob>());
+    w.JobReplaced();
+    unsaved.MarkClean();
+}
+
+bool JobCommands::mnuFileSave_Click()
+{
+    return SaveWithEntryTask(false);
+}
+
+bool JobCommands::SaveWithEntryTask(bool beforeLeavingTheJob)
+{
+    // A task taken out of the grid to be corrected is still the job's in the
+    // user's eyes; one calculated and never added is lost too when the job
+    // is left. Adding it is the answer that loses nothing.
+    const frmMain::EntryTask pending = w.TaskNotInJob();
+    if (pending == frmMain::EntryTask::TakenOut
+        || (beforeLeavingTheJob && pending == frmMain::EntryTask::CalculatedNotAdded)) {
+        const bool takenOut = pending == frmMain::EntryTask::TakenOut;
+        const QString name = w.EntryTaskName();
+        MsgAnswer answer = MsgAnswer::Cancel;
+        try {
+            answer = MsgBox(
+                takenOut ? QStringLiteral("The task \"%1\" was taken out of the job to be corrected "
+                                          "and has not been added back. Add it back to the job and "
+                                          "save, or save the job without it?")
+                               .arg(name)
+                         : QStringLiteral("The task \"%1\" in the task entry was calculated but never "
+                                          "added to the job. Add it to the job and save, or save the "
+                                          "job without it?")
+                               .arg(name),
+                takenOut ? MsgButtons::AddBackSaveWithoutCancel : MsgButtons::AddSaveWithoutCancel,
+                MsgIcon::Question, ProgramTitle());
+        } catch (...) {
+            return false;  // a question that cannot be asked saves nothing
+        }
+        if (answer == MsgAnswer::Cancel)
+            return false;
+        if (answer == MsgAnswer::AddTask && !w.AddEntryTaskToJob())
+            return false;
+    }
+    if (!w.HasTasksToSave())
+        return false;
+    QString why;
+    if (!Attempt([&] { header.ReadJobInfo(w.job()); }, why)) {
+        ReportCommandFailure(QStringLiteral("The job was not saved."), why);
+        QWidget* dateBox = header.txtInfoBox(JobHeaderPane::Date);
+        dateBox->setFocus();
+        if (auto* line = qobject_cast<QLineEdit*>(dateBox))
+            line->selectAll();
+        return false;
+    }
+    // The CLI stored is that of the tasks stored; "Calculate Job" tells
+    // itself when the grid holds figures it cannot use.
+    if (!w.MakeCLICurrent())
+        return false;
+    if (!Attempt([&] { w.jobStore().SaveJob(w.job(), w.work().cli()); }, why)) {
+        ReportCommandFailure(QStringLiteral("The job was not saved; nothing of it was written to the job database."),
+                      why);
+        return false;
+    }
+    JobSaved();
+    return true;
+}
+
+void JobCommands::JobSaved()
+{
+    unsaved.MarkClean();
+    w.statusBar()->showMessage(QStringLiteral("The job was saved as job number %1.").arg(w.job().JobID()),
+                               6000);
+}
+
+void JobCommands::mnuWeightLbs_Click()
+{
+    menu.mnuWeightLbs->setChecked(true);
+    menu.mnuWeightKg->setChecked(false);
+    SetWeightUnits(0);
+    if (m_settings)
+        m_settings->setWeightUnit(ProgramSettings::WeightUnit::Pounds);
+}
+
+void JobCommands::mnuWeightKg_Click()
+{
+    menu.mnuWeightKg->setChecked(true);
+    menu.mnuWeightLbs->setChecked(false);
+    SetWeightUnits(1);
+    if (m_settings)
+        m_settings->setWeightUnit(ProgramSettings::WeightUnit::Kilograms);
+}
+
+void JobCommands::SetWeightUnits(int16_t intUnits)
+{
+    if (intUnits == 0) {
+        w.setLoadConstant(51);
+        w.worksheetPane()->lblWeight->setText(QStringLiteral("(Lbs.)"));
+    } else if (intUnits == 1) {
+        w.setLoadConstant(23);
+        w.worksheetPane()->lblWeight->setText(QStringLiteral("(Kg.)"));
+    }
+}
+
+void JobCommands::FollowTaskUnit(int16_t lc)
+{
+    const bool kilograms = lc == 23;
+    menu.mnuWeightKg->setChecked(kilograms);
+    menu.mnuWeightLbs->setChecked(!kilograms);
+    SetWeightUnits(kilograms ? 1 : 0);
+    w.setLoadConstant(lc);
+}
+
+void JobCommands::JobDatabaseReplaced()
+{
+    ClearForNewJob();
+    w.setJob(std::make_unique<CJob>());
+    w.JobReplaced();
+    allJobs.clearNodes();
+    allJobs.nodesComplete();
+    m_jobChanges->watch();  // before the list is read: no change goes unheard
+    if (w.currentView() == frmMain::AllJobsView)
+        ShowAllJobs();
+    unsaved.MarkClean();
+}
+
+// ------------------------------------------------------------ the stored jobs
+
+void JobCommands::ShowAllJobs()
+{
+    // Read again (F5), the view keeps the user's place, and the keyboard
+    // stays where it was (the find box, say).
+    const bool again = w.currentView() == frmMain::AllJobsView;
+    const AllJobsPane::Place place = again ? allJobs.place() : AllJobsPane::Place{};
+    QString why;
+    if (!Attempt([&] { w.jobStore().RetrieveJobs(w.job(), allJobs); }, why)) {
+        ReportCommandFailure(QStringLiteral("The stored jobs could not be listed."), why);
+        return;
+    }
+    UpdateDeleteCommand();
+    w.showView(frmMain::AllJobsView);
+    if (again)
+        allJobs.restorePlace(place);
+    else
+        allJobs.tvwJobs->setFocus();
+}
+
+void JobCommands::JobsChangedElsewhere()
+{
+    // A view not in sight is read when it is shown.
+    if (w.currentView() != frmMain::AllJobsView)
+        return;
+    w.statusBar()->showMessage(
+        RefreshAllJobsQuietly(allJobs, [&](JobTreeTarget& tree) { w.jobStore().RetrieveJobs(w.job(), tree); }),
+        8000);
+}
+
+void JobCommands::mnuFileOpen_Click()
+{
+    ShowAllJobs();
+}
+
+void JobCommands::mnuViewJobs_Click()
+{
+    ShowAllJobs();
+}
+
+void JobCommands::mnuViewWorksheet_Click()
+{
+    w.showView(frmMain::WorksheetView);
+}
+
+void JobCommands::tvwJobs_NodeClick(int32_t lJID)
+{
+    // Opening a job gives the job in the window a new header and no tasks.
+    if (!SettleUnsavedWork())
+        return;
+    w.ClearTaskEntry();
+    header.lstTasks->clearItems();
+    header.ShowTasksOfJob(lJID, QString());
+    QString why;
+    const bool opened =
+        Attempt([&] { w.jobStore().RetrieveOneJob(w.job(), lJID, *header.lstTasks); }, why);
+    if (opened) {
+        header.ShowJobInfo(w.job());
+        header.ShowTasksOfJob(lJID, w.job().JobTitle());
+        unsaved.MarkClean();
+    }
+    // The grid must not keep rows of tasks that the job no longer holds, also
+    // when the opening stopped half-way after emptying the job.
+    if (opened || w.job().TaskCount() == 0)
+        w.work().grid().InitJobGrid();
+    w.JobReplaced();
+    if (!opened)
+        ReportCommandFailure(QStringLiteral("The job could not be opened."), why);
+}
+
+void JobCommands::lstTasks_Click(int32_t lTaskID)
+{
+    LoadTaskFromList(lTaskID);
+}
+
+void JobCommands::LoadTaskFromList(int32_t lTaskID)
+{
+    QString why;
+    if (!Attempt([&] { w.jobStore().RetrieveOneTask(w.job(), lTaskID); }, why)) {
+        ReportCommandFailure(QStringLiteral("The task could not be loaded."), why);
+        return;
+    }
+    w.ShowTaskInEntry();
+    w.ShowTaskResults();
+    w.button(frmMain::AddTaskToJob)->setEnabled(true);
+}
+
+void JobCommands::UpdateDeleteCommand()
+{
+    QString why;
+    try {
+        why = w.jobStore(QStringLiteral("Delete Job")).DeleteUnavailable();
+    } catch (const BrennockError& e) {
+        why = e.description();
+    }
+    allJobs.setDeleteUnavailable(why);
+}
+
+bool JobCommands::OpenJobWhole(int32_t lJID)
+{
+    if (!SettleUnsavedWork())
+        return false;
+    const QString name = JobName(allJobs, lJID);
+
+    // Everything is read, and tried on a job of its own, before the worksheet
+    // is touched: a job that cannot be read whole leaves it as it was.
+    StoredJob stored;
+    try {
+        stored = w.jobStore(QStringLiteral("Open in Worksheet")).ReadJob(lJID);
+    } catch (const BrennockError& e) {
+        ReportCommandFailure(QStringLiteral("The %1 could not be opened: it cannot be read completely. "
+                                     "The worksheet is as it was.")
+                          .arg(name),
+                      e.description());
+        return false;
+    }
+    {
+        CJob trial;
+        JobGrid trialGrid;
+        trialGrid.InitJobGrid();
+        for (const CTask& task : stored.tasks) {
+            const AddedToJob outcome = AddTaskToJob(trial, trialGrid, task);
+            if (outcome.added)
+                continue;
+            ReportCommandFailure(QStringLiteral("The %1 could not be opened: its task \"%2\" cannot be "
+                                         "put into the job. The worksheet is as it was.")
+                              .arg(name, task.Name()),
+                          outcome.why.isEmpty() ? QStringLiteral("The job already holds a task of "
+                                                                 "that name.")
+                                                : outcome.why);
+            return false;
+        }
+    }
+
+    ClearForNewJob();
+    auto job = std::make_unique<CJob>();
+    SetJobHeader(*job, stored);
+    w.setJob(std::move(job));
+    for (const CTask& task : stored.tasks)
+        w.work().addTask(task);
+    header.ShowJobInfo(w.job());
+    header.ShowTasksOfJob(lJID, stored.jobTitle);
+    FrequencyMemo memo;
+    for (size_t i = 0; i < stored.tasks.size(); ++i)
+        header.lstTasks->addTask(ListedTask(stored.taskIds[i], stored.tasks[i], memo, lJID, stored.jobTitle));
+    w.JobReplaced();
+    emit w.jobTasksChanged();
+    const bool calculated = w.job().TaskCount() > 0 && w.RunCalculateJob();
+    unsaved.MarkClean();
+    w.showView(frmMain::WorksheetView);
+
+    QString said = QStringLiteral("Opened %1 with %2 %3.")
+                       .arg(name)
+                       .arg(stored.tasks.size())
+                       .arg(stored.tasks.size() == 1 ? QStringLiteral("task") : QStringLiteral("tasks"));
+    const auto facts = allJobs.model->jobFacts(lJID);
+    if (calculated && facts && facts->cli && *facts->cli != w.work().cli())
+        said += QStringLiteral(" Its CLI recomputed is %1; the stored CLI is %2.")
+                    .arg(CurrencyToText(w.work().cli()), CurrencyToText(*facts->cli));
+    // What Calculate Job said of a CLI that is no measure stays in sight.
+    const std::optional<RiskBand> band = w.jobGridPane()->cliBand();
+    if (calculated && band && band->level() == RiskLevel::OutsideRange)
+        said += QLatin1Char(' ') + w.statusBar()->currentMessage();
+    w.statusBar()->showMessage(said);
+    return true;
+}
+
+bool JobCommands::DeleteJob(int32_t lJID)
+{
+    QString why;
+    try {
+        why = w.jobStore(QStringLiteral("Delete Job")).DeleteUnavailable();
+    } catch (const BrennockError& e) {
+        why = e.description();
+    }
+    if (!why.isEmpty()) {
+        w.statusBar()->showMessage(why, 10000);
+        return false;
+    }
+    const auto facts = allJobs.model->jobFacts(lJID);
+    const QString name = facts && !facts->title.isEmpty()
+                             ? QStringLiteral("\"%1\" (job %2)").arg(facts->title).arg(lJID)
+                             : QStringLiteral("job %1").arg(lJID);
+    const int tasks = facts ? facts->taskCount : 0;
+    const QString question =
+        QStringLiteral("Delete the job %1%2 from the job database?\n\nThis cannot be undone.")
+            .arg(name,
+                 tasks == 0 ? QString()
+                            : QStringLiteral(" with its %1 %2")
+                                  .arg(tasks)
+                                  .arg(tasks == 1 ? QStringLiteral("task") : QStringLiteral("tasks")));
+    MsgAnswer answer = MsgAnswer::No;
+    try {
+        answer = MsgBox(question, MsgButtons::YesNoDefaultNo, MsgIcon::Question, ProgramTitle());
+    } catch (...) {
+        return false;  // a question that cannot be asked deletes nothing
+    }
+    if (answer != MsgAnswer::Yes)
+        return false;
+    try {
+        w.jobStore(QStringLiteral("Delete Job")).DeleteJob(lJID);
+    } catch (const BrennockError& e) {
+        ReportCommandFailure(QStringLiteral("The job %1 was not deleted; the job database is unchanged.").arg(name),
+                      e.description());
+        return false;
+    }
+    // The view follows, showing the node after the deleted one (or before it).
+    const QModelIndex current = allJobs.node(JobNodeKey(lJID));
+    const int row = current.isValid() ? current.row() : -1;
+    ShowAllJobs();
+    if (row >= 0) {
+        const QModelIndex root = allJobs.node(QString::fromLatin1(JobTreeRootKey));
+        const int count = allJobs.model->rowCount(root);
+        if (count > 0)
+            allJobs.tvwJobs->setCurrentIndex(allJobs.model->index(std::min(row, count - 1), 0, root));
+    }
+    w.statusBar()->showMessage(QStringLiteral("The job %1 was deleted.").arg(name), 6000);
+    return true;
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+
+class AllJobsPane;
+class JobChangeWatcher;
+class JobHeaderPane;
+class MainMenu;
+class ProgramSettings;
+class UnsavedWork;
+class frmMain;
+
+// The commands that act on jobs: the job in the window (Create new job,
+// Construct from existing tasks, Save, the weight unit of its task entry,
+// the question about its unsaved changes) and the stored jobs (Open Job and
+// the All Jobs view with its tree, the task list, Open in Worksheet, Delete
+// Job). Made by the window's commands (main_menu.h).
+//
+// Each reports its own failure in a message box titled "Brennock II" that
+// says what failed and why; the window goes on with nothing lost.
+//
+// Unsaved work: every command that would drop the current job (Create new
+// job, Construct from existing tasks, opening a job from the tree, opening
+// another job database, closing the window) first runs SettleUnsavedWork.
+class JobCommands : public QObject {
+    Q_OBJECT
+public:
+    JobCommands(frmMain& window, MainMenu& menu, JobHeaderPane& header, AllJobsPane& allJobs,
+                UnsavedWork& unsaved);
+
+    // From now on the weight unit chosen is remembered in `settings` (null:
+    // nowhere).
+    void UseSettings(ProgramSettings* settings) { m_settings = settings; }
+
+    // When the job has unsaved changes, asks "Save the changes to this job?"
+    // (Save, Discard, Cancel). Gives true when the caller may go on: no
+    // changes, Discard, or Save and the save succeeded; false on Cancel or a
+    // failed save (its message shown), and the caller then stops.
+    bool SettleUnsavedWork();
+
+    // --- the job in the window
+
+    void mnuFileNewCreate_Click();
+    void mnuFileNewConstruct_Click();
+    // True when the job was saved; a failure has been reported.
+    bool mnuFileSave_Click();
+    // Save, first asking about a task of the entry row that the job lacks:
+    // one taken out of the grid, and, when the job is about to be left, one
+    // calculated and never added ("Add it back and save", "Save without it",
+    // "Cancel"). False when nothing was saved.
+    bool SaveWithEntryTask(bool beforeLeavingTheJob);
+    void mnuWeightLbs_Click();
+    void mnuWeightKg_Click();
+    // 0 selects pounds, 1 kilograms; any other value changes nothing.
+    void SetWeightUnits(int16_t intUnits);
+    // The entry row shows a task: the weight mode follows the task's own
+    // load constant (the Weight menu's mark, the unit label and the load
+    // constant, which takes the task's LC as it is), so that "Calculate
+    // Task" computes the task in the unit it was entered in. Not a choice of
+    // the user's: the unit remembered for the next start stays as it was.
+    void FollowTaskUnit(int16_t lc);
+    // Another job database is in use: the job, the task list and the tree
+    // belonged to the one given up, and start afresh.
+    void JobDatabaseReplaced();
+
+    // --- the stored jobs
+
+    void mnuFileOpen_Click();
+    void mnuViewJobs_Click();
+    void mnuViewWorksheet_Click();
+    void tvwJobs_NodeClick(int32_t lJID);
+    void lstTasks_Click(int32_t lTaskID);
+    void LoadTaskFromList(int32_t lTaskID);
+    // "Open in Worksheet" (a double click or Enter on a job node): settles
+    // unsaved work, then reads the stored job whole and puts its header and
+    // tasks into the worksheet as Add Task to Job would, runs Calculate Job
+    // and shows the worksheet. The status bar says when the CLI recomputed is
+    // not the one stored. A job that cannot be read whole (a task record is
+    // gone) is named in a message and the worksheet stays as it was. True
+    // when the job was opened.
+    bool OpenJobWhole(int32_t lJID);
+    // "Delete Job..." (the Delete key on a job node): after a question naming
+    // the job, deletes it with its links and tasks in one transaction, and
+    // the All Jobs view follows. True when it was deleted.
+    bool DeleteJob(int32_t lJID);
+    // Enables or disables "Delete Job..." for the database in use.
+    void UpdateDeleteCommand();
+    // A colleague saved or deleted a job: the All Jobs view, when it is
+    // shown, reads the list again and keeps the user's place in it, the
+    // keyboard where it was. A list that cannot be read stays as it was,
+    // and the status bar says why; nothing asks the user anything.
+    void JobsChangedElsewhere();
+    // Hears of jobs that colleagues save or delete on a team database.
+    JobChangeWatcher* jobChanges() const { return m_jobChanges; }
+
+private:
+    // Steps 1 to 7 shared by the two new-job commands.
+    void ClearForNewJob();
+    void ShowAllJobs();
+    // After a successful save: marks the job clean and says so in the status
+    // bar.
+    void JobSaved();
+
+    frmMain& w;
+    MainMenu& menu;
+    JobHeaderPane& header;
+    AllJobsPane& allJobs;
+    UnsavedWork& unsaved;
+    ProgramSettings* m_settings = nullptr;
+    JobChangeWatcher* m_jobChanges = nullptr;
+};
