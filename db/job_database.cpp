@@ -93,15 +93,25 @@ void RefuseWritingWithTriggers(Connection& connection, const QString& source,
                                               triggers.join(QStringLiteral(", ")), consequence));
 }
 
-void RefuseSavingWithTriggers(Connection& connection, const QString& source)
+// The engine's own way is a matter of round trips; what is refused, and in
+// which words, is the same for every engine.
+void Connection::refuseTriggersWithFirstRequest(const QString& source, const QString& consequence)
+{
+    RefuseWritingWithTriggers(*this, source, consequence);
+}
+
+void RefuseSavingWithTriggers(Connection& connection, const QString& source, TriggerCheck when)
 {
     // The program makes no triggers; one found in the database could change
     // or delete stored jobs the moment a job is added.
-    RefuseWritingWithTriggers(connection, source,
-                              QStringLiteral("they could change or delete stored jobs, so nothing "
-                                             "is saved into this %1. The command brennock-cli db "
-                                             "check lists them.")
-                                  .arg(holder(connection)));
+    const QString consequence = QStringLiteral("they could change or delete stored jobs, so nothing "
+                                               "is saved into this %1. The command brennock-cli db "
+                                               "check lists them.")
+                                    .arg(holder(connection));
+    if (when == TriggerCheck::WithFirstRequest)
+        connection.refuseTriggersWithFirstRequest(source, consequence);
+    else
+        RefuseWritingWithTriggers(connection, source, consequence);
 }
 
 int32_t IdOfRecordJustStored(Connection& connection, StoredRecordKind kind, const QString& source)
@@ -230,7 +240,7 @@ QStringList CheckJobDatabase(const QString& path, PasswordSource* passwords)
                                                "should not.")
                                     .arg(d.name, f);
             const bool action = d.fields.isEmpty();
-            if (!action && query.changesDatabase())
+            if (!action && !d.writes && query.changesDatabase())
                 problems << QStringLiteral("The stored query %1 changes the database, but it is "
                                            "only meant to read it.")
                                 .arg(d.name);

@@ -30,6 +30,9 @@ struct StoredQueryDefinition {
     // A query that databases made by earlier versions lack; the program
     // works without it.
     bool optional = false;
+    // A query that stores records and gives fields (the ID of what it
+    // stored), rather than one that reads.
+    bool writes = false;
 };
 
 // The catalogue the program writes into a database of that engine.
@@ -74,8 +77,12 @@ QStringList TriggerNames(Connection& connection);
 // Save, db import, db copy), on a file as on a server. Each throws
 // BrennockError (with `source`) saying why nothing may be saved.
 //
-// Refuses a database that holds triggers (see TriggerNames).
-void RefuseSavingWithTriggers(Connection& connection, const QString& source);
+// Refuses a database that holds triggers (see TriggerNames): at once, or,
+// inside a transaction that has sent nothing yet, with its first request
+// where the engine can (Connection::refuseTriggersWithFirstRequest).
+enum class TriggerCheck { Now, WithFirstRequest };
+void RefuseSavingWithTriggers(Connection& connection, const QString& source,
+                              TriggerCheck when = TriggerCheck::Now);
 // The same refusal for any write (saving, deleting, upgrading): "The job
 // database holds triggers (...), which the program never makes; " and then
 // `consequence`.

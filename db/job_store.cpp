@@ -160,6 +160,49 @@ int32_t JobAccess::saveJob(Connection& db, const CJob& job, Currency cli) const
     return jobID;
 }
 
+void JobAccess::readHeader(const RecordSet& rs, StoredJob& job)
+{
+    readJobHeader(rs, job);
+}
+
+void JobAccess::readLinkedTasks(JobReading& reading, const std::vector<Link>& links, DamagedRecords rule,
+                                const std::function<LinkedTask(const Link&)>& readTask,
+                                const TaskRead& onTask)
+{
+    const bool whole = rule == DamagedRecords::RefuseJob;
+    // The links first: a job whose own links cannot be read is refused
+    // before any of its tasks is read.
+    if (whole) {
+        for (const Link& link : links) {
+            if (!link.why.isEmpty()) {
+                reading.leftOut.push_back({LeftOutTask::Kind::UnreadableLink, 0, link.why});
+                return;
+            }
+        }
+    }
+    for (const Link& link : links) {
+        if (!link.why.isEmpty()) {
+            reading.leftOut.push_back({LeftOutTask::Kind::UnreadableLink, 0, link.why});
+            continue;
+        }
+        LinkedTask read = readTask(link);
+        if (!read.stored) {
+            reading.leftOut.push_back({LeftOutTask::Kind::NotStored, link.taskId, QString()});
+            return;
+        }
+        if (!read.why.isEmpty()) {
+            reading.leftOut.push_back({LeftOutTask::Kind::Unreadable, link.taskId, read.why});
+            if (whole)
+                return;
+            continue;
+        }
+        reading.job.tasks.push_back(std::move(read.task));
+        reading.job.taskIds.push_back(link.taskId);
+        if (onTask)
+            onTask(reading.job, link.taskId, reading.job.tasks.back());
+    }
+}
+
 JobReading JobAccess::readJob(Connection& db, int32_t id, DamagedRecords rule,
                               const TaskRead& onTask) const
 {
@@ -174,14 +217,7 @@ JobReading JobAccess::readJob(Connection& db, int32_t id, DamagedRecords rule,
         readJobHeader(rs, reading.job);
     }
     reading.found = true;
-    const bool whole = rule == DamagedRecords::RefuseJob;
 
-    // The links first: a job whose own links cannot be read is refused
-    // before any of its tasks is read.
-    struct Link {
-        int32_t taskID = 0;
-        QString why;  // not empty when the link cannot be read
-    };
     std::vector<Link> links;
     {
         QueryDef getLinks = db.QueryDefs(QStringLiteral("qryGetJobTask"));
@@ -190,36 +226,27 @@ JobReading JobAccess::readJob(Connection& db, int32_t id, DamagedRecords rule,
             try {
                 links.push_back({rs.asInt32(QStringLiteral("TaskID")), QString()});
             } catch (const DamagedRecordError& e) {
-                if (whole) {
-                    reading.leftOut.push_back({LeftOutTask::Kind::UnreadableLink, 0, e.description()});
-                    return reading;
-                }
                 links.push_back({0, e.description()});
+                // Under RefuseJob the job is refused by this link: nothing
+                // after it is needed.
+                if (rule == DamagedRecords::RefuseJob)
+                    break;
             }
         }
     }
-    for (const Link& link : links) {
-        if (!link.why.isEmpty()) {
-            reading.leftOut.push_back({LeftOutTask::Kind::UnreadableLink, 0, link.why});
-            continue;
-        }
-        RecordSet rs = openTask(db, link.taskID);
-        if (rs.Eof()) {
-            reading.leftOut.push_back({LeftOutTask::Kind::NotStored, link.taskID, QString()});
-            return reading;
-        }
+    readLinkedTasks(reading, links, rule, [&db](const Link& link) {
+        LinkedTask read;
+        RecordSet rs = openTask(db, link.taskId);
+        if (rs.Eof())
+            return read;
+        read.stored = true;
         try {
-            reading.job.tasks.push_back(ReadTaskRecord(rs));
+            read.task = ReadTaskRecord(rs);
         } catch (const DamagedRecordError& e) {
-            reading.leftOut.push_back({LeftOutTask::Kind::Unreadable, link.taskID, e.description()});
-            if (whole)
-                return reading;
-            continue;
+            read.why = e.description();
         }
-        reading.job.taskIds.push_back(link.taskID);
-        if (onTask)
-            onTask(reading.job, link.taskID, reading.job.tasks.back());
-    }
+        return read;
+    }, onTask);
     return reading;
 }
 
@@ -251,7 +278,9 @@ int32_t JobStore::SaveJob(CJob& job, Currency cli)
     try {
         // One transaction: a save that fails anywhere leaves the file as it was.
         Connection::Transaction transaction(m_db);
-        RefuseSavingWithTriggers(m_db, QStringLiteral("CJob::SaveJob"));
+        // The check goes with the save's first request where the engine can:
+        // on a server that costs no round trip of its own.
+        RefuseSavingWithTriggers(m_db, QStringLiteral("CJob::SaveJob"), TriggerCheck::WithFirstRequest);
         const int32_t jobID = jobAccess().saveJob(m_db, job, cli);
         transaction.Commit();
         job.setJobID(jobID);

@@ -190,4 +190,31 @@ public:
     using TaskRead = std::function<void(const StoredJob& header, int32_t taskId, const CTask& task)>;
     virtual JobReading readJob(Connection& db, int32_t id, DamagedRecords rule,
                                const TaskRead& onTask) const;
+
+protected:
+    // For a way of reading of an engine's own: the rule for damaged records
+    // is applied by one piece of code, whatever gave the records.
+    //
+    // The header of a job record (its texts, Null read as empty, and its
+    // date); throws DamagedRecordError for one that cannot be read.
+    static void readHeader(const RecordSet& rs, StoredJob& job);
+    // One link of the job as it was read: the task it names, or, when the
+    // link itself cannot be read, why.
+    struct Link {
+        int32_t taskId = 0;
+        QString why;
+    };
+    // The task a link names as it was read: not stored, or stored and
+    // either read or not readable (why).
+    struct LinkedTask {
+        bool stored = false;
+        CTask task;
+        QString why;
+    };
+    // Takes the job's tasks by `rule` from its links, in their order, into
+    // `reading` (found, its header read): readTask gives the task a
+    // readable link names, and is asked only for the tasks the rule reads.
+    static void readLinkedTasks(JobReading& reading, const std::vector<Link>& links, DamagedRecords rule,
+                                const std::function<LinkedTask(const Link&)>& readTask,
+                                const TaskRead& onTask);
 };

@@ -130,6 +130,17 @@ QueryDef Connection::QueryDefs(const QString& name)
     return QueryDef(shared_from_this(), std::move(statement));
 }
 
+std::optional<QueryDef> Connection::findQuery(const QString& name)
+{
+    if (m_inProgress)
+        fail(QStringLiteral("The stored query %1 cannot run while another one is still running.")
+                 .arg(name));
+    std::unique_ptr<EngineStatement> statement = prepareStatement(name);
+    if (!statement)
+        return std::nullopt;
+    return QueryDef(shared_from_this(), std::move(statement));
+}
+
 bool Connection::hasQuery(const QString& name)
 {
     return !storedSql(name).isEmpty();
@@ -492,14 +503,22 @@ RecordSet QueryDef::OpenLargeRecordset()
     return open(true);
 }
 
-RecordSet QueryDef::open(bool inBatches)
+RecordSet QueryDef::ExecuteForRecords()
+{
+    return open(false, true);
+}
+
+RecordSet QueryDef::open(bool inBatches, bool writes)
 {
     if (!m_statement)
         prepareAgain();
     requireAllBound();
-    if (!m_shape->readOnly)
+    if (!m_shape->readOnly && !writes)
         ::fail(QStringLiteral("The stored query %1 changes the database; it cannot be opened as a "
                               "record set.")
+                   .arg(m_shape->name));
+    if (m_shape->readOnly && writes)
+        ::fail(QStringLiteral("The stored query %1 stores nothing; it was meant to store records.")
                    .arg(m_shape->name));
     m_bound.assign(m_bound.size(), false);
     return RecordSet(m_connection, std::move(m_statement), m_shape, inBatches);

@@ -214,6 +214,12 @@ public:
     // its values. Fails when the catalogue has no such query or its SQL
     // cannot be prepared.
     QueryDef QueryDefs(const QString& name);
+    // The stored query of that name ready to be given its values, as
+    // QueryDefs gives it; nothing when the catalogue has no such query (an
+    // optional one that an older job database lacks). An engine that
+    // remembers prepared queries remembers the absent ones too, so that
+    // asking costs nothing the second time.
+    std::optional<QueryDef> findQuery(const QString& name);
     // Whether the catalogue holds a query of that name.
     bool hasQuery(const QString& name);
     // The names in the catalogue, sorted.
@@ -237,6 +243,17 @@ public:
         bool m_open = false;
         bool m_nested = false;
     };
+
+    // Where the job tables hold triggers (which the program never makes),
+    // refuses with BrennockError from `source`: "The job database holds
+    // triggers (...), which the program never makes; " and `consequence`
+    // (RefuseWritingWithTriggers). By default at once. Inside a transaction
+    // that has sent nothing to the database yet, an engine may instead make
+    // the check together with the transaction's first request, in its round
+    // trip (a server): that request then fails with the refusal before
+    // anything of it is done. For a caller that treats everything after the
+    // check as one (SaveJob).
+    virtual void refuseTriggersWithFirstRequest(const QString& source, const QString& consequence);
 
     // Requests sent to a server and answered since the connection was made;
     // 0 for a file. What a command costs on a network: requests sent
@@ -354,6 +371,10 @@ public:
 
     void Execute();
     RecordSet OpenRecordset();
+    // Runs an action query that gives records of what it stored (the ID of
+    // a new record), as Execute runs it, and opens what it gives as
+    // OpenRecordset does. A select query is refused: it writes nothing.
+    RecordSet ExecuteForRecords();
     // For a walk over a result that may be too large to hold in memory whole
     // (every job with its tasks): a server gives it a batch at a time, from
     // a cursor in a transaction of its own, while a file's rows come one by
@@ -369,7 +390,7 @@ private:
     int bindIndex(const QString& parameter);
     void prepareAgain();
     void requireAllBound() const;
-    RecordSet open(bool inBatches);
+    RecordSet open(bool inBatches, bool writes = false);
 
     std::shared_ptr<Connection> m_connection;
     std::unique_ptr<EngineStatement> m_statement;

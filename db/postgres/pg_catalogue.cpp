@@ -46,6 +46,25 @@ QString numbered(int count)
     return p.join(QStringLiteral(", "));
 }
 
+// The type of a task field's column in the Tasks table.
+QString serverType(const TaskField& field)
+{
+    switch (field.kind) {
+    case TaskFieldKind::Text:
+        return QStringLiteral("text");
+    case TaskFieldKind::Whole:
+    case TaskFieldKind::Boolean:
+        return QStringLiteral("smallint");
+    case TaskFieldKind::Single:
+        return QStringLiteral("real");
+    case TaskFieldKind::Currency:
+        return QStringLiteral("currency");
+    case TaskFieldKind::Unit:
+        break;
+    }
+    return QStringLiteral("text");
+}
+
 std::vector<StoredQueryDefinition> makeCatalogue()
 {
     const QStringList& taskFields = TaskFieldNames();
@@ -59,6 +78,12 @@ std::vector<StoredQueryDefinition> makeCatalogue()
         QStringLiteral("AnalysisDate"), QStringLiteral("TaskID"), QStringLiteral("Taskname"),
         QStringLiteral("LC"),       QStringLiteral("AvgWgt"),   QStringLiteral("MaxWgt"),
         QStringLiteral("Freq")};
+    // The task columns as the JSON of a whole job's tasks gives them: each
+    // parameter of qrySaveTask with the type of its column.
+    QStringList typedParameters;
+    for (const TaskField* f : TaskFieldsInStoredOrder())
+        typedParameters << quoted(QLatin1String(f->parameter)) + QLatin1Char(' ') + serverType(*f);
+    const QString taskParameterColumns = typedParameters.join(QStringLiteral(", "));
     const QString id = QStringLiteral("ID");
     const QString jid = QStringLiteral("JID");
     const QString taskId = QStringLiteral("TaskID");
@@ -155,6 +180,47 @@ std::vector<StoredQueryDefinition> makeCatalogue()
         {QStringLiteral("qryGetJobPeople"),
          QStringLiteral("SELECT \"ID\", \"Department\", \"Analyst\" FROM \"Jobs\""), {},
          {id, QStringLiteral("Department"), QStringLiteral("Analyst")}, true},
+        // A job with its tasks and their links in one run: Tasks is the
+        // job's tasks as a JSON array (TasksAsJson, whole_job_access.h). Each
+        // task's ID is drawn before it is stored, so that its link names it;
+        // the links are stored in the order of the tasks.
+        {QStringLiteral("qrySaveWholeJob"),
+         QStringLiteral("WITH job AS (\n"
+                        "  INSERT INTO \"Jobs\" (%1)\n  VALUES (%2)\n  RETURNING \"ID\"),\n"
+                        "given AS (\n"
+                        "  SELECT nextval(pg_get_serial_sequence('\"Tasks\"', 'ID'))::integer AS \"ID\", t.*\n"
+                        "  FROM (SELECT * FROM ROWS FROM (json_to_recordset($7::json) AS (%3))\n"
+                        "        WITH ORDINALITY AS t(%4, place) ORDER BY place) AS t),\n"
+                        "task AS (\n"
+                        "  INSERT INTO \"Tasks\" (\"ID\", %5)\n  SELECT \"ID\", %6 FROM given),\n"
+                        "link AS (\n"
+                        "  INSERT INTO \"JobTasks\" (\"JobID\", \"TaskID\")\n"
+                        "  SELECT job.\"ID\", given.\"ID\" FROM job, given ORDER BY given.place)\n"
+                        "SELECT \"ID\" FROM job")
+             .arg(quotedAll(jobParameters).join(QStringLiteral(", ")), numbered(6),
+                  taskParameterColumns, quotedAll(TaskParameterNames()).join(QStringLiteral(", ")),
+                  taskColumns, quotedAll(TaskParameterNames()).join(QStringLiteral(", "))),
+         jobParameters + QStringList{QStringLiteral("Tasks")}, {id}, true, true},
+        // One job whole in one result: its header, and each of its links with
+        // the task it names, in the order of qryGetJobTask. A job without
+        // links gives one row with a Null LinkTaskID; a link whose task is
+        // gone, a row with a Null TaskID.
+        {QStringLiteral("qryGetWholeJob"),
+         QStringLiteral("SELECT j.\"Department\", j.\"JobTitle\", j.\"Analyst\", "
+                        "j.\"JobDescription\", j.\"AnalysisDate\",\n       l.\"TaskID\" AS "
+                        "\"LinkTaskID\", t.\"ID\" AS \"TaskID\",\n       %1\n"
+                        "FROM \"Jobs\" AS j\n"
+                        "LEFT JOIN \"JobTasks\" AS l ON l.\"JobID\" = j.\"ID\"\n"
+                        "LEFT JOIN \"Tasks\" AS t ON t.\"ID\" = l.\"TaskID\"\n"
+                        "WHERE j.\"ID\" = $1\n"
+                        "ORDER BY l.\"ID\"")
+             .arg(quotedAll(taskFields, QStringLiteral("t.")).join(QStringLiteral(", "))),
+         {jid},
+         QStringList{QStringLiteral("Department"), QStringLiteral("JobTitle"),
+                     QStringLiteral("Analyst"), QStringLiteral("JobDescription"),
+                     QStringLiteral("AnalysisDate"), QStringLiteral("LinkTaskID"), taskId}
+             + taskFields,
+         true},
         // Tells every program listening on the channel that jobs were saved
         // or deleted: run by the program right after such a change commits,
         // so that its colleagues' All Jobs views read the list again. No

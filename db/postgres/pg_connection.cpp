@@ -3,6 +3,7 @@
 #include "pg_engine.h"
 
 #include "error.h"
+#include "job_database.h"
 #include "password_source.h"
 #include "server_name.h"
 #include "sql_words.h"
@@ -367,7 +368,7 @@ private:
             requireSession();
             const QByteArray sql = fetchSql();
             PgResultHandle result = c.checked(
-                c.request([&] { return PQsendQuery(c.handle(), sql.constData()); }, context()),
+                c.request([&] { return PQsendQuery(c.handle(), sql.constData()); }, context(), true),
                 PGRES_TUPLES_OK, context());
             requireWithinBounds(result.get(), m_prepared->shape->name);
             m_next = std::move(result);
@@ -500,7 +501,7 @@ public:
             useCurrentSession(context);
             const bool ownTransaction = !c.m_inTransaction;
             if (ownTransaction) {
-                c.checked(c.request([&] { return PQsendQuery(c.handle(), "BEGIN"); }, context),
+                c.checked(c.request([&] { return PQsendQuery(c.handle(), "BEGIN"); }, context, true),
                           PGRES_COMMAND_OK, context);
                 c.m_inTransaction = true;
                 c.m_cursorTransaction = true;
@@ -828,12 +829,18 @@ void PgConnection::requireJobDatabase()
     }
 }
 
-PgResultHandle PgConnection::request(const std::function<int()>& send, const QString& context)
+PgResultHandle PgConnection::request(const std::function<int()>& send, const QString& context, bool simple)
 {
     // The session answers one request at a time: a batch fetched ahead is
     // taken in first.
     if (m_pendingFetch)
         m_pendingFetch->collectPending();
+    if (m_beginPending) {
+        if (!simple)
+            return requestOpening(send, context);
+        // A pipeline cannot carry it: the opening goes first, on its own.
+        requestOpening({}, context);
+    }
     ++m_roundTrips;
     PGconn* conn = m_conn.get();
     if (!send()) {
@@ -966,6 +973,88 @@ PgResultHandle PgConnection::awaitResult(bool untilNull)
     return result;
 }
 
+namespace {
+
+// The triggers on the job tables (the catalogue's own announcement of a
+// change aside) and their rules, which rewrite a save as surely as a
+// trigger; `schema` is the SQL of the schema's name.
+QString triggerRowsSql(const QString& schema)
+{
+    return QStringLiteral(
+               "SELECT 'trigger', t.tgname::text, c.relname::text FROM pg_trigger AS t "
+               "JOIN pg_class AS c ON c.oid = t.tgrelid "
+               "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
+               "WHERE n.nspname = %1 AND NOT t.tgisinternal "
+               "AND NOT (c.relname = 'StoredQueries' AND t.tgname = 'CatalogueChanged') "
+               "UNION ALL "
+               "SELECT 'trigger', 'rule ' || r.rulename, c.relname::text FROM pg_rewrite AS r "
+               "JOIN pg_class AS c ON c.oid = r.ev_class "
+               "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
+               "WHERE n.nspname = %1 AND r.rulename <> '_RETURN'")
+        .arg(schema);
+}
+
+}  // namespace
+
+PgResultHandle PgConnection::requestOpening(const std::function<int()>& send, const QString& context)
+{
+    m_beginPending = false;
+    const std::optional<TriggerRefusal> check = std::exchange(m_pendingTriggerCheck, std::nullopt);
+    PGconn* conn = m_conn.get();
+    static const QByteArray schema = QByteArray(ServerJobSchema);
+    static const QByteArray listTriggers =
+        triggerRowsSql(QStringLiteral("$1")).toUtf8() + " ORDER BY 1, 2";
+    // A statement that fails when there is any, so that the pipeline stops
+    // before the request behind it: a trigger never runs on this save.
+    static const QByteArray refuseTriggers =
+        QStringLiteral("DO $brennock$BEGIN IF EXISTS (%1) THEN RAISE EXCEPTION 'The job tables "
+                       "hold triggers.'; END IF; END$brennock$")
+            .arg(triggerRowsSql(QStringLiteral("'%1'").arg(QLatin1String(ServerJobSchema))))
+            .toUtf8();
+    std::vector<std::function<int()>> sends{
+        [conn] { return PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0); }};
+    if (check) {
+        sends.push_back([conn] {
+            const char* values[] = {schema.constData()};
+            return PQsendQueryParams(conn, listTriggers.constData(), 1, nullptr, values, nullptr, nullptr, 0);
+        });
+        sends.push_back([conn] {
+            return PQsendQueryParams(conn, refuseTriggers.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        });
+    }
+    if (send)
+        sends.push_back(send);
+    std::vector<PgResultHandle> answers = pipeline(sends, context);
+    checked(std::move(answers[0]), PGRES_COMMAND_OK,
+            QStringLiteral("The job database could not be opened for writing. "));
+    if (check) {
+        const PgResultHandle& listed = answers[1];
+        if (listed && PQresultStatus(listed.get()) == PGRES_TUPLES_OK && PQntuples(listed.get()) > 0) {
+            QStringList names;
+            for (int i = 0; i < PQntuples(listed.get()); ++i)
+                names << QStringLiteral("%1 on the table %2")
+                             .arg(QString::fromUtf8(PQgetvalue(listed.get(), i, 1)),
+                                  QString::fromUtf8(PQgetvalue(listed.get(), i, 2)));
+            throw BrennockError(ErrorNumber::Database, check->source,
+                                TriggersFoundText(QStringLiteral("The job database"),
+                                                  names.join(QStringLiteral(", ")), check->consequence));
+        }
+        const QString checking = QStringLiteral("The job database could not be checked for triggers. ");
+        checked(std::move(answers[1]), PGRES_TUPLES_OK, checking);
+        checked(std::move(answers[2]), PGRES_COMMAND_OK, checking);
+    }
+    return send ? std::move(answers.back()) : PgResultHandle();
+}
+
+void PgConnection::refuseTriggersWithFirstRequest(const QString& source, const QString& consequence)
+{
+    if (m_inTransaction && m_beginPending) {
+        m_pendingTriggerCheck = TriggerRefusal{source, consequence};
+        return;
+    }
+    Connection::refuseTriggersWithFirstRequest(source, consequence);
+}
+
 std::vector<PgResultHandle> PgConnection::pipeline(const std::vector<std::function<int()>>& sends,
                                                    const QString& context)
 {
@@ -1016,6 +1105,8 @@ void PgConnection::failConnection(const QString& context)
     m_broken = true;
     m_lostByClosing = m_lostReason.isEmpty();
     m_inTransaction = false;
+    m_beginPending = false;
+    m_pendingTriggerCheck.reset();
     m_cursorTransaction = false;
     const QString why = m_lostReason.isEmpty() ? oneLine(PQerrorMessage(m_conn.get()))
                                                : withStop(m_lostReason);
@@ -1032,11 +1123,18 @@ void PgConnection::takeInput()
     if (m_broken)
         return;
     // Reads what is there without waiting: notifications, or the server's
-    // last word and the end of the session.
-    if (!PQconsumeInput(m_conn.get()) || PQstatus(m_conn.get()) == CONNECTION_BAD) {
+    // last word and the end of the session. A read that found something
+    // stops there, before the end of the connection that may follow it
+    // (the server's farewell, then its close): a second read finds that.
+    const auto consume = [this] {
+        return PQconsumeInput(m_conn.get()) && PQstatus(m_conn.get()) != CONNECTION_BAD;
+    };
+    if (!consume() || !consume()) {
         m_broken = true;
         m_lostByClosing = true;
         m_inTransaction = false;
+        m_beginPending = false;
+        m_pendingTriggerCheck.reset();
         m_cursorTransaction = false;
     }
 }
@@ -1098,6 +1196,7 @@ void PgConnection::ensureConnected()
     m_cursorTransaction = false;
     // A new session: none of the old prepared statements exists in it.
     m_prepared.clear();
+    m_absent.clear();
     m_deallocatePending = false;
     m_notify.reset();
     m_notifyLookedUp = false;
@@ -1150,6 +1249,7 @@ void PgConnection::forgetStatements()
     if (!m_prepared.isEmpty())
         m_deallocatePending = true;
     m_prepared.clear();
+    m_absent.clear();
     m_notify.reset();
     m_notifyLookedUp = false;
 }
@@ -1182,11 +1282,14 @@ auto PgConnection::readWithRetry(Attempt&& attempt) -> decltype(attempt())
 
 std::shared_ptr<PgPrepared> PgConnection::prepared(const QString& queryName)
 {
-    std::shared_ptr<PgPrepared> p = m_prepared.value(queryName.toLower());
-    if (!p) {
+    const QString key = queryName.toLower();
+    std::shared_ptr<PgPrepared> p = m_prepared.value(key);
+    if (!p && !m_absent.contains(key)) {
         p = prepareNew(queryName);
         if (p)
-            m_prepared.insert(queryName.toLower(), p);
+            m_prepared.insert(key, p);
+        else
+            m_absent.insert(key);
     }
     return p;
 }
@@ -1385,15 +1488,14 @@ void PgConnection::beginTransaction()
     if (m_cursorTransaction)
         fail(context + QStringLiteral("A large result of it is still being read; try again "
                                       "when that is done."));
-    // Nothing is written before BEGIN has been answered: a connection found
-    // closed at it is made again and BEGIN sent once more.
-    readWithRetry([&] {
-        ensureConnected();
-        takeNotifications();
-        return checked(request([&] { return PQsendQuery(m_conn.get(), "BEGIN"); }, context),
-                       PGRES_COMMAND_OK, context);
-    });
+    // A session found ended is made again now, while nothing of the
+    // transaction has been sent. BEGIN itself waits for the first request,
+    // and goes with it in one round trip.
+    ensureConnected();
+    takeNotifications();
     m_inTransaction = true;
+    m_beginPending = true;
+    m_pendingTriggerCheck.reset();
     m_wroteInTransaction = false;
 }
 
@@ -1407,6 +1509,13 @@ void PgConnection::commitTransaction()
     const bool announce = m_wroteInTransaction && m_notify && m_notify->session == m_session;
     const bool wrote = m_wroteInTransaction;
     m_wroteInTransaction = false;
+    // Nothing was sent: there is nothing to commit.
+    if (m_beginPending) {
+        m_beginPending = false;
+        m_pendingTriggerCheck.reset();
+        m_inTransaction = false;
+        return;
+    }
     PgResultHandle r;
     QString failure;
     try {
@@ -1475,6 +1584,9 @@ void PgConnection::rollbackTransaction() noexcept
     if (!m_inTransaction || m_cursorTransaction)
         return;
     m_inTransaction = false;
+    m_pendingTriggerCheck.reset();
+    if (std::exchange(m_beginPending, false))
+        return;  // nothing was sent
     if (m_broken)
         return;
     if (m_pendingFetch)
@@ -1490,7 +1602,7 @@ QStringList PgConnection::execTrusted(const QString& sql)
     const QByteArray bytes = sql.toUtf8();
     const auto attempt = [&] {
         ensureConnected();
-        return request([&] { return PQsendQuery(m_conn.get(), bytes.constData()); }, QString());
+        return request([&] { return PQsendQuery(m_conn.get(), bytes.constData()); }, QString(), true);
     };
     PgResultHandle r = ClassifySqlStatement(bytes) == SqlStatementKind::Read ? readWithRetry(attempt)
                                                                              : attempt();
@@ -1547,22 +1659,12 @@ QString PgConnection::storedSql(const QString& name)
 std::vector<Connection::SchemaObject> PgConnection::triggersAndViews()
 {
     const PgResultHandle r = execParams(
-        QStringLiteral(
-            "SELECT 'trigger', t.tgname::text, c.relname::text FROM pg_trigger AS t "
-            "JOIN pg_class AS c ON c.oid = t.tgrelid "
-            "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
-            "WHERE n.nspname = $1 AND NOT t.tgisinternal "
-            "AND NOT (c.relname = 'StoredQueries' AND t.tgname = 'CatalogueChanged') "
-            "UNION ALL "
-            "SELECT 'trigger', 'rule ' || r.rulename, c.relname::text FROM pg_rewrite AS r "
-            "JOIN pg_class AS c ON c.oid = r.ev_class "
-            "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
-            "WHERE n.nspname = $1 AND r.rulename <> '_RETURN' "
-            "UNION ALL "
-            "SELECT 'view', c.relname::text, '' FROM pg_class AS c "
-            "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
-            "WHERE n.nspname = $1 AND c.relkind IN ('v', 'm') "
-            "ORDER BY 1, 2"),
+        triggerRowsSql(QStringLiteral("$1"))
+            + QStringLiteral(" UNION ALL "
+                             "SELECT 'view', c.relname::text, '' FROM pg_class AS c "
+                             "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
+                             "WHERE n.nspname = $1 AND c.relkind IN ('v', 'm') "
+                             "ORDER BY 1, 2"),
         {QString::fromLatin1(ServerJobSchema)});
     std::vector<SchemaObject> objects;
     for (int i = 0; i < PQntuples(r.get()); ++i)

@@ -5,6 +5,7 @@
 #include "stored_query.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -139,6 +141,11 @@ public:
     // Never throws: a broken connection has rolled back on its own.
     void rollbackTransaction() noexcept override;
     bool inTransaction() const { return m_inTransaction; }
+    // Inside a transaction that has sent nothing yet, the check goes with
+    // its first request (the trigger list and a statement that fails when
+    // there are any, ahead of the request in one pipeline), so that a save
+    // pays no round trip for it.
+    void refuseTriggersWithFirstRequest(const QString& source, const QString& consequence) override;
 
     // Runs SQL of the program's own (never text from outside); the first
     // column of every row of its last statement, as text ("" for Null).
@@ -184,8 +191,15 @@ private:
     // has it. Never throws.
     void announceJobChanges() noexcept;
     // Sends a request and waits for its answer, giving the progress display
-    // its turns and cancelling the request once the run may not go on.
-    PgResultHandle request(const std::function<int()>& send, const QString& context);
+    // its turns and cancelling the request once the run may not go on. A
+    // transaction's BEGIN (and its trigger check), kept back until there is
+    // something to send, goes ahead of it in the same round trip, unless the
+    // request is of the simple protocol (`simple`: several statements in one
+    // text), which a pipeline cannot carry.
+    PgResultHandle request(const std::function<int()>& send, const QString& context, bool simple = false);
+    // The kept-back opening of the transaction with `send` behind it, in
+    // one pipeline; the answer to `send`.
+    PgResultHandle requestOpening(const std::function<int()>& send, const QString& context);
     // Waits for the answer to what was sent last, as request() does: every
     // result up to libpq's null (untilNull), or the one result of a
     // pipeline's sync.
@@ -231,6 +245,15 @@ private:
     bool m_lostByClosing = false;      // the last loss: the session was found closed
     bool m_retrying = false;           // inside readWithRetry
     bool m_wroteInTransaction = false; // a stored query wrote in the open transaction
+    // The open transaction's BEGIN, not sent yet: it goes with the first
+    // request, and a transaction that sends none costs nothing.
+    bool m_beginPending = false;
+    // The trigger check to go with it (refuseTriggersWithFirstRequest).
+    struct TriggerRefusal {
+        QString source;
+        QString consequence;
+    };
+    std::optional<TriggerRefusal> m_pendingTriggerCheck;
     bool m_watchingJobs = false;
     bool m_jobsChanged = false;        // a notice of another session's, not yet told
     bool m_notifyLookedUp = false;     // whether qryNotifyJobsChanged was looked for in this session
@@ -238,8 +261,12 @@ private:
     uint64_t m_session = 0;           // counts the sessions the connection has had
     uint64_t m_statementCounter = 0;  // names the prepared statements
     bool m_deallocatePending = false;
-    // Prepared stored queries by name, lower-cased.
+    // Prepared stored queries by name, lower-cased, and the names looked up
+    // and not found in the catalogue (an optional query that an older
+    // database lacks), so that asking again costs nothing until the
+    // catalogue changes.
     QHash<QString, std::shared_ptr<PgPrepared>> m_prepared;
+    QSet<QString> m_absent;
     // Declared type names of table columns (table OID, column number).
     std::map<std::pair<Oid, int>, QString> m_columnTypes;
 };

@@ -282,8 +282,9 @@ TEST_F(NetworkTest, ASilentLinkEndsTheWaitWithAMessage)
 }
 
 // The connection's own count of round trips is what the network charges:
-// the relay's count of turns agrees with it, for a read, a save (the
-// COMMIT and the notice of the change go in one), and connecting again.
+// the relay's count of turns agrees with it, for a read, a save (BEGIN goes
+// with the first request, the notice of the change with the COMMIT), and
+// connecting again.
 // Tests of how many round trips an operation takes may rely on either.
 TEST_F(NetworkTest, TheConnectionCountsTheRoundTripsTheRelaySees)
 {
@@ -298,8 +299,8 @@ TEST_F(NetworkTest, TheConnectionCountsTheRoundTripsTheRelaySees)
         long expected;  // -1: whatever it takes, as long as both agree
     } steps[] = {
         {"a read of a prepared query", [&] { jobCount(*c); }, 1},
-        {"a save of one record (BEGIN, INSERT, COMMIT with its notice)",
-         [&] { SaveJobRecord(*c, QStringLiteral("Second")); }, 3},
+        {"a save of one record (BEGIN with the INSERT, COMMIT with its notice)",
+         [&] { SaveJobRecord(*c, QStringLiteral("Second")); }, 2},
         {"connecting again and reading", [&] {
              ServerAdmin(database).exec(
                  QStringLiteral("SELECT pg_terminate_backend(%1)").arg(c->serverProcess()));

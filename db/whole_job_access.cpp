@@ -1,0 +1,143 @@
+#include "whole_job_access.h"
+
+#include "error.h"
+#include "job.h"
+#include "stored_query.h"
+#include "task_fields.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+const QString kSave = QStringLiteral("qrySaveWholeJob");
+const QString kRead = QStringLiteral("qryGetWholeJob");
+
+QString singleText(float value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, int(end - buffer));
+}
+
+QString parameterText(const TaskField& field, const TaskFieldValue& value)
+{
+    switch (field.kind) {
+    case TaskFieldKind::Text:
+        return std::get<QString>(value);
+    case TaskFieldKind::Whole:
+        return QString::number(std::get<int16_t>(value));
+    case TaskFieldKind::Single:
+        return singleText(std::get<float>(value));
+    case TaskFieldKind::Currency:
+        return QString::number(std::get<Currency>(value).count());
+    case TaskFieldKind::Boolean:
+        return std::get<bool>(value) ? QStringLiteral("-1") : QStringLiteral("0");
+    case TaskFieldKind::Unit:  // not stored: the stored order leaves it out
+        break;
+    }
+    return {};
+}
+
+void setJobParameters(QueryDef& qd, const CJob& job, Currency cli)
+{
+    qd.setText(QStringLiteral("JobTitle"), job.JobTitle());
+    qd.setText(QStringLiteral("JobDescription"), job.JobDescription());
+    qd.setText(QStringLiteral("Analyst"), job.Analyst());
+    if (job.HasAnalysisDate())
+        qd.setDate(QStringLiteral("AnalysisDate"), job.AnalysisDate());
+    else
+        qd.setNull(QStringLiteral("AnalysisDate"));
+    qd.setText(QStringLiteral("Department"), job.Department());
+    qd.setCurrency(QStringLiteral("CLI"), cli);
+}
+
+}  // namespace
+
+QByteArray TasksAsJson(const CJob& job)
+{
+    QJsonArray tasks;
+    for (int32_t p = 1; p <= job.TaskCount(); ++p) {
+        const CTask& task = *job.Tasks().item(p);
+        QJsonObject values;
+        for (const TaskField* f : TaskFieldsInStoredOrder())
+            values.insert(QLatin1String(f->parameter), parameterText(*f, f->value(task)));
+        tasks.append(values);
+    }
+    return QJsonDocument(tasks).toJson(QJsonDocument::Compact);
+}
+
+int32_t WholeJobAccess::saveJob(Connection& db, const CJob& job, Currency cli) const
+{
+    const QByteArray tasks = TasksAsJson(job);
+    std::optional<QueryDef> save;
+    if (tasks.size() <= Connection::MaxValueBytes)
+        save = db.findQuery(kSave);
+    if (!save)
+        return JobAccess::saveJob(db, job, cli);
+    setJobParameters(*save, job, cli);
+    save->setText(QStringLiteral("Tasks"), QString::fromUtf8(tasks));
+    RecordSet rs = save->ExecuteForRecords();
+    if (rs.Eof())
+        throw BrennockError(ErrorNumber::Database, QStringLiteral("CJob::SaveJob"),
+                            QStringLiteral("The stored query %1 gave no record, so the ID of the "
+                                           "job just stored is not known.")
+                                .arg(kSave));
+    return rs.asInt32(QStringLiteral("ID"));
+}
+
+JobReading WholeJobAccess::readJob(Connection& db, int32_t id, DamagedRecords rule,
+                                   const TaskRead& onTask) const
+{
+    std::optional<QueryDef> read = db.findQuery(kRead);
+    if (!read)
+        return JobAccess::readJob(db, id, rule, onTask);
+    read->setInt32(QStringLiteral("JID"), id);
+    RecordSet rows = read->OpenRecordset();
+    JobReading reading;
+    reading.job.id = id;
+    if (rows.Eof())
+        return reading;
+    readHeader(rows, reading.job);
+    reading.found = true;
+
+    // Every row read now, as the rule takes it afterwards: the rows are in
+    // memory already.
+    const int fLink = rows.fieldIndex(QStringLiteral("LinkTaskID"));
+    const int fTask = rows.fieldIndex(QStringLiteral("TaskID"));
+    std::vector<Link> links;
+    std::vector<LinkedTask> tasks;
+    for (; !rows.Eof(); rows.MoveNext()) {
+        if (rows.isNull(fLink))
+            continue;  // the one row of a job without links
+        Link link;
+        try {
+            link.taskId = rows.asInt32(fLink);
+        } catch (const DamagedRecordError& e) {
+            link.why = e.description();
+        }
+        LinkedTask task;
+        if (link.why.isEmpty() && !rows.isNull(fTask)) {
+            task.stored = true;
+            try {
+                task.task = ReadTaskRecord(rows);
+            } catch (const DamagedRecordError& e) {
+                task.why = e.description();
+            }
+        }
+        links.push_back(link);
+        tasks.push_back(std::move(task));
+    }
+    // The rule asks about the links it is handed, by reference.
+    readLinkedTasks(reading, links, rule,
+                    [&](const Link& link) { return tasks[size_t(&link - links.data())]; }, onTask);
+    return reading;
+}

@@ -1,0 +1,223 @@
+// What the job operations cost on a network, in round trips, and that the
+// ways that save and read a job in one round trip store and read exactly
+// what the stored queries one record at a time do. The round trips are
+// counted by a relay on the loopback (bench/tcp_relay.h), which sees what
+// the network would charge, and by the connection itself.
+
+#include "db_test_support.h"
+#include "pg_test_support.h"
+#include "qstring_print.h"
+
+#include "catalogue_upgrade.h"
+#include "pg_connection.h"
+#include "stored_query.h"
+#include "tcp_relay.h"
+
+#include <functional>
+
+namespace {
+
+class RoundTrips : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        createJobDatabase();
+        relay = std::make_unique<TcpRelay>(qEnvironmentVariable("PGHOST").toStdString(),
+                                           qEnvironmentVariable("PGPORT").toInt());
+        connection = Connection::open(QString::fromStdString(relay->uri(database.toStdString())));
+    }
+
+    // The round trips of `operation`, as the relay counts them; the
+    // connection's own count must agree.
+    long roundTripsOf(const std::function<void()>& operation)
+    {
+        relay->resetCounts();
+        const long before = connection->roundTrips();
+        operation();
+        const long counted = connection->roundTrips() - before;
+        EXPECT_EQ(relay->counts().turns, counted) << "the relay and the connection disagree";
+        return relay->counts().turns;
+    }
+
+    JobStore store() { return JobStore(*connection); }
+
+    // The catalogue as a job database made before the whole-job queries.
+    void withoutWholeJobQueries()
+    {
+        ServerAdmin(database).exec(QStringLiteral(
+            "DELETE FROM brennock.\"StoredQueries\" WHERE \"Name\" IN ('qrySaveWholeJob', "
+            "'qryGetWholeJob')"));
+    }
+
+    std::unique_ptr<TcpRelay> relay;
+    std::shared_ptr<Connection> connection;
+};
+
+// A job of 24 tasks with every kind of value, the limits of the types among
+// them: what a full worksheet saves.
+void fillFullJob(CJob& job, const QString& title)
+{
+    job.setJobTitle(title);
+    job.setDepartment(QStringLiteral("Dock \"B\""));
+    job.setAnalyst(QStringLiteral("R. Quill"));
+    job.setJobDescription(QStringLiteral("Cartons\nto the pallet, ü"));
+    job.setAnalysisDate(45000.5);
+    for (int t = 0; t < 24; ++t) {
+        auto task = sampleTask(QStringLiteral("Task %1 \\ \"%2\"").arg(t).arg(QChar(0x263A)));
+        task->setAvgWgt(t == 0 ? 1e-45f : 20.1f + float(t) / 3);
+        task->setMaxWgt(t == 1 ? 3.4028235e38f : 30.25f + float(t));
+        task->setFrequency(Currency::fromCount(t == 2 ? INT64_MAX : 12345 + t));
+        task->setAngleOrigin(int16_t(t == 3 ? -32768 : t));
+        task->setDestControl(t % 2 == 0);
+        addTask(job, *task);
+    }
+}
+
+// Every stored row of the job, in the order of its links, as text.
+QStringList storedRows(const QString& database, int32_t jobId)
+{
+    return ServerAdmin(database).column(QStringLiteral(
+        "SELECT concat_ws('|', j.\"JobTitle\", j.\"Department\", j.\"Analyst\", "
+        "j.\"JobDescription\", j.\"AnalysisDate\", j.\"CLI\", t.\"Taskname\", t.\"AngleDest\", "
+        "t.\"AngleOrigin\", t.\"AvgWgt\"::float8, t.\"Coupling\", t.\"DestControl\", "
+        "t.\"Duration\"::float8, t.\"Freq\", t.\"HorizDest\", t.\"HorizOrigin\", t.\"LC\", "
+        "t.\"MaxWgt\"::float8, t.\"VertDest\", t.\"VertOrigin\") "
+        "FROM brennock.\"Jobs\" AS j JOIN brennock.\"JobTasks\" AS l ON l.\"JobID\" = j.\"ID\" "
+        "JOIN brennock.\"Tasks\" AS t ON t.\"ID\" = l.\"TaskID\" WHERE j.\"ID\" = %1 "
+        "ORDER BY l.\"ID\"")
+                                         .arg(jobId));
+}
+
+// What a reading found, as text.
+QString readingLines(const JobReading& r, const QStringList& handedOver)
+{
+    QStringList out{QStringLiteral("found %1: %2 %3 %4 %5 %6")
+                        .arg(r.found)
+                        .arg(r.job.jobTitle, r.job.department, r.job.analyst, r.job.jobDescription)
+                        .arg(r.job.analysisDate ? *r.job.analysisDate : -1.0)};
+    for (size_t i = 0; i < r.job.tasks.size(); ++i)
+        out << QStringLiteral("task %1 %2 %3 %4")
+                   .arg(r.job.taskIds[i])
+                   .arg(r.job.tasks[i].Name(), r.job.tasks[i].Coupling())
+                   .arg(r.job.tasks[i].AvgWgt(), 0, 'g', 9);
+    // The reason names the stored query that gave the record, which is the
+    // one difference between the two ways.
+    for (const LeftOutTask& t : r.leftOut)
+        out << QStringLiteral("left out %1 %2: %3")
+                   .arg(int(t.kind))
+                   .arg(t.taskId)
+                   .arg(QString(t.why).replace(QLatin1String("qryGetWholeJob"), QLatin1String("qryGetTasks")));
+    return (out + handedOver).join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+// Once a session has prepared its queries (the first save and opening of
+// a session look them up), opening a job whole is one round trip and saving
+// one of 24 tasks two: BEGIN, the trigger check and the save go together,
+// and so do COMMIT and the notice to the colleagues. A job database made
+// before the whole-job queries works as before, a query a record.
+TEST_F(RoundTrips, OpeningAJobIsOneAndSavingOneOf24TasksTwo)
+{
+    CJob job;
+    fillFullJob(job, QStringLiteral("Full"));
+    store().SaveJob(job, Currency::fromCount(23500));
+    store().ReadJob(job.JobID());
+
+    EXPECT_EQ(roundTripsOf([&] { store().SaveJob(job, Currency::fromCount(23500)); }), 2);
+    int32_t id = job.JobID();
+    EXPECT_EQ(roundTripsOf([&] { EXPECT_EQ(store().ReadJob(id).tasks.size(), 24u); }), 1);
+    EXPECT_EQ(roundTripsOf([&] {
+                  CJob opened;
+                  RecordingListTarget list;
+                  store().RetrieveOneJob(opened, id, list);
+                  EXPECT_EQ(list.items.size(), 24u);
+              }),
+              1);
+
+    withoutWholeJobQueries();
+    auto older = Connection::open(QString::fromStdString(relay->uri(database.toStdString())));
+    connection = older;
+    store().SaveJob(job, Currency::fromCount(23500));
+    store().ReadJob(job.JobID());
+    const long save = roundTripsOf([&] { store().SaveJob(job, Currency::fromCount(23500)); });
+    EXPECT_GT(save, 24) << "a query a record";
+    id = job.JobID();
+    EXPECT_GT(roundTripsOf([&] { EXPECT_EQ(store().ReadJob(id).tasks.size(), 24u); }), 24);
+}
+
+// The same job saved by the whole-job query and a query a record is stored
+// alike to the last digit, and read back alike by either way, under either
+// rule for a damaged record: a task that cannot be read is left out of the
+// task list and refuses the whole job.
+TEST_F(RoundTrips, TheWholeJobWayStoresAndReadsWhatTheQueryByQueryWayDoes)
+{
+    CJob job;
+    fillFullJob(job, QStringLiteral("Alike"));
+    const int32_t whole = store().SaveJob(job, Currency::fromCount(-23500));
+    withoutWholeJobQueries();
+    auto older = Connection::open(uri);
+    const int32_t oneByOne = JobStore(*older).SaveJob(job, Currency::fromCount(-23500));
+    ASSERT_NE(whole, oneByOne);
+    EXPECT_EQ(storedRows(database, whole).join(QLatin1Char('\n')),
+              storedRows(database, oneByOne).join(QLatin1Char('\n')));
+    EXPECT_EQ(storedRows(database, whole).size(), 24);
+
+    // The eleventh task of the first job becomes one that cannot be read.
+    ServerAdmin(database).exec(QStringLiteral(
+        "UPDATE brennock.\"Tasks\" SET \"Coupling\" = NULL WHERE \"ID\" = (SELECT \"TaskID\" FROM "
+        "brennock.\"JobTasks\" WHERE \"JobID\" = %1 ORDER BY \"ID\" OFFSET 10 LIMIT 1)")
+                                 .arg(whole));
+    // db upgrade gives the catalogue its whole-job queries again.
+    EXPECT_EQ(UpgradeJobDatabase(uri), (QStringList{QStringLiteral("qrySaveWholeJob"),
+                                                    QStringLiteral("qryGetWholeJob")}));
+    auto current = Connection::open(uri);
+    for (const DamagedRecords rule : {DamagedRecords::LeaveOut, DamagedRecords::RefuseJob}) {
+        for (const int32_t id : {whole, oneByOne, 999}) {
+            SCOPED_TRACE(QStringLiteral("rule %1, job %2").arg(int(rule)).arg(id).toStdString());
+            QStringList handedOver[2];
+            const JobReading readings[2] = {
+                current->engine().jobAccess().readJob(*current, id, rule,
+                                                      [&](const StoredJob&, int32_t taskId, const CTask&) {
+                                                          handedOver[0] << QString::number(taskId);
+                                                      }),
+                JobAccess().readJob(*older, id, rule, [&](const StoredJob&, int32_t taskId, const CTask&) {
+                    handedOver[1] << QString::number(taskId);
+                }),
+            };
+            EXPECT_EQ(readingLines(readings[0], handedOver[0]).toStdString(),
+                      readingLines(readings[1], handedOver[1]).toStdString());
+        }
+    }
+}
+
+// A trigger on the job tables refuses the save before anything of it is
+// done, although the check goes to the server with the save itself: the
+// trigger never runs (its sequence never moves), and nothing is stored.
+TEST_F(RoundTrips, ASaveRefusedForATriggerRunsNoTriggerAndStoresNothing)
+{
+    ServerAdmin(database).exec(QStringLiteral(
+        "CREATE SEQUENCE brennock.fired;"
+        "CREATE FUNCTION brennock.note() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "PERFORM nextval('brennock.fired'); RETURN NEW; END $$;"
+        "CREATE TRIGGER \"Note\" AFTER INSERT ON brennock.\"Tasks\" FOR EACH ROW "
+        "EXECUTE FUNCTION brennock.note();"));
+    CJob job;
+    fillFullJob(job, QStringLiteral("Refused"));
+    long trips = 0;
+    const BrennockError e = expectFailure(
+        [&] { trips = roundTripsOf([&] { store().SaveJob(job, Currency::fromCount(1)); }); },
+        QStringLiteral("The job was not saved; nothing of it was stored. The job database holds "
+                       "triggers (Note on the table Tasks), which the program never makes"));
+    EXPECT_EQ(e.source(), QStringLiteral("CJob::SaveJob"));
+    ServerAdmin admin(database);
+    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT is_called FROM brennock.fired")), QStringLiteral("f"));
+    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM brennock.\"Jobs\"")), QStringLiteral("0"));
+    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM brennock.\"Tasks\"")), QStringLiteral("0"));
+
+    // Gone again, the next save goes through on the same session.
+    admin.exec(QStringLiteral("DROP TRIGGER \"Note\" ON brennock.\"Tasks\""));
+    EXPECT_NO_THROW(store().SaveJob(job, Currency::fromCount(1)));
+    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM brennock.\"Tasks\"")), QStringLiteral("24"));
+}
