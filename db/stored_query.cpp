@@ -197,7 +197,7 @@ uint64_t Connection::beginRun(const QString& name)
         m_stop.clear();
         m_lastProgress = now;
     }
-    m_runs.push_back({m_nextRunId, m_runs.empty() ? 0 : m_runs.back().id, name, now});
+    m_runs.push_back({m_nextRunId, m_runs.empty() ? 0 : m_runs.back().id, name, now, {}, std::nullopt, {}});
     return m_nextRunId++;
 }
 
