@@ -20,8 +20,9 @@ const QString kSource = QStringLiteral("UpgradeJobDatabase");
 std::vector<const StoredQueryDefinition*> missingDefinitions(Connection& connection)
 {
     std::vector<const StoredQueryDefinition*> missing;
+    const Connection::CatalogueTexts catalogue = connection.catalogueTexts();
     for (const StoredQueryDefinition& d : CatalogueFor(connection))
-        if (!connection.hasQuery(d.name))
+        if (!catalogue.hasQuery(d.name))
             missing.push_back(&d);
     return missing;
 }

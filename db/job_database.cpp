@@ -54,8 +54,9 @@ QString quotedList(const QStringList& names)
 QStringList CatalogueDifferences(Connection& connection, bool withSql)
 {
     QStringList lines;
+    const Connection::CatalogueTexts catalogue = connection.catalogueTexts();
     for (const StoredQueryDefinition& d : CatalogueFor(connection)) {
-        const QString stored = connection.storedSql(d.name);
+        const QString stored = catalogue.storedSql(d.name);
         if (stored.isEmpty() || stored == d.sql)
             continue;
         if (withSql)
@@ -200,13 +201,19 @@ long long BackupJobDatabase(const QString& path, const QString& copy)
 
 QStringList CheckJobDatabase(const QString& path, PasswordSource* passwords)
 {
-    QStringList problems;
     std::shared_ptr<Connection> connection;
     try {
         connection = Connection::open(path, Connection::Mode::ReadOnly, passwords);
     } catch (const BrennockError& e) {
         return {e.description()};
     }
+    return CheckJobDatabase(*connection, {});
+}
+
+QStringList CheckJobDatabase(Connection& opened, const std::function<void(const StoredJob&)>& onJob)
+{
+    QStringList problems;
+    Connection* const connection = &opened;
     const QString currencyType = connection->engine().currencyColumnWords();
     const QString dateType = connection->engine().dateColumnWords();
 
@@ -214,9 +221,15 @@ QStringList CheckJobDatabase(const QString& path, PasswordSource* passwords)
     if (!connection->readOnlyReason().isEmpty())
         problems << connection->readOnlyReason();
 
+    Connection::CatalogueTexts catalogue;
+    try {
+        catalogue = connection->catalogueTexts();
+    } catch (const BrennockError& e) {
+        problems << e.description();
+    }
     for (const StoredQueryDefinition& d : CatalogueFor(*connection)) {
         try {
-            if (d.optional && !connection->hasQuery(d.name))
+            if (d.optional && !catalogue.hasQuery(d.name))
                 continue;
             QueryDef query = connection->QueryDefs(d.name);
             const QStringList parameters = query.Parameters();
@@ -288,7 +301,12 @@ QStringList CheckJobDatabase(const QString& path, PasswordSource* passwords)
         problems << QStringLiteral("The stored %1 cannot be read: %2").arg(r.record, r.why);
     };
     try {
-        JobStore(*connection).ForEachJob([](const StoredJob&) {}, damaged);
+        JobStore(*connection).ForEachJob(
+            [&onJob](const StoredJob& job) {
+                if (onJob)
+                    onJob(job);
+            },
+            damaged);
     } catch (const BrennockError& e) {
         problems << QStringLiteral("The stored jobs cannot all be read: %1").arg(e.description());
     }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class Connection;
@@ -62,6 +63,12 @@ long long BackupJobDatabase(const QString& path, const QString& copy);
 // that cannot is listed), and PRAGMA integrity_check. Opens the file for
 // reading only.
 QStringList CheckJobDatabase(const QString& path, PasswordSource* passwords = nullptr);
+// The same on a job database open already (for reading will do), with
+// every stored job that can be read handed to `onJob` too as the one walk
+// of the jobs reads it (a server's in batches), for a caller that checks
+// more of each job (brennock-cli db check recomputes its CLI).
+struct StoredJob;
+QStringList CheckJobDatabase(Connection& connection, const std::function<void(const StoredJob&)>& onJob);
 
 // The stored queries whose SQL is not the one the program writes, as lines
 // naming each (with both texts when `withSql`). Queries missing from the

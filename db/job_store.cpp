@@ -672,7 +672,8 @@ std::vector<std::optional<TaskRisk>> JobStore::TaskRisks(const std::vector<int32
 void JobStore::ForEachTask(const std::function<void(int32_t, const CTask&)>& onTask,
                            const std::function<void(const LeftOutRecord&)>& onLeftOut)
 {
-    RecordSet tasks = m_db.QueryDefs(QStringLiteral("qryGetAllTasks")).OpenRecordset();
+    // Every task there is: on a server a batch at a time.
+    RecordSet tasks = m_db.QueryDefs(QStringLiteral("qryGetAllTasks")).OpenLargeRecordset();
     if (tasks.Eof())
         return;
     const int fID = tasks.fieldIndex(QStringLiteral("ID"));

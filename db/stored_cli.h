@@ -28,6 +28,19 @@ struct CliRecomputation {
     bool tableUnreadable = false;
 };
 
+// Compares the stored CLI of each job it is handed with the one its tasks
+// give, a job at a time, so that a walk of the stored jobs made for other
+// checks too (CheckJobDatabase) does it on its way.
+struct StoredJob;
+class StoredCliCheck {
+public:
+    void check(const StoredJob& stored);
+    const CliRecomputation& result() const { return m_result; }
+
+private:
+    CliRecomputation m_result;
+};
+
 // Walks every stored job that can be read (a damaged one is left to the
 // other checks) and compares. Throws BrennockError when a query itself fails.
 CliRecomputation RecomputeStoredClis(Connection& db);

@@ -224,6 +224,21 @@ public:
     bool hasQuery(const QString& name);
     // The names in the catalogue, sorted.
     virtual QStringList QueryNames() = 0;
+    // Every stored query's SQL, read as the catalogue stands, in one go
+    // where the engine can (a server: one round trip). storedSql() of a name
+    // is the text of the name's entry (letter case ignored, the exact
+    // spelling first).
+    class CatalogueTexts {
+    public:
+        void add(const QString& name, const QString& sql);
+        QString storedSql(const QString& name) const;
+        bool hasQuery(const QString& name) const { return !storedSql(name).isEmpty(); }
+
+    private:
+        std::vector<std::pair<QString, QString>> m_entries;
+    };
+    // By default query by query (QueryNames, storedSql).
+    virtual CatalogueTexts catalogueTexts();
 
     // One transaction. Commit() makes it last; leaving the scope without
     // Commit() rolls everything back. A transaction begun inside another (a
@@ -323,8 +338,13 @@ private:
         // since when, and `nested` at that moment.
         std::optional<std::chrono::steady_clock::time_point> pausedAt;
         std::chrono::steady_clock::duration nestedAtPause{};
+        // A walk in batches counts each wait for its next record on its own
+        // (RecordWalkTime::QueryOnly): since when, and `nested` then.
+        bool perRecord = false;
+        std::chrono::steady_clock::time_point recordAskedAt{};
+        std::chrono::steady_clock::duration nestedAtAsk{};
     };
-    uint64_t beginRun(const QString& name);
+    uint64_t beginRun(const QString& name, bool perRecord = false);
     void endRun(uint64_t id);
     // The walk of run `id` hands a record to its reader, and asks for the next.
     void pauseRun(uint64_t id);
@@ -379,7 +399,11 @@ public:
     // (every job with its tasks): a server gives it a batch at a time, from
     // a cursor in a transaction of its own, while a file's rows come one by
     // one anyway. Nothing may be saved through the connection until the walk
-    // is over.
+    // is over. Its time limit (QueryTimeLimitMs) holds for each record it is
+    // asked for: from the opening to the first, and from each to the next,
+    // so that a walk of any length takes as long as it takes on a slow link
+    // or a busy server, while one whose next record never comes is stopped.
+    // (With RecordWalkTime::BetweenRecords the whole walk counts.)
     RecordSet OpenLargeRecordset();
 
 private:

@@ -111,23 +111,28 @@ int RunDbCheck(const QString& path)
 {
     if (refuseMissing(path))
         return ExitStatus::BadInput;
-    QStringList problems = CheckJobDatabase(path, &CliPasswords());
-    // Beyond the file itself: stored queries of this version that it lacks
-    // (a note: the program works without them), and stored CLIs that their
-    // tasks no longer give.
+    // One session and one walk of the stored jobs: the checks of the job
+    // database, and each stored CLI compared with the one its tasks give.
+    QStringList problems;
     QStringList notes;
     QString tableUnreadable;
     std::shared_ptr<Connection> db;
     try {
         db = Connection::open(path, Connection::Mode::ReadOnly, &CliPasswords());
-    } catch (const BrennockError&) {
-        // CheckJobDatabase has said why it does not open.
+    } catch (const BrennockError& e) {
+        problems << e.description();
     }
     if (db) {
+        StoredCliCheck clis;
+        problems = CheckJobDatabase(*db, [&clis](const StoredJob& job) { clis.check(job); });
+        // Beyond the job database itself: stored queries of this version
+        // that it lacks (a note: the program works without them), and
+        // stored CLIs that their tasks no longer give.
         try {
-            QStringList optional, required;
+            QStringList optional;
             for (const StoredQueryDefinition& d : CatalogueFor(*db))
-                (d.optional ? optional : required) << d.name;
+                if (d.optional)
+                    optional << d.name;
             QStringList later;
             for (const QString& missing : MissingStoredQueries(*db))
                 if (optional.contains(missing))
@@ -138,21 +143,18 @@ int RunDbCheck(const QString& path)
                                         "%2, and brennock-cli db upgrade adds %2")
                              .arg(later.join(QStringLiteral(", ")),
                                   later.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
-            const CliRecomputation clis = RecomputeStoredClis(*db);
-            for (const CliDifference& d : clis.differences)
-                problems << QStringLiteral("The stored %1 has the CLI %2, but its stored tasks give "
-                                           "%3.")
-                                .arg(d.job,
-                                     d.stored.isEmpty() ? QStringLiteral("(none)") : d.stored,
-                                     d.computed);
-            if (clis.tableUnreadable)
-                tableUnreadable = clis.failures.value(0);
-            else
-                problems << clis.failures;
         } catch (const BrennockError& e) {
-            problems << QStringLiteral("The stored CLIs cannot all be recomputed: %1")
-                            .arg(e.description());
+            problems << e.description();
         }
+        for (const CliDifference& d : clis.result().differences)
+            problems << QStringLiteral("The stored %1 has the CLI %2, but its stored tasks give "
+                                       "%3.")
+                            .arg(d.job, d.stored.isEmpty() ? QStringLiteral("(none)") : d.stored,
+                                 d.computed);
+        if (clis.result().tableUnreadable)
+            tableUnreadable = clis.result().failures.value(0);
+        else
+            problems << clis.result().failures;
     }
     QString out;
     for (const QString& n : notes)

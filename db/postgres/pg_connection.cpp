@@ -837,7 +837,7 @@ PgResultHandle PgConnection::request(const std::function<int()>& send, const QSt
         m_pendingFetch->collectPending();
     if (m_beginPending) {
         if (!simple)
-            return requestOpening(send, context);
+            return std::move(requestOpening({send}, context).front());
         // A pipeline cannot carry it: the opening goes first, on its own.
         requestOpening({}, context);
     }
@@ -996,7 +996,8 @@ QString triggerRowsSql(const QString& schema)
 
 }  // namespace
 
-PgResultHandle PgConnection::requestOpening(const std::function<int()>& send, const QString& context)
+std::vector<PgResultHandle> PgConnection::requestOpening(const std::vector<std::function<int()>>& then,
+                                                        const QString& context)
 {
     m_beginPending = false;
     const std::optional<TriggerRefusal> check = std::exchange(m_pendingTriggerCheck, std::nullopt);
@@ -1022,8 +1023,8 @@ PgResultHandle PgConnection::requestOpening(const std::function<int()>& send, co
             return PQsendQueryParams(conn, refuseTriggers.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
         });
     }
-    if (send)
-        sends.push_back(send);
+    const size_t opening = sends.size();
+    sends.insert(sends.end(), then.begin(), then.end());
     std::vector<PgResultHandle> answers = pipeline(sends, context);
     checked(std::move(answers[0]), PGRES_COMMAND_OK,
             QStringLiteral("The job database could not be opened for writing. "));
@@ -1043,7 +1044,8 @@ PgResultHandle PgConnection::requestOpening(const std::function<int()>& send, co
         checked(std::move(answers[1]), PGRES_TUPLES_OK, checking);
         checked(std::move(answers[2]), PGRES_COMMAND_OK, checking);
     }
-    return send ? std::move(answers.back()) : PgResultHandle();
+    answers.erase(answers.begin(), answers.begin() + std::ptrdiff_t(opening));
+    return answers;
 }
 
 void PgConnection::refuseTriggersWithFirstRequest(const QString& source, const QString& consequence)
@@ -1197,6 +1199,10 @@ void PgConnection::ensureConnected()
     // A new session: none of the old prepared statements exists in it.
     m_prepared.clear();
     m_absent.clear();
+    m_catalogue.clear();
+    m_catalogueRead = false;
+    m_beginPending = false;
+    m_pendingTriggerCheck.reset();
     m_deallocatePending = false;
     m_notify.reset();
     m_notifyLookedUp = false;
@@ -1250,6 +1256,8 @@ void PgConnection::forgetStatements()
         m_deallocatePending = true;
     m_prepared.clear();
     m_absent.clear();
+    m_catalogue.clear();
+    m_catalogueRead = false;
     m_notify.reset();
     m_notifyLookedUp = false;
 }
@@ -1312,46 +1320,68 @@ std::unique_ptr<EngineStatement> PgConnection::prepareStatement(const QString& q
         std::static_pointer_cast<PgConnection>(shared_from_this()), std::move(p));
 }
 
-std::shared_ptr<PgPrepared> PgConnection::prepareNew(const QString& queryName)
+void PgConnection::loadCatalogue(const QString& queryName)
 {
-    if (m_deallocatePending) {
-        execTrusted(QStringLiteral("DEALLOCATE ALL"));
-        m_deallocatePending = false;
-    }
-
-    const QByteArray nameBytes = queryName.toUtf8();
-    const char* lookupValues[] = {nameBytes.constData()};
+    const QString lookup = QStringLiteral("The stored query %1 cannot be looked up. ").arg(queryName);
     PgResultHandle found = request([&] {
-        return PQsendQueryParams(
-            m_conn.get(),
-            "SELECT \"Name\", \"Sql\", array_to_json(\"Parameters\") FROM \"StoredQueries\" "
-            "WHERE lower(\"Name\") = lower($1) ORDER BY \"Name\" = $1 DESC LIMIT 1",
-            1, nullptr, lookupValues, nullptr, nullptr, 0);
-    }, QStringLiteral("The stored query %1 cannot be looked up. ").arg(queryName));
+        return PQsendQueryParams(m_conn.get(),
+                                 "SELECT \"Name\", \"Sql\", array_to_json(\"Parameters\") FROM "
+                                 "\"StoredQueries\" ORDER BY \"Name\"",
+                                 0, nullptr, nullptr, nullptr, nullptr, 0);
+    }, lookup);
     if (!found || PQresultStatus(found.get()) != PGRES_TUPLES_OK) {
         if (PQstatus(m_conn.get()) == CONNECTION_BAD)
-            failConnection(QStringLiteral("The stored query %1 cannot be looked up. ").arg(queryName));
+            failConnection(lookup);
         const char* state = found ? PQresultErrorField(found.get(), PG_DIAG_SQLSTATE) : nullptr;
         if (state && std::strcmp(state, "42P01") == 0)
             fail(QStringLiteral("The job database holds no catalogue of stored queries (table "
                                 "StoredQueries), so the stored query %1 cannot be run.")
                      .arg(queryName));
-        fail(QStringLiteral("The stored query %1 cannot be looked up. ").arg(queryName)
-             + serverProblem(found.get(), m_conn.get()));
+        fail(lookup + serverProblem(found.get(), m_conn.get()));
     }
-    if (PQntuples(found.get()) == 0)
+    requireWithinBounds(found.get(), QStringLiteral("StoredQueries"));
+    m_catalogue.clear();
+    for (int row = 0; row < PQntuples(found.get()); ++row) {
+        CatalogueEntry entry;
+        entry.name = QString::fromUtf8(PQgetvalue(found.get(), row, 0));
+        entry.sqlNull = PQgetisnull(found.get(), row, 1);
+        entry.sql = QByteArray(PQgetvalue(found.get(), row, 1), PQgetlength(found.get(), row, 1));
+        if (!PQgetisnull(found.get(), row, 2))
+            entry.parameters = QByteArray(PQgetvalue(found.get(), row, 2), PQgetlength(found.get(), row, 2));
+        m_catalogue[entry.name.toLower()].push_back(std::move(entry));
+    }
+    m_catalogueRead = true;
+}
+
+const PgConnection::CatalogueEntry* PgConnection::catalogueEntry(const QString& queryName)
+{
+    if (!m_catalogueRead)
+        loadCatalogue(queryName);
+    const auto it = m_catalogue.constFind(queryName.toLower());
+    if (it == m_catalogue.constEnd() || it->empty())
+        return nullptr;
+    for (const CatalogueEntry& e : *it)
+        if (e.name == queryName)
+            return &e;
+    return &it->front();
+}
+
+std::shared_ptr<PgPrepared> PgConnection::prepareNew(const QString& queryName)
+{
+    const CatalogueEntry* found = catalogueEntry(queryName);
+    if (!found)
         return nullptr;
 
-    const QString catalogueName = QString::fromUtf8(PQgetvalue(found.get(), 0, 0));
+    const QString catalogueName = found->name;
     const QString cannot = QStringLiteral("The stored query %1 cannot be prepared. ").arg(catalogueName);
-    if (PQgetisnull(found.get(), 0, 1))
+    if (found->sqlNull)
         fail(QStringLiteral("The stored query %1 holds no SQL statement.").arg(catalogueName));
-    const QByteArray sql(PQgetvalue(found.get(), 0, 1), PQgetlength(found.get(), 0, 1));
+    const QByteArray sql = found->sql;
+    const QByteArray parameterList = found->parameters;
 
     std::vector<QString> parameters;
-    if (!PQgetisnull(found.get(), 0, 2)) {
-        const QJsonDocument list = QJsonDocument::fromJson(
-            QByteArray(PQgetvalue(found.get(), 0, 2), PQgetlength(found.get(), 0, 2)));
+    if (!parameterList.isEmpty()) {
+        const QJsonDocument list = QJsonDocument::fromJson(parameterList);
         for (const QJsonValue& v : list.array()) {
             if (!v.isString() || v.toString().trimmed().isEmpty())
                 fail(cannot + QStringLiteral("Its list of parameter names holds an empty name."));
@@ -1373,15 +1403,23 @@ std::shared_ptr<PgPrepared> PgConnection::prepareNew(const QString& queryName)
     p->session = m_session;
     p->sql = sql;
     p->statementName = "brennock_" + QByteArray::number(qulonglong(++m_statementCounter));
-    checked(request([&] {
-                return PQsendPrepare(m_conn.get(), p->statementName.constData(), sql.constData(),
-                                     0, nullptr);
-            }, cannot),
-            PGRES_COMMAND_OK, cannot);
-    const PgResultHandle description = checked(
-        request([&] { return PQsendDescribePrepared(m_conn.get(), p->statementName.constData()); },
-                cannot),
-        PGRES_COMMAND_OK, cannot);
+    // Prepared and described in one round trip, behind the statements of a
+    // changed catalogue let go and a transaction's kept-back opening.
+    std::vector<std::function<int()>> sends;
+    const bool deallocate = std::exchange(m_deallocatePending, false);
+    if (deallocate)
+        sends.push_back([this] {
+            return PQsendQueryParams(m_conn.get(), "DEALLOCATE ALL", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        });
+    sends.push_back([&] {
+        return PQsendPrepare(m_conn.get(), p->statementName.constData(), sql.constData(), 0, nullptr);
+    });
+    sends.push_back([&] { return PQsendDescribePrepared(m_conn.get(), p->statementName.constData()); });
+    std::vector<PgResultHandle> answers = m_beginPending ? requestOpening(sends, cannot) : pipeline(sends, cannot);
+    if (deallocate)
+        checked(std::move(answers.front()), PGRES_COMMAND_OK, cannot);
+    checked(std::move(answers[answers.size() - 2]), PGRES_COMMAND_OK, cannot);
+    const PgResultHandle description = checked(std::move(answers.back()), PGRES_COMMAND_OK, cannot);
     const int parameterCount = PQnparams(description.get());
     if (parameterCount != int(parameters.size()))
         fail(cannot + QStringLiteral("Its SQL takes %1 parameters, but its list of parameter "
@@ -1425,13 +1463,25 @@ void PgConnection::describeKinds(PgPrepared& prepared, const PGresult* descripti
         columns << QString::number(column);
     }
     if (!tables.isEmpty()) {
+        // The first time, every column of the job schema's tables comes
+        // along: the other queries of the session then ask for none.
+        const bool wholeSchema = !std::exchange(m_schemaColumnsRead, true);
         const PgResultHandle r = execParams(
             QStringLiteral("SELECT c.rel, c.num, coalesce(t.typname::text, '') "
                            "FROM unnest($1::oid[], $2::int2[]) AS c(rel, num) "
                            "LEFT JOIN pg_attribute a ON a.attrelid = c.rel AND a.attnum = c.num "
-                           "LEFT JOIN pg_type t ON t.oid = a.atttypid"),
+                           "LEFT JOIN pg_type t ON t.oid = a.atttypid "
+                           "UNION "
+                           "SELECT a.attrelid, a.attnum, t.typname::text FROM pg_attribute AS a "
+                           "JOIN pg_type AS t ON t.oid = a.atttypid "
+                           "JOIN pg_class AS r ON r.oid = a.attrelid "
+                           "JOIN pg_namespace AS n ON n.oid = r.relnamespace "
+                           "WHERE $3 AND n.nspname = $4 AND r.relkind = 'r' AND a.attnum > 0 "
+                           "AND NOT a.attisdropped"),
             {QLatin1Char('{') + tables.join(QLatin1Char(',')) + QLatin1Char('}'),
-             QLatin1Char('{') + columns.join(QLatin1Char(',')) + QLatin1Char('}')});
+             QLatin1Char('{') + columns.join(QLatin1Char(',')) + QLatin1Char('}'),
+             wholeSchema ? QStringLiteral("true") : QStringLiteral("false"),
+             QString::fromLatin1(ServerJobSchema)});
         for (int row = 0; row < PQntuples(r.get()); ++row)
             m_columnTypes[{Oid(std::strtoul(PQgetvalue(r.get(), row, 0), nullptr, 10)),
                            std::atoi(PQgetvalue(r.get(), row, 1))}] =
@@ -1474,6 +1524,19 @@ QString PgConnection::identity()
     const QStringList database =
         execTrusted(QStringLiteral("SELECT oid::text FROM pg_database WHERE datname = current_database()"));
     return QStringLiteral("server:%1:%2").arg(server.value(0), database.value(0));
+}
+
+Connection::CatalogueTexts PgConnection::catalogueTexts()
+{
+    const PgResultHandle r =
+        execParams(QStringLiteral("SELECT \"Name\", coalesce(\"Sql\", '') FROM \"StoredQueries\" "
+                                  "ORDER BY \"Name\""),
+                   {});
+    CatalogueTexts texts;
+    for (int row = 0; row < PQntuples(r.get()); ++row)
+        texts.add(QString::fromUtf8(PQgetvalue(r.get(), row, 0), PQgetlength(r.get(), row, 0)),
+                  QString::fromUtf8(PQgetvalue(r.get(), row, 1), PQgetlength(r.get(), row, 1)));
+    return texts;
 }
 
 QStringList PgConnection::QueryNames()

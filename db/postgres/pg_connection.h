@@ -107,6 +107,7 @@ public:
     std::optional<int64_t> lastInsertRowId() const override { return std::nullopt; }
     QString identity() override;
     QStringList QueryNames() override;
+    CatalogueTexts catalogueTexts() override;
     long roundTrips() const override { return m_roundTrips; }
     bool watchJobChanges() override;
     bool jobsChangedElsewhere() override;
@@ -197,9 +198,10 @@ private:
     // request is of the simple protocol (`simple`: several statements in one
     // text), which a pipeline cannot carry.
     PgResultHandle request(const std::function<int()>& send, const QString& context, bool simple = false);
-    // The kept-back opening of the transaction with `send` behind it, in
-    // one pipeline; the answer to `send`.
-    PgResultHandle requestOpening(const std::function<int()>& send, const QString& context);
+    // The kept-back opening of the transaction with the requests `then`
+    // behind it, in one pipeline; the answers to `then`.
+    std::vector<PgResultHandle> requestOpening(const std::vector<std::function<int()>>& then,
+                                               const QString& context);
     // Waits for the answer to what was sent last, as request() does: every
     // result up to libpq's null (untilNull), or the one result of a
     // pipeline's sync.
@@ -218,6 +220,21 @@ private:
     void takeNotifications();
     void forgetStatements();
     std::shared_ptr<PgPrepared> prepareNew(const QString& queryName);
+    // One stored query as the catalogue holds it.
+    struct CatalogueEntry {
+        QString name;          // as the catalogue spells it
+        QByteArray sql;
+        bool sqlNull = false;
+        QByteArray parameters;  // the names as a JSON array; empty for Null
+    };
+    // The stored query of that name (letter case ignored, the exact spelling
+    // first), for preparing it: from the whole catalogue read in one round
+    // trip and kept as the prepared statements are, until it changes (its
+    // trigger's notice) or the session is made again; null when there is
+    // none. `queryName` names the query in a failure. (storedSql and
+    // QueryNames read the catalogue as it stands.)
+    const CatalogueEntry* catalogueEntry(const QString& queryName);
+    void loadCatalogue(const QString& queryName);
     void describeKinds(PgPrepared& prepared, const PGresult* description);
     // Runs and counts one request; throws (with `context` before the reason)
     // unless its result has the expected status.
@@ -267,6 +284,12 @@ private:
     // catalogue changes.
     QHash<QString, std::shared_ptr<PgPrepared>> m_prepared;
     QSet<QString> m_absent;
+    // The catalogue read whole, by lower-cased name; its entries in the
+    // order of the names. Empty until read (m_catalogueRead).
+    QHash<QString, std::vector<CatalogueEntry>> m_catalogue;
+    bool m_catalogueRead = false;
+    // Whether the column types of the job schema's tables have been read.
+    bool m_schemaColumnsRead = false;
     // Declared type names of table columns (table OID, column number).
     std::map<std::pair<Oid, int>, QString> m_columnTypes;
 };

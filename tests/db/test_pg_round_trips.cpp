@@ -9,6 +9,7 @@
 #include "qstring_print.h"
 
 #include "catalogue_upgrade.h"
+#include "stored_cli.h"
 #include "pg_connection.h"
 #include "stored_query.h"
 #include "tcp_relay.h"
@@ -220,4 +221,45 @@ TEST_F(RoundTrips, ASaveRefusedForATriggerRunsNoTriggerAndStoresNothing)
     admin.exec(QStringLiteral("DROP TRIGGER \"Note\" ON brennock.\"Tasks\""));
     EXPECT_NO_THROW(store().SaveJob(job, Currency::fromCount(1)));
     EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM brennock.\"Tasks\"")), QStringLiteral("24"));
+}
+
+// db check reads the stored jobs once, in batches, and recomputes each CLI
+// as the job comes: its round trips are the catalogue's and a few batches,
+// the same for five jobs as for three hundred.
+TEST_F(RoundTrips, ACheckCostsTheSameRoundTripsForFewJobsAsForMany)
+{
+    const std::shared_ptr<Connection> saving = connection;
+    const auto saveJobs = [&](int count) {
+        connection = saving;
+        for (int n = 0; n < count; ++n) {
+            CJob job;
+            job.setJobTitle(QStringLiteral("Job %1").arg(n));
+            addTask(job, *sampleTask(QStringLiteral("Lift %1").arg(n)));
+            addTask(job, *sampleTask(QStringLiteral("Carry %1").arg(n)));
+            store().SaveJob(job, Currency::fromCount(n));
+        }
+    };
+    const auto check = [&](int expectedJobs) {
+        // As brennock-cli db check opens it: a session of its own.
+        connection = Connection::open(QString::fromStdString(relay->uri(database.toStdString())),
+                                      Connection::Mode::ReadOnly);
+        int jobs = 0;
+        StoredCliCheck clis;
+        QStringList problems;
+        const long trips = roundTripsOf([&] {
+            problems = CheckJobDatabase(*connection, [&](const StoredJob& job) {
+                ++jobs;
+                clis.check(job);
+            });
+        });
+        EXPECT_EQ(problems, QStringList());
+        EXPECT_EQ(jobs, expectedJobs);
+        EXPECT_EQ(int(clis.result().differences.size()), expectedJobs) << "made-up CLIs";
+        return trips;
+    };
+    saveJobs(5);
+    const long few = check(5);
+    saveJobs(295);
+    EXPECT_EQ(check(300), few);
+    EXPECT_LE(few, 40);
 }
