@@ -65,9 +65,20 @@ void StoredCliCheck::check(const StoredJob& stored)
         if (!stored.cli.isEmpty())
             storedCli = TextToCurrency(stored.cli);
     } catch (const BrennockError&) {
+        // A CLI that reads as none differs from any computed one.
     }
     if (!storedCli || *storedCli != cli)
-        m_result.differences.push_back({name, stored.cli, CurrencyToText(cli)});
+        m_result.differences.push_back({stored.id, stored.jobTitle, storedCli, cli});
+}
+
+QString CliDifference::job() const
+{
+    return JobRecordName(id, title);
+}
+
+QString CliDifference::storedText() const
+{
+    return stored ? CurrencyToText(*stored) : QString();
 }
 
 CliRecomputation RecomputeStoredClis(Connection& db)

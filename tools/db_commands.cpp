@@ -122,8 +122,8 @@ int RunDbCheck(const QString& path)
     } catch (const BrennockError& e) {
         problems << e.description();
     }
+    StoredCliCheck clis;
     if (db) {
-        StoredCliCheck clis;
         problems = CheckJobDatabase(*db, [&clis](const StoredJob& job) { clis.check(job); });
         // Beyond the job database itself: stored queries of this version
         // that it lacks (a note: the program works without them), and
@@ -146,33 +146,44 @@ int RunDbCheck(const QString& path)
         } catch (const BrennockError& e) {
             problems << e.description();
         }
-        for (const CliDifference& d : clis.result().differences)
-            problems << QStringLiteral("The stored %1 has the CLI %2, but its stored tasks give "
-                                       "%3.")
-                            .arg(d.job, d.stored.isEmpty() ? QStringLiteral("(none)") : d.stored,
-                                 d.computed);
         if (clis.result().tableUnreadable)
             tableUnreadable = clis.result().failures.value(0);
-        else
-            problems << clis.result().failures;
     }
+    const QString name = PlainText(JobDatabaseDisplayName(path));
     QString out;
     for (const QString& n : notes)
         out += PlainText(QStringLiteral("%1: %2").arg(JobDatabaseDisplayName(path), n)) + QLatin1Char('\n');
-    if (problems.isEmpty() && !tableUnreadable.isEmpty()) {
+    const std::vector<CliDifference>& differences = clis.result().differences;
+    const QStringList failures = clis.result().tableUnreadable ? QStringList() : clis.result().failures;
+    if (problems.isEmpty() && differences.empty() && failures.isEmpty() && !tableUnreadable.isEmpty()) {
         // Sound as far as it could be checked; the CLIs need the table.
         WriteOut(out.toUtf8());
-        WriteErr(QStringLiteral("%1: %2").arg(PlainText(JobDatabaseDisplayName(path)), tableUnreadable));
+        WriteErr(QStringLiteral("%1: %2").arg(name, tableUnreadable));
         return ExitStatus::TableUnreadable;
     }
-    if (problems.isEmpty()) {
-        WriteOut((out + PlainText(JobDatabaseDisplayName(path)) + QStringLiteral(": ok\n")).toUtf8());
+    if (problems.isEmpty() && differences.empty() && failures.isEmpty()) {
+        WriteOut((out + name + QStringLiteral(": ok\n")).toUtf8());
         return ExitStatus::Ok;
     }
+    // Written as they are worded, a piece at a time: a job database whose
+    // CLIs all differ gives a line for every job.
+    const auto line = [&](const QString& problem) {
+        out += PlainText(QStringLiteral("%1: %2").arg(JobDatabaseDisplayName(path), problem)) + QLatin1Char('\n');
+        if (out.size() > 65536) {
+            WriteOut(out.toUtf8());
+            out.clear();
+        }
+    };
+    for (const QString& p : std::as_const(problems))
+        line(p);
+    for (const CliDifference& d : differences)
+        line(QStringLiteral("The stored %1 has the CLI %2, but its stored tasks give %3.")
+                 .arg(d.job(), d.stored ? d.storedText() : QStringLiteral("(none)"),
+                      CurrencyToText(d.computed)));
+    for (const QString& f : failures)
+        line(f);
     if (!tableUnreadable.isEmpty())
-        problems << tableUnreadable;
-    for (const QString& p : problems)
-        out += PlainText(QStringLiteral("%1: %2").arg(JobDatabaseDisplayName(path), p)) + QLatin1Char('\n');
+        line(tableUnreadable);
     WriteOut(out.toUtf8());
     return ExitStatus::ProblemsFound;
 }

@@ -264,7 +264,9 @@ public:
 };
 
 namespace {
-// A few megabytes of export rows a batch: few round trips, little memory.
+// Some eight megabytes of export rows a batch (two in memory: the one read
+// and the one fetched ahead): a hundred thousand jobs of five tasks in twenty
+// round trips, and little memory.
 int gFetchBatchRows = PgConnection::FetchBatchRows;
 }  // namespace
 

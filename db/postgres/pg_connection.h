@@ -159,7 +159,7 @@ public:
 
     // A large result (QueryDef::OpenLargeRecordset) comes this many rows at
     // a time; tests set fewer (0: this number again).
-    static constexpr int FetchBatchRows = 10000;
+    static constexpr int FetchBatchRows = 25000;
     static void setFetchBatchRows(int rows);
 
 private:
