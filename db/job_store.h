@@ -40,6 +40,51 @@ class JobAccess;
 // can read and names what it left out; everything that takes a job further
 // (Open in Worksheet, the report, db export, db check, db copy) takes it only
 // whole and names the job otherwise.
+// The columns of the All Jobs view by which the engine orders the jobs.
+enum class JobSortColumn { Title, ID, Date, Analyst, Department, CLI };
+
+struct JobOrder {
+    JobSortColumn column = JobSortColumn::Title;
+    bool descending = false;
+    // The order of qryGetJobs, which its index keeps.
+    bool isListingOrder() const { return column == JobSortColumn::Title && !descending; }
+};
+
+// A page of the All Jobs view: `rows` jobs from place `offset` (0 the
+// first) of the jobs `find` finds (all for an empty one), in `order`. Where
+// the page follows one that ended with the job `after` in the order of
+// qryGetJobs, without a find, the engine finds its place by its index.
+struct JobPageRequest {
+    QString find;
+    JobOrder order;
+    int64_t offset = 0;
+    int rows = 100;
+    struct After {
+        QString title;  // not Null
+        int32_t id = 0;
+    };
+    std::optional<After> after;
+};
+
+// A job of a page, with its tasks in stored order, as far as they can be
+// read: a task that cannot be read is left out (and named in the page's
+// leftOut); a header value that cannot be read is left empty (and named).
+struct ListedJob {
+    JobNode node;
+    bool titleNull = false;
+    QString department;
+    QString analyst;
+    std::vector<int32_t> taskIds;
+    std::vector<CTask> tasks;
+    bool whole = true;  // nothing of it was left out
+};
+
+struct JobPage {
+    std::vector<ListedJob> jobs;
+    std::optional<int64_t> found;  // how many jobs the find finds, with a find
+    std::vector<LeftOutRecord> leftOut;
+};
+
 class JobStore {
 public:
     explicit JobStore(Connection& db) : m_db(db) {}
@@ -109,6 +154,18 @@ public:
     // the task) to onTask, the others to onLeftOut.
     void ForEachTask(const std::function<void(int32_t, const CTask&)>& onTask,
                      const std::function<void(const LeftOutRecord&)>& onLeftOut);
+
+    // --- the All Jobs view a page at a time (job_pages.cpp)
+    //
+    // Where the catalogue holds the listing queries (job_listing_queries.h;
+    // db upgrade adds them), the view reads only the jobs in sight: how many
+    // there are, and a page of them at a time with their tasks. Found and
+    // ordered by the engine. A job database without them is listed whole
+    // (RetrieveJobs).
+    bool HasJobPages();
+    // How many jobs are stored (qryCountJobs).
+    int64_t CountJobs();
+    JobPage ReadJobPage(const JobPageRequest& request);
 
     // --- changing and copying
 
@@ -191,9 +248,9 @@ public:
     virtual JobReading readJob(Connection& db, int32_t id, DamagedRecords rule,
                                const TaskRead& onTask) const;
 
-protected:
-    // For a way of reading of an engine's own: the rule for damaged records
-    // is applied by one piece of code, whatever gave the records.
+    // For a way of reading of an engine's own, and for the listing a page at
+    // a time: the rule for damaged records is applied by one piece of code,
+    // whatever gave the records.
     //
     // The header of a job record (its texts, Null read as empty, and its
     // date); throws DamagedRecordError for one that cannot be read.

@@ -14,6 +14,7 @@
 #include "job_grid.h"
 #include "job_grid_pane.h"
 #include "job_header_pane.h"
+#include "job_pages_model.h"
 #include "job_tree_model.h"
 #include "main_menu.h"
 #include "main_window.h"
@@ -32,6 +33,7 @@
 #include <QStatusBar>
 #include <QTreeView>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -39,7 +41,7 @@ namespace {
 // job 7 "Packing", as the tree knows it.
 QString JobName(const AllJobsPane& pane, int32_t lJID)
 {
-    const auto facts = pane.model->jobFacts(lJID);
+    const auto facts = pane.model()->jobFacts(lJID);
     return JobRecordName(lJID, facts ? facts->title : QString());
 }
 
@@ -50,14 +52,18 @@ JobCommands::JobCommands(frmMain& window, MainMenu& menu, JobHeaderPane& header,
     : QObject(&window), w(window), menu(menu), header(header), allJobs(allJobs), unsaved(unsaved)
 {
     setObjectName(QStringLiteral("jobCommands"));
+    // The jobs a page at a time, from the job database in use.
+    allJobs.pagesModel->setSource([this] { return w.jobStore(QStringLiteral("All Jobs")); });
+    connect(&allJobs, &AllJobsPane::listingFailed, this,
+            [this](const QString& why) { w.statusBar()->showMessage(why, 10000); });
     // A task's STLI is read from the job database as it comes into sight.
-    allJobs.model->setRiskReader([this](const std::vector<int32_t>& taskIds) {
+    allJobs.treeModel->setRiskReader([this](const std::vector<int32_t>& taskIds) {
         return w.jobStore(QStringLiteral("All Jobs")).TaskRisks(taskIds);
     });
     // A job's marker judges its CLI by its stored tasks, as Calculate Job
     // works them out: the CLI's value alone cannot tell a CLI that the
     // method does not define.
-    allJobs.model->setRiskSource([this](int32_t lJID, Currency cli) -> std::optional<CLIRisk> {
+    allJobs.treeModel->setRiskSource([this](int32_t lJID, Currency cli) -> std::optional<CLIRisk> {
         try {
             const StoredJob stored = w.jobStore(QStringLiteral("All Jobs")).ReadJob(lJID);
             return StoredJobCLIRisk(stored.tasks, cli);
@@ -263,7 +269,7 @@ void JobCommands::ShowAllJobs()
     const bool again = w.currentView() == frmMain::AllJobsView;
     const AllJobsPane::Place place = again ? allJobs.place() : AllJobsPane::Place{};
     QString why;
-    if (!Attempt([&] { w.jobStore().RetrieveJobs(w.job(), allJobs); }, why)) {
+    if (!Attempt([&] { ReadAllJobs(allJobs, place); }, why)) {
         ReportCommandFailure(QStringLiteral("The stored jobs could not be listed."), why);
         return;
     }
@@ -281,8 +287,21 @@ void JobCommands::JobsChangedElsewhere()
     if (w.currentView() != frmMain::AllJobsView)
         return;
     w.statusBar()->showMessage(
-        RefreshAllJobsQuietly(allJobs, [&](JobTreeTarget& tree) { w.jobStore().RetrieveJobs(w.job(), tree); }),
+        RefreshAllJobsQuietly(allJobs, [&](JobTreeTarget& tree) { ReadAllJobs(tree, allJobs.place()); }),
         8000);
+}
+
+void JobCommands::ReadAllJobs(JobTreeTarget& tree, const AllJobsPane::Place& place)
+{
+    JobStore store = w.jobStore();
+    if (!store.HasJobPages()) {
+        store.RetrieveJobs(w.job(), tree);
+        return;
+    }
+    // As far down as the user was, and a page beyond.
+    const int rows = std::max({place.topRow, place.currentRow, 0}) + JobPagesModel::PageRows;
+    allJobs.showPages();
+    allJobs.pagesModel->reload(rows);
 }
 
 void JobCommands::mnuFileOpen_Click()
@@ -410,7 +429,7 @@ bool JobCommands::OpenJobWhole(int32_t lJID)
                        .arg(name)
                        .arg(stored.tasks.size())
                        .arg(stored.tasks.size() == 1 ? QStringLiteral("task") : QStringLiteral("tasks"));
-    const auto facts = allJobs.model->jobFacts(lJID);
+    const auto facts = allJobs.model()->jobFacts(lJID);
     if (calculated && facts && facts->cli && *facts->cli != w.work().cli())
         said += QStringLiteral(" Its CLI recomputed is %1; the stored CLI is %2.")
                     .arg(CurrencyToText(w.work().cli()), CurrencyToText(*facts->cli));
@@ -434,7 +453,7 @@ bool JobCommands::DeleteJob(int32_t lJID)
         w.statusBar()->showMessage(why, 10000);
         return false;
     }
-    const auto facts = allJobs.model->jobFacts(lJID);
+    const auto facts = allJobs.model()->jobFacts(lJID);
     const QString name = facts && !facts->title.isEmpty()
                              ? QStringLiteral("\"%1\" (job %2)").arg(facts->title).arg(lJID)
                              : QStringLiteral("job %1").arg(lJID);
@@ -467,9 +486,9 @@ bool JobCommands::DeleteJob(int32_t lJID)
     ShowAllJobs();
     if (row >= 0) {
         const QModelIndex root = allJobs.node(QString::fromLatin1(JobTreeRootKey));
-        const int count = allJobs.model->rowCount(root);
+        const int count = allJobs.model()->rowCount(root);
         if (count > 0)
-            allJobs.tvwJobs->setCurrentIndex(allJobs.model->index(std::min(row, count - 1), 0, root));
+            allJobs.tvwJobs->setCurrentIndex(allJobs.model()->index(std::min(row, count - 1), 0, root));
     }
     w.statusBar()->showMessage(QStringLiteral("The job %1 was deleted.").arg(name), 6000);
     return true;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "all_jobs_pane.h"
+
 #include <QObject>
 
 #include <cstdint>
 
-class AllJobsPane;
 class JobChangeWatcher;
+class JobTreeTarget;
 class JobHeaderPane;
 class MainMenu;
 class ProgramSettings;
@@ -99,6 +101,10 @@ private:
     // Steps 1 to 7 shared by the two new-job commands.
     void ClearForNewJob();
     void ShowAllJobs();
+    // Reads the All Jobs list: a page at a time where the catalogue has the
+    // listing queries (as far as `place` needs, to find it again), else
+    // whole into `tree`. Throws BrennockError.
+    void ReadAllJobs(JobTreeTarget& tree, const AllJobsPane::Place& place);
     // After a successful save: marks the job clean and says so in the status
     // bar.
     void JobSaved();

@@ -1,6 +1,7 @@
 #include "pg_catalogue.h"
 
 #include "error.h"
+#include "job_listing_queries.h"
 #include "pg_connection.h"
 #include "server_name.h"
 #include "task_fields.h"
@@ -88,7 +89,7 @@ std::vector<StoredQueryDefinition> makeCatalogue()
     const QString jid = QStringLiteral("JID");
     const QString taskId = QStringLiteral("TaskID");
 
-    return {
+    std::vector<StoredQueryDefinition> queries = {
         {QStringLiteral("qrySaveJob"),
          QStringLiteral("INSERT INTO \"Jobs\" (%1)\nVALUES (%2)")
              .arg(quotedAll(jobParameters).join(QStringLiteral(", ")), numbered(6)),
@@ -229,6 +230,27 @@ std::vector<StoredQueryDefinition> makeCatalogue()
          QStringLiteral("SELECT FROM pg_notify('%1', '')").arg(QLatin1String(ServerJobsChannel)),
          {}, {}, true},
     };
+    // The All Jobs view's listing a page at a time.
+    ListingDialect dialect;
+    dialect.column = [](const QString& alias, const QString& column) {
+        return alias.isEmpty() ? quoted(column) : alias + QLatin1Char('.') + quoted(column);
+    };
+    dialect.parameter = [](const QStringList& parameters, const QString& name) {
+        return QLatin1Char('$') + QString::number(parameters.indexOf(name) + 1);
+    };
+    dialect.nocase = [](const QString& expression) { return nocase(expression); };
+    // LIKE's own signs in what is sought stand for themselves.
+    dialect.holds = [](const QString& expression, const QString& find) {
+        return QStringLiteral("%1 ILIKE '%' || replace(replace(replace(%2, '\\', '\\\\'), '%', '\\%'), "
+                              "'_', '\\_') || '%'")
+            .arg(expression, find);
+    };
+    dialect.falseWord = QStringLiteral("false");
+    dialect.whole = [](const QString& parameter) { return parameter + QStringLiteral("::integer"); };
+    dialect.field = [](const QString& name) { return quoted(name); };
+    for (StoredQueryDefinition& d : JobListingQueries(dialect))
+        queries.push_back(std::move(d));
+    return queries;
 }
 
 // The tables behind the catalogue, in the schema of the job database.

@@ -436,6 +436,8 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& path, Mo
     sqlite3_update_hook(db, &SqliteConnection::onUpdate, c.get());
     sqlite3_preupdate_hook(db, &SqliteConnection::onPreupdate, c.get());
     sqlite3_progress_handler(db, 1000, &SqliteConnection::onProgress, c.get());
+    sqlite3_create_function_v2(db, "casefold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                               nullptr, &SqliteConnection::caseFolded, nullptr, nullptr, nullptr);
     for (const char* name : {"printf", "format"})
         sqlite3_create_function_v2(db, name, -1,
                                    SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, c.get(),
@@ -664,6 +666,18 @@ int64_t leastFormattedBytes(const unsigned char* format, int argc, sqlite3_value
 // time limit reaches inside one call (printf('%.*c', 500000000, 'x') runs
 // for minutes). A format whose output would pass the bound fails at once;
 // any other is formatted by SQLite's own printf, on a connection of its own.
+void SqliteConnection::caseFolded(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    const unsigned char* text = sqlite3_value_text(argv[0]);
+    if (!text) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray folded =
+        QString::fromUtf8(reinterpret_cast<const char*>(text), sqlite3_value_bytes(argv[0])).toCaseFolded().toUtf8();
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
 void SqliteConnection::boundedFormat(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     auto* c = static_cast<SqliteConnection*>(sqlite3_user_data(context));

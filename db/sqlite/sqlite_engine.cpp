@@ -4,6 +4,7 @@
 #include "sqlite_engine.h"
 
 #include "error.h"
+#include "job_listing_queries.h"
 #include "sqlite_connection.h"
 #include "task_fields.h"
 
@@ -73,7 +74,7 @@ std::vector<StoredQueryDefinition> makeCatalogue()
     QStringList taskValues;
     for (const QString& p : kTaskParameters)
         taskValues << QLatin1Char(':') + p;
-    return {
+    std::vector<StoredQueryDefinition> queries = {
         {QStringLiteral("qrySaveJob"),
          QStringLiteral("INSERT INTO Jobs (JobTitle, JobDescription, Analyst, AnalysisDate, "
                         "Department, CLI)\nVALUES (:JobTitle, :JobDescription, :Analyst, "
@@ -147,6 +148,24 @@ std::vector<StoredQueryDefinition> makeCatalogue()
         {QStringLiteral("qryGetJobPeople"), QStringLiteral("SELECT ID, Department, Analyst FROM Jobs"),
          {}, {QStringLiteral("ID"), QStringLiteral("Department"), QStringLiteral("Analyst")}, true},
     };
+    // The All Jobs view's listing a page at a time. casefold() is the
+    // program's own (sqlite_connection.cpp): letter case ignored beyond
+    // ASCII too, as the window ignores it.
+    ListingDialect dialect;
+    dialect.column = [](const QString& alias, const QString& column) {
+        return alias.isEmpty() ? column : alias + QLatin1Char('.') + column;
+    };
+    dialect.parameter = [](const QStringList&, const QString& name) { return QLatin1Char(':') + name; };
+    dialect.nocase = [](const QString& expression) { return expression + QStringLiteral(" COLLATE NOCASE"); };
+    dialect.holds = [](const QString& expression, const QString& find) {
+        return QStringLiteral("instr(casefold(%1), casefold(%2)) > 0").arg(expression, find);
+    };
+    dialect.falseWord = QStringLiteral("0");
+    dialect.whole = [](const QString& parameter) { return parameter; };
+    dialect.field = [](const QString& name) { return name; };
+    for (StoredQueryDefinition& d : JobListingQueries(dialect))
+        queries.push_back(std::move(d));
+    return queries;
 }
 
 

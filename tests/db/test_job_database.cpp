@@ -17,18 +17,19 @@ TEST(CreateJobDatabase, MakesACheckedDatabaseWithTheTenQueriesAndTheTree)
     RawDb raw(path);
     EXPECT_EQ(raw.count(QStringLiteral("PRAGMA application_id")), JobDatabaseApplicationId);
     EXPECT_EQ(raw.count(QStringLiteral("PRAGMA user_version")), JobDatabaseVersion);
-    EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM StoredQueries")), 13);
-    EXPECT_EQ(JobDatabaseCatalogue().size(), 13u);
+    EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM StoredQueries")), 18);
+    EXPECT_EQ(JobDatabaseCatalogue().size(), 18u);
     for (const StoredQueryDefinition& d : JobDatabaseCatalogue())
         EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM StoredQueries WHERE Name = '%1'")
                                 .arg(d.name)),
                   1)
             << d.name.toStdString();
 
-    // A file made before the tree, delete and people queries were added is
-    // as sound without them.
+    // A file made before the tree, delete, people and listing queries were
+    // added is as sound without them.
     raw.exec(QStringLiteral("DELETE FROM StoredQueries WHERE Name IN ('qryGetJobTree', "
-                            "'qryDeleteJob', 'qryGetJobPeople')"));
+                            "'qryDeleteJob', 'qryGetJobPeople', 'qryCountJobs', 'qryGetJobPage', "
+                            "'qryGetJobPageAfter', 'qryGetJobPageSorted', 'qryGetFoundJobPage')"));
     EXPECT_EQ(CheckJobDatabase(path), QStringList());
 }
 

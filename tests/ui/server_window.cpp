@@ -3,6 +3,7 @@
 // saving, and a server that goes away and comes back under the running
 // program.
 
+#include "pages_against_tree.h"
 #include "pg_test_support.h"
 #include "password_source.h"
 #include "window_fixture.h"
@@ -276,4 +277,15 @@ TEST_F(WindowOnServer, APasswordIsAskedForWhenTheServerWantsOne)
     qunsetenv("PGPASSFILE");
     window.reset();
     ServerAdmin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1_team WITH (FORCE)").arg(database));
+}
+
+// The All Jobs view a page at a time on a server shows what the whole list
+// shows, in every order and with every find (pages_against_tree.h).
+TEST_F(WindowOnServer, ThePagesShowWhatTheWholeListShows)
+{
+    {
+        auto db = Connection::open(uri);
+        pages_against_tree::SaveVariedJobs(*db);
+    }
+    pages_against_tree::ExpectPagesShowTheWholeList(uri);
 }
