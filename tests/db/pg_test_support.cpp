@@ -89,7 +89,7 @@ void ServerTest::createJobDatabase()
     CreateServerJobDatabase(uri);
 }
 
-void TeamRoles::setUp(const QString& database)
+void TeamRoles::setUp(const QString& database, int layout)
 {
     ServerAdmin admin;
     if (admin.scalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1'")
@@ -108,7 +108,7 @@ void TeamRoles::setUp(const QString& database)
     admin.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, QLatin1String(Analysts)));
 
     // As the README has the owner do it.
-    CreateServerJobDatabase(ServerUri(database, QLatin1String(Owner), password(Owner)));
+    CreateServerJobDatabase(ServerUri(database, QLatin1String(Owner), password(Owner)), nullptr, layout);
     ServerAdmin owner(database);
     owner.exec(QStringLiteral("SET ROLE %1").arg(QLatin1String(Owner)));
     owner.exec(QStringLiteral(

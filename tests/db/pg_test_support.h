@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layout_steps.h"
 #include "pg_handle.h"
 
 #include <QString>
@@ -60,6 +61,7 @@ struct TeamRoles {
     static constexpr char Ben[] = "ben";
     static QString password(const char* role) { return QStringLiteral("pw-") + QLatin1String(role); }
     // Creates the roles once, gives `database` to the owner, creates the job
-    // database as the owner and grants the analysts their rights.
-    static void setUp(const QString& database);
+    // database (of `layout`) as the owner and grants the analysts their
+    // rights.
+    static void setUp(const QString& database, int layout = NewestLayout);
 };
