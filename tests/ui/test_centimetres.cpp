@@ -256,3 +256,41 @@ TEST_F(Centimetres, SavingIntoAnOlderFileAsksToUpgradeItFirst)
     EXPECT_EQ(prompts().size(), 2);
     EXPECT_EQ(scalar(other, "PRAGMA user_version"), QStringLiteral("1"));
 }
+
+// The tooltips of the headings give the rules of the task's own form of the
+// equation, with its numbers; the headings without lengths are the same in
+// both.
+TEST(CentimetreHelp, TheTooltipsGiveTheRulesOfTheTasksUnit)
+{
+    const struct {
+        const char* key;
+        const char* inches;
+        const char* centimetres;
+    } cases[] = {
+        {"HMO", "1 up to H = 10 in; 10 ÷ H from 11 to 25 in; 0 beyond 25 in.",
+         "1 up to H = 25 cm; 25 ÷ H from 26 to 63 cm; 0 beyond 63 cm."},
+        {"VMO", "1 − 0.0075 × |V − 30| up to V = 70 in; 0 above.",
+         "1 − 0.003 × |V − 75| up to V = 175 cm; 0 above."},
+        {"DM", "D = |V at destination − V at origin|: 1 below 10 in; 0.82 + 1.8 ÷ D from 10 in.",
+         "D = |V at destination − V at origin|: 1 below 25 cm; 0.82 + 4.5 ÷ D from 25 cm to 175 cm; 0 "
+         "beyond 175 cm."},
+        {"Coupling", "Fair gives 0.95 with the hands below 30 in and 1 at 30 in or above.",
+         "Fair gives 0.95 with the hands below 75 cm and 1 at 75 cm or above."},
+        {"FM", "whether V at the origin is below 30 in;", "whether V at the origin is below 75 cm;"},
+        {"Frequency", "whether V at the origin is below 30 in;", "whether V at the origin is below 75 cm;"},
+        {"HDest", "HMD = 1 up to H = 10 in;", "HMD = 1 up to H = 25 cm;"},
+        {"VDest", "VMD = 1 − 0.0075 × |V − 30| up to V = 70 in;", "VMD = 1 − 0.003 × |V − 75| up to V = 175 cm;"},
+    };
+    for (const auto& c : cases) {
+        const QString key = QLatin1String(c.key);
+        EXPECT_TRUE(HelpFor(key, LengthUnit::Inches).rule.contains(QString::fromUtf8(c.inches)))
+            << c.key << ": " << HelpFor(key, LengthUnit::Inches).rule.toStdString();
+        EXPECT_TRUE(HelpFor(key, LengthUnit::Centimetres).rule.contains(QString::fromUtf8(c.centimetres)))
+            << c.key << ": " << HelpFor(key, LengthUnit::Centimetres).rule.toStdString();
+        EXPECT_EQ(HelpFor(key).rule, HelpFor(key, LengthUnit::Inches).rule);
+    }
+    EXPECT_EQ(HelpFor(QStringLiteral("HOrigin"), LengthUnit::Centimetres).unit, QStringLiteral("centimetres"));
+    for (const char* key : {"AMO", "STLI", "Duration", "CLI"})
+        EXPECT_EQ(HelpFor(QLatin1String(key), LengthUnit::Centimetres).toolTip(), HelpFor(QLatin1String(key)).toolTip())
+            << key;
+}
