@@ -204,6 +204,14 @@ TEST_F(Centimetres, ATaskInCentimetresComesBackWithEveryValueTheSame)
     while (listed < 2 && header().lstTasks->item(listed)->text() != Shelf.name)
         ++listed;
     ASSERT_LT(listed, 2);
+    // The list's STLI, and the one the All Jobs view reads, are those of the
+    // metric form too.
+    EXPECT_TRUE(header().lstTasks->item(listed)->data(TaskList::DetailRole).toString().contains(
+        QStringLiteral("STLI ") + expected[WorksheetPane::STLIResult]))
+        << header().lstTasks->item(listed)->data(TaskList::DetailRole).toString().toStdString();
+    const std::vector<std::optional<TaskRisk>> risks = store().TaskRisks({header().lstTasks->itemData(listed)});
+    ASSERT_TRUE(risks.at(0).has_value());
+    EXPECT_EQ(CurrencyToText(risks[0]->stli), expected[WorksheetPane::STLIResult]);
     cmd->job->LoadTaskFromList(header().lstTasks->itemData(listed));
     expectShelf("a task from the task list");
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join('\n').toStdString();
