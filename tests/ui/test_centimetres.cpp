@@ -28,23 +28,7 @@ const TaskEntry Floor = {"Floor to shelf", {"9", "11", "28", "10", "45", "140", 
 // and centimetres.
 CTask metric(const TaskEntry& e)
 {
-    CTask t;
-    t.setName(e.name);
-    t.setLC(23);
-    t.setLengthUnit(LengthUnit::Centimetres);
-    t.setAvgWgt(TextToSingle(e.boxes[0]));
-    t.setMaxWgt(TextToSingle(e.boxes[1]));
-    t.setHorizonOrigin(TextToInteger(e.boxes[2]));
-    t.setVertOrigin(TextToInteger(e.boxes[3]));
-    t.setHorizonDest(TextToInteger(e.boxes[4]));
-    t.setVertDest(TextToInteger(e.boxes[5]));
-    t.setAngleOrigin(TextToInteger(e.boxes[6]));
-    t.setAngleDest(TextToInteger(e.boxes[7]));
-    t.setFrequency(TextToCurrency(e.boxes[9]));
-    t.setDuration(TextToSingle(e.boxes[10]));
-    t.setCoupling(e.coupling);
-    t.setDestControl(e.destControl.value_or(false));
-    return t;
+    return TaskOf(e, 23, LengthUnit::Centimetres);
 }
 
 QStringList resultsOf(const CTask& t)
