@@ -55,18 +55,21 @@ JobDatabaseUpgrade plan(Connection& connection)
     return upgrade;
 }
 
-QString writeRefusal(Connection& connection)
+// Why the upgrade planned may not be made through this connection. Adding
+// stored queries takes the right to write the catalogue, which the server
+// itself checks; changing the tables takes more, which the engine knows.
+QString writeRefusal(Connection& connection, const JobDatabaseUpgrade& planned)
 {
     if (!connection.readOnlyReason().isEmpty())
         return connection.readOnlyReason();
     if (connection.isReadOnly())
         return QStringLiteral("The job database can only be read, so nothing can be changed in it.");
-    return connection.engine().upgradeRefusal(connection);
+    return planned.stepsUp() ? connection.engine().upgradeRefusal(connection) : QString();
 }
 
 JobDatabaseUpgrade upgrade(Connection& connection, const QString& source)
 {
-    if (const QString why = writeRefusal(connection); !why.isEmpty())
+    if (const QString why = writeRefusal(connection, plan(connection)); !why.isEmpty())
         fail(source, why);
     // A trigger on a table could do anything when the tables or the
     // catalogue are written.
@@ -114,7 +117,7 @@ JobDatabaseUpgrade PlannedUpgrade(Connection& connection)
 
 QString UpgradeRefusal(Connection& connection)
 {
-    return writeRefusal(connection);
+    return writeRefusal(connection, plan(connection));
 }
 
 QString UpgradeAdvice(const Connection& connection)
@@ -124,8 +127,9 @@ QString UpgradeAdvice(const Connection& connection)
         return QStringLiteral("The command brennock-cli db upgrade \"%1\" brings it to layout %2.")
             .arg(connection.path())
             .arg(layout);
-    return QStringLiteral("Its owner brings it to layout %2 with the command brennock-cli db "
-                          "upgrade %1.")
+    return QStringLiteral("Its administrator brings it to layout %2 with the command brennock-cli "
+                          "db upgrade %1, run as the role that owns its tables or as the server's "
+                          "superuser.")
         .arg(connection.path())
         .arg(layout);
 }

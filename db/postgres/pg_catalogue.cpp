@@ -159,6 +159,13 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
         {QStringLiteral("qryGetJobPeople"),
          QStringLiteral("SELECT \"ID\", \"Department\", \"Analyst\" FROM \"Jobs\""), {},
          {id, QStringLiteral("Department"), QStringLiteral("Analyst")}, true},
+        // Tells every program listening on the channel that jobs were saved
+        // or deleted: run by the program right after such a change commits,
+        // so that its colleagues' All Jobs views read the list again. No
+        // trigger on the job tables: they stay the program's alone to write.
+        {QStringLiteral("qryNotifyJobsChanged"),
+         QStringLiteral("SELECT FROM pg_notify('%1', '')").arg(QLatin1String(ServerJobsChannel)),
+         {}, {}, true},
     };
 }
 
@@ -293,6 +300,13 @@ void AddServerLayoutStep(PgConnection& connection, int layout)
     if (sql.isEmpty())
         throw BrennockError(ErrorNumber::Database, QStringLiteral("UpgradeJobDatabase"),
                             QStringLiteral("This version has no step to layout %1.").arg(layout));
+    // The steps run as the role that owns the schema (ServerUpgradeRefusal
+    // has found that the user may act as it), until the transaction ends.
+    connection.execParams(
+        QStringLiteral("SELECT set_config('role', pg_get_userbyid(nspowner)::text, true) "
+                       "FROM pg_namespace WHERE nspname = $1 "
+                       "AND nspowner <> (SELECT oid FROM pg_roles WHERE rolname = current_user)"),
+        {QString::fromLatin1(ServerJobSchema)});
     connection.execTrusted(sql);
 }
 
@@ -362,20 +376,25 @@ void ReplaceServerStoredQuery(PgConnection& connection, const StoredQueryDefinit
 
 QString ServerUpgradeRefusal(PgConnection& connection)
 {
-    // Changing the tables and the catalogue is the owner's: an analyst of
-    // the team may only read and add jobs.
+    // Changing the tables is for the role that owns them: in a team set up
+    // as the administrator's guide has it, a role nobody logs in as. Whoever
+    // may act as that role (a member of it, or the server's superuser) may
+    // upgrade; the steps then run as that role, so that what they make
+    // belongs to it too. An analyst of the team may only read and add jobs.
     const PgResultHandle r = connection.execParams(
         QStringLiteral("SELECT current_user::text, pg_get_userbyid(n.nspowner)::text, "
-                       "pg_has_role(n.nspowner, 'USAGE') "
-                       "AND coalesce(bool_and(pg_has_role(c.relowner, 'USAGE')), true) "
+                       "pg_has_role(n.nspowner, 'MEMBER') "
+                       "AND coalesce(bool_and(pg_has_role(c.relowner, 'MEMBER')), true) "
                        "FROM pg_namespace AS n LEFT JOIN pg_class AS c ON c.relnamespace = n.oid "
                        "AND c.relname IN ('Jobs', 'Tasks', 'JobTasks', 'StoredQueries') "
                        "WHERE n.nspname = $1 GROUP BY n.nspowner"),
         {QString::fromLatin1(ServerJobSchema)});
     if (PQntuples(r.get()) == 0 || QByteArray(PQgetvalue(r.get(), 0, 2)) == "t")
         return {};
-    return QStringLiteral("Only the owner of the team database (%1) may upgrade it, and you are "
-                          "connected as %2. The owner runs brennock-cli db upgrade %3.")
+    return QStringLiteral("Only the role that owns the tables of the team database (%1), or a "
+                          "member of it, may change them, and you are connected as %2. The "
+                          "administrator runs brennock-cli db upgrade %3 as such a role, or as "
+                          "the server's superuser.")
         .arg(QString::fromUtf8(PQgetvalue(r.get(), 0, 1)), QString::fromUtf8(PQgetvalue(r.get(), 0, 0)),
              connection.path());
 }

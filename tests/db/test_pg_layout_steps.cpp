@@ -61,6 +61,10 @@ TEST_F(ServerTest, AFirstLayoutDatabaseWorksAndItsOwnerUpgradesIt)
     ServerAdmin().exec(QStringLiteral("CREATE DATABASE %1_made").arg(database));
     const QString made = database + QStringLiteral("_made");
     CreateServerJobDatabase(ServerUri(made), nullptr, 1);
+    // qryNotifyJobsChanged is an optional query that the program writes
+    // into a database of the first layout since; one made then lacks it.
+    ServerAdmin(made).exec(
+        QStringLiteral("DELETE FROM brennock.\"StoredQueries\" WHERE \"Name\" = 'qryNotifyJobsChanged'"));
     EXPECT_EQ(layoutOf(made), layoutOf(database));
 
     EXPECT_EQ(CheckJobDatabase(uri), QStringList());
@@ -75,7 +79,7 @@ TEST_F(ServerTest, AFirstLayoutDatabaseWorksAndItsOwnerUpgradesIt)
         const std::unique_ptr<CJob> metric = metricJob();
         const QStringList records = recordsOf(database);
         expectFailure([&] { StoreOf(session).SaveJob(*metric, Currency()); },
-                      QStringLiteral("Its owner brings it to layout %1 with the command brennock-cli db upgrade")
+                      QStringLiteral("Its administrator brings it to layout %1 with the command brennock-cli db upgrade")
                           .arg(NewestLayout));
         EXPECT_EQ(recordsOf(database), records);
     }
@@ -109,28 +113,39 @@ TEST_F(ServerTest, AFirstLayoutDatabaseWorksAndItsOwnerUpgradesIt)
         ServerAdmin().exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(other));
 }
 
-// Only the owner changes the tables: an analyst is told who may, and nothing
-// changes.
-TEST_F(ServerTest, AnAnalystCannotUpgradeTheTeamDatabase)
+// Only the role that owns the tables changes them, or a role that may act as
+// it: an analyst, and the owner of the guide's team (who keeps the jobs and
+// the catalogue but may not alter a table), are told who may, and nothing
+// changes; the server's superuser upgrades, the step runs as the tables' role
+// and everyone keeps their rights.
+TEST_F(ServerTest, OnlyTheRoleOfTheTablesUpgradesTheTeamDatabase)
 {
     TeamRoles::setUp(database, 1);
-    const QString ann = ServerUri(database, QLatin1String(TeamRoles::Ann), TeamRoles::password(TeamRoles::Ann));
     const QStringList layout = layoutOf(database);
-    {
-        auto session = OpenSession(ann);
-        EXPECT_EQ(UpgradeRefusal(*session->db()),
-                  QStringLiteral("Only the owner of the team database (brennock_owner) may upgrade it, and you "
-                                 "are connected as ann. The owner runs brennock-cli db upgrade %1.")
-                      .arg(session->db()->path()));
-        EXPECT_TRUE(PlannedUpgrade(*session->db()).stepsUp());
+    for (const char* role : {TeamRoles::Ann, TeamRoles::Owner}) {
+        const QString user = ServerUri(database, QLatin1String(role), TeamRoles::password(role));
+        {
+            auto session = OpenSession(user);
+            EXPECT_EQ(UpgradeRefusal(*session->db()),
+                      QStringLiteral("Only the role that owns the tables of the team database (brennock_schema), "
+                                     "or a member of it, may change them, and you are connected as %1. The "
+                                     "administrator runs brennock-cli db upgrade %2 as such a role, or as the "
+                                     "server's superuser.")
+                          .arg(QLatin1String(role), session->db()->path()));
+            EXPECT_TRUE(PlannedUpgrade(*session->db()).stepsUp());
+        }
+        expectFailure([&] { UpgradeJobDatabase(user); },
+                      QStringLiteral("Only the role that owns the tables of the team database"));
+        EXPECT_EQ(layoutOf(database), layout);
     }
-    expectFailure([&] { UpgradeJobDatabase(ann); }, QStringLiteral("Only the owner of the team database"));
-    EXPECT_EQ(layoutOf(database), layout);
 
-    const QString owner =
-        ServerUri(database, QLatin1String(TeamRoles::Owner), TeamRoles::password(TeamRoles::Owner));
-    EXPECT_TRUE(UpgradeJobDatabase(owner).stepsUp());
+    EXPECT_TRUE(UpgradeJobDatabase(uri).stepsUp());
+    ServerAdmin admin(database);
+    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM pg_class WHERE relnamespace = 'brennock'::regnamespace "
+                                          "AND relowner <> 'brennock_schema'::regrole")),
+              QStringLiteral("0"));
     // The analysts keep their rights on the table that gained a column.
+    const QString ann = ServerUri(database, QLatin1String(TeamRoles::Ann), TeamRoles::password(TeamRoles::Ann));
     auto session = OpenSession(ann);
     EXPECT_EQ(session->db()->layout(), NewestLayout);
     const std::unique_ptr<CJob> metric = metricJob();
