@@ -15,6 +15,7 @@
 #include "stored_query.h"
 #include "task.h"
 #include "task_csv.h"
+#include "task_fields.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,11 +32,11 @@ bool refuseMissing(const QString& path)
     return true;
 }
 
-// The fourteen fields as calc and job read them, so that an export can be
-// fed back to them.
-QStringList taskTexts(const CTask& t)
+// The fields a database of `layout` stores, as calc and job read them, so
+// that an export can be fed back to them.
+QStringList taskTexts(const CTask& t, int layout)
 {
-    return TaskCsvTexts(t, SingleToText);
+    return StoredTaskCsvTexts(t, SingleToText, layout);
 }
 
 // ISO 8601, as the file stores it; empty for a job without a date.
@@ -44,11 +45,11 @@ QString dateText(const StoredJob& job)
     return job.analysisDate ? OleDateToIso(*job.analysisDate) : QString();
 }
 
-OrderedJson jobJson(const StoredJob& job)
+OrderedJson jobJson(const StoredJob& job, int layout)
 {
     std::vector<QStringList> tasks;
     for (const CTask& t : job.tasks)
-        tasks.push_back(taskTexts(t));
+        tasks.push_back(taskTexts(t, layout));
     OrderedJson j = OrderedJson::object();
     j.add(QStringLiteral("ID"), QString::number(job.id))
         .add(QStringLiteral("Department"), job.department)
@@ -57,11 +58,11 @@ OrderedJson jobJson(const StoredJob& job)
         .add(QStringLiteral("JobDescription"), job.jobDescription)
         .add(QStringLiteral("AnalysisDate"), dateText(job))
         .add(QStringLiteral("CLI"), job.cli)
-        .add(QStringLiteral("Tasks"), JsonRows(TaskCsvColumns(), tasks));
+        .add(QStringLiteral("Tasks"), JsonRows(StoredTaskCsvColumns(layout), tasks));
     return j;
 }
 
-QByteArray jobText(const StoredJob& job)
+QByteArray jobText(const StoredJob& job, int layout)
 {
     QString head = QStringLiteral("Job %1: %2\n").arg(job.id).arg(PlainText(job.jobTitle));
     const std::pair<const char*, QString> lines[] = {
@@ -79,14 +80,16 @@ QByteArray jobText(const StoredJob& job)
     QByteArray out = head.toUtf8();
     if (job.tasks.empty())
         return out + "  (no tasks)\n";
-    const QStringList& columns = TaskCsvColumns();
-    std::vector<bool> numeric(size_t(columns.size()), true);
-    numeric[0] = false;
-    numeric[12] = false;  // Coupling
-    numeric[13] = false;  // DestControl
+    const QStringList columns = StoredTaskCsvColumns(layout);
+    // Numbers to the right; the name, coupling, DestControl and unit to the left.
+    std::vector<bool> numeric;
+    for (const TaskField& f : TaskFields())
+        if (f.isStoredIn(layout))
+            numeric.push_back(f.kind != TaskFieldKind::Text && f.kind != TaskFieldKind::Boolean
+                              && f.kind != TaskFieldKind::Unit);
     TextTable table(columns, numeric);
     for (const CTask& t : job.tasks)
-        table.addRow(taskTexts(t));
+        table.addRow(taskTexts(t, layout));
     return out + table.toText("  ");
 }
 
@@ -296,9 +299,9 @@ int RunDbExport(const QString& path, bool json)
     bool any = false;
     const auto onJob = [&](const StoredJob& job) {
         if (json)
-            array.add(jobJson(job));
+            array.add(jobJson(job, db->layout()));
         else
-            WriteOut((any ? QByteArray("\n") : QByteArray()) + jobText(job));
+            WriteOut((any ? QByteArray("\n") : QByteArray()) + jobText(job, db->layout()));
         any = true;
     };
     const auto onLeftOut = [&](const LeftOutRecord& r) {
