@@ -156,6 +156,10 @@ JobDatabaseUpgrade UpgradeJobDatabase(const QString& name, PasswordSource* passw
         } catch (const BrennockError& e) {
             fail(kSource, e.description());
         }
+        // A database of a newer layout is not up to date for this version:
+        // it is one this version must not write at all.
+        if (!reading->readOnlyReason().isEmpty())
+            fail(kSource, reading->readOnlyReason());
         const JobDatabaseUpgrade planned = plan(*reading);
         if (planned.changesNothing())
             return planned;
