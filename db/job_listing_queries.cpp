@@ -10,6 +10,7 @@ const QStringList kJobFields = {QStringLiteral("ID"),           QStringLiteral("
 
 struct Writer {
     const ListingDialect& d;
+    int layout;
     QStringList parameters;
 
     QString p(const QString& name) const { return d.parameter(parameters, name); }
@@ -72,7 +73,7 @@ struct Writer {
     QString withTasks(const QString& inner, const QString& order, bool found) const
     {
         QStringList tasks;
-        for (const QString& f : TaskFieldNames())
+        for (const QString& f : TaskFieldNames(layout))
             tasks << col(QStringLiteral("t"), f);
         const QString jobs = jobColumns(QStringLiteral("j"))
                              + (found ? QStringLiteral(", ") + col(QStringLiteral("j"), QStringLiteral("Found"))
@@ -101,12 +102,12 @@ struct Writer {
     }
 };
 
-QStringList pageFields(bool found)
+QStringList pageFields(bool found, int layout)
 {
     QStringList fields = kJobFields;
     if (found)
         fields << QStringLiteral("Found");
-    return fields + QStringList{QStringLiteral("LinkTaskID"), QStringLiteral("TaskID")} + TaskFieldNames();
+    return fields + QStringList{QStringLiteral("LinkTaskID"), QStringLiteral("TaskID")} + TaskFieldNames(layout);
 }
 
 }  // namespace
@@ -119,27 +120,27 @@ const QStringList& JobListingQueryNames()
     return names;
 }
 
-std::vector<StoredQueryDefinition> JobListingQueries(const ListingDialect& d)
+std::vector<StoredQueryDefinition> JobListingQueries(const ListingDialect& d, int layout)
 {
     std::vector<StoredQueryDefinition> queries;
     const QString none;
 
     {
-        Writer w{d, {}};
+        Writer w{d, layout, {}};
         queries.push_back({QStringLiteral("qryCountJobs"),
                            QStringLiteral("SELECT count(*) AS %1 FROM %2").arg(d.field(QStringLiteral("Jobs")), w.jobsTable()),
                            {}, {QStringLiteral("Jobs")}, true});
     }
     {
-        Writer w{d, {QStringLiteral("Offset"), QStringLiteral("Rows")}};
+        Writer w{d, layout, {QStringLiteral("Offset"), QStringLiteral("Rows")}};
         const QString inner = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3%4")
                                   .arg(w.jobColumns(none), w.jobsTable(), w.defaultOrder(none), w.limit(true));
         queries.push_back({QStringLiteral("qryGetJobPage"),
                            w.withTasks(inner, w.defaultOrder(QStringLiteral("j")), false), w.parameters,
-                           pageFields(false), true});
+                           pageFields(false, layout), true});
     }
     {
-        Writer w{d, {QStringLiteral("JobTitle"), QStringLiteral("ID"), QStringLiteral("Rows")}};
+        Writer w{d, layout, {QStringLiteral("JobTitle"), QStringLiteral("ID"), QStringLiteral("Rows")}};
         // Written so that the index of the titles finds the place: the title
         // at least the one given, and beyond it or beyond its ID.
         const QString title = d.nocase(w.col(none, QStringLiteral("JobTitle")));
@@ -150,19 +151,19 @@ std::vector<StoredQueryDefinition> JobListingQueries(const ListingDialect& d)
                      w.p(QStringLiteral("ID")), w.defaultOrder(none), w.limit(false));
         queries.push_back({QStringLiteral("qryGetJobPageAfter"),
                            w.withTasks(inner, w.defaultOrder(QStringLiteral("j")), false), w.parameters,
-                           pageFields(false), true});
+                           pageFields(false, layout), true});
     }
     {
-        Writer w{d, {QStringLiteral("SortBy"), QStringLiteral("Descending"), QStringLiteral("Offset"),
+        Writer w{d, layout, {QStringLiteral("SortBy"), QStringLiteral("Descending"), QStringLiteral("Offset"),
                      QStringLiteral("Rows")}};
         const QString inner = QStringLiteral("SELECT %1 FROM %2\n  ORDER BY %3%4")
                                   .arg(w.jobColumns(none), w.jobsTable(), w.sortedOrder(none), w.limit(true));
         queries.push_back({QStringLiteral("qryGetJobPageSorted"),
                            w.withTasks(inner, w.sortedOrder(QStringLiteral("j")), false), w.parameters,
-                           pageFields(false), true});
+                           pageFields(false, layout), true});
     }
     {
-        Writer w{d, {QStringLiteral("Find"), QStringLiteral("SortBy"), QStringLiteral("Descending"),
+        Writer w{d, layout, {QStringLiteral("Find"), QStringLiteral("SortBy"), QStringLiteral("Descending"),
                      QStringLiteral("Offset"), QStringLiteral("Rows")}};
         const QString find = w.p(QStringLiteral("Find"));
         const QString found =
@@ -183,7 +184,7 @@ std::vector<StoredQueryDefinition> JobListingQueries(const ListingDialect& d)
                                        w.limit(true));
         queries.push_back({QStringLiteral("qryGetFoundJobPage"),
                            w.withTasks(inner, w.sortedOrder(QStringLiteral("j")), true), w.parameters,
-                           pageFields(true), true});
+                           pageFields(true, layout), true});
     }
     return queries;
 }

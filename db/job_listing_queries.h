@@ -55,7 +55,8 @@ struct ListingDialect {
     std::function<QString(const QString& name)> field;
 };
 
-std::vector<StoredQueryDefinition> JobListingQueries(const ListingDialect& dialect);
+// Their texts for a job database of `layout`, whose tasks' fields they give.
+std::vector<StoredQueryDefinition> JobListingQueries(const ListingDialect& dialect, int layout);
 
 // The names of the queries the page-at-a-time listing needs.
 const QStringList& JobListingQueryNames();

@@ -159,7 +159,7 @@ JobPage JobStore::ReadJobPage(const JobPageRequest& request)
                 continue;
             }
             try {
-                job.tasks.push_back(ReadTaskRecord(rows));
+                job.tasks.push_back(ReadTaskRecord(rows, m_db.layout()));
                 job.taskIds.push_back(taskId);
             } catch (const DamagedRecordError& e) {
                 job.whole = false;

@@ -41,8 +41,8 @@ QString parameterText(const TaskField& field, const TaskFieldValue& value)
         return QString::number(std::get<Currency>(value).count());
     case TaskFieldKind::Boolean:
         return std::get<bool>(value) ? QStringLiteral("-1") : QStringLiteral("0");
-    case TaskFieldKind::Unit:  // not stored: the stored order leaves it out
-        break;
+    case TaskFieldKind::Unit:
+        return LengthUnitKey(std::get<LengthUnit>(value));
     }
     return {};
 }
@@ -62,13 +62,13 @@ void setJobParameters(QueryDef& qd, const CJob& job, Currency cli)
 
 }  // namespace
 
-QByteArray TasksAsJson(const CJob& job)
+QByteArray TasksAsJson(const CJob& job, int layout)
 {
     QJsonArray tasks;
     for (int32_t p = 1; p <= job.TaskCount(); ++p) {
         const CTask& task = *job.Tasks().item(p);
         QJsonObject values;
-        for (const TaskField* f : TaskFieldsInStoredOrder())
+        for (const TaskField* f : TaskFieldsInStoredOrder(layout))
             values.insert(QLatin1String(f->parameter), parameterText(*f, f->value(task)));
         tasks.append(values);
     }
@@ -77,7 +77,7 @@ QByteArray TasksAsJson(const CJob& job)
 
 int32_t WholeJobAccess::saveJob(Connection& db, const CJob& job, Currency cli) const
 {
-    const QByteArray tasks = TasksAsJson(job);
+    const QByteArray tasks = TasksAsJson(job, db.layout());
     std::optional<QueryDef> save;
     if (tasks.size() <= Connection::MaxValueBytes)
         save = db.findQuery(kSave);
@@ -128,7 +128,7 @@ JobReading WholeJobAccess::readJob(Connection& db, int32_t id, DamagedRecords ru
         if (link.why.isEmpty() && !rows.isNull(fTask)) {
             task.stored = true;
             try {
-                task.task = ReadTaskRecord(rows);
+                task.task = ReadTaskRecord(rows, db.layout());
             } catch (const DamagedRecordError& e) {
                 task.why = e.description();
             }

@@ -33,5 +33,6 @@ public:
 // qrySaveWholeJob takes them: a JSON array of one object a task, its keys
 // the parameters of qrySaveTask, each value the text the parameter would be
 // given (a Single to its last digit, Infinity and NaN as words; a Currency
-// as its count of ten-thousandths; a Boolean as -1 or 0).
-QByteArray TasksAsJson(const CJob& job);
+// as its count of ten-thousandths; a Boolean as -1 or 0; a length unit as
+// in or cm): the fields a job database of `layout` stores.
+QByteArray TasksAsJson(const CJob& job, int layout);

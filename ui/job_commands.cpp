@@ -5,7 +5,9 @@
 #include "add_task_to_job.h"
 #include "all_jobs_pane.h"
 #include "all_jobs_refresh.h"
+#include "catalogue_upgrade.h"
 #include "command_failure.h"
+#include "engine_metadata.h"
 #include "error.h"
 #include "database.h"
 #include "frequency_memo.h"
@@ -193,12 +195,71 @@ bool JobCommands::SaveWithEntryTask(bool beforeLeavingTheJob)
     // itself when the grid holds figures it cannot use.
     if (!w.MakeCLICurrent())
         return false;
+    if (!DatabaseTakesJob())
+        return false;
     if (!Attempt([&] { w.jobStore().SaveJob(w.job(), w.work().cli()); }, why)) {
         ReportCommandFailure(QStringLiteral("The job was not saved; nothing of it was written to the job database."),
                       why);
         return false;
     }
     JobSaved();
+    return true;
+}
+
+bool JobCommands::DatabaseTakesJob()
+{
+    QString shortfall;
+    try {
+        shortfall = w.jobStore(QStringLiteral("CJob::SaveJob")).LayoutShortfall(w.job());
+    } catch (const BrennockError&) {
+        return true;  // the save itself says what is wrong
+    }
+    if (shortfall.isEmpty())
+        return true;
+    Connection& db = w.jobStore().connection();
+    const QString what =
+        QStringLiteral("This job has tasks in centimetres, and the job database %1 cannot store them "
+                       "yet: it was made by an earlier version of Brennock II (layout %2), which "
+                       "stored tasks in inches only.")
+            .arg(db.engine().displayName(db.path()))
+            .arg(EffectiveLayout(db.layout()));
+    // Where the user may not upgrade it, say who can; nothing is saved.
+    QString refusal;
+    try {
+        refusal = UpgradeRefusal(db);
+    } catch (const BrennockError& e) {
+        refusal = e.description();
+    }
+    if (!refusal.isEmpty()) {
+        ReportCommandFailure(QStringLiteral("The job was not saved; nothing of it was written to the job "
+                                            "database."),
+                             what + QStringLiteral(" ") + refusal);
+        return false;
+    }
+    MsgAnswer answer = MsgAnswer::No;
+    try {
+        answer = MsgBox(what + QStringLiteral("\n\nUpgrade the job database to layout %1 now and save the "
+                                              "job? The upgrade adds the length unit to its tasks; the "
+                                              "tasks stored so far stay as they are, in inches. Earlier "
+                                              "versions of Brennock II open an upgraded job database for "
+                                              "reading only.")
+                                  .arg(NewestLayout),
+                        MsgButtons::YesNo, MsgIcon::Question, ProgramTitle());
+    } catch (...) {
+        return false;  // a question that cannot be asked changes nothing
+    }
+    if (answer != MsgAnswer::Yes) {
+        w.statusBar()->showMessage(QStringLiteral("The job was not saved."), 6000);
+        return false;
+    }
+    try {
+        UpgradeJobDatabase(db, QStringLiteral("Save"));
+    } catch (const BrennockError& e) {
+        ReportCommandFailure(QStringLiteral("The job database was not upgraded, and the job was not saved; "
+                                            "nothing was changed."),
+                             e.description());
+        return false;
+    }
     return true;
 }
 
@@ -232,19 +293,57 @@ void JobCommands::SetWeightUnits(int16_t intUnits)
     if (intUnits == 0) {
         w.setLoadConstant(51);
         w.worksheetPane()->lblWeight->setText(QStringLiteral("(Lbs.)"));
+        // Pounds go with inches: the metric form knows kilograms only.
+        menu.mnuUnitsCentimetres->setEnabled(false);
+        if (w.lengthUnit() != LengthUnit::Inches) {
+            SetLengthUnit(LengthUnit::Inches);
+            if (m_settings)
+                m_settings->setLengthUnit(LengthUnit::Inches);
+        }
     } else if (intUnits == 1) {
         w.setLoadConstant(23);
         w.worksheetPane()->lblWeight->setText(QStringLiteral("(Kg.)"));
+        menu.mnuUnitsCentimetres->setEnabled(true);
     }
 }
 
-void JobCommands::FollowTaskUnit(int16_t lc)
+void JobCommands::mnuUnitsInches_Click()
+{
+    SetLengthUnit(LengthUnit::Inches);
+    if (m_settings)
+        m_settings->setLengthUnit(LengthUnit::Inches);
+}
+
+void JobCommands::mnuUnitsCentimetres_Click()
+{
+    // Only in kilograms; a key or script that reaches the item otherwise
+    // changes nothing.
+    if (w.loadConstant() != KilogramLoadConstant) {
+        menu.mnuUnitsCentimetres->setChecked(w.lengthUnit() == LengthUnit::Centimetres);
+        return;
+    }
+    SetLengthUnit(LengthUnit::Centimetres);
+    if (m_settings)
+        m_settings->setLengthUnit(LengthUnit::Centimetres);
+}
+
+void JobCommands::SetLengthUnit(LengthUnit unit)
+{
+    menu.mnuUnitsInches->setChecked(unit == LengthUnit::Inches);
+    menu.mnuUnitsCentimetres->setChecked(unit == LengthUnit::Centimetres);
+    w.setLengthUnit(unit);
+    w.worksheetPane()->setLengthUnit(unit);
+}
+
+void JobCommands::FollowTaskUnit(int16_t lc, LengthUnit unit)
 {
     const bool kilograms = lc == 23;
     menu.mnuWeightKg->setChecked(kilograms);
     menu.mnuWeightLbs->setChecked(!kilograms);
-    SetWeightUnits(kilograms ? 1 : 0);
+    menu.mnuUnitsCentimetres->setEnabled(kilograms);
     w.setLoadConstant(lc);
+    w.worksheetPane()->lblWeight->setText(kilograms ? QStringLiteral("(Kg.)") : QStringLiteral("(Lbs.)"));
+    SetLengthUnit(unit);
 }
 
 void JobCommands::JobDatabaseReplaced()

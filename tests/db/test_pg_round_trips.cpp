@@ -171,7 +171,7 @@ TEST_F(RoundTrips, TheWholeJobWayStoresAndReadsWhatTheQueryByQueryWayDoes)
         "brennock.\"JobTasks\" WHERE \"JobID\" = %1 ORDER BY \"ID\" OFFSET 10 LIMIT 1)")
                                  .arg(whole));
     // db upgrade gives the catalogue its whole-job queries again.
-    EXPECT_EQ(UpgradeJobDatabase(uri), (QStringList{QStringLiteral("qrySaveWholeJob"),
+    EXPECT_EQ(UpgradeJobDatabase(uri).addedQueries, (QStringList{QStringLiteral("qrySaveWholeJob"),
                                                     QStringLiteral("qryGetWholeJob")}));
     auto current = Connection::open(uri);
     for (const DamagedRecords rule : {DamagedRecords::LeaveOut, DamagedRecords::RefuseJob}) {

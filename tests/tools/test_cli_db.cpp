@@ -208,7 +208,8 @@ TEST_F(CliDbTest, ExportJsonGivesEveryJobWithHeaderCliAndTasks)
                 "Freq": "1.2345",
                 "Duration": "1.5",
                 "Coupling": "Fair",
-                "DestControl": "true"
+                "DestControl": "true",
+                "LengthUnit": "in"
             },
             {
                 "Taskname": "Caisse é",
@@ -224,7 +225,8 @@ TEST_F(CliDbTest, ExportJsonGivesEveryJobWithHeaderCliAndTasks)
                 "Freq": "2",
                 "Duration": "8",
                 "Coupling": "Poor",
-                "DestControl": "false"
+                "DestControl": "false",
+                "LengthUnit": "in"
             }
         ]
     }
