@@ -9,6 +9,7 @@
 #include "job.h"
 #include "job_database.h"
 #include "job_delete.h"
+#include "job_identity.h"
 #include "number_text.h"
 #include "stored_query.h"
 #include "task_record.h"
@@ -52,6 +53,9 @@ void readJobHeader(const RecordSet& rs, StoredJob& job)
     const int date = rs.fieldIndex(QStringLiteral("AnalysisDate"));
     if (!rs.isNull(date))
         job.analysisDate = rs.asDate(date);
+    // From layout 3 on; a job stored before has none.
+    if (rs.hasField(QStringLiteral("JobUUID")))
+        job.identity = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("JobUUID")));
 }
 
 QString jobInPlace(int place)
@@ -107,7 +111,7 @@ const StoredJob& wholeJob(const JobReading& reading)
 
 // ---------------------------------------------------------------- saving
 
-void saveJobRecord(Connection& db, const CJob& job, Currency cli)
+void saveJobRecord(Connection& db, const CJob& job, Currency cli, const QString& identity)
 {
     QueryDef qd = db.QueryDefs(QStringLiteral("qrySaveJob"));
     qd.setText(QStringLiteral("JobTitle"), job.JobTitle());
@@ -119,6 +123,9 @@ void saveJobRecord(Connection& db, const CJob& job, Currency cli)
         qd.setNull(QStringLiteral("AnalysisDate"));
     qd.setText(QStringLiteral("Department"), job.Department());
     qd.setCurrency(QStringLiteral("CLI"), cli);
+    // From layout 3 on the job is stored with its identity.
+    if (qd.takesParameter(QStringLiteral("JobUUID")))
+        qd.setText(QStringLiteral("JobUUID"), identity);
     qd.Execute();
 }
 
@@ -144,9 +151,9 @@ void saveJobTaskLink(Connection& db, int32_t taskID, int32_t jobID)
 
 // ------------------------------------------- the stored-query way of an engine
 
-int32_t JobAccess::saveJob(Connection& db, const CJob& job, Currency cli) const
+int32_t JobAccess::saveJob(Connection& db, const CJob& job, Currency cli, const QString& identity) const
 {
-    saveJobRecord(db, job, cli);
+    saveJobRecord(db, job, cli, identity);
     const int32_t jobID =
         IdOfRecordJustStored(db, StoredRecordKind::Job, QStringLiteral("CJob::GetJobID"));
     // In the order the tasks were added, not the grid's: the entry under
@@ -287,24 +294,80 @@ QString JobStore::LayoutShortfall(const CJob& job)
     return shortfall();
 }
 
-int32_t JobStore::SaveJob(CJob& job, Currency cli)
+std::optional<int32_t> JobStore::FindJobByIdentity(const QString& identity)
 {
+    std::optional<QueryDef> find = m_db.findQuery(QStringLiteral("qryFindJobs"));
+    if (!find)
+        return std::nullopt;
+    find->setText(QStringLiteral("JobUUIDs"), identity);
+    RecordSet rs = find->OpenRecordset();
+    if (rs.Eof())
+        return std::nullopt;
+    return rs.asInt32(QStringLiteral("ID"));
+}
+
+int32_t JobStore::SaveJob(CJob& job, Currency cli, SaveOutcome* outcome, const QString& given)
+{
+    const QString source = QStringLiteral("CJob::SaveJob");
+    // The same job after a save that was never confirmed goes under the same
+    // identity, which the job database is asked for first: it is never
+    // stored twice. Anything else saved is a job of its own.
+    const QByteArray content = SavedContent(job, cli);
+    const bool again = !job.unconfirmedSave().identity.isEmpty() && job.unconfirmedSave().content == content;
+    const QString identity = again ? job.unconfirmedSave().identity : !given.isEmpty() ? given : NewJobIdentity();
+    if (outcome)
+        *outcome = SaveOutcome{identity, false};
+    const auto stored = [&](int32_t jobID, bool before) {
+        job.setJobID(jobID);
+        job.setUnconfirmedSave({});
+        if (outcome)
+            outcome->storedBefore = before;
+        return jobID;
+    };
     try {
         // A task that the database would read back as another is never
         // stored.
         if (const QString why = LayoutShortfall(job); !why.isEmpty())
-            throw BrennockError(ErrorNumber::Database, QStringLiteral("CJob::SaveJob"), why);
+            throw BrennockError(ErrorNumber::Database, source, why);
+        if (again)
+            if (const std::optional<int32_t> found = FindJobByIdentity(identity))
+                return stored(*found, true);
         // One transaction: a save that fails anywhere leaves the file as it was.
         Connection::Transaction transaction(m_db);
         // The check goes with the save's first request where the engine can:
         // on a server that costs no round trip of its own.
-        RefuseSavingWithTriggers(m_db, QStringLiteral("CJob::SaveJob"), TriggerCheck::WithFirstRequest);
-        const int32_t jobID = jobAccess().saveJob(m_db, job, cli);
+        RefuseSavingWithTriggers(m_db, source, TriggerCheck::WithFirstRequest);
+        const int32_t jobID = jobAccess().saveJob(m_db, job, cli, identity);
         transaction.Commit();
-        job.setJobID(jobID);
-        return jobID;
+        return stored(jobID, false);
+    } catch (const CommitUnconfirmedError& e) {
+        // The job database is asked (on a new connection) whether it holds
+        // the job: the answer that never came, by the job's identity.
+        std::optional<int32_t> found;
+        try {
+            if (m_db.findQuery(QStringLiteral("qryFindJobs")))
+                found = FindJobByIdentity(identity);
+            else
+                throw ConnectionLostError(source, QStringLiteral("This job database keeps no identities "
+                                                                 "of its jobs (it is of an earlier layout), "
+                                                                 "so it cannot be asked."));
+        } catch (const BrennockError& asking) {
+            job.setUnconfirmedSave({identity, content});
+            throw CommitUnconfirmedError(
+                source, QStringLiteral("Whether the job was saved is not known: %1 The job database could "
+                                       "not be asked whether it holds the job (%2) The job in the "
+                                       "window is kept as it is. Save it again when the job database "
+                                       "can be reached: it is asked first, and the job is not stored "
+                                       "twice.")
+                            .arg(e.description(), asking.description()));
+        }
+        if (found)
+            return stored(*found, false);
+        throw ConnectionLostError(source, QStringLiteral("The job was not saved; nothing of it was stored. %1 "
+                                                         "Asked again, the job database does not hold it.")
+                                              .arg(e.description()));
     } catch (const BrennockError& e) {
-        throw BrennockError(e.number(), QStringLiteral("CJob::SaveJob"),
+        throw BrennockError(e.number(), source,
                             QStringLiteral("The job was not saved; nothing of it was stored. ")
                                 + e.description());
     }

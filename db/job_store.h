@@ -104,7 +104,26 @@ public:
     // anything is written, where the database holds triggers. Gives the new
     // job's ID, which the job then holds as its JobID(); the job is
     // otherwise as it was, its current task included.
-    int32_t SaveJob(CJob& job, Currency cli);
+    //
+    // Each job is saved under a new identity (job_identity.h), kept where
+    // the layout holds it. A save whose COMMIT was sent but never confirmed
+    // (the connection went: CommitUnconfirmedError) is settled by asking the
+    // job database, on a new connection, whether it holds the job's
+    // identity: it does (the save succeeded), or it does not (a failure
+    // saying nothing was stored). When it cannot be asked, the failure is a
+    // CommitUnconfirmedError that says so, and the job keeps the identity
+    // (CJob::unconfirmedSave): the next save of the same job asks first and
+    // stores it only if it is not there.
+    struct SaveOutcome {
+        QString identity;           // the job's identity
+        bool storedBefore = false;  // an earlier unconfirmed save had stored it
+    };
+    // `identity`, where given, is the one the job goes by (an import's, a
+    // copy's); none gives it a new one.
+    int32_t SaveJob(CJob& job, Currency cli, SaveOutcome* outcome = nullptr, const QString& identity = QString());
+    // The stored job of that identity; nothing when there is none, or the
+    // job database keeps no identities.
+    std::optional<int32_t> FindJobByIdentity(const QString& identity);
     // Why the job database cannot hold `job` as its layout stands: a task
     // with a value that the layout does not store (a task in centimetres in
     // a database of layout 1), with what to do; empty when it can. Reads the
@@ -243,7 +262,8 @@ public:
     // in the order it was added with its link, inside the caller's
     // transaction; gives the new job's ID. (A save that also records which
     // stored job it revises adds that link here, in the same transaction.)
-    virtual int32_t saveJob(Connection& db, const CJob& job, Currency cli) const;
+    // `identity` is stored with the job where the layout holds it.
+    virtual int32_t saveJob(Connection& db, const CJob& job, Currency cli, const QString& identity) const;
     // Reads stored job `id` by `rule`: the header (a header that cannot be
     // read throws DamagedRecordError), then every link of the job, then each
     // task the links name in their order, handing each task read to onTask

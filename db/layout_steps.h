@@ -28,6 +28,8 @@ struct LayoutStep {
 inline constexpr LayoutStep LayoutSteps[] = {
     {2, "the length unit of each task (LengthUnit, in or cm), so that tasks in centimetres can be "
         "stored"},
+    {3, "the identity of each job (JobUUID), which goes with it through db copy, db export and "
+        "db import, so that a job copied or imported twice is stored once"},
 };
 
 // The layout of the tables the program makes.

@@ -66,6 +66,15 @@ public:
     }
 };
 
+// The connection was lost after a COMMIT was sent and before its answer
+// came: whether the changes were stored is not known until the job database
+// is asked again (by what was stored: JobStore::SaveJob asks by the job's
+// identity).
+class CommitUnconfirmedError : public ConnectionLostError {
+public:
+    using ConnectionLostError::ConnectionLostError;
+};
+
 // A stored record that cannot be read: a value of the wrong kind or beyond
 // the type asked for, or a record that a link names but that is not stored.
 // The query itself ran; only this record is at fault.

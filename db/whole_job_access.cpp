@@ -75,15 +75,17 @@ QByteArray TasksAsJson(const CJob& job, int layout)
     return QJsonDocument(tasks).toJson(QJsonDocument::Compact);
 }
 
-int32_t WholeJobAccess::saveJob(Connection& db, const CJob& job, Currency cli) const
+int32_t WholeJobAccess::saveJob(Connection& db, const CJob& job, Currency cli, const QString& identity) const
 {
     const QByteArray tasks = TasksAsJson(job, db.layout());
     std::optional<QueryDef> save;
     if (tasks.size() <= Connection::MaxValueBytes)
         save = db.findQuery(kSave);
     if (!save)
-        return JobAccess::saveJob(db, job, cli);
+        return JobAccess::saveJob(db, job, cli, identity);
     setJobParameters(*save, job, cli);
+    if (save->takesParameter(QStringLiteral("JobUUID")))
+        save->setText(QStringLiteral("JobUUID"), identity);
     save->setText(QStringLiteral("Tasks"), QString::fromUtf8(tasks));
     RecordSet rs = save->ExecuteForRecords();
     if (rs.Eof())

@@ -6,6 +6,7 @@
 #include "held_files.h"
 #include "job_database.h"
 #include "job_database_name.h"
+#include "job_identity.h"
 #include "terminal_password.h"
 #include "number_text.h"
 #include "ole_date.h"
@@ -51,8 +52,11 @@ OrderedJson jobJson(const StoredJob& job, int layout)
     for (const CTask& t : job.tasks)
         tasks.push_back(taskTexts(t, layout));
     OrderedJson j = OrderedJson::object();
-    j.add(QStringLiteral("ID"), QString::number(job.id))
-        .add(QStringLiteral("Department"), job.department)
+    j.add(QStringLiteral("ID"), QString::number(job.id));
+    // From layout 3 on: the job's identity, which goes with it.
+    if (layout >= 3)
+        j.add(QStringLiteral("JobUUID"), JobIdentity(job));
+    j.add(QStringLiteral("Department"), job.department)
         .add(QStringLiteral("JobTitle"), job.jobTitle)
         .add(QStringLiteral("Analyst"), job.analyst)
         .add(QStringLiteral("JobDescription"), job.jobDescription)
@@ -71,8 +75,11 @@ QByteArray jobText(const StoredJob& job, int layout)
         {"Job description", job.jobDescription},
         {"Analysis date", dateText(job)},
         {"CLI", job.cli},
+        {"Identity", layout >= 3 ? JobIdentity(job) : QString()},
     };
     for (const auto& [label, value] : lines) {
+        if (layout < 3 && QLatin1String(label) == QLatin1String("Identity"))
+            continue;
         QString v = PlainText(value, true);
         v.replace(QLatin1Char('\n'), QStringLiteral("\n                   "));
         head += QStringLiteral("  %1 %2\n").arg(QLatin1String(label) + QLatin1Char(':'), -16).arg(v);
@@ -402,14 +409,23 @@ int RunDbCopy(const QString& source, const QString& target)
         }
         JobStore into(*to_db);
         const CopyCounts counts = JobStore(*from_db).CopyTo(into);
-        WriteOut(PlainText(QStringLiteral("%1: %2 jobs, %3 tasks and %4 links copied from %5")
-                               .arg(to)
-                               .arg(counts.jobs)
-                               .arg(counts.tasks)
-                               .arg(counts.links)
-                               .arg(from))
-                     .toUtf8()
-                 + '\n');
+        QString done = QStringLiteral("%1: %2 jobs, %3 tasks and %4 links copied from %5")
+                           .arg(to)
+                           .arg(counts.jobs)
+                           .arg(counts.tasks)
+                           .arg(counts.links)
+                           .arg(from);
+        if (counts.skipped > 0)
+            done += counts.skipped == 1
+                        ? QStringLiteral("; 1 job it holds already was passed over")
+                        : QStringLiteral("; %1 jobs it holds already were passed over").arg(counts.skipped);
+        WriteOut(PlainText(done).toUtf8() + '\n');
+        if (counts.targetKeepsNoIdentities)
+            WriteErr(QStringLiteral("%1: note: this job database keeps no identities of its jobs (it is of "
+                                    "layout %2), so a second copy into it would store every job again. %3")
+                         .arg(to)
+                         .arg(to_db->layout())
+                         .arg(UpgradeAdvice(*to_db)));
     } catch (const BrennockError& e) {
         to_db.reset();
         if (made)

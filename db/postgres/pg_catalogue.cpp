@@ -66,6 +66,64 @@ QString serverType(const TaskField& field)
     return QStringLiteral("text");
 }
 
+// What a copy writes a batch of jobs with, and what finds the jobs of a
+// list of identities (from layout 3 on).
+std::vector<StoredQueryDefinition> identityQueryList(int layout)
+{
+    // A task field from its text in the JSON of a copy.
+    QStringList fields, values;
+    for (const TaskField* f : TaskFieldsInStoredOrder(layout)) {
+        fields << quoted(QLatin1String(f->storedField));
+        QString value = QStringLiteral("(a.task->>'%1')").arg(QLatin1String(f->storedField));
+        if (f->kind != TaskFieldKind::Text && f->kind != TaskFieldKind::Unit)
+            value += QStringLiteral("::") + (f->kind == TaskFieldKind::Currency ? QStringLiteral("bigint")
+                                                                                 : serverType(*f));
+        values << value;
+    }
+    return {
+        // The jobs of those identities that are stored (JobUUIDs: the
+        // identities one after the other, 36 characters each).
+        {QStringLiteral("qryFindJobs"),
+         QStringLiteral("SELECT \"ID\", \"JobUUID\" FROM \"Jobs\"\n"
+                        "WHERE \"JobUUID\" IN (SELECT substr($1, 1 + 36 * n, 36)::uuid\n"
+                        "                    FROM generate_series(0, length($1) / 36 - 1) AS n)"),
+         {QStringLiteral("JobUUIDs")}, {QStringLiteral("ID"), QStringLiteral("JobUUID")}, true},
+        // A batch of jobs with their tasks and links in one run, for db copy
+        // (Jobs: a JSON array of jobs, each with its header fields, JobUUID
+        // and Tasks, and each task either New, with its fields, or the ID of
+        // a task stored before, TaskID; Key names the task in the source).
+        // Gives the ID each new task was stored under, by its Key.
+        {QStringLiteral("qryCopyJobs"),
+         QStringLiteral(
+             "WITH given AS (\n"
+             "  SELECT value AS job, ordinality AS place FROM json_array_elements($1::json) WITH ORDINALITY),\n"
+             "job AS (\n"
+             "  SELECT nextval(pg_get_serial_sequence('\"Jobs\"', 'ID'))::integer AS \"ID\", place, job\n"
+             "  FROM (SELECT * FROM given ORDER BY place) AS g),\n"
+             "stored AS (\n"
+             "  INSERT INTO \"Jobs\" (\"ID\", \"Department\", \"JobTitle\", \"Analyst\", \"JobDescription\", "
+             "\"AnalysisDate\", \"CLI\", \"JobUUID\")\n"
+             "  SELECT \"ID\", job->>'Department', job->>'JobTitle', job->>'Analyst', job->>'JobDescription',\n"
+             "         (job->>'AnalysisDate')::timestamp, (job->>'CLI')::bigint, (job->>'JobUUID')::uuid FROM job),\n"
+             "link AS (\n"
+             "  SELECT job.\"ID\" AS \"JobID\", job.place, t.ordinality AS slot, t.value AS task\n"
+             "  FROM job, json_array_elements(job.job->'Tasks') WITH ORDINALITY AS t),\n"
+             "added AS (\n"
+             "  SELECT nextval(pg_get_serial_sequence('\"Tasks\"', 'ID'))::integer AS \"ID\", l.*\n"
+             "  FROM (SELECT * FROM link WHERE (task->>'New')::boolean ORDER BY place, slot) AS l),\n"
+             "task AS (\n"
+             "  INSERT INTO \"Tasks\" (\"ID\", %1)\n  SELECT a.\"ID\", %2 FROM added AS a),\n"
+             "linked AS (\n"
+             "  INSERT INTO \"JobTasks\" (\"JobID\", \"TaskID\")\n"
+             "  SELECT l.\"JobID\", coalesce((l.task->>'TaskID')::integer,\n"
+             "         (SELECT a.\"ID\" FROM added AS a WHERE a.task->>'Key' = l.task->>'Key'))\n"
+             "  FROM link AS l ORDER BY l.place, l.slot)\n"
+             "SELECT (task->>'Key')::integer AS \"Key\", \"ID\" AS \"TaskID\" FROM added")
+             .arg(fields.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
+         {QStringLiteral("Jobs")}, {QStringLiteral("Key"), QStringLiteral("TaskID")}, true, true},
+    };
+}
+
 // The catalogue of a layout. A query's text changes only with a step that
 // needs it to: the texts of every layout stay as the program wrote them.
 std::vector<StoredQueryDefinition> makeCatalogue(int layout)
@@ -73,10 +131,15 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
     const QStringList& taskFields = TaskFieldNames(layout);
     const QStringList& taskParameters = TaskParameterNames(layout);
     const QString taskColumns = quotedAll(taskFields).join(QStringLiteral(", "));
-    const QStringList jobParameters = {
+    // From layout 3 on a job is stored with its identity.
+    const bool identity = layout >= 3;
+    const QStringList identityField = identity ? QStringList{QStringLiteral("JobUUID")} : QStringList();
+    const QStringList jobParameters = QStringList{
         QStringLiteral("JobTitle"),     QStringLiteral("JobDescription"),
         QStringLiteral("Analyst"),      QStringLiteral("AnalysisDate"),
-        QStringLiteral("Department"),   QStringLiteral("CLI")};
+        QStringLiteral("Department"),   QStringLiteral("CLI")} + identityField;
+    const QString identityColumn = identity ? QStringLiteral(", \"JobUUID\"") : QString();
+    const QString jobIdentityColumn = identity ? QStringLiteral(", j.\"JobUUID\"") : QString();
     const QStringList treeFields = {
         QStringLiteral("ID"),       QStringLiteral("JobTitle"), QStringLiteral("CLI"),
         QStringLiteral("AnalysisDate"), QStringLiteral("TaskID"), QStringLiteral("Taskname"),
@@ -95,7 +158,7 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
     std::vector<StoredQueryDefinition> queries = {
         {QStringLiteral("qrySaveJob"),
          QStringLiteral("INSERT INTO \"Jobs\" (%1)\nVALUES (%2)")
-             .arg(quotedAll(jobParameters).join(QStringLiteral(", ")), numbered(6)),
+             .arg(quotedAll(jobParameters).join(QStringLiteral(", ")), numbered(int(jobParameters.size()))),
          jobParameters, {}},
         // currval is this session's own: another analyst's save in between
         // does not move it.
@@ -126,10 +189,12 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
          taskFields},
         {QStringLiteral("qryGetOneJob"),
          QStringLiteral("SELECT \"Department\", \"JobTitle\", \"Analyst\", \"JobDescription\", "
-                        "\"AnalysisDate\"\nFROM \"Jobs\" WHERE \"ID\" = $1"),
+                        "\"AnalysisDate\"%1\nFROM \"Jobs\" WHERE \"ID\" = $1")
+             .arg(identityColumn),
          {jid},
-         {QStringLiteral("Department"), QStringLiteral("JobTitle"), QStringLiteral("Analyst"),
-          QStringLiteral("JobDescription"), QStringLiteral("AnalysisDate")}},
+         QStringList{QStringLiteral("Department"), QStringLiteral("JobTitle"), QStringLiteral("Analyst"),
+                     QStringLiteral("JobDescription"), QStringLiteral("AnalysisDate")}
+             + identityField},
         {QStringLiteral("qryGetAllTasks"),
          QStringLiteral("SELECT \"ID\", %1\nFROM \"Tasks\" ORDER BY %2 NULLS FIRST, \"ID\"")
              .arg(taskColumns, nocase(QStringLiteral("\"Taskname\""))),
@@ -165,19 +230,19 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
         // LinkTaskID; a link whose task is gone, a row with a Null TaskID.
         {QStringLiteral("qryExportJobs"),
          QStringLiteral("SELECT j.\"ID\", j.\"JobTitle\", j.\"CLI\", j.\"Department\", "
-                        "j.\"Analyst\", j.\"JobDescription\",\n       j.\"AnalysisDate\", "
+                        "j.\"Analyst\", j.\"JobDescription\",\n       j.\"AnalysisDate\"%3, "
                         "l.\"TaskID\" AS \"LinkTaskID\", t.\"ID\" AS \"TaskID\",\n       %1\n"
                         "FROM \"Jobs\" AS j\n"
                         "LEFT JOIN \"JobTasks\" AS l ON l.\"JobID\" = j.\"ID\"\n"
                         "LEFT JOIN \"Tasks\" AS t ON t.\"ID\" = l.\"TaskID\"\n"
                         "ORDER BY %2 NULLS FIRST, j.\"ID\", l.\"ID\"")
              .arg(quotedAll(taskFields, QStringLiteral("t.")).join(QStringLiteral(", ")),
-                  nocase(QStringLiteral("j.\"JobTitle\""))),
+                  nocase(QStringLiteral("j.\"JobTitle\"")), jobIdentityColumn),
          {},
          QStringList{id, QStringLiteral("JobTitle"), QStringLiteral("CLI"),
                      QStringLiteral("Department"), QStringLiteral("Analyst"),
-                     QStringLiteral("JobDescription"), QStringLiteral("AnalysisDate"),
-                     QStringLiteral("LinkTaskID"), taskId}
+                     QStringLiteral("JobDescription"), QStringLiteral("AnalysisDate")}
+             + identityField + QStringList{QStringLiteral("LinkTaskID"), taskId}
              + taskFields,
          true},
         // Who made each job and for which department: what the All Jobs
@@ -207,7 +272,7 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
                         "  INSERT INTO \"Jobs\" (%1)\n  VALUES (%2)\n  RETURNING \"ID\"),\n"
                         "given AS (\n"
                         "  SELECT nextval(pg_get_serial_sequence('\"Tasks\"', 'ID'))::integer AS \"ID\", t.*\n"
-                        "  FROM (SELECT * FROM ROWS FROM (json_to_recordset($7::json) AS (%3))\n"
+                        "  FROM (SELECT * FROM ROWS FROM (json_to_recordset($%7::json) AS (%3))\n"
                         "        WITH ORDINALITY AS t(%4, place) ORDER BY place) AS t),\n"
                         "task AS (\n"
                         "  INSERT INTO \"Tasks\" (\"ID\", %5)\n  SELECT \"ID\", %6 FROM given),\n"
@@ -215,9 +280,10 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
                         "  INSERT INTO \"JobTasks\" (\"JobID\", \"TaskID\")\n"
                         "  SELECT job.\"ID\", given.\"ID\" FROM job, given ORDER BY given.place)\n"
                         "SELECT \"ID\" FROM job")
-             .arg(quotedAll(jobParameters).join(QStringLiteral(", ")), numbered(6),
+             .arg(quotedAll(jobParameters).join(QStringLiteral(", ")), numbered(int(jobParameters.size())),
                   taskParameterColumns, quotedAll(taskParameters).join(QStringLiteral(", ")),
-                  taskColumns, quotedAll(taskParameters).join(QStringLiteral(", "))),
+                  taskColumns, quotedAll(taskParameters).join(QStringLiteral(", ")))
+             .arg(jobParameters.size() + 1),
          jobParameters + QStringList{QStringLiteral("Tasks")}, {id}, true, true},
         // One job whole in one result: its header, and each of its links with
         // the task it names, in the order of qryGetJobTask. A job without
@@ -225,22 +291,26 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
         // gone, a row with a Null TaskID.
         {QStringLiteral("qryGetWholeJob"),
          QStringLiteral("SELECT j.\"Department\", j.\"JobTitle\", j.\"Analyst\", "
-                        "j.\"JobDescription\", j.\"AnalysisDate\",\n       l.\"TaskID\" AS "
+                        "j.\"JobDescription\", j.\"AnalysisDate\"%2,\n       l.\"TaskID\" AS "
                         "\"LinkTaskID\", t.\"ID\" AS \"TaskID\",\n       %1\n"
                         "FROM \"Jobs\" AS j\n"
                         "LEFT JOIN \"JobTasks\" AS l ON l.\"JobID\" = j.\"ID\"\n"
                         "LEFT JOIN \"Tasks\" AS t ON t.\"ID\" = l.\"TaskID\"\n"
                         "WHERE j.\"ID\" = $1\n"
                         "ORDER BY l.\"ID\"")
-             .arg(quotedAll(taskFields, QStringLiteral("t.")).join(QStringLiteral(", "))),
+             .arg(quotedAll(taskFields, QStringLiteral("t.")).join(QStringLiteral(", ")), jobIdentityColumn),
          {jid},
          QStringList{QStringLiteral("Department"), QStringLiteral("JobTitle"),
                      QStringLiteral("Analyst"), QStringLiteral("JobDescription"),
-                     QStringLiteral("AnalysisDate"), QStringLiteral("LinkTaskID"), taskId}
+                     QStringLiteral("AnalysisDate")}
+             + identityField + QStringList{QStringLiteral("LinkTaskID"), taskId}
              + taskFields,
          true},
     };
     queries.insert(queries.end(), whole.begin(), whole.end());
+    if (identity)
+        for (StoredQueryDefinition& d : identityQueryList(layout))
+            queries.push_back(std::move(d));
     ListingDialect dialect;
     dialect.column = [](const QString& alias, const QString& column) {
         return alias.isEmpty() ? quoted(column) : alias + QLatin1Char('.') + quoted(column);
@@ -343,6 +413,11 @@ const StepSql kLayoutSteps[] = {
     // inches. Nothing else is ever stored in it.
     {2, "ALTER TABLE %1.\"Tasks\" ADD COLUMN \"LengthUnit\" text NOT NULL DEFAULT 'in'\n"
         "    CHECK (\"LengthUnit\" IN ('in', 'cm'))"},
+    // Each job's identity, given when it is first saved; a job stored before
+    // has none (JobIdentity makes it one from the job itself). No two jobs
+    // have the same.
+    {3, "ALTER TABLE %1.\"Jobs\" ADD COLUMN \"JobUUID\" uuid;\n"
+        "CREATE UNIQUE INDEX \"JobsByIdentity\" ON %1.\"Jobs\" (\"JobUUID\")"},
 };
 
 QString arrayLiteral(const QStringList& names)

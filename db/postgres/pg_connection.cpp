@@ -1612,11 +1612,10 @@ void PgConnection::commitTransaction()
         m_lostByClosing = m_lostReason.isEmpty();
         const QString why = m_lostReason.isEmpty() ? oneLine(PQerrorMessage(m_conn.get()))
                                                    : withStop(m_lostReason);
-        throw ConnectionLostError(
+        throw CommitUnconfirmedError(
             kSource,
-            QStringLiteral("The connection to the job database server %1 was lost (%2) while the "
-                           "changes were being written: whether they were stored is not known. "
-                           "The next command connects again.")
+            QStringLiteral("The connection to the job database server %1 was lost (%2) before it "
+                           "confirmed the changes.")
                 .arg(m_path, why));
     }
     if (!failure.isEmpty())

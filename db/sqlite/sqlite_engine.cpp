@@ -76,6 +76,11 @@ const StepSql kLayoutSteps[] = {
     // inches. Nothing else is ever stored in it.
     {2, "ALTER TABLE Tasks ADD COLUMN LengthUnit TEXT NOT NULL DEFAULT 'in'\n"
         "    CHECK (LengthUnit IN ('in', 'cm'))"},
+    // Each job's identity, given when it is first saved; a job stored before
+    // has none (JobIdentity makes it one from the job itself). No two jobs
+    // have the same.
+    {3, "ALTER TABLE Jobs ADD COLUMN JobUUID TEXT CHECK (JobUUID IS NULL OR length(JobUUID) = 36);\n"
+        "CREATE UNIQUE INDEX JobsByIdentity ON Jobs (JobUUID)"},
 };
 
 
@@ -89,13 +94,19 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
     QStringList taskValues;
     for (const QString& p : kTaskParameters)
         taskValues << QLatin1Char(':') + p;
+    // From layout 3 on a job is stored with its identity.
+    const bool identity = layout >= 3;
+    const QStringList identityField = identity ? QStringList{QStringLiteral("JobUUID")} : QStringList();
     std::vector<StoredQueryDefinition> queries = {
         {QStringLiteral("qrySaveJob"),
          QStringLiteral("INSERT INTO Jobs (JobTitle, JobDescription, Analyst, AnalysisDate, "
-                        "Department, CLI)\nVALUES (:JobTitle, :JobDescription, :Analyst, "
-                        ":AnalysisDate, :Department, :CLI)"),
-         {QStringLiteral("JobTitle"), QStringLiteral("JobDescription"), QStringLiteral("Analyst"),
-          QStringLiteral("AnalysisDate"), QStringLiteral("Department"), QStringLiteral("CLI")},
+                        "Department, CLI%1)\nVALUES (:JobTitle, :JobDescription, :Analyst, "
+                        ":AnalysisDate, :Department, :CLI%2)")
+             .arg(identity ? QStringLiteral(", JobUUID") : QString(),
+                  identity ? QStringLiteral(", :JobUUID") : QString()),
+         QStringList{QStringLiteral("JobTitle"), QStringLiteral("JobDescription"), QStringLiteral("Analyst"),
+                     QStringLiteral("AnalysisDate"), QStringLiteral("Department"), QStringLiteral("CLI")}
+             + identityField,
          {}},
         {QStringLiteral("qryGetJobID"), QStringLiteral("SELECT last_insert_rowid() AS ID"), {},
          {QStringLiteral("ID")}},
@@ -121,11 +132,13 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
          QStringLiteral("SELECT %1\nFROM Tasks WHERE ID = :TaskID").arg(taskColumns),
          {QStringLiteral("TaskID")}, kTaskFields},
         {QStringLiteral("qryGetOneJob"),
-         QStringLiteral("SELECT Department, JobTitle, Analyst, JobDescription, AnalysisDate\n"
-                        "FROM Jobs WHERE ID = :JID"),
+         QStringLiteral("SELECT Department, JobTitle, Analyst, JobDescription, AnalysisDate%1\n"
+                        "FROM Jobs WHERE ID = :JID")
+             .arg(identity ? QStringLiteral(", JobUUID") : QString()),
          {QStringLiteral("JID")},
-         {QStringLiteral("Department"), QStringLiteral("JobTitle"), QStringLiteral("Analyst"),
-          QStringLiteral("JobDescription"), QStringLiteral("AnalysisDate")}},
+         QStringList{QStringLiteral("Department"), QStringLiteral("JobTitle"), QStringLiteral("Analyst"),
+                     QStringLiteral("JobDescription"), QStringLiteral("AnalysisDate")}
+             + identityField},
         {QStringLiteral("qryGetAllTasks"),
          QStringLiteral("SELECT ID, %1\nFROM Tasks ORDER BY Taskname COLLATE NOCASE, ID")
              .arg(taskColumns),
@@ -168,6 +181,17 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
     // case ignored beyond ASCII too, as the window ignores it.
     if (layout < 2)
         return queries;
+    if (identity)
+        // The jobs of those identities that are stored (JobUUIDs: the
+        // identities one after the other, 36 characters each).
+        queries.push_back({QStringLiteral("qryFindJobs"),
+                           QStringLiteral("WITH RECURSIVE given(at) AS (\n"
+                                          "  SELECT 1 UNION ALL SELECT at + 36 FROM given WHERE at + 36 <= "
+                                          "length(:JobUUIDs))\n"
+                                          "SELECT ID, JobUUID FROM Jobs\n"
+                                          "WHERE JobUUID IN (SELECT substr(:JobUUIDs, at, 36) FROM given)"),
+                           {QStringLiteral("JobUUIDs")}, {QStringLiteral("ID"), QStringLiteral("JobUUID")},
+                           true});
     ListingDialect dialect;
     dialect.column = [](const QString& alias, const QString& column) {
         return alias.isEmpty() ? column : alias + QLatin1Char('.') + column;

@@ -17,8 +17,8 @@ TEST(CreateJobDatabase, MakesACheckedDatabaseWithTheTenQueriesAndTheTree)
     RawDb raw(path);
     EXPECT_EQ(raw.count(QStringLiteral("PRAGMA application_id")), JobDatabaseApplicationId);
     EXPECT_EQ(raw.count(QStringLiteral("PRAGMA user_version")), JobDatabaseVersion);
-    EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM StoredQueries")), 18);
-    EXPECT_EQ(JobDatabaseCatalogue().size(), 18u);
+    EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM StoredQueries")), 19);
+    EXPECT_EQ(JobDatabaseCatalogue().size(), 19u);
     for (const StoredQueryDefinition& d : JobDatabaseCatalogue())
         EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM StoredQueries WHERE Name = '%1'")
                                 .arg(d.name)),
@@ -29,7 +29,7 @@ TEST(CreateJobDatabase, MakesACheckedDatabaseWithTheTenQueriesAndTheTree)
     // added is as sound without them.
     raw.exec(QStringLiteral("DELETE FROM StoredQueries WHERE Name IN ('qryGetJobTree', "
                             "'qryDeleteJob', 'qryGetJobPeople', 'qryCountJobs', 'qryGetJobPage', "
-                            "'qryGetJobPageAfter', 'qryGetJobPageSorted', 'qryGetFoundJobPage')"));
+                            "'qryGetJobPageAfter', 'qryGetJobPageSorted', 'qryGetFoundJobPage', 'qryFindJobs')"));
     EXPECT_EQ(CheckJobDatabase(path), QStringList());
 }
 

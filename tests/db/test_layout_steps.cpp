@@ -241,11 +241,13 @@ TEST_F(LayoutStepsTest, UpgradeBringsAFileToTheTablesAndCatalogueOfANewOne)
     const JobDatabaseUpgrade done = UpgradeJobDatabase(old);
     EXPECT_EQ(done.fromLayout, 1);
     EXPECT_EQ(done.toLayout, NewestLayout);
+    // The task queries for the length unit (layout 2), the job's save and
+    // its reading for its identity (layout 3).
     EXPECT_EQ(done.replacedQueries,
-              (QStringList{QStringLiteral("qrySaveTask"), QStringLiteral("qryGetTasks"),
-                           QStringLiteral("qryGetAllTasks")}));
-    // The queries the second layout's catalogue holds beside the first's.
-    EXPECT_EQ(done.addedQueries, JobListingQueryNames());
+              (QStringList{QStringLiteral("qrySaveJob"), QStringLiteral("qrySaveTask"), QStringLiteral("qryGetTasks"),
+                           QStringLiteral("qryGetOneJob"), QStringLiteral("qryGetAllTasks")}));
+    // The queries the later catalogues hold beside the first's.
+    EXPECT_EQ(done.addedQueries, QStringList{QStringLiteral("qryFindJobs")} + JobListingQueryNames());
     EXPECT_EQ(done.keptQueries, QStringList());
 
     const QString fresh = dir.filePath(QStringLiteral("fresh.bjd"));
@@ -284,9 +286,12 @@ TEST_F(LayoutStepsTest, AChangedQueryIsKeptAndNamedAndAMissingOneIsAdded)
         raw.exec(QStringLiteral("DELETE FROM StoredQueries WHERE Name = 'qryGetJobPeople'"));
     }
     const JobDatabaseUpgrade done = UpgradeJobDatabase(old);
-    EXPECT_EQ(done.replacedQueries, (QStringList{QStringLiteral("qrySaveTask"), QStringLiteral("qryGetTasks")}));
+    EXPECT_EQ(done.replacedQueries, (QStringList{QStringLiteral("qrySaveJob"), QStringLiteral("qrySaveTask"),
+                                                 QStringLiteral("qryGetTasks"), QStringLiteral("qryGetOneJob")}));
     EXPECT_EQ(done.keptQueries, QStringList{QStringLiteral("qryGetAllTasks")});
-    EXPECT_EQ(done.addedQueries, QStringList{QStringLiteral("qryGetJobPeople")} + JobListingQueryNames());
+    const QStringList added = QStringList{QStringLiteral("qryGetJobPeople"), QStringLiteral("qryFindJobs")}
+                              + JobListingQueryNames();
+    EXPECT_EQ(done.addedQueries, added);
     RawDb raw(old);
     EXPECT_EQ(raw.scalar(QStringLiteral("SELECT Sql FROM StoredQueries WHERE Name = 'qryGetAllTasks'")), changed);
     EXPECT_EQ(raw.count(QStringLiteral("PRAGMA user_version")), NewestLayout);

@@ -88,8 +88,9 @@ TEST_F(ServerTest, AFirstLayoutDatabaseWorksAndItsOwnerUpgradesIt)
     EXPECT_EQ(done.fromLayout, 1);
     EXPECT_EQ(done.toLayout, NewestLayout);
     EXPECT_EQ(done.replacedQueries,
-              (QStringList{QStringLiteral("qrySaveTask"), QStringLiteral("qryGetTasks"),
-                           QStringLiteral("qryGetAllTasks"), QStringLiteral("qryExportJobs")}));
+              (QStringList{QStringLiteral("qrySaveJob"), QStringLiteral("qrySaveTask"), QStringLiteral("qryGetTasks"),
+                           QStringLiteral("qryGetOneJob"), QStringLiteral("qryGetAllTasks"),
+                           QStringLiteral("qryExportJobs")}));
     EXPECT_EQ(done.keptQueries, QStringList());
 
     ServerAdmin().exec(QStringLiteral("CREATE DATABASE %1_fresh").arg(database));

@@ -9,6 +9,7 @@
 #include "qstring_print.h"
 
 #include "error.h"
+#include "job_identity.h"
 #include "ole_date.h"
 #include "pg_catalogue.h"
 #include "pg_connection.h"
@@ -194,8 +195,8 @@ TEST_F(NetworkTest, AReadCutOffIsTriedOnceMoreAWriteNever)
         "\"AnalysisDate\", \"ID\" FROM \"Jobs\", pg_sleep(0.5)' WHERE \"Name\" = 'qryGetJobs'"));
     admin.exec(QStringLiteral(
         "UPDATE brennock.\"StoredQueries\" SET \"Sql\" = 'INSERT INTO \"Jobs\" (\"JobTitle\", "
-        "\"JobDescription\", \"Analyst\", \"AnalysisDate\", \"Department\", \"CLI\") SELECT $1, "
-        "$2, $3, $4, $5, $6 FROM pg_sleep(0.5)' WHERE \"Name\" = 'qrySaveJob'"));
+        "\"JobDescription\", \"Analyst\", \"AnalysisDate\", \"Department\", \"CLI\", \"JobUUID\") SELECT $1, "
+        "$2, $3, $4, $5, $6, $7 FROM pg_sleep(0.5)' WHERE \"Name\" = 'qrySaveJob'"));
     admin.exec(QStringLiteral("INSERT INTO brennock.\"Jobs\" (\"JobTitle\") VALUES ('Stored')"));
 
     auto c = PgConnection::open(relayed);
@@ -369,6 +370,7 @@ TEST_F(NetworkTest, ASavedOrDeletedJobIsAnnouncedToTheOtherConnections)
             save.setText(QLatin1String(p), QStringLiteral("Rolled back"));
         save.setDate(QStringLiteral("AnalysisDate"), DateToOle(QDate(2026, 12, 15)));
         save.setCurrency(QStringLiteral("CLI"), Currency::fromCount(1));
+        save.setText(QStringLiteral("JobUUID"), NewJobIdentity());
         save.Execute();
     }
     EXPECT_FALSE(heard(*listener));

@@ -9,10 +9,13 @@
 #include "qstring_print.h"
 
 #include "catalogue_upgrade.h"
+#include "job_identity.h"
 #include "stored_cli.h"
 #include "pg_connection.h"
 #include "stored_query.h"
 #include "tcp_relay.h"
+
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -262,4 +265,153 @@ TEST_F(RoundTrips, ACheckCostsTheSameRoundTripsForFewJobsAsForMany)
     saveJobs(295);
     EXPECT_EQ(check(300), few);
     EXPECT_LE(few, 40);
+}
+
+// A save whose COMMIT reached the server but whose answer never came back
+// is settled by the job's identity on a new connection: stored once when the
+// server holds it; a save cut off before its COMMIT is said to have stored
+// nothing; and when the server cannot be asked, the user is told that it is
+// not known, and the next save of the same job asks first and does not
+// store it twice.
+TEST_F(RoundTrips, ASaveWhoseConfirmationIsLostIsSettledByTheJobsIdentity)
+{
+    connection = Connection::open(
+        QString::fromStdString(relay->uri(database.toStdString())) + QStringLiteral("?connect_timeout=1"));
+    const auto stored = [&](const QString& title) {
+        return ServerAdmin(database)
+            .scalar(QStringLiteral("SELECT count(*) FROM brennock.\"Jobs\" WHERE \"JobTitle\" = '%1'").arg(title))
+            .toInt();
+    };
+    const Currency cli = Currency::fromCount(23500);
+    {
+        CJob first;
+        fillFullJob(first, QStringLiteral("First"));
+        store().SaveJob(first, cli);
+    }
+
+    CJob confirmed;
+    fillFullJob(confirmed, QStringLiteral("Answer lost"));
+    relay->cutAfterAnswerTo("COMMIT");
+    JobStore::SaveOutcome outcome;
+    const int32_t id = store().SaveJob(confirmed, cli, &outcome);
+    EXPECT_EQ(stored(QStringLiteral("Answer lost")), 1);
+    EXPECT_EQ(ServerAdmin(database).scalar(QStringLiteral("SELECT \"ID\" FROM brennock.\"Jobs\" WHERE \"JobUUID\" = '%1'")
+                                               .arg(outcome.identity)),
+              QString::number(id));
+    EXPECT_EQ(confirmed.JobID(), id);
+
+    CJob cutOff;
+    fillFullJob(cutOff, QStringLiteral("Cut off"));
+    relay->cutAfterAnswerTo("BEGIN");
+    const BrennockError nothing = expectFailure([&] { store().SaveJob(cutOff, cli); },
+                                                QStringLiteral("The job was not saved; nothing of it was stored."));
+    EXPECT_EQ(nothing.number(), ErrorNumber::ConnectionLost);
+    EXPECT_EQ(stored(QStringLiteral("Cut off")), 0);
+
+    CJob unknown;
+    fillFullJob(unknown, QStringLiteral("Not known"));
+    relay->cutAfterAnswerTo("COMMIT", true);
+    const BrennockError notKnown = expectFailure([&] { store().SaveJob(unknown, cli); },
+                                                 QStringLiteral("Whether the job was saved is not known"));
+    EXPECT_FALSE(notKnown.description().contains(QStringLiteral("nothing of it was stored")))
+        << notKnown.description().toStdString();
+    EXPECT_FALSE(unknown.unconfirmedSave().identity.isEmpty());
+    EXPECT_EQ(stored(QStringLiteral("Not known")), 1) << "the server did commit it";
+    relay->setSilent(false);
+    const int32_t found = store().SaveJob(unknown, cli, &outcome);
+    EXPECT_EQ(unknown.JobID(), found);
+    EXPECT_TRUE(outcome.storedBefore);
+    EXPECT_EQ(stored(QStringLiteral("Not known")), 1) << "never stored twice";
+    EXPECT_TRUE(unknown.unconfirmedSave().identity.isEmpty());
+    // Saved again once settled, it is a job of its own, as every Save is.
+    store().SaveJob(unknown, cli, &outcome);
+    EXPECT_FALSE(outcome.storedBefore);
+    EXPECT_EQ(stored(QStringLiteral("Not known")), 2);
+}
+
+namespace {
+
+// Jobs with shared tasks and a task of no job, into a new file.
+void fillFile(const QString& path, int jobs)
+{
+    CreateJobDatabase(path);
+    auto db = Connection::open(path);
+    Connection::Transaction all(*db);
+    JobStore store(*db);
+    for (int n = 0; n < jobs; ++n) {
+        CJob job;
+        job.setJobTitle(QStringLiteral("Job %1").arg(n));
+        job.setDepartment(n % 3 ? QStringLiteral("Dock") : QString());
+        for (int t = 0; t < 1 + n % 4; ++t)
+            addTask(job, *sampleTask(QStringLiteral("Lift %1-%2").arg(n).arg(t)));
+        store.SaveJob(job, Currency::fromCount(1000 + n));
+    }
+    // The second job also uses the first job's first task; one task is no
+    // job's.
+    RawDb raw(path);
+    all.Commit();
+    raw.exec(QStringLiteral("INSERT INTO JobTasks (JobID, TaskID) VALUES (2, 1)"));
+    raw.exec(QStringLiteral("INSERT INTO Tasks (Taskname, AngleDest, AngleOrigin, AvgWgt, Coupling, DestControl, "
+                            "Duration, Freq, HorizDest, HorizOrigin, LC, MaxWgt, VertDest, VertOrigin) SELECT "
+                            "'Spare', AngleDest, AngleOrigin, AvgWgt, Coupling, DestControl, Duration, Freq, "
+                            "HorizDest, HorizOrigin, LC, MaxWgt, VertDest, VertOrigin FROM Tasks WHERE ID = 1"));
+}
+
+// Every job with its tasks and every task, as text, for two job databases
+// to be compared whatever IDs they gave.
+QStringList contents(Connection& db)
+{
+    QStringList out;
+    JobStore(db).ForEachJob(
+        [&](const StoredJob& j) {
+            QStringList tasks;
+            for (const CTask& t : j.tasks)
+                tasks << t.Name();
+            out << QStringLiteral("%1|%2|%3|%4|%5").arg(j.jobTitle, j.department, j.cli, JobIdentity(j),
+                                                          tasks.join(QLatin1Char(',')));
+        },
+        [](const LeftOutRecord& r) { ADD_FAILURE() << r.record.toStdString(); });
+    JobStore(db).ForEachTask([&](int32_t, const CTask& t) { out << QStringLiteral("task %1").arg(t.Name()); },
+                             [](const LeftOutRecord&) {});
+    out.sort();
+    return out;
+}
+
+}  // namespace
+
+// db copy both ways in batches: a file of a few hundred jobs to the server
+// and back costs a few round trips whatever the number of jobs, gives the
+// same jobs with the same identities, a task shared stays shared, and a
+// second copy stores nothing twice.
+TEST_F(RoundTrips, ACopyGoesInBatchesBothWaysAndASecondCopyStoresNothingTwice)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("source.bjd"));
+    fillFile(file, 400);
+    auto source = Connection::open(file, Connection::Mode::ReadOnly);
+    const QStringList expected = contents(*source);
+
+    CopyCounts counts;
+    const long into = roundTripsOf([&] { counts = JobStore(*source).CopyTo(*std::make_unique<JobStore>(*connection)); });
+    EXPECT_EQ(counts.jobs, 400);
+    EXPECT_EQ(counts.links, 1 + 400 + 400 * 3 / 2);
+    EXPECT_EQ(counts.tasks, counts.links - 1 + 1) << "the shared task once, the spare one too";
+    EXPECT_EQ(counts.skipped, 0);
+    EXPECT_LE(into, 20) << "a batch of jobs a round trip, not a record";
+    EXPECT_EQ(contents(*connection), expected);
+
+    const long again = roundTripsOf([&] { counts = JobStore(*source).CopyTo(*std::make_unique<JobStore>(*connection)); });
+    EXPECT_EQ(counts.jobs, 0);
+    EXPECT_EQ(counts.tasks, 0);
+    EXPECT_EQ(counts.skipped, 400);
+    EXPECT_LE(again, 10);
+    EXPECT_EQ(contents(*connection), expected);
+
+    const QString back = dir.filePath(QStringLiteral("back.bjd"));
+    CreateJobDatabase(back);
+    auto target = Connection::open(back);
+    const long out = roundTripsOf([&] { counts = JobStore(*connection).CopyTo(*std::make_unique<JobStore>(*target)); });
+    EXPECT_EQ(counts.jobs, 400);
+    EXPECT_LE(out, 20);
+    EXPECT_EQ(contents(*target), expected);
 }

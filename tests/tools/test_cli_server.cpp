@@ -412,7 +412,7 @@ TEST_F(ServerTest, AJobInCentimetresGoesToAServerAndBackWithEveryValueTheSame)
         QString target;
         const char* advice;
     } olds[] = {
-        {oldUri, "Its administrator brings it to layout 2 with the command brennock-cli db upgrade"},
+        {oldUri, "Its administrator brings it to layout 3 with the command brennock-cli db upgrade"},
         {oldFile, "The command brennock-cli db upgrade \""},
     };
     for (const auto& o : olds) {
