@@ -355,10 +355,9 @@ int32_t JobStore::SaveJob(CJob& job, Currency cli, SaveOutcome* outcome, const Q
             job.setUnconfirmedSave({identity, content});
             throw CommitUnconfirmedError(
                 source, QStringLiteral("Whether the job was saved is not known: %1 The job database could "
-                                       "not be asked whether it holds the job (%2) The job in the "
-                                       "window is kept as it is. Save it again when the job database "
-                                       "can be reached: it is asked first, and the job is not stored "
-                                       "twice.")
+                                       "not be asked whether it holds the job (%2) Save it again when "
+                                       "the job database can be reached: it is asked first, and the "
+                                       "job is not stored twice.")
                             .arg(e.description(), asking.description()));
         }
         if (found)

@@ -7,6 +7,7 @@
 #include "all_jobs_refresh.h"
 #include "catalogue_upgrade.h"
 #include "command_failure.h"
+#include "database_commands.h"
 #include "engine_metadata.h"
 #include "error.h"
 #include "database.h"
@@ -16,6 +17,7 @@
 #include "job_grid.h"
 #include "job_grid_pane.h"
 #include "job_header_pane.h"
+#include "job_identity.h"
 #include "job_pages_model.h"
 #include "job_tree_model.h"
 #include "main_menu.h"
@@ -29,6 +31,7 @@
 #include "worksheet_pane.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -197,12 +200,61 @@ bool JobCommands::SaveWithEntryTask(bool beforeLeavingTheJob)
         return false;
     if (!DatabaseTakesJob())
         return false;
-    if (!Attempt([&] { w.jobStore().SaveJob(w.job(), w.work().cli()); }, why)) {
-        ReportCommandFailure(QStringLiteral("The job was not saved; nothing of it was written to the job database."),
-                      why);
+    JobStore::SaveOutcome outcome;
+    long failure = 0;
+    if (!Attempt([&] { w.jobStore().SaveJob(w.job(), w.work().cli(), &outcome); }, why, &failure)) {
+        // A save whose confirmation never came leaves the job with the
+        // identity it went under (CJob::unconfirmedSave): it may be stored.
+        const bool unconfirmed = !w.job().unconfirmedSave().identity.isEmpty();
+        const QString what = unconfirmed ? QStringLiteral("It is not known whether the job was saved.")
+                                         : QStringLiteral("The job was not saved; nothing of it was written to "
+                                                          "the job database.");
+        if (failure == ErrorNumber::ConnectionLost && databaseCommands)
+            return OfferSavingToFile(what, why, outcome.identity);
+        ReportCommandFailure(what, why);
         return false;
     }
     JobSaved();
+    if (outcome.storedBefore)
+        w.statusBar()->showMessage(QStringLiteral("The job had been saved already, as job number %1, by the save "
+                                                  "that was not confirmed.")
+                                       .arg(w.job().JobID()),
+                                   6000);
+    return true;
+}
+
+bool JobCommands::OfferSavingToFile(const QString& what, const QString& why, const QString& identity)
+{
+    MsgAnswer answer = MsgAnswer::No;
+    try {
+        answer = MsgBox(what + QStringLiteral("\n\n") + why
+                            + QStringLiteral("\n\nSave the job to a job database file on this computer "
+                                             "instead? Once the team database can be reached, the job is "
+                                             "moved there with \"brennock-cli db copy FILE TEAM-DATABASE\", "
+                                             "which stores it there only once."),
+                        MsgButtons::YesNo, MsgIcon::Exclamation, ProgramTitle());
+    } catch (...) {
+        return false;  // a question that cannot be asked saves nothing
+    }
+    if (answer != MsgAnswer::Yes)
+        return false;
+    CJob& job = w.job();
+    const Currency cli = w.work().cli();
+    // The job keeps its number in the window's job database, and the
+    // identity it was saved under: saved there later, it goes under the same
+    // one, and the copy from the file passes over it.
+    const int32_t jobID = job.JobID();
+    QString file;
+    int32_t savedAs = 0;
+    const bool saved = databaseCommands->SaveJobToFile(job, cli, identity, file, savedAs);
+    job.setJobID(jobID);
+    if (!saved)
+        return false;
+    job.setUnconfirmedSave({identity, SavedContent(job, cli)});
+    unsaved.MarkClean();
+    w.statusBar()->showMessage(
+        QStringLiteral("The job was saved to %1 as job number %2.").arg(QDir::toNativeSeparators(file)).arg(savedAs),
+        10000);
     return true;
 }
 

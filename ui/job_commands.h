@@ -27,6 +27,8 @@ class frmMain;
 // Unsaved work: every command that would drop the current job (Create new
 // job, Construct from existing tasks, opening a job from the tree, opening
 // another job database, closing the window) first runs SettleUnsavedWork.
+class DatabaseCommands;
+
 class JobCommands : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +38,9 @@ public:
     // From now on the weight unit chosen is remembered in `settings` (null:
     // nowhere).
     void UseSettings(ProgramSettings* settings) { m_settings = settings; }
+    // Where a job is saved to a file when the team database cannot be
+    // reached (main_menu.h sets it).
+    DatabaseCommands* databaseCommands = nullptr;
 
     // When the job has unsaved changes, asks "Save the changes to this job?"
     // (Save, Discard, Cancel). Gives true when the caller may go on: no
@@ -117,6 +122,10 @@ private:
     // After a successful save: marks the job clean and says so in the status
     // bar.
     void JobSaved();
+    // A save failed for want of the server (`what` and `why` say so): asks
+    // whether to save the job to a job database file instead, under the
+    // identity it went by, and does so on Yes. True when it was saved there.
+    bool OfferSavingToFile(const QString& what, const QString& why, const QString& identity);
     // Whether the job database can take the job: where its layout cannot
     // hold the job's tasks in centimetres, asks whether to upgrade it first
     // (Yes upgrades it), or, where the user may not upgrade it, says who can.

@@ -131,6 +131,7 @@ MainMenuCommands::MainMenuCommands(frmMain& window, MainMenu* menu, JobHeaderPan
     unsaved = new UnsavedWork(w, *header);
     job = new JobCommands(w, *menu, *header, *allJobs, *unsaved);
     database = new DatabaseCommands(w, *menu, *job);
+    job->databaseCommands = database;
     report = new ReportCommands(w, *menu, *header);
     edit = new EditCommands(w);
     help = new HelpCommands(w);
