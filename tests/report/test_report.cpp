@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QValueAxis>
@@ -504,6 +505,33 @@ TEST_F(ReportTest, ChartHasTheCliFirstThenTheTasksByStliWithTheirBands)
     const std::vector<ChartBar> taskBars = ChartBars(uncalculated.report());
     ASSERT_EQ(taskBars.size(), 3u);
     EXPECT_FALSE(taskBars[0].isCli);
+}
+
+// A task's name is text wherever the report prints it, the chart's labels
+// included: markup in it neither formats the label nor brings a file of the
+// computer into the PDF.
+TEST_F(ReportTest, MarkupInATaskNameStaysTextInTheChart)
+{
+    const QString picture = dir.filePath(QStringLiteral("p.png"));
+    QImage small(12, 10, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    ASSERT_TRUE(small.save(picture));
+    const QByteArray bold = "<b>Bold</b> tote";
+    const QByteArray entity = "&lt;i&gt; sack";
+    const QByteArray image = "<img src=" + picture.toUtf8() + ">";
+    CalculatedJob calculated({MakeTask({bold.constData(), 12, 15, 10, 30, 10, 40, 0, 0, "1", 1, "Good", false}),
+                              MakeTask({entity.constData(), 10, 14, 10, 30, 10, 40, 0, 0, "1", 1, "Good", false}),
+                              MakeTask({image.constData(), 8, 9, 10, 30, 10, 40, 0, 0, "1", 1, "Good", false})});
+    const QString pdf = write(calculated.report(), QStringLiteral("markup.pdf"));
+    const QString text = PdfText(pdf);
+    EXPECT_FALSE(text.contains(QStringLiteral("Bold tote"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("<i> sack"))) << text.toStdString();
+    // The labels, as written: the name, three blanks and the index.
+    EXPECT_TRUE(text.contains(QStringLiteral("<b>Bold</b> tote 0."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("&lt;i&gt; sack 0."))) << text.toStdString();
+    const QStringList images =
+        RunTool(QStringLiteral(PDFIMAGES), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(images.size(), 2) << images.join(QLatin1Char('\n')).toStdString() << "\n(the heading lines only)";
 }
 
 TEST_F(ReportTest, FailedWriteLeavesNoFile)
