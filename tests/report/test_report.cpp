@@ -534,6 +534,42 @@ TEST_F(ReportTest, MarkupInATaskNameStaysTextInTheChart)
     EXPECT_EQ(images.size(), 2) << images.join(QLatin1Char('\n')).toStdString() << "\n(the heading lines only)";
 }
 
+// A chart that does not fit below what comes before it stands whole on the
+// next page, and nothing of it is drawn on the page before: there it would
+// run below the page's foot (the band edges were seen there) and its texts
+// would turn up in a search of that page.
+TEST_F(ReportTest, AChartMovedToTheNextPageLeavesNothingOnThePageBefore)
+{
+    const QString title = QStringLiteral("STLI of each task and the CLI, before and after");
+    int moved = 0;
+    for (int n = 3; n <= 12; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<CTask> tasks;
+        for (int i = 0; i < n; ++i)
+            tasks.push_back(MakeTask({"", 10.0f + float(i), 14.0f + float(i), int16_t(10 + i), 30, 12, 40, 0, 0,
+                                      "1", 1, "Good", false}));
+        for (int i = 0; i < n; ++i)
+            tasks[size_t(i)].setName(QStringLiteral("Carton %1 from the pallet to the conveyor").arg(i + 1));
+        CalculatedJob before(tasks);
+        tasks[0].setHorizonOrigin(11);
+        CalculatedJob after(tasks);
+        JobReport report = after.report();
+        report.comparison = CompareJobs(ContentsOf(before.job), ContentsOf(after.job));
+        report.comparedWith = QStringLiteral("job 1 \"Mixing room, line 2\"");
+        const QString pdf = write(report, QStringLiteral("moved.pdf"));
+        QList<int> pages;
+        for (int p = 1; p <= PdfPages(pdf); ++p) {
+            if (PdfText(pdf, p).contains(title))
+                pages << p;
+        }
+        ASSERT_EQ(pages.size(), 1) << "the chart's title on pages " << QString::number(pages.value(0)).toStdString()
+                                   << " and " << QString::number(pages.value(1)).toStdString();
+        if (pages[0] > 1)
+            ++moved;
+    }
+    EXPECT_GT(moved, 0) << "no chart went to the next page: the case is not tried";
+}
+
 TEST_F(ReportTest, FailedWriteLeavesNoFile)
 {
     CalculatedJob calculated(ThreeBandTasks());
