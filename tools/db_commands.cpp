@@ -298,6 +298,11 @@ int RunDbExport(const QString& path, bool json)
     JsonArrayWriter array;
     bool any = false;
     const auto onJob = [&](const StoredJob& job) {
+        if (const QString why = TasksBeyondLayout(job.tasks, db->layout()); !why.isEmpty()) {
+            WriteErr(QStringLiteral("%1: %2 left out: %3").arg(name, JobRecordName(job.id, job.jobTitle), why));
+            status = ExitStatus::BadInput;
+            return;
+        }
         if (json)
             array.add(jobJson(job, db->layout()));
         else

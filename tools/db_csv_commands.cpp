@@ -139,6 +139,11 @@ int RunDbExportCsv(const QString& path)
                          .arg(name, PlainText(JobRecordName(job.id, job.jobTitle))));
             return;
         }
+        if (const QString why = TasksBeyondLayout(job.tasks, layout); !why.isEmpty()) {
+            WriteErr(QStringLiteral("%1: %2 left out: %3").arg(name, JobRecordName(job.id, job.jobTitle), why));
+            status = ExitStatus::BadInput;
+            return;
+        }
         const QStringList head = {QString::number(job.id),
                                   job.department,
                                   job.jobTitle,
