@@ -305,7 +305,12 @@ TEST_F(LayoutStepsTest, AnUpgradeThatFailsChangesNothing)
     }
     const QStringList layout = layoutOf(old);
     const QStringList records = recordsOf(old);
-    expectFailure([&] { UpgradeJobDatabase(old); }, QStringLiteral("LengthUnit"));
+    const BrennockError e = expectFailure([&] { UpgradeJobDatabase(old); }, QStringLiteral("LengthUnit"));
+    // The engine's words with the step they stopped, and where to look.
+    EXPECT_TRUE(e.description().startsWith(QStringLiteral("The tables could not be brought from layout 1 to "
+                                                           "layout 2, which adds the length unit of each task")))
+        << e.description().toStdString();
+    EXPECT_TRUE(e.description().contains(QStringLiteral("brennock-cli db check"))) << e.description().toStdString();
     EXPECT_EQ(layoutOf(old), layout);
     EXPECT_EQ(recordsOf(old), records);
 }
