@@ -158,12 +158,14 @@ TEST(LayoutSteps, EachStepHasItsSqlOnEveryEngineAndItsTaskQueriesFollowItsFields
         EXPECT_TRUE(engine->layoutStepSql(NewestLayout + 1).isEmpty());
         for (int layout = 1; layout <= NewestLayout; ++layout) {
             SCOPED_TRACE(layout);
-            if (layout > 1)
+            if (layout > 1) {
                 EXPECT_FALSE(engine->layoutStepSql(layout).isEmpty());
+            }
             const std::vector<StoredQueryDefinition>& catalogue = engine->catalogue(layout);
-            if (layout > 1)
+            if (layout > 1) {
                 for (const QString& name : namesOf(engine->catalogue(layout - 1)))
                     EXPECT_TRUE(namesOf(catalogue).contains(name)) << name.toStdString();
+            }
             EXPECT_EQ(FindStoredQuery(catalogue, QStringLiteral("qrySaveTask"))->parameters,
                       TaskParameterNames(layout));
             EXPECT_EQ(FindStoredQuery(catalogue, QStringLiteral("qryGetTasks"))->fields, TaskFieldNames(layout));
