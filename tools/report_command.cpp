@@ -71,8 +71,11 @@ int fail(const QString& message)
     return ExitStatus::BadInput;
 }
 
-int failNoPdf(const QString& message)
+int failNoPdf(QString message)
 {
+    // A reason from below ends its sentence; this one goes on after it.
+    if (message.endsWith(QLatin1Char('.')) && !message.endsWith(QLatin1String("...")))
+        message.chop(1);
     return fail(message + QStringLiteral("; no PDF written"));
 }
 

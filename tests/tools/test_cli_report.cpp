@@ -293,6 +293,8 @@ TEST_F(CliReport, FailuresExitWithStatusTwoAndLeaveNoPdf)
         const CliText r = RunCliText(c.args);
         EXPECT_EQ(r.exitCode, 2) << c.what;
         EXPECT_TRUE(r.err.contains(c.message)) << c.what << ": " << r.err.toStdString();
+        // One sentence: a reason that ends in a full stop is not followed by "; ...".
+        EXPECT_FALSE(r.err.contains(QStringLiteral(".;"))) << c.what << ": " << r.err.toStdString();
         EXPECT_TRUE(outputFolderFiles().isEmpty()) << c.what;
     }
 }
