@@ -145,6 +145,30 @@ const std::vector<Pair>& Pairs()
             {"VertOrigin", "30", "76", "V at origin: 30 in -> 76 cm"},
             {"VertDest", "40", "102", "V at destination: 40 in -> 102 cm"},
             {"LengthUnit", "in", "cm", "Length unit: in -> cm"}}}}},
+        // A number that stays while its unit changes is another quantity:
+        // 12 in and 12 cm are not the same distance, nor 28 lb and 28 kg.
+        {"the same numbers in other units",
+         [](JobContents& j) {
+             CTask& t = j.tasks[2];
+             t.setLC(23);
+             t.setMaxWgt(15);
+             t.setLengthUnit(LengthUnit::Centimetres);
+             t.setHorizonOrigin(41);
+             t.setVertOrigin(76);
+             t.setVertDest(102);
+         },
+         {},
+         {{"Crate off the van", S::Same, {}},
+          {"Crate onto the rack", S::Same, {}},
+          {"Sack to the hopper", S::Changed,
+           {{"LC", "51", "23", "Load constant: 51 -> 23"},
+            {"MaxWgt", "33", "15", "Maximum weight: 33 lb -> 15 kg"},
+            {"AvgWgt", "28", "28", "Average weight: 28 lb -> 28 kg"},
+            {"HorizOrigin", "16", "41", "H at origin: 16 in -> 41 cm"},
+            {"HorizDest", "12", "12", "H at destination: 12 in -> 12 cm"},
+            {"VertOrigin", "30", "76", "V at origin: 30 in -> 76 cm"},
+            {"VertDest", "40", "102", "V at destination: 40 in -> 102 cm"},
+            {"LengthUnit", "in", "cm", "Length unit: in -> cm"}}}}},
         {"a task renamed in other letter case, and one under a new name",
          [](JobContents& j) {
              j.tasks[0].setName(QStringLiteral("CRATE OFF THE VAN"));
