@@ -128,6 +128,7 @@ int RunDbExportCsv(const QString& path)
     if (!db)
         return ExitStatus::BadInput;
     const QString name = JobDatabaseDisplayName(path);
+    NoteNewerLayout(*db, name, QStringLiteral("the export"));
     // A database of an earlier layout gives the columns it always gave.
     const int layout = db->layout();
     WriteOut(csvLine(jobColumns() + StoredTaskCsvColumns(layout)));

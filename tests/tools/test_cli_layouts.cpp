@@ -200,3 +200,46 @@ TEST_F(CliLayoutsTest, AnExportNeverGivesATaskInCentimetresAsInches)
         EXPECT_FALSE(r.out.contains("Shelf to bench")) << r.out.toStdString();
     }
 }
+
+// A file of a layout newer than this version knows is read as far as this
+// version knows it: its exports and copies say that what the later layouts
+// add is not in them, and still give the rest.
+TEST_F(CliLayoutsTest, AnExportOrCopyOfANewerLayoutSaysWhatItLeavesOut)
+{
+    const QString newer = dir.filePath(QStringLiteral("newer.bjd"));
+    ASSERT_EQ(RunCli({QStringLiteral("db"), QStringLiteral("init"), newer}).exitCode, 0);
+    CliRun how;
+    how.input = "Taskname,LC,MaxWgt,AvgWgt,HorizOrigin,HorizDest,VertOrigin,VertDest,AngleOrigin,AngleDest,"
+                "Freq,Duration,Coupling,DestControl\nTote,51,15,12,10,10,30,40,0,0,1,1,Good,0\n";
+    ASSERT_EQ(RunCli({QStringLiteral("db"), QStringLiteral("import"), newer, QStringLiteral("-"),
+                      QStringLiteral("--title"), QStringLiteral("Packing")},
+                     how)
+                  .exitCode,
+              0);
+    const int later = NewestLayout + 1;
+    scalar(newer, QStringLiteral("PRAGMA user_version = %1").arg(later));
+
+    const QString note = QStringLiteral("warning: %1 has layout %2, newer than this version of the program "
+                                        "knows (%3): what its later layouts add is not in the")
+                             .arg(newer)
+                             .arg(later)
+                             .arg(NewestLayout);
+    const QString xlsx = dir.filePath(QStringLiteral("newer.xlsx"));
+    const QString copy = dir.filePath(QStringLiteral("copy.bjd"));
+    const QStringList commands[] = {
+        {QStringLiteral("db"), QStringLiteral("export"), newer},
+        {QStringLiteral("db"), QStringLiteral("export"), newer, QStringLiteral("--json")},
+        {QStringLiteral("db"), QStringLiteral("export"), newer, QStringLiteral("--csv")},
+        {QStringLiteral("db"), QStringLiteral("export"), newer, QStringLiteral("--xlsx"), xlsx},
+        {QStringLiteral("db"), QStringLiteral("copy"), newer, copy},
+    };
+    for (const QStringList& args : commands) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const CliText r = RunCliText(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(note)) << r.err.toStdString();
+    }
+    EXPECT_TRUE(RunCliText({QStringLiteral("db"), QStringLiteral("export"), copy}).out.contains(QStringLiteral("Packing")));
+    // A file of this version's layout says nothing of the kind.
+    EXPECT_EQ(RunCliText({QStringLiteral("db"), QStringLiteral("export"), copy}).err, QString());
+}
