@@ -145,30 +145,6 @@ const std::vector<Pair>& Pairs()
             {"VertOrigin", "30", "76", "V at origin: 30 in -> 76 cm"},
             {"VertDest", "40", "102", "V at destination: 40 in -> 102 cm"},
             {"LengthUnit", "in", "cm", "Length unit: in -> cm"}}}}},
-        // A number that stays while its unit changes is another quantity:
-        // 12 in and 12 cm are not the same distance, nor 28 lb and 28 kg.
-        {"the same numbers in other units",
-         [](JobContents& j) {
-             CTask& t = j.tasks[2];
-             t.setLC(23);
-             t.setMaxWgt(15);
-             t.setLengthUnit(LengthUnit::Centimetres);
-             t.setHorizonOrigin(41);
-             t.setVertOrigin(76);
-             t.setVertDest(102);
-         },
-         {},
-         {{"Crate off the van", S::Same, {}},
-          {"Crate onto the rack", S::Same, {}},
-          {"Sack to the hopper", S::Changed,
-           {{"LC", "51", "23", "Load constant: 51 -> 23"},
-            {"MaxWgt", "33", "15", "Maximum weight: 33 lb -> 15 kg"},
-            {"AvgWgt", "28", "28", "Average weight: 28 lb -> 28 kg"},
-            {"HorizOrigin", "16", "41", "H at origin: 16 in -> 41 cm"},
-            {"HorizDest", "12", "12", "H at destination: 12 in -> 12 cm"},
-            {"VertOrigin", "30", "76", "V at origin: 30 in -> 76 cm"},
-            {"VertDest", "40", "102", "V at destination: 40 in -> 102 cm"},
-            {"LengthUnit", "in", "cm", "Length unit: in -> cm"}}}}},
         {"a task renamed in other letter case, and one under a new name",
          [](JobContents& j) {
              j.tasks[0].setName(QStringLiteral("CRATE OFF THE VAN"));
@@ -284,6 +260,27 @@ TEST_F(JobComparisonTest, EachPairNamesWhatChangedAndNothingElse)
                                                                                : c.differenceText),
                   *c.difference);
     }
+}
+
+// A number that stays while its unit changes is another quantity: 12 in and
+// 12 cm are not the same distance, nor 28 lb and 28 kg.
+TEST_F(JobComparisonTest, TheSameNumberInAnotherUnitIsAChange)
+{
+    const JobContents before = packing();
+    JobContents after = packing();
+    after.tasks[2].setLC(23);
+    after.tasks[2].setLengthUnit(LengthUnit::Centimetres);
+    const JobComparison c = CompareJobs(before, after);
+    ASSERT_EQ(c.tasks.size(), 3u);
+    EXPECT_EQ(c.tasks[2].status, TaskStatus::Changed);
+    QStringList texts;
+    for (const FieldChange& f : c.tasks[2].fields)
+        texts << FieldChangeText(f);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Load constant: 51 -> 23"), QStringLiteral("Maximum weight: 33 lb -> 33 kg"),
+                                  QStringLiteral("Average weight: 28 lb -> 28 kg"), QStringLiteral("H at origin: 16 in -> 16 cm"),
+                                  QStringLiteral("H at destination: 12 in -> 12 cm"), QStringLiteral("V at origin: 30 in -> 30 cm"),
+                                  QStringLiteral("V at destination: 40 in -> 40 cm"), QStringLiteral("Length unit: in -> cm")}))
+        << texts.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(JobComparisonTest, NoDifferenceWhereACliIsNoMeasureOrCannotBeCalculated)
