@@ -273,6 +273,19 @@ int RunDbUpgrade(const QString& path)
     return ExitStatus::ProblemsFound;
 }
 
+void NoteNewerLayout(const Connection& db, const QString& name, const QString& what)
+{
+    if (db.layout() <= NewestLayout)
+        return;
+    WriteErr(QStringLiteral("warning: %1 has layout %2, newer than this version of the program knows "
+                            "(%3): what its later layouts add is not in %4. A version that knows "
+                            "layout %2 gives it whole.")
+                 .arg(name)
+                 .arg(db.layout())
+                 .arg(NewestLayout)
+                 .arg(what));
+}
+
 std::shared_ptr<Connection> OpenForExport(const QString& path)
 {
     if (refuseMissing(path))
@@ -291,6 +304,7 @@ int RunDbExport(const QString& path, bool json)
     if (!db)
         return ExitStatus::BadInput;
     const QString name = JobDatabaseDisplayName(path);
+    NoteNewerLayout(*db, name, QStringLiteral("the export"));
 
     // Each job is written as soon as it is read; one that cannot be read is
     // left out and named, and the others are still exported.
@@ -298,6 +312,11 @@ int RunDbExport(const QString& path, bool json)
     JsonArrayWriter array;
     bool any = false;
     const auto onJob = [&](const StoredJob& job) {
+        if (const QString why = TasksBeyondLayout(job.tasks, db->layout()); !why.isEmpty()) {
+            WriteErr(QStringLiteral("%1: %2 left out: %3").arg(name, JobRecordName(job.id, job.jobTitle), why));
+            status = ExitStatus::BadInput;
+            return;
+        }
         if (json)
             array.add(jobJson(job, db->layout()));
         else
@@ -387,6 +406,7 @@ int RunDbCopy(const QString& source, const QString& target)
             WriteErr(sameDatabase);
             return ExitStatus::BadInput;
         }
+        NoteNewerLayout(*from_db, from, QStringLiteral("the copy"));
         JobStore into(*to_db);
         const CopyCounts counts = JobStore(*from_db).CopyTo(into);
         WriteOut(PlainText(QStringLiteral("%1: %2 jobs, %3 tasks and %4 links copied from %5")
