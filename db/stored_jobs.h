@@ -49,6 +49,13 @@ CTask ReadTaskRecord(const RecordSet& rs, int layout);
 // fields before it already set.
 void ReadTaskFields(const RecordSet& rs, CTask& t, int layout);
 
+// Why an export of a job database of `layout` cannot give the tasks of a job:
+// one of them holds a value of a field that `layout` does not store, which
+// the export's columns would drop (a task in centimetres would come out in
+// inches). A job database of that layout holds no such task unless its
+// layout number was set back outside the program. Empty when they can.
+QString TasksBeyondLayout(const std::vector<CTask>& tasks, int layout);
+
 // How records are named in messages: job 7 "Packing" (the title when it can
 // be read), task 12 of job 7.
 QString JobRecordName(int32_t id, const QString& title = QString());

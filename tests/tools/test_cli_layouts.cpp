@@ -158,7 +158,7 @@ TEST_F(CliLayoutsTest, UpgradeSaysWhatItBroughtAndWhatItLeft)
 // by a tool that restored only its tables' old number) still holds its
 // tasks in centimetres. Its exports, in the columns of the layout it claims,
 // would give such a task in inches: the job is left out and named instead,
-// in every text form, and the jobs in inches go out as ever.
+// in every form, the workbook too, and the jobs in inches go out as ever.
 TEST_F(CliLayoutsTest, AnExportNeverGivesATaskInCentimetresAsInches)
 {
     const QString set = dir.filePath(QStringLiteral("set-back.bjd"));
@@ -199,6 +199,16 @@ TEST_F(CliLayoutsTest, AnExportNeverGivesATaskInCentimetresAsInches)
         EXPECT_FALSE(r.out.contains("Metric shelves")) << r.out.toStdString();
         EXPECT_FALSE(r.out.contains("Shelf to bench")) << r.out.toStdString();
     }
+    const QString xlsx = dir.filePath(QStringLiteral("set.xlsx"));
+    const CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("export"), set, QStringLiteral("--xlsx"), xlsx});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.startsWith(leftOut)) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("1 jobs with 1 tasks written")) << r.out.toStdString();
+    const QByteArray jobsSheet = workbookPart(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QByteArray tasksSheet = workbookPart(xlsx, QStringLiteral("xl/worksheets/sheet2.xml"));
+    EXPECT_TRUE(jobsSheet.contains("Inches only")) << jobsSheet.toStdString();
+    EXPECT_FALSE(jobsSheet.contains("Metric shelves")) << jobsSheet.toStdString();
+    EXPECT_FALSE(tasksSheet.contains("Shelf to bench")) << tasksSheet.toStdString();
 }
 
 // A file of a layout newer than this version knows is read as far as this
