@@ -228,8 +228,9 @@ TEST_F(JobDbTest, AQueryThatNeverEndsIsStoppedNamingItself)
                       QStringLiteral("The stored query %1 ran for more than 0.3 seconds and was "
                                      "stopped")
                           .arg(c.query));
-        if (QLatin1String(c.what) != QLatin1String("records without end"))
+        if (QLatin1String(c.what) != QLatin1String("records without end")) {
             EXPECT_LT(timer.elapsed(), 3000);
+        }
         // The connection is sound afterwards.
         replaceQuery(c.query, JobDatabaseCatalogue()[c.query == QLatin1String("qryGetJobs") ? 5 : 6].sql);
         store().RetrieveJobs(job, tree);

@@ -119,7 +119,7 @@ protected:
     // own names.
     CliResult run(const QStringList& args, const QString& program = Cli)
     {
-        return RunProgram(program, args, {.workDir = dir.path()});
+        return RunProgram(program, args, {.workDir = dir.path(), .input = {}, .env = {}});
     }
 
     QString newDatabase(const QString& name)

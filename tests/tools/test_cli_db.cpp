@@ -582,8 +582,9 @@ TEST_F(CliDbTest, CopyRefusesWhatSaveRefusesAndTheSourceUnderAnotherName)
         EXPECT_TRUE(r.err.contains("nothing was copied")) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_EQ(withoutIds(exportJson(path)), source);
-        if (!before.isEmpty())
+        if (!before.isEmpty()) {
             EXPECT_EQ(QString::fromUtf8(exportJson(c.target)), before);
+        }
     }
     // Opening the file under its other name left no log beside that name.
     EXPECT_FALSE(QFileInfo::exists(hardLink + QStringLiteral("-wal")));

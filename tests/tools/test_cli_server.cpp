@@ -208,7 +208,7 @@ TEST_F(ServerTest, ServerFailuresAreClearAndNeverShowThePassword)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const QString& action : {QStringLiteral("check"), QStringLiteral("export")}) {
-            const CliResult r = RunCli({QStringLiteral("db"), action, c.uri}, {.env = noPassword});
+            const CliResult r = RunCli({QStringLiteral("db"), action, c.uri}, {.workDir = {}, .input = {}, .env = noPassword});
             EXPECT_EQ(r.exitCode, action == QLatin1String("check") ? 1 : 2);
             const QByteArray all = r.out + r.err;
             EXPECT_TRUE(all.contains(c.message)) << all.toStdString();
@@ -217,14 +217,14 @@ TEST_F(ServerTest, ServerFailuresAreClearAndNeverShowThePassword)
         }
         const CliResult r = RunCli({QStringLiteral("report"), c.uri, QStringLiteral("--job"), QStringLiteral("1"),
                                    QStringLiteral("-o"), QDir::temp().filePath(QStringLiteral("never.pdf"))},
-                                  {.env = noPassword});
+                                  {.workDir = {}, .input = {}, .env = noPassword});
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_FALSE((r.out + r.err).contains(secret.toUtf8())) << r.err.toStdString();
     }
     // The right password in the URI works, and is not shown either.
     const QString right = ServerUri(database, QStringLiteral("ann"), TeamRoles::password(TeamRoles::Ann));
-    const CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("check"), right}, {.env = noPassword});
+    const CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("check"), right}, {.workDir = {}, .input = {}, .env = noPassword});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_FALSE(r.out.contains(TeamRoles::password(TeamRoles::Ann).toUtf8())) << r.out.toStdString();
 }
