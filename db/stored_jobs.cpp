@@ -5,6 +5,18 @@
 #include "stored_query.h"
 #include "task_record.h"
 
+JobContents ContentsOf(const StoredJob& stored)
+{
+    JobContents c;
+    c.department = stored.department;
+    c.jobTitle = stored.jobTitle;
+    c.analyst = stored.analyst;
+    c.jobDescription = stored.jobDescription;
+    c.analysisDate = stored.analysisDate;
+    c.tasks = stored.tasks;
+    return c;
+}
+
 void SetJobHeader(CJob& job, const StoredJob& stored)
 {
     job.setDepartment(stored.department);

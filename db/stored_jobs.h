@@ -1,5 +1,6 @@
 #pragma once
 
+#include "job_comparison.h"
 #include "job_tree_nodes.h"
 #include "task.h"
 
@@ -27,6 +28,9 @@ struct StoredJob {
     std::vector<CTask> tasks;
     std::vector<int32_t> taskIds;  // the stored ID of each task, in the same order
 };
+
+// A stored job as a comparison takes it: its header and its tasks.
+JobContents ContentsOf(const StoredJob& stored);
 
 // The header of a stored job into `job` (its department, title, analyst,
 // description and date), as opening the job shows it.

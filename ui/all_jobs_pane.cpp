@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +16,8 @@
 #include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
 {
@@ -27,7 +31,8 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
     // Every row is one line of text: the view then lays out a hundred
     // thousand jobs without measuring each.
     tvwJobs->setUniformRowHeights(true);
-    tvwJobs->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Ctrl+click or Shift+click chooses a second job, to compare the two.
+    tvwJobs->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tvwJobs->setSelectionBehavior(QAbstractItemView::SelectRows);
     tvwJobs->setAllColumnsShowFocus(true);
     tvwJobs->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -73,6 +78,8 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
     mnuJobOpen->setObjectName(QStringLiteral("mnuJobOpen"));
     mnuJobOpen->setShortcut(QKeySequence(Qt::Key_Return));
     mnuJobOpen->setShortcutContext(Qt::WidgetShortcut);  // the key is the tree's own
+    mnuJobCompare = mnuJobNode->addAction(QStringLiteral("&Compare Jobs"));
+    mnuJobCompare->setObjectName(QStringLiteral("mnuJobCompare"));
     mnuJobNode->addSeparator();
     mnuJobDelete = mnuJobNode->addAction(QStringLiteral("&Delete Job..."));
     mnuJobDelete->setObjectName(QStringLiteral("mnuJobDelete"));
@@ -110,6 +117,14 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
     connect(tvwJobs, &QTreeView::collapsed, this, judgeSoon);
     tvwJobs->viewport()->installEventFilter(this);
     connect(tvwJobs, &QWidget::customContextMenuRequested, this, &AllJobsPane::showNodeMenu);
+    connect(tvwJobs->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &AllJobsPane::updateCompareItem);
+    connect(mnuJobCompare, &QAction::triggered, this, [this] {
+        const std::vector<int32_t> jobs = selectedJobs();
+        if (jobs.size() == 2)
+            emit compareJobsRequested(jobs[0], jobs[1]);
+    });
+    updateCompareItem();
     connect(txtFindJobs, &QLineEdit::textChanged, this, [this](const QString& text) {
         model->setFilter(text.trimmed());
         showJobCount();
@@ -168,6 +183,45 @@ std::optional<int32_t> AllJobsPane::currentJob() const
     return nodeTag(tvwJobs->currentIndex());
 }
 
+std::vector<int32_t> AllJobsPane::selectedJobs() const
+{
+    std::vector<int32_t> jobs;
+    for (const QModelIndex& index : tvwJobs->selectionModel()->selectedRows()) {
+        if (const auto tag = nodeTag(index))
+            jobs.push_back(*tag);
+    }
+    std::sort(jobs.begin(), jobs.end());
+    jobs.erase(std::unique(jobs.begin(), jobs.end()), jobs.end());
+    return jobs;
+}
+
+void AllJobsPane::selectJobs(const std::vector<int32_t>& jobIds)
+{
+    QItemSelection chosen;
+    QModelIndex first;
+    for (const int32_t id : jobIds) {
+        const QModelIndex job = node(JobNodeKey(id));
+        if (!job.isValid())
+            continue;
+        chosen.select(job, job);
+        if (!first.isValid())
+            first = job;
+    }
+    tvwJobs->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (first.isValid())
+        tvwJobs->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+}
+
+void AllJobsPane::updateCompareItem()
+{
+    const bool two = selectedJobs().size() == 2;
+    mnuJobCompare->setEnabled(two);
+    mnuJobCompare->setToolTip(two ? QStringLiteral("Shows the two jobs side by side, the one saved first "
+                                                   "before")
+                                  : QStringLiteral("Choose two jobs to compare: click the first, then "
+                                                   "Ctrl+click the second"));
+}
+
 void AllJobsPane::judgeJobsInSight()
 {
     // A screenful at a turn of the event loop (a view tells its rows once per
@@ -218,7 +272,12 @@ void AllJobsPane::showNodeMenu(const QPoint& position)
     const auto job = nodeTag(index);
     if (!job)
         return;
-    tvwJobs->setCurrentIndex(index);
+    // A node among those chosen keeps the choice (two jobs to compare).
+    if (tvwJobs->selectionModel()->isSelected(index))
+        tvwJobs->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    else
+        tvwJobs->setCurrentIndex(index);
+    updateCompareItem();
     QAction* chosen = mnuJobNode->exec(tvwJobs->viewport()->mapToGlobal(position));
     if (chosen == mnuJobOpen)
         emit openJobRequested(*job);
@@ -274,6 +333,9 @@ QString AllJobsPane::nodeText(const QModelIndex& index)
 
 void AllJobsPane::tvwJobs_NodeClick(const QModelIndex& Node)
 {
+    // A click that adds to the choice (to compare two jobs) opens nothing.
+    if (QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier))
+        return;
     if (const auto tag = nodeTag(Node))
         emit jobNodeClicked(*tag);
 }

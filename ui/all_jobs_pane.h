@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class JobTreeModel;
 class QAction;
@@ -30,7 +31,10 @@ class QTreeView;
 // shown. On a job node, a double click, Enter or the context menu's "Open in
 // Worksheet" asks for the job whole (openJobRequested); the Delete key or the
 // context menu's "Delete Job..." asks for it to be deleted
-// (deleteJobRequested). The window answers both.
+// (deleteJobRequested). With two job nodes chosen (Ctrl+click adds the
+// second), the context menu's "Compare Jobs" asks for the two side by side
+// (compareJobsRequested), the one saved first (the lower ID) before. The
+// window answers them.
 class AllJobsPane : public QWidget, public JobTreeTarget {
     Q_OBJECT
 public:
@@ -44,12 +48,17 @@ public:
     QMenu* mnuJobNode = nullptr;
     QAction* mnuJobOpen = nullptr;
     QAction* mnuJobDelete = nullptr;
+    QAction* mnuJobCompare = nullptr;
 
     // Why deleting is not possible (shown as the item's tooltip, the item
     // disabled); an empty text enables it.
     void setDeleteUnavailable(const QString& why);
     // The job node the keyboard is on, if any.
     std::optional<int32_t> currentJob() const;
+    // The jobs whose nodes are chosen, in the order of their IDs.
+    std::vector<int32_t> selectedJobs() const;
+    // Chooses exactly these jobs' nodes (those the view shows).
+    void selectJobs(const std::vector<int32_t>& jobIds);
     // Puts the keyboard on the job's node and brings it into sight, when the
     // view shows it.
     void showJob(int32_t lJID);
@@ -79,6 +88,7 @@ signals:
     void jobNodeClicked(int32_t lJID);
     void openJobRequested(int32_t lJID);
     void deleteJobRequested(int32_t lJID);
+    void compareJobsRequested(int32_t before, int32_t after);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -91,6 +101,8 @@ private:
     void judgeJobsInSight();
     void showJobCount();
     void showNodeMenu(const QPoint& position);
+    // "Compare Jobs" is there for two chosen jobs, and says how otherwise.
+    void updateCompareItem();
 
     QTimer m_judgeSoon;
 };

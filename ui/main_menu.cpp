@@ -2,6 +2,7 @@
 
 #include "all_jobs_pane.h"
 #include "calculate_on_enter.h"
+#include "compare_pane.h"
 #include "database_commands.h"
 #include "edit_commands.h"
 #include "help_commands.h"
@@ -111,14 +112,17 @@ MainMenu::MainMenu(QMenuBar* bar) : QObject(bar)
 }
 
 MainMenuCommands::MainMenuCommands(frmMain& window, MainMenu* menu, JobHeaderPane* header,
-                                   AllJobsPane* allJobs)
-    : QObject(&window), menu(menu), header(header), allJobs(allJobs), w(window)
+                                   AllJobsPane* allJobs, ComparePane* comparePane)
+    : QObject(&window), menu(menu), header(header), allJobs(allJobs), comparePane(comparePane), w(window)
 {
     setObjectName(QStringLiteral("mainMenuCommands"));
     unsaved = new UnsavedWork(w, *header);
     job = new JobCommands(w, *menu, *header, *allJobs, *unsaved);
     database = new DatabaseCommands(w, *menu, *job);
     report = new ReportCommands(w, *menu, *header);
+    compare = new CompareCommands(w, *menu, *allJobs, *comparePane);
+    report->showComparisonFrom(compare);
+    connect(comparePane, &ComparePane::exportRequested, report, &ReportCommands::mnuFileExportPdf_Click);
     edit = new EditCommands(w);
     help = new HelpCommands(w);
     // Made now, so that the window does not grow a line at its first message.
@@ -144,6 +148,7 @@ MainMenuCommands::MainMenuCommands(frmMain& window, MainMenu* menu, JobHeaderPan
             &DatabaseCommands::mnuFileOpenTeamDatabase_Click);
     connect(menu->mnuFileNewDatabase, &QAction::triggered, database, &DatabaseCommands::mnuFileNewDatabase_Click);
     connect(menu->mnuFileRecent, &QMenu::aboutToShow, database, &DatabaseCommands::FillRecentMenu);
+    connect(database, &DatabaseCommands::jobDatabaseReplaced, compare, &CompareCommands::JobDatabaseReplaced);
 
     connect(menu->mnuEditCut, &QAction::triggered, edit, &EditCommands::mnuEditCut_Click);
     connect(menu->mnuEditCopy, &QAction::triggered, edit, &EditCommands::mnuEditCopy_Click);

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "all_jobs_pane.h"
+#include "compare_pane.h"
 #include "job_chart_pane.h"
 #include "job_grid_pane.h"
 #include "job_header_pane.h"
@@ -46,8 +47,10 @@ void frmMain::buildJobPanes()
     while (views->count() > AllJobsView)
         views->removeWidget(views->widget(AllJobsView));
     views->insertWidget(AllJobsView, allJobs);
+    auto* compare = new ComparePane(views);
+    views->insertWidget(CompareView, compare);
     views->setCurrentIndex(WorksheetView);
-    m_commands = new MainMenuCommands(*this, menu, header, allJobs);
+    m_commands = new MainMenuCommands(*this, menu, header, allJobs, compare);
 }
 
 void frmMain::closeEvent(QCloseEvent* event)
@@ -105,7 +108,11 @@ frmMain::~frmMain()
 
 frmMain::View frmMain::currentView() const
 {
-    return views->currentIndex() == AllJobsView ? AllJobsView : WorksheetView;
+    switch (views->currentIndex()) {
+    case AllJobsView: return AllJobsView;
+    case CompareView: return CompareView;
+    default: return WorksheetView;
+    }
 }
 
 void frmMain::showView(View view)

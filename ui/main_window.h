@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+struct GuideChange;
 struct GuideLine;
 class JobChartPane;
 class JobGridPane;
@@ -38,8 +39,9 @@ class WorksheetButtons;
 // to Job" and come back out by a click on their grid row, with the buttons
 // switched on and off along the way.
 //
-// Layout: the central widget stacks two views (WorksheetView, and room for
-// the All Jobs tree at AllJobsView) above the always visible counter line.
+// Layout: the central widget stacks the views (WorksheetView, and room for
+// the All Jobs tree at AllJobsView and the Compare view at CompareView)
+// above the always visible counter line.
 // The worksheet page starts with headerArea, an empty box (with an empty
 // QVBoxLayout) for the job header fields and the task list, then a rule, then
 // the worksheet itself. The window builds every pane, the menu bar, the
@@ -90,8 +92,9 @@ public:
     // by what they act on (main_menu.h).
     MainMenuCommands* commands() const { return m_commands; }
 
-    // The two views: the worksheet, and the All Jobs tree over it.
-    enum View { WorksheetView = 0, AllJobsView = 1 };
+    // The views: the worksheet, the All Jobs tree over it, and two jobs
+    // compared side by side.
+    enum View { WorksheetView = 0, AllJobsView = 1, CompareView = 2 };
     View currentView() const;
     void showView(View view);
 
@@ -170,6 +173,11 @@ public:
     // Puts a line's value of the redesign guide into its entry box (or the
     // coupling list), as an edit of the entry row.
     void UseGuideValue(const GuideLine& line);
+    // The same for each change of the guide's two changes together.
+    void UseGuideChanges(const std::vector<GuideChange>& changes);
+    // Gives the What to change pane the guide of the job's tasks as they
+    // are now (shown while no task is calculated).
+    void ShowJobGuide();
 
 signals:
     // A task went into the job or came out of it (Add Task to Job, a click on

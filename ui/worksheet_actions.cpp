@@ -2,6 +2,8 @@
 
 #include "main_window.h"
 
+#include "risk_guide_pane.h"
+
 #include "band_look.h"
 #include "error.h"
 #include "job_commands.h"
@@ -182,7 +184,9 @@ void frmMain::cmdTasks_Click(int Index)
             cmdTasks[RemoveTask]->setEnabled(false);
             break;
         case CalculateJobCommand:
-            RunCalculateJob();
+            // The job was just worked out: which of its tasks to change first.
+            if (RunCalculateJob())
+                m_worksheetPane->guidePane->showJobGuideNow();
             break;
         default:
             break;
@@ -545,4 +549,5 @@ void frmMain::JobReplaced()
     // The entry row was blanked: no task is out of the grid any more.
     cmdTasks[RemoveTask]->setEnabled(false);
     m_work.grid().setEnabled(true);
+    ShowJobGuide();
 }

@@ -10,6 +10,7 @@
 // is shown in a dark palette.
 
 #include "all_jobs_pane.h"
+#include "compare_commands.h"
 #include "job_tree_model.h"
 #include "database.h"
 #include "test_session.h"
@@ -259,6 +260,7 @@ int main(int argc, char** argv)
             Add(w, t);
         w.cmdTasks_Click(frmMain::CalculateJobCommand);
         cmd.job->mnuFileSave_Click();
+        const int32_t palletiser = w.job().JobID();
         // Opened again from All Jobs, with its last task picked from the task
         // list: the list names its job and tells its tasks apart, the entry
         // row shows the task with its results and its guide.
@@ -325,6 +327,35 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(menuShot));
         ok = saved && ok;
         cmd.allJobs->mnuJobNode->hide();
+
+        // The job redesigned and saved beside the original: the trailer
+        // unloaded from a raised floor and closer in, the tray stacked at
+        // waist height, the carton lifted less often; the two compared.
+        cmd.allJobs->txtFindJobs->clear();
+        cmd.job->mnuViewWorksheet_Click();
+        cmd.job->mnuFileNewCreate_Click();
+        Header(cmd, "Palletiser, line 3", "1/20/2027", "Cartons from the end of line 3 onto pallets, with "
+                                                       "the trailer floor raised and a lift table.");
+        Add(w, {"Unload trailer floor", {"40", "48", "14", "24", "14", "40", "45", "30", "", "3", "1.5"}, "Poor"});
+        Add(w, {"Lift carton", {"22", "30", "12", "28", "16", "50", "15", "60", "", "1", "1.5"}, "Fair"});
+        Add(w, {"Load pallet", {"30", "41", "16", "20", "18", "30", "30", "30", "", "1", "1.5"}, "Fair"});
+        Add(w, {"Cart to lift table", {"12", "15", "10", "30", "12", "32", "0", "0", "", "1", "1.5"}, "Good"});
+        w.cmdTasks_Click(frmMain::CalculateJobCommand);
+        cmd.job->mnuFileSave_Click();
+        const int32_t redesigned = w.job().JobID();
+        if (w.statusBar())
+            w.statusBar()->clearMessage();
+        cmd.compare->CompareStoredJobs(palletiser, redesigned);
+        ok = Shoot(w, out.filePath(QStringLiteral("compare.png"))) && ok;
+
+        // The original opened whole: no task in the results row, so What to
+        // change shows which task to change first.
+        cmd.job->mnuViewJobs_Click();
+        cmd.job->OpenJobWhole(palletiser);
+        w.worksheetPane()->setGuideShown(true);
+        if (w.statusBar())
+            w.statusBar()->clearMessage();
+        ok = Shoot(w, out.filePath(QStringLiteral("job-guide.png"))) && ok;
 
         // A CLI that the method does not define: two tasks of different
         // duration bands, one of them in kilograms. The CLI box, its reason in
