@@ -380,29 +380,7 @@ void BM_SaveJob24Tasks(benchmark::State& state)
     database.setdbName(name);
     JobStore store(*database.db());
     CJob job;
-    job.setJobTitle(QStringLiteral("Full job"));
-    job.setDepartment(QStringLiteral("Dock"));
-    job.setAnalyst(QStringLiteral("Bench"));
-    job.setAnalysisDate(DateToOle(QDate(2026, 12, 15)));
-    for (int t = 0; t < 24; ++t) {
-        CTask& task = job.Task();
-        task.setName(QStringLiteral("Task %1").arg(t));
-        task.setLC(51);
-        task.setAvgWgt(20.5f + t);
-        task.setMaxWgt(30.25f + t);
-        task.setHorizonOrigin(10);
-        task.setHorizonDest(12);
-        task.setVertOrigin(30);
-        task.setVertDest(50);
-        task.setAngleOrigin(45);
-        task.setAngleDest(0);
-        task.setFrequency(Currency::fromCount(12345));
-        task.setDuration(1.5f);
-        task.setCoupling(QStringLiteral("Fair"));
-        task.setDestControl(t % 2 == 0);
-        job.AddTask();
-        job.Reset();
-    }
+    bench::FillFullJob(job, QStringLiteral("Full job"));
     const long before = database.db()->roundTrips();
     for (auto _ : state)
         store.SaveJob(job, Currency::fromCount(23500));

@@ -7,6 +7,7 @@
 // constants vary.
 
 #include "error.h"
+#include "job.h"
 #include "job_database.h"
 #include "ole_date.h"
 #include "pg_connection.h"
@@ -23,6 +24,35 @@
 #include <cstring>
 
 namespace bench {
+
+// A full job of 24 tasks (the most the grid holds), as the benchmarks save
+// and open it.
+inline void FillFullJob(CJob& job, const QString& title)
+{
+    job.setJobTitle(title);
+    job.setDepartment(QStringLiteral("Dock"));
+    job.setAnalyst(QStringLiteral("Bench"));
+    job.setAnalysisDate(DateToOle(QDate(2026, 12, 15)));
+    for (int t = 0; t < 24; ++t) {
+        CTask& task = job.Task();
+        task.setName(QStringLiteral("Task %1").arg(t));
+        task.setLC(51);
+        task.setAvgWgt(20.5f + t);
+        task.setMaxWgt(30.25f + t);
+        task.setHorizonOrigin(10);
+        task.setHorizonDest(12);
+        task.setVertOrigin(30);
+        task.setVertDest(50);
+        task.setAngleOrigin(45);
+        task.setAngleDest(0);
+        task.setFrequency(Currency::fromCount(12345));
+        task.setDuration(1.5f);
+        task.setCoupling(QStringLiteral("Fair"));
+        task.setDestControl(t % 2 == 0);
+        job.AddTask();
+        job.Reset();
+    }
+}
 
 inline void check(int rc, sqlite3* db)
 {

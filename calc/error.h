@@ -18,6 +18,7 @@ constexpr long TypeMismatch = 13;        // text that is not a number
 constexpr long DuplicateKey = 457;       // key already in a keyed collection
 constexpr long DatabaseOpen = -2147219992;  // 0x800405E8
 constexpr long Database = -2147217900;      // any other job database failure
+constexpr long ConnectionLost = -2147217899;  // the link to a database server lost or given up
 }  // namespace ErrorNumber
 
 class BrennockError : public std::exception {

@@ -186,7 +186,7 @@ uint64_t Connection::beginRun(const QString& name)
         m_stop.clear();
         m_lastProgress = now;
     }
-    m_runs.push_back({m_nextRunId, m_runs.empty() ? 0 : m_runs.back().id, name, now});
+    m_runs.push_back({m_nextRunId, m_runs.empty() ? 0 : m_runs.back().id, name, now, {}, std::nullopt, {}});
     return m_nextRunId++;
 }
 
@@ -276,6 +276,29 @@ bool Connection::keepRunning()
     return true;
 }
 
+bool Connection::keepWaiting(const QString& what, std::chrono::steady_clock::time_point since,
+                             int limitMs)
+{
+    if (m_inProgress || !gQueryProgress)
+        return true;
+    const auto now = std::chrono::steady_clock::now();
+    const long long waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count();
+    if (waited <= ProgressAfterMs
+        || (m_progressShown && now - m_lastProgress < std::chrono::milliseconds(ProgressIntervalMs)))
+        return true;
+    m_lastProgress = now;
+    m_progressShown = true;
+    m_inProgress = true;
+    bool go = true;
+    try {
+        go = gQueryProgress->waiting(what, int(std::min<long long>(waited, limitMs)), limitMs);
+    } catch (...) {
+        // A display that fails must not stop the wait.
+    }
+    m_inProgress = false;
+    return go;
+}
 
 // -------------------------------------------------------------- Transaction
 

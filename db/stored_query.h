@@ -53,6 +53,19 @@ struct FieldValue;
 class QueryDef;
 class RecordSet;
 
+// The connection to the database server was lost, or given up as lost: the
+// server went away or cannot be reached, the link stayed silent, or the wait
+// was cancelled and the server never answered. The command fails; the next
+// one connects again. Its number, ErrorNumber::ConnectionLost, stays with
+// the description when a caller words the failure again.
+class ConnectionLostError : public BrennockError {
+public:
+    ConnectionLostError(QString source, QString description)
+        : BrennockError(ErrorNumber::ConnectionLost, std::move(source), std::move(description))
+    {
+    }
+};
+
 // A stored record that cannot be read: a value of the wrong kind or beyond
 // the type asked for, or a record that a link names but that is not stored.
 // The query itself ran; only this record is at fault.
@@ -73,6 +86,15 @@ public:
     // running operation; countedMs is the time of it that counts against its
     // limit (the query's own work). Returning false stops it.
     virtual bool queryRunning(const QString& queryName, int countedMs, int limitMs) = 0;
+    // Called as queryRunning is while the program waits on the database for
+    // something that is no stored query's run: connecting, a commit, the
+    // program's own requests. `what` says what is waited for ("Connecting to
+    // the database server ..."); limitMs is when the wait is given up.
+    // Returning false stops the wait. Ended by queryEnded() too.
+    virtual bool waiting(const QString& what, int waitedMs, int limitMs)
+    {
+        return queryRunning(what, waitedMs, limitMs);
+    }
     // The running operation has ended, however it ended.
     virtual void queryEnded() = 0;
 };
@@ -80,6 +102,18 @@ public:
 // Installs the progress display for every connection (nullptr for none) and
 // gives the previous one. The caller keeps ownership.
 QueryProgress* SetQueryProgress(QueryProgress* progress);
+
+// Installs a progress display for the lifetime of the guard.
+class ScopedQueryProgress {
+public:
+    explicit ScopedQueryProgress(QueryProgress* progress) : m_previous(SetQueryProgress(progress)) {}
+    ~ScopedQueryProgress() { SetQueryProgress(m_previous); }
+    ScopedQueryProgress(const ScopedQueryProgress&) = delete;
+    ScopedQueryProgress& operator=(const ScopedQueryProgress&) = delete;
+
+private:
+    QueryProgress* m_previous;
+};
 
 // How a result field is read: a Currency count, an ISO 8601 date, or as it
 // stands. Told by the declared type of the table column behind the field.
@@ -205,8 +239,21 @@ public:
     };
 
     // Requests sent to a server and answered since the connection was made;
-    // 0 for a file. What a command costs on a network.
+    // 0 for a file. What a command costs on a network: requests sent
+    // together and answered together (a pipeline) count once.
     virtual long roundTrips() const { return 0; }
+
+    // Notices of jobs saved or deleted through other connections to the same
+    // job database (a colleague's program). watchJobChanges() starts
+    // listening for them; false when the engine cannot tell (a file). Then
+    // jobsChangedElsewhere() takes in what has arrived, without waiting, and
+    // says whether jobs changed since it last said so (also when the
+    // connection was made again, since notices may have been missed while
+    // it was away). While the connection is busy (a command is running on
+    // it) it says false and keeps what it has for later. Neither throws nor
+    // waits on the server.
+    virtual bool watchJobChanges() { return false; }
+    virtual bool jobsChangedElsewhere() { return false; }
 
 protected:
     Connection() = default;
@@ -227,6 +274,14 @@ protected:
     // Tells the progress display that nothing runs any more (for an engine
     // that goes while a run is shown).
     void endProgress();
+    // For a wait on the database that is no stored query's run: shown
+    // through the progress display, as keepRunning shows a run, once it has
+    // lasted ProgressAfterMs since `since`; false once the user cancels it.
+    // The engine ends the display (endProgress) when the wait is over and no
+    // run goes on.
+    bool keepWaiting(const QString& what, std::chrono::steady_clock::time_point since, int limitMs);
+    // Whether a stored query is being run or its records walked.
+    bool runInProgress() const { return !m_runs.empty(); }
 
     QString m_path;
     QString m_readOnlyReason;

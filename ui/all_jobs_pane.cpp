@@ -1,9 +1,11 @@
 #include "all_jobs_pane.h"
 
 #include "job_tree_model.h"
+#include "job_tree_nodes.h"
 #include "ole_date.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -147,6 +149,65 @@ void AllJobsPane::showJob(int32_t lJID)
         return;
     tvwJobs->setCurrentIndex(job);
     tvwJobs->scrollTo(job);
+}
+
+AllJobsPane::Place AllJobsPane::place() const
+{
+    Place p;
+    const QModelIndex current = tvwJobs->currentIndex();
+    const QModelIndex currentJobNode =
+        current.isValid() && !nodeTag(current) && current.parent().isValid() && nodeTag(current.parent())
+            ? current.parent().siblingAtColumn(0)
+            : current.siblingAtColumn(0);
+    if ((p.currentJob = nodeTag(currentJobNode))) {
+        p.currentRow = currentJobNode.row();
+        if (currentJobNode != current.siblingAtColumn(0))
+            p.currentTaskRow = current.row();
+    }
+    const QModelIndex top = tvwJobs->indexAt(QPoint(0, 0));
+    const QModelIndex topJob = top.isValid() && !nodeTag(top) && top.parent().isValid() ? top.parent() : top;
+    if ((p.topJob = nodeTag(topJob)))
+        p.topRow = topJob.row();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QModelIndex root = model->index(r, 0);
+        for (int j = 0; j < model->rowCount(root); ++j) {
+            const QModelIndex job = model->index(j, 0, root);
+            if (tvwJobs->isExpanded(job))
+                if (const auto id = nodeTag(job))
+                    p.openJobs << *id;
+        }
+    }
+    return p;
+}
+
+void AllJobsPane::restorePlace(const Place& p)
+{
+    const QModelIndex root = node(QString::fromLatin1(JobTreeRootKey));
+    const auto jobAt = [&](std::optional<int32_t> id, int row) {
+        QModelIndex job = id ? node(JobNodeKey(*id)) : QModelIndex();
+        // A job gone from the list: the one that took its row, or the last.
+        if (!job.isValid() && row >= 0 && root.isValid() && model->rowCount(root) > 0)
+            job = model->index(std::min(row, model->rowCount(root) - 1), 0, root);
+        return job;
+    };
+    for (const int32_t id : p.openJobs) {
+        const QModelIndex job = node(JobNodeKey(id));
+        if (job.isValid())
+            tvwJobs->expand(job);
+    }
+    if (const QModelIndex top = jobAt(p.topJob, p.topRow); top.isValid())
+        tvwJobs->scrollTo(top, QAbstractItemView::PositionAtTop);
+    QModelIndex current = jobAt(p.currentJob, p.currentRow);
+    if (current.isValid() && p.currentTaskRow >= 0 && nodeTag(current) == p.currentJob
+        && p.currentTaskRow < model->rowCount(current))
+        current = model->index(p.currentTaskRow, 0, current);
+    if (current.isValid()) {
+        tvwJobs->selectionModel()->setCurrentIndex(
+            current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        // In sight only when it was: the first job is where the user left it.
+        if (!p.topJob)
+            tvwJobs->scrollTo(current);
+    }
 }
 
 // Only the roots are opened, so that the jobs are in sight at once while

@@ -2,6 +2,7 @@
 
 #include "job_targets.h"
 
+#include <QList>
 #include <QModelIndex>
 #include <QString>
 #include <QTimer>
@@ -62,6 +63,24 @@ public:
     // Puts the keyboard on the job's node and brings it into sight, when the
     // view shows it.
     void showJob(int32_t lJID);
+
+    // Where the user is in the view, to be found again once the list has
+    // been read again: the node the keyboard is on (a job, or a task of it
+    // by its row), the first job in sight, the jobs whose tasks are shown.
+    struct Place {
+        std::optional<int32_t> currentJob;
+        int currentTaskRow = -1;
+        int currentRow = -1;  // the current job's row among the jobs shown
+        std::optional<int32_t> topJob;
+        int topRow = -1;
+        QList<int32_t> openJobs;
+    };
+    Place place() const;
+    // Opens the jobs that were open, puts the keyboard back on the node it
+    // was on (a job gone since: the one that took its row) and brings the
+    // same first job into sight, without taking the keyboard from where it
+    // is now.
+    void restorePlace(const Place& place);
 
     // JobTreeTarget
     void clearNodes() override;

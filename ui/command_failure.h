@@ -23,6 +23,8 @@ bool Attempt(Fn&& fn, QString& why)
         return true;
     } catch (const BrennockError& e) {
         why = e.description();
+        if (e.number() == ErrorNumber::ConnectionLost)
+            why += QStringLiteral(" The job in the window is kept as it is.");
     } catch (const std::exception& e) {
         why = QString::fromLocal8Bit(e.what());
     }

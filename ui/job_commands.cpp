@@ -4,10 +4,13 @@
 
 #include "add_task_to_job.h"
 #include "all_jobs_pane.h"
+#include "all_jobs_refresh.h"
 #include "command_failure.h"
 #include "error.h"
+#include "database.h"
 #include "frequency_memo.h"
 #include "job.h"
+#include "job_change_watcher.h"
 #include "job_grid.h"
 #include "job_grid_pane.h"
 #include "job_header_pane.h"
@@ -62,6 +65,10 @@ JobCommands::JobCommands(frmMain& window, MainMenu& menu, JobHeaderPane& header,
             return std::nullopt;
         }
     });
+
+    m_jobChanges = new JobChangeWatcher(
+        [this]() -> std::shared_ptr<Connection> { return w.database() ? w.database()->db() : nullptr; }, this);
+    connect(m_jobChanges, &JobChangeWatcher::jobsChanged, this, &JobCommands::JobsChangedElsewhere);
 }
 
 // ------------------------------------------------------ the job in the window
@@ -241,6 +248,7 @@ void JobCommands::JobDatabaseReplaced()
     w.JobReplaced();
     allJobs.clearNodes();
     allJobs.nodesComplete();
+    m_jobChanges->watch();  // before the list is read: no change goes unheard
     if (w.currentView() == frmMain::AllJobsView)
         ShowAllJobs();
     unsaved.MarkClean();
@@ -250,9 +258,10 @@ void JobCommands::JobDatabaseReplaced()
 
 void JobCommands::ShowAllJobs()
 {
-    // Read again (F5), the view stays on the job it was on.
-    const std::optional<int32_t> current =
-        w.currentView() == frmMain::AllJobsView ? allJobs.currentJob() : std::nullopt;
+    // Read again (F5), the view keeps the user's place, and the keyboard
+    // stays where it was (the find box, say).
+    const bool again = w.currentView() == frmMain::AllJobsView;
+    const AllJobsPane::Place place = again ? allJobs.place() : AllJobsPane::Place{};
     QString why;
     if (!Attempt([&] { w.jobStore().RetrieveJobs(w.job(), allJobs); }, why)) {
         ReportCommandFailure(QStringLiteral("The stored jobs could not be listed."), why);
@@ -260,9 +269,20 @@ void JobCommands::ShowAllJobs()
     }
     UpdateDeleteCommand();
     w.showView(frmMain::AllJobsView);
-    if (current)
-        allJobs.showJob(*current);
-    allJobs.tvwJobs->setFocus();
+    if (again)
+        allJobs.restorePlace(place);
+    else
+        allJobs.tvwJobs->setFocus();
+}
+
+void JobCommands::JobsChangedElsewhere()
+{
+    // A view not in sight is read when it is shown.
+    if (w.currentView() != frmMain::AllJobsView)
+        return;
+    w.statusBar()->showMessage(
+        RefreshAllJobsQuietly(allJobs, [&](JobTreeTarget& tree) { w.jobStore().RetrieveJobs(w.job(), tree); }),
+        8000);
 }
 
 void JobCommands::mnuFileOpen_Click()

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class AllJobsPane;
+class JobChangeWatcher;
 class JobHeaderPane;
 class MainMenu;
 class ProgramSettings;
@@ -86,6 +87,13 @@ public:
     bool DeleteJob(int32_t lJID);
     // Enables or disables "Delete Job..." for the database in use.
     void UpdateDeleteCommand();
+    // A colleague saved or deleted a job: the All Jobs view, when it is
+    // shown, reads the list again and keeps the user's place in it, the
+    // keyboard where it was. A list that cannot be read stays as it was,
+    // and the status bar says why; nothing asks the user anything.
+    void JobsChangedElsewhere();
+    // Hears of jobs that colleagues save or delete on a team database.
+    JobChangeWatcher* jobChanges() const { return m_jobChanges; }
 
 private:
     // Steps 1 to 7 shared by the two new-job commands.
@@ -101,4 +109,5 @@ private:
     AllJobsPane& allJobs;
     UnsavedWork& unsaved;
     ProgramSettings* m_settings = nullptr;
+    JobChangeWatcher* m_jobChanges = nullptr;
 };

@@ -62,6 +62,12 @@ void JobTreeModel::nodesComplete()
     publish();
 }
 
+void JobTreeModel::abandonRebuild()
+{
+    m_building = false;
+    m_pending = Tree();
+}
+
 void JobTreeModel::publish()
 {
     if (!m_building)

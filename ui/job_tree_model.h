@@ -96,7 +96,7 @@ signals:
     void judgementsForgotten();
 
 public:
-    // Reads the STLI of stored tasks by their IDs (ReadTaskRisks); nothing
+    // Reads the STLI of stored tasks by their IDs (JobStore::TaskRisks); nothing
     // for a task it cannot give one for. May throw: the tasks asked for then
     // show none until the tree is read again.
     using RiskReader = std::function<std::vector<std::optional<TaskRisk>>(const std::vector<int32_t>&)>;
@@ -115,6 +115,8 @@ public:
 
     // Shows a rebuild gathered so far; nothing when there is none.
     void publish();
+    // Lets a rebuild gathered so far go: the tree shown stays as it was.
+    void abandonRebuild();
     // The node added under that key (a job added by addJob under
     // JobNodeKey(id)); invalid when there is none.
     QModelIndex node(const QString& key);

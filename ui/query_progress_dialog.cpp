@@ -13,6 +13,25 @@ QueryProgressDialog::~QueryProgressDialog() = default;
 
 bool QueryProgressDialog::queryRunning(const QString& queryName, int countedMs, int limitMs)
 {
+    return show(QStringLiteral("Reading the job database (stored query %1)...\n"
+                               "The query is stopped after %2 seconds of its own work; Cancel "
+                               "stops the reading now.")
+                    .arg(queryName)
+                    .arg(limitMs / 1000.0),
+                countedMs, limitMs);
+}
+
+bool QueryProgressDialog::waiting(const QString& what, int waitedMs, int limitMs)
+{
+    return show(QStringLiteral("%1\nThe wait is given up after %2 seconds; Cancel stops it now. "
+                               "The job in the window is kept either way.")
+                    .arg(what)
+                    .arg(limitMs / 1000.0),
+                waitedMs, limitMs);
+}
+
+bool QueryProgressDialog::show(const QString& text, int value, int limitMs)
+{
     if (!m_dialog) {
         QWidget* parent = m_parent ? m_parent.data() : QApplication::activeWindow();
         m_dialog = std::make_unique<QProgressDialog>(parent);
@@ -25,25 +44,24 @@ bool QueryProgressDialog::queryRunning(const QString& queryName, int countedMs, 
         m_dialog->setAutoReset(false);
         m_dialog->setMinimumDuration(0);
         m_dialog->setCancelButtonText(QStringLiteral("Cancel"));
-        // The query's name comes from the job database: shown as text.
+        // The query's name comes from the job database, the server's from
+        // what the user typed: shown as text.
         auto* label = new QLabel(m_dialog.get());
         label->setTextFormat(Qt::PlainText);
         m_dialog->setLabel(label);
-        m_dialog->setLabelText(
-            QStringLiteral("Reading the job database (stored query %1)...\n"
-                           "The query is stopped after %2 seconds of its own work; Cancel "
-                           "stops the reading now.")
-                .arg(queryName)
-                .arg(limitMs / 1000.0));
-        // The bar runs up to the time limit of the query's own work; a
-        // percentage of it would read as the share of the work done.
+        // The bar runs up to the time limit of the query's own work, or to
+        // the moment a wait is given up; a percentage of it would read as
+        // the share of the work done.
         auto* bar = new QProgressBar(m_dialog.get());
         bar->setTextVisible(false);
         m_dialog->setBar(bar);
-        m_dialog->setRange(0, limitMs);
-        m_dialog->show();
     }
-    m_dialog->setValue(qMin(countedMs, limitMs));
+    if (m_dialog->labelText() != text)
+        m_dialog->setLabelText(text);
+    if (m_dialog->maximum() != limitMs)
+        m_dialog->setRange(0, limitMs);
+    m_dialog->show();
+    m_dialog->setValue(qMin(value, limitMs));
     // Paints the dialog and takes the click on Cancel.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return !m_dialog->wasCanceled();

@@ -41,12 +41,18 @@ TeamDatabaseDialog::TeamDatabaseDialog(QWidget* parent) : QDialog(parent)
     txtPort->setValidator(new QIntValidator(1, 65535, txtPort));
     txtDatabase = field(this, "txtDatabase", QStringLiteral("the same as the user"));
     txtUser = field(this, "txtUser", QStringLiteral("your login name"));
+    txtOptions = field(this, "txtOptions", QStringLiteral("sslmode=verify-full&sslrootcert=..."));
+    txtOptions->setToolTip(QStringLiteral(
+        "Other settings of the connection, as libpq names them, joined by &: "
+        "sslmode=verify-full&sslrootcert=/home/ann/team-ca.crt, or service=team for an entry "
+        "of pg_service.conf. A password is never kept here."));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Server:"), txtServer);
     form->addRow(QStringLiteral("P&ort:"), txtPort);
     form->addRow(QStringLiteral("&Database:"), txtDatabase);
     form->addRow(QStringLiteral("&User:"), txtUser);
+    form->addRow(QStringLiteral("Op&tions:"), txtOptions);
 
     buttons = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttons"));
@@ -57,13 +63,14 @@ TeamDatabaseDialog::TeamDatabaseDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(lblIntro);
     layout->addLayout(form);
     layout->addWidget(buttons);
-    setMinimumWidth(fontMetrics().averageCharWidth() * 56);
+    setMinimumWidth(fontMetrics().averageCharWidth() * 64);
 }
 
 QString TeamDatabaseDialog::uri() const
 {
     return MakeServerUri(txtServer->text().trimmed(), txtPort->text().trimmed(),
-                         txtDatabase->text().trimmed(), txtUser->text().trimmed());
+                         txtDatabase->text().trimmed(), txtUser->text().trimmed(),
+                         txtOptions->text().trimmed());
 }
 
 void TeamDatabaseDialog::setUri(const QString& uri)
@@ -73,6 +80,9 @@ void TeamDatabaseDialog::setUri(const QString& uri)
     txtPort->setText(f.port);
     txtDatabase->setText(f.database);
     txtUser->setText(f.user);
+    txtOptions->setText(f.options);
+    // Their beginning in sight, which says what they are.
+    txtOptions->setCursorPosition(0);
 }
 
 void PasswordDialogSource::Configure(QInputDialog& dialog, const QString& server,

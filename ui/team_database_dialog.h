@@ -16,8 +16,11 @@ class QLineEdit;
 // File › "Open Team Database...": where the team's job database is, on a
 // PostgreSQL server. An empty field is left to libpq, which takes it from its
 // environment variables (PGHOST, PGPORT, PGDATABASE, PGUSER) or its defaults;
-// ~/.pgpass, PGSSLMODE and pg_service.conf apply as they always do. There is
-// no password field: a password is asked for only when the server wants one.
+// ~/.pgpass, PGSSLMODE and pg_service.conf apply as they always do. Options
+// holds libpq's other settings of the URI (sslmode=verify-full&sslrootcert=
+// ...), kept as they were when the dialog is filled from a remembered URI.
+// There is no password field, and a password among the options is left
+// out: a password is asked for only when the server wants one.
 class TeamDatabaseDialog : public QDialog {
     Q_OBJECT
 public:
@@ -28,6 +31,7 @@ public:
     QLineEdit* txtPort = nullptr;
     QLineEdit* txtDatabase = nullptr;
     QLineEdit* txtUser = nullptr;
+    QLineEdit* txtOptions = nullptr;
     QDialogButtonBox* buttons = nullptr;
 
     // The URI that the fields name; it never holds a password.

@@ -155,6 +155,13 @@ std::vector<StoredQueryDefinition> makeCatalogue()
         {QStringLiteral("qryGetJobPeople"),
          QStringLiteral("SELECT \"ID\", \"Department\", \"Analyst\" FROM \"Jobs\""), {},
          {id, QStringLiteral("Department"), QStringLiteral("Analyst")}, true},
+        // Tells every program listening on the channel that jobs were saved
+        // or deleted: run by the program right after such a change commits,
+        // so that its colleagues' All Jobs views read the list again. No
+        // trigger on the job tables: they stay the program's alone to write.
+        {QStringLiteral("qryNotifyJobsChanged"),
+         QStringLiteral("SELECT FROM pg_notify('%1', '')").arg(QLatin1String(ServerJobsChannel)),
+         {}, {}, true},
     };
 }
 

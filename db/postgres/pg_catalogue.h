@@ -13,8 +13,9 @@ class PgConnection;
 // The stored queries a new server job database holds: the file's queries,
 // with the same names, parameters and fields, in PostgreSQL's SQL, plus
 // qryExportJobs (every job and task in one result, for exports: a server
-// answers each query over the network). `parameters` is also the order of
-// the SQL's $1, $2, ...
+// answers each query over the network) and qryNotifyJobsChanged (the
+// announcement of a saved or deleted job to the other programs).
+// `parameters` is also the order of the SQL's $1, $2, ...
 const std::vector<StoredQueryDefinition>& ServerJobDatabaseCatalogue();
 
 // Creates the schema, its tables, indexes and catalogue in the database that

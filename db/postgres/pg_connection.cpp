@@ -8,6 +8,7 @@
 #include "sql_words.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QJsonDocument>
 
 #include <charconv>
@@ -19,7 +20,12 @@
 #include <new>
 #include <utility>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <poll.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -487,28 +493,35 @@ public:
         PgConnection& c = *m_connection;
         const QString context =
             QStringLiteral("The stored query %1 failed. ").arg(m_prepared->shape->name);
-        requireSameSession(context);
         if (c.m_cursorTransaction)
             fail(context + QStringLiteral("Another large result of the job database is still "
                                           "being read."));
-        const bool ownTransaction = !c.m_inTransaction;
-        if (ownTransaction) {
-            c.checked(c.request([&] { return PQsendQuery(c.handle(), "BEGIN"); }, context),
+        const auto start = [&] {
+            useCurrentSession(context);
+            const bool ownTransaction = !c.m_inTransaction;
+            if (ownTransaction) {
+                c.checked(c.request([&] { return PQsendQuery(c.handle(), "BEGIN"); }, context),
+                          PGRES_COMMAND_OK, context);
+                c.m_inTransaction = true;
+                c.m_cursorTransaction = true;
+            }
+            const QByteArray cursor =
+                "brennock_cursor_" + QByteArray::number(qulonglong(++c.m_statementCounter));
+            auto rows = std::make_unique<PgCursorRows>(m_connection, m_prepared, cursor, ownTransaction);
+            const QByteArray sql = "DECLARE " + cursor + " NO SCROLL CURSOR FOR " + m_prepared->sql;
+            std::vector<const char*> values = boundValues();
+            c.checked(c.request([&] {
+                          return PQsendQueryParams(c.handle(), sql.constData(), int(values.size()),
+                                                   nullptr, values.data(), nullptr, nullptr, 0);
+                      }, context),
                       PGRES_COMMAND_OK, context);
-            c.m_inTransaction = true;
-            c.m_cursorTransaction = true;
-        }
-        const QByteArray cursor =
-            "brennock_cursor_" + QByteArray::number(qulonglong(++c.m_statementCounter));
-        auto rows = std::make_unique<PgCursorRows>(m_connection, m_prepared, cursor, ownTransaction);
-        const QByteArray sql = "DECLARE " + cursor + " NO SCROLL CURSOR FOR " + m_prepared->sql;
-        std::vector<const char*> values = boundValues();
-        c.checked(c.request([&] {
-                      return PQsendQueryParams(c.handle(), sql.constData(), int(values.size()),
-                                               nullptr, values.data(), nullptr, nullptr, 0);
-                  }, context),
-                  PGRES_COMMAND_OK, context);
-        return rows;
+            return rows;
+        };
+        // Only the start is tried again: the records handed out already
+        // cannot be taken back.
+        if (m_prepared->shape->readOnly)
+            return c.readWithRetry(start);
+        return start();
     }
 
 private:
@@ -518,13 +531,29 @@ private:
         m_null[size_t(index)] = false;
     }
 
-    void requireSameSession(const QString& context) const
+    // The query prepared in the session that is now the connection's. Inside
+    // a transaction a new session means the transaction is gone; outside
+    // one, nothing of the old session is needed, and the query is prepared
+    // again (nothing of this run has been sent yet).
+    void useCurrentSession(const QString& context)
     {
-        const PgConnection& c = *m_connection;
-        if (c.m_broken || m_prepared->session != c.m_session)
+        PgConnection& c = *m_connection;
+        if (!c.m_broken && m_prepared->session == c.m_session)
+            return;
+        if (c.m_inTransaction)
             fail(context + QStringLiteral("The connection to the database server was made "
                                           "again since the query was prepared; run the "
                                           "command again."));
+        c.ensureConnected();
+        std::shared_ptr<PgPrepared> fresh = c.prepared(m_prepared->shape->name);
+        const StatementShape& before = *m_prepared->shape;
+        if (!fresh || fresh->shape->parameters != before.parameters
+            || fresh->shape->columns != before.columns || fresh->shape->kinds != before.kinds
+            || fresh->shape->readOnly != before.readOnly)
+            fail(context + QStringLiteral("The stored query was changed in the catalogue while "
+                                          "the connection was made again; run the command "
+                                          "again."));
+        m_prepared = std::move(fresh);
     }
 
     std::vector<const char*> boundValues() const
@@ -539,14 +568,27 @@ private:
     {
         PgConnection& c = *m_connection;
         const QString context = QStringLiteral("The stored query %1 failed. ").arg(m_prepared->shape->name);
-        requireSameSession(context);
-        std::vector<const char*> values = boundValues();
-        const char* name = m_prepared->statementName.constData();
-        return c.checked(c.request([&] {
-                             return PQsendQueryPrepared(c.handle(), name, int(values.size()),
-                                                        values.data(), nullptr, nullptr, 0);
-                         }, context),
-                         expected, context);
+        const auto attempt = [&] {
+            useCurrentSession(context);
+            std::vector<const char*> values = boundValues();
+            const QByteArray name = m_prepared->statementName;
+            return c.checked(c.request([&] {
+                                 return PQsendQueryPrepared(c.handle(), name.constData(),
+                                                            int(values.size()), values.data(),
+                                                            nullptr, nullptr, 0);
+                             }, context),
+                             expected, context);
+        };
+        // A read is tried once more should the connection be found closed
+        // under it; a write never: whether the server did it is not known.
+        if (m_prepared->shape->readOnly)
+            return c.readWithRetry(attempt);
+        if (c.m_inTransaction)
+            c.m_wroteInTransaction = true;
+        PgResultHandle result = attempt();
+        if (!c.m_inTransaction)
+            c.announceJobChanges();
+        return result;
     }
 
     std::shared_ptr<PgConnection> m_connection;
@@ -610,35 +652,114 @@ bool PgConnection::isReadOnly() const
     return m_mode == Mode::ReadOnly || !m_readOnlyReason.isEmpty();
 }
 
+namespace {
+
+// A connection being made on a thread of its own. Whoever waits for it may
+// give up; the thread then closes what it made.
+struct PendingConnection {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+    PGconn* conn = nullptr;
+};
+
+void wipe(std::vector<QByteArray>& values)
+{
+    for (QByteArray& v : values)
+        v.fill('\0');
+}
+
+}  // namespace
+
+PgConnHandle PgConnection::connectWaiting(const std::vector<QByteArray>& keys,
+                                          const std::vector<QByteArray>& values, bool expandName)
+{
+    auto pending = std::make_shared<PendingConnection>();
+    // The thread takes its own copies: the caller's may go before it ends.
+    std::thread([pending, keys, values = std::vector<QByteArray>(values), expandName]() mutable {
+        std::vector<const char*> k, v;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            k.push_back(keys[i].constData());
+            v.push_back(values[i].constData());
+        }
+        k.push_back(nullptr);
+        v.push_back(nullptr);
+        PGconn* conn = PQconnectdbParams(k.data(), v.data(), expandName ? 1 : 0);
+        wipe(values);
+        std::lock_guard<std::mutex> lock(pending->mutex);
+        if (pending->abandoned) {
+            PQfinish(conn);
+            return;
+        }
+        pending->conn = conn;
+        pending->finished = true;
+        pending->done.notify_all();
+    }).detach();
+
+    const auto since = std::chrono::steady_clock::now();
+    const QString what =
+        QStringLiteral("Connecting to the database server %1...").arg(m_path);
+    std::unique_lock<std::mutex> lock(pending->mutex);
+    while (!pending->finished) {
+        pending->done.wait_for(lock, std::chrono::milliseconds(ProgressIntervalMs));
+        if (pending->finished)
+            break;
+        lock.unlock();
+        const bool go = keepWaiting(what, since, ConnectTimeoutSeconds * 1000);
+        lock.lock();
+        if (!go && !pending->finished) {
+            pending->abandoned = true;
+            lock.unlock();
+            if (!runInProgress())
+                endProgress();
+            fail(QStringLiteral("Connecting to the database server %1 was cancelled.").arg(m_path));
+        }
+    }
+    PgConnHandle conn(pending->conn);
+    lock.unlock();
+    if (!runInProgress())
+        endProgress();
+    if (!conn)
+        throw std::bad_alloc();
+    return conn;
+}
+
 void PgConnection::connect(PasswordSource* passwords)
 {
     const QString opening =
         QStringLiteral("The job database %1 could not be opened. ").arg(m_path);
-    const QByteArray uri = m_uri.toUtf8();
-    const QByteArray timeout = QByteArrayLiteral("10");
     auto attempt = [&](const QByteArray* password) {
-        // Later keywords win: the URI may set its own timeout, but never the
-        // encoding the program reads its texts in.
-        std::vector<const char*> keys{"fallback_application_name"};
-        std::vector<const char*> values{"brennock"};
+        // Later keywords win: the URI may set its own timeout and keepalives,
+        // but never the encoding the program reads its texts in.
+        std::vector<QByteArray> keys{"fallback_application_name"};
+        std::vector<QByteArray> values{"brennock"};
         if (!qEnvironmentVariableIsSet("PGCONNECT_TIMEOUT")) {
             keys.push_back("connect_timeout");
-            values.push_back(timeout.constData());
+            values.push_back(QByteArray::number(ConnectTimeoutSeconds));
+        }
+        const std::pair<const char*, int> keepalives[] = {
+            {"keepalives", 1},
+            {"keepalives_idle", KeepaliveIdleSeconds},
+            {"keepalives_interval", KeepaliveIntervalSeconds},
+            {"keepalives_count", KeepaliveCount},
+            {"tcp_user_timeout", TcpUserTimeoutMs},
+        };
+        for (const auto& [key, value] : keepalives) {
+            keys.push_back(key);
+            values.push_back(QByteArray::number(value));
         }
         keys.push_back("dbname");
-        values.push_back(uri.constData());
+        values.push_back(m_uri.toUtf8());
         keys.push_back("client_encoding");
         values.push_back("UTF8");
         if (password) {
             keys.push_back("password");
-            values.push_back(password->constData());
+            values.push_back(*password);
         }
-        keys.push_back(nullptr);
-        values.push_back(nullptr);
         ++m_roundTrips;
-        PgConnHandle conn(PQconnectdbParams(keys.data(), values.data(), 1));
-        if (!conn)
-            throw std::bad_alloc();
+        PgConnHandle conn = connectWaiting(keys, values, true);
+        wipe(values);
         return conn;
     };
 
@@ -675,6 +796,8 @@ void PgConnection::setUpSession()
                       .arg(2 * QueryTimeLimitMs);
     if (isReadOnly())
         sql += QStringLiteral(" SET default_transaction_read_only = on;");
+    if (m_watchingJobs)
+        sql += QStringLiteral(" LISTEN %1;").arg(QLatin1String(ServerJobsChannel));
     execTrusted(sql);
 }
 
@@ -721,36 +844,157 @@ PgResultHandle PgConnection::request(const std::function<int()>& send, const QSt
     return awaitResult();
 }
 
-PgResultHandle PgConnection::awaitResult()
+namespace {
+
+// Asks the server to stop what the session runs. PQcancel opens a connection
+// of its own and waits for it, which on a dead link takes as long as the
+// network lets it: it runs on a thread of its own, with a copy of what it
+// needs, and nobody waits for it.
+void sendCancel(PGconn* conn)
+{
+    PGcancel* cancel = PQgetCancel(conn);
+    if (!cancel)
+        return;
+    std::thread([cancel] {
+        char error[256];
+        PQcancel(cancel, error, sizeof error);
+        PQfreeCancel(cancel);
+    }).detach();
+}
+
+bool succeeded(const PGresult* result)
+{
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+}  // namespace
+
+QString PgConnection::waitingWords() const
+{
+    return QStringLiteral("Waiting for the database server %1 to answer...").arg(m_path);
+}
+
+void PgConnection::abandonSession(const QString& why)
+{
+    m_lostReason = why;
+    // libpq then finds the connection closed and says so to whoever waits;
+    // it closes the socket itself when the connection is made again.
+    ::shutdown(PQsocket(m_conn.get()), SHUT_RDWR);
+    PQconsumeInput(m_conn.get());
+}
+
+PgResultHandle PgConnection::awaitResult(bool untilNull)
 {
     PGconn* conn = m_conn.get();
-    bool cancelled = false;
+    using Clock = std::chrono::steady_clock;
+    const auto since = Clock::now();
+    auto heard = since;
+    std::optional<Clock::time_point> cancelledAt;
+    QString stopped;  // why the wait was stopped, by the time limit or the user
+    // A wait that is no run's own is shown by itself, and its display ends
+    // with it.
+    const auto ended = qScopeGuard([this] {
+        if (!runInProgress())
+            endProgress();
+    });
     while (PQisBusy(conn)) {
         pollfd socket{PQsocket(conn), POLLIN, 0};
         const int ready = ::poll(&socket, 1, ProgressIntervalMs);
+        const auto now = Clock::now();
         // A broken connection ends the wait; the result then says why.
-        if ((ready < 0 && errno != EINTR) || (ready > 0 && !PQconsumeInput(conn)))
+        if (ready < 0 && errno != EINTR)
             break;
-        if (!cancelled && !keepRunning()) {
-            cancelled = true;
-            std::unique_ptr<PGcancel, void (*)(PGcancel*)> cancel(PQgetCancel(conn), PQfreeCancel);
-            char error[256];
-            if (cancel)
-                PQcancel(cancel.get(), error, sizeof error);
+        if (ready > 0) {
+            heard = now;
+            if (!PQconsumeInput(conn))
+                break;
+            if (!PQisBusy(conn))
+                break;
+        }
+        if (!cancelledAt) {
+            const bool inRun = runInProgress();
+            const bool go = inRun ? keepRunning() : keepWaiting(waitingWords(), since, m_silenceLimitMs);
+            if (!go) {
+                cancelledAt = now;
+                stopped = inRun ? stopReason()
+                                : QStringLiteral("The wait for the database server %1 was cancelled.")
+                                      .arg(m_path);
+                sendCancel(conn);
+            }
+        } else {
+            // The window is kept painted while the server is given its time
+            // to stop.
+            keepWaiting(QStringLiteral("Stopping: waiting for the database server %1 to confirm...")
+                            .arg(m_path),
+                        since, m_silenceLimitMs);
+            if (now - *cancelledAt > std::chrono::milliseconds(CancelGraceMs)) {
+                abandonSession(QStringLiteral("the server did not confirm the stop within %1 "
+                                              "seconds, so the connection was closed")
+                                   .arg(CancelGraceMs / 1000));
+                break;
+            }
+        }
+        if (now - heard > std::chrono::milliseconds(m_silenceLimitMs)) {
+            abandonSession(QStringLiteral("the server has not answered for %1 seconds, so the "
+                                          "link to it is taken as lost")
+                               .arg(m_silenceLimitMs / 1000.0));
+            break;
         }
     }
     // A request of several statements answers each; the first failure, or
-    // else the last answer, is the answer.
+    // else the last answer, is the answer. In a pipeline each request's
+    // answer ends in a null, and its closing sync is one result alone.
     PgResultHandle result;
-    while (PGresult* next = PQgetResult(conn)) {
-        if (!result || PQresultStatus(result.get()) != PGRES_FATAL_ERROR)
-            result.reset(next);
-        else
-            PQclear(next);
+    if (!untilNull) {
+        result.reset(PQgetResult(conn));
+    } else {
+        while (PGresult* next = PQgetResult(conn)) {
+            if (!result || PQresultStatus(result.get()) != PGRES_FATAL_ERROR)
+                result.reset(next);
+            else
+                PQclear(next);
+        }
     }
-    if (cancelled && !stopReason().isEmpty())
-        fail(stopReason());
+    // What the server finished before the stop reached it stands: a write
+    // that was done is never reported as failed.
+    if (cancelledAt && !succeeded(result.get()) && !stopped.isEmpty()) {
+        if (PQstatus(conn) == CONNECTION_BAD)
+            failConnection(stopped + QLatin1Char(' '));
+        fail(stopped);
+    }
     return result;
+}
+
+std::vector<PgResultHandle> PgConnection::pipeline(const std::vector<std::function<int()>>& sends,
+                                                   const QString& context)
+{
+    if (m_pendingFetch)
+        m_pendingFetch->collectPending();
+    PGconn* conn = m_conn.get();
+    ++m_roundTrips;
+    if (!PQenterPipelineMode(conn))
+        fail(context + oneLine(PQerrorMessage(conn)));
+    const auto leave = qScopeGuard([conn] { PQexitPipelineMode(conn); });
+    for (const auto& send : sends) {
+        if (!send()) {
+            if (PQstatus(conn) == CONNECTION_BAD)
+                failConnection(context);
+            fail(context + oneLine(PQerrorMessage(conn)));
+        }
+    }
+    if (!PQpipelineSync(conn)) {
+        if (PQstatus(conn) == CONNECTION_BAD)
+            failConnection(context);
+        fail(context + oneLine(PQerrorMessage(conn)));
+    }
+    std::vector<PgResultHandle> answers;
+    for (size_t i = 0; i < sends.size() && PQstatus(conn) != CONNECTION_BAD; ++i)
+        answers.push_back(awaitResult());
+    if (PQstatus(conn) != CONNECTION_BAD)
+        awaitResult(false);  // the sync
+    answers.resize(sends.size());
+    return answers;
 }
 
 PgResultHandle PgConnection::checked(PgResultHandle r, ExecStatusType expected,
@@ -770,49 +1014,135 @@ PgResultHandle PgConnection::checked(PgResultHandle r, ExecStatusType expected,
 void PgConnection::failConnection(const QString& context)
 {
     m_broken = true;
+    m_lostByClosing = m_lostReason.isEmpty();
     m_inTransaction = false;
     m_cursorTransaction = false;
-    fail(context
-         + QStringLiteral("The connection to the job database server %1 was lost (%2) The "
-                          "next command connects again.")
-               .arg(m_path, oneLine(PQerrorMessage(m_conn.get()))));
+    const QString why = m_lostReason.isEmpty() ? oneLine(PQerrorMessage(m_conn.get()))
+                                               : withStop(m_lostReason);
+    throw ConnectionLostError(
+        kSource,
+        context
+            + QStringLiteral("The connection to the job database server %1 was lost (%2) The "
+                             "next command connects again.")
+                  .arg(m_path, why));
+}
+
+void PgConnection::takeInput()
+{
+    if (m_broken)
+        return;
+    // Reads what is there without waiting: notifications, or the server's
+    // last word and the end of the session.
+    if (!PQconsumeInput(m_conn.get()) || PQstatus(m_conn.get()) == CONNECTION_BAD) {
+        m_broken = true;
+        m_lostByClosing = true;
+        m_inTransaction = false;
+        m_cursorTransaction = false;
+    }
+}
+
+void PgConnection::takeNotifications()
+{
+    bool changed = false;
+    const int own = PQbackendPID(m_conn.get());
+    while (PGnotify* n = PQnotifies(m_conn.get())) {
+        if (std::strcmp(n->relname, ServerCatalogueChannel) == 0)
+            changed = true;
+        else if (std::strcmp(n->relname, ServerJobsChannel) == 0 && n->be_pid != own)
+            m_jobsChanged = true;
+        PQfreemem(n);
+    }
+    if (changed)
+        forgetStatements();
 }
 
 void PgConnection::ensureConnected()
 {
+    // A session that sat idle may have been ended meanwhile (a restart of the
+    // server, an administrator): found now, it is made again before the
+    // command is sent, rather than failing the command.
+    if (!m_broken && !m_inTransaction && !m_pendingFetch && !PQisBusy(m_conn.get()))
+        takeInput();
     if (!m_broken)
         return;
     if (m_pendingFetch)
         m_pendingFetch->forgetPending();
+    // Made again with every setting the old one had, the password libpq was
+    // given included (PQreset's way, on a thread of its own).
+    std::vector<QByteArray> keys, values;
+    {
+        PgConninfoHandle options(PQconninfo(m_conn.get()));
+        for (const PQconninfoOption* o = options.get(); o && o->keyword; ++o) {
+            if (!o->val)
+                continue;
+            keys.emplace_back(o->keyword);
+            values.emplace_back(o->val);
+        }
+    }
     ++m_roundTrips;
-    PQreset(m_conn.get());
-    if (PQstatus(m_conn.get()) != CONNECTION_OK)
-        fail(QStringLiteral("The job database server %1 cannot be reached (%2) Try again when it "
-                            "is back.")
-                 .arg(m_path, oneLine(PQerrorMessage(m_conn.get()))));
+    PgConnHandle fresh = connectWaiting(keys, values, false);
+    wipe(values);
+    if (PQstatus(fresh.get()) != CONNECTION_OK) {
+        m_lostByClosing = false;
+        throw ConnectionLostError(
+            kSource,
+            QStringLiteral("The job database server %1 cannot be reached (%2) Try again when it "
+                           "is back.")
+                .arg(m_path, oneLine(PQerrorMessage(fresh.get()))));
+    }
+    m_conn = std::move(fresh);
     PQsetNoticeProcessor(m_conn.get(), ignoreNotice, nullptr);
     m_broken = false;
+    m_lostReason.clear();
     m_inTransaction = false;
     m_cursorTransaction = false;
     // A new session: none of the old prepared statements exists in it.
     m_prepared.clear();
     m_deallocatePending = false;
+    m_notify.reset();
+    m_notifyLookedUp = false;
     ++m_session;
+    // Notices sent while the connection was away are lost: the watcher
+    // hears of a change all the same.
+    if (m_watchingJobs)
+        m_jobsChanged = true;
     setUpSession();
 }
 
-void PgConnection::pollNotifications()
+bool PgConnection::watchJobChanges()
 {
-    if (!PQconsumeInput(m_conn.get()))
-        failConnection(QString());
-    bool changed = false;
-    while (PGnotify* n = PQnotifies(m_conn.get())) {
-        if (std::strcmp(n->relname, ServerCatalogueChannel) == 0)
-            changed = true;
-        PQfreemem(n);
+    if (m_watchingJobs)
+        return true;
+    m_watchingJobs = true;
+    try {
+        if (!m_broken)
+            execTrusted(QStringLiteral("LISTEN %1").arg(QLatin1String(ServerJobsChannel)));
+    } catch (const BrennockError&) {
+        // The connection broke: it listens once it is made again.
     }
-    if (changed)
-        forgetStatements();
+    return true;
+}
+
+bool PgConnection::jobsChangedElsewhere()
+{
+    if (!m_watchingJobs || m_broken)
+        return false;
+    // The answer to a request in flight, or a read in hand, is not to be
+    // taken in from here; what has come waits for the next look.
+    if (runInProgress() || m_inTransaction || m_pendingFetch || PQisBusy(m_conn.get()))
+        return false;
+    takeInput();
+    // A session found ended may have missed notices: the listing is read
+    // again, which connects again.
+    if (m_broken)
+        return true;
+    takeNotifications();
+    return std::exchange(m_jobsChanged, false);
+}
+
+int PgConnection::serverProcess() const
+{
+    return PQbackendPID(m_conn.get());
 }
 
 void PgConnection::forgetStatements()
@@ -820,20 +1150,61 @@ void PgConnection::forgetStatements()
     if (!m_prepared.isEmpty())
         m_deallocatePending = true;
     m_prepared.clear();
+    m_notify.reset();
+    m_notifyLookedUp = false;
+}
+
+template <typename Attempt>
+auto PgConnection::readWithRetry(Attempt&& attempt) -> decltype(attempt())
+{
+    if (m_retrying || m_inTransaction || m_cursorTransaction)
+        return attempt();
+    m_retrying = true;
+    m_lostByClosing = false;
+    try {
+        auto result = attempt();
+        m_retrying = false;
+        return result;
+    } catch (const ConnectionLostError&) {
+        m_retrying = false;
+        // Only a session found closed under the request: a silent link, an
+        // unanswered cancel or a server that cannot be reached is said at
+        // once, as a second try would only wait as long again.
+        if (!m_broken || !m_lostByClosing)
+            throw;
+    } catch (...) {
+        m_retrying = false;
+        throw;
+    }
+    ensureConnected();
+    return attempt();
+}
+
+std::shared_ptr<PgPrepared> PgConnection::prepared(const QString& queryName)
+{
+    std::shared_ptr<PgPrepared> p = m_prepared.value(queryName.toLower());
+    if (!p) {
+        p = prepareNew(queryName);
+        if (p)
+            m_prepared.insert(queryName.toLower(), p);
+    }
+    return p;
 }
 
 std::unique_ptr<EngineStatement> PgConnection::prepareStatement(const QString& queryName)
 {
-    ensureConnected();
-    if (!m_inTransaction)
-        pollNotifications();
-    std::shared_ptr<PgPrepared> p = m_prepared.value(queryName.toLower());
-    if (!p) {
-        p = prepareNew(queryName);
-        if (!p)
-            return nullptr;
-        m_prepared.insert(queryName.toLower(), p);
-    }
+    // Looking a query up and preparing it read nothing the user changes:
+    // tried again on a new connection should the old one be found closed.
+    std::shared_ptr<PgPrepared> p = readWithRetry([&] {
+        ensureConnected();
+        // A statement prepared in the middle of a transaction stays for its
+        // end: a change of the catalogue is taken in between commands.
+        if (!m_inTransaction)
+            takeNotifications();
+        return prepared(queryName);
+    });
+    if (!p)
+        return nullptr;
     return std::make_unique<PgStatement>(
         std::static_pointer_cast<PgConnection>(shared_from_this()), std::move(p));
 }
@@ -1009,37 +1380,93 @@ QStringList PgConnection::QueryNames()
 
 void PgConnection::beginTransaction()
 {
-    ensureConnected();
-    pollNotifications();
     const QString context = QStringLiteral("The job database could not be opened for writing. ");
     // The read's transaction would take the changes in and end with the read.
     if (m_cursorTransaction)
         fail(context + QStringLiteral("A large result of it is still being read; try again "
                                       "when that is done."));
-    checked(request([&] { return PQsendQuery(m_conn.get(), "BEGIN"); }, context),
-            PGRES_COMMAND_OK, context);
+    // Nothing is written before BEGIN has been answered: a connection found
+    // closed at it is made again and BEGIN sent once more.
+    readWithRetry([&] {
+        ensureConnected();
+        takeNotifications();
+        return checked(request([&] { return PQsendQuery(m_conn.get(), "BEGIN"); }, context),
+                       PGRES_COMMAND_OK, context);
+    });
     m_inTransaction = true;
+    m_wroteInTransaction = false;
 }
 
 void PgConnection::commitTransaction()
 {
     const QString context =
         QStringLiteral("The changes could not be written to the job database. ");
-    PgResultHandle r = request([&] { return PQsendQuery(m_conn.get(), "COMMIT"); }, context);
+    // The announcement that jobs changed goes in the same round trip, right
+    // after the COMMIT and in a transaction of its own: it is heard once the
+    // jobs are there to be read, and its failure cannot undo them.
+    const bool announce = m_wroteInTransaction && m_notify && m_notify->session == m_session;
+    const bool wrote = m_wroteInTransaction;
+    m_wroteInTransaction = false;
+    PgResultHandle r;
+    QString failure;
+    try {
+        if (announce) {
+            const QByteArray name = m_notify->statementName;
+            std::vector<PgResultHandle> answers = pipeline(
+                {[&] { return PQsendQueryParams(m_conn.get(), "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0); },
+                 [&] { return PQsendQueryPrepared(m_conn.get(), name.constData(), 0, nullptr, nullptr, nullptr, 0); }},
+                context);
+            r = std::move(answers[0]);
+        } else {
+            r = request([&] { return PQsendQuery(m_conn.get(), "COMMIT"); }, context);
+        }
+    } catch (const BrennockError& e) {
+        failure = e.description();
+    }
     m_inTransaction = false;
     if (PQstatus(m_conn.get()) == CONNECTION_BAD) {
         m_broken = true;
-        fail(QStringLiteral("The connection to the job database server %1 was lost (%2) while "
-                            "the changes were being written: whether they were stored is not "
-                            "known. The next command connects again.")
-                 .arg(m_path, oneLine(PQerrorMessage(m_conn.get()))));
+        m_lostByClosing = m_lostReason.isEmpty();
+        const QString why = m_lostReason.isEmpty() ? oneLine(PQerrorMessage(m_conn.get()))
+                                                   : withStop(m_lostReason);
+        throw ConnectionLostError(
+            kSource,
+            QStringLiteral("The connection to the job database server %1 was lost (%2) while the "
+                           "changes were being written: whether they were stored is not known. "
+                           "The next command connects again.")
+                .arg(m_path, why));
     }
+    if (!failure.isEmpty())
+        fail(failure);
     if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
         fail(context + serverProblem(r.get(), m_conn.get()));
     // A transaction that had failed ends in a rollback, which COMMIT reports
     // as done.
     if (std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
         fail(context + QStringLiteral("The server rolled them back after an earlier failure."));
+    if (wrote && !announce)
+        announceJobChanges();
+}
+
+void PgConnection::announceJobChanges() noexcept
+{
+    // The first save of a session looks the query up; later ones send it
+    // with their COMMIT. A job database made before the query was part of
+    // the catalogue has none (db upgrade adds it), and nobody hears then.
+    try {
+        if (!m_notifyLookedUp) {
+            m_notifyLookedUp = true;
+            m_notify = prepared(QStringLiteral("qryNotifyJobsChanged"));
+        }
+        if (!m_notify)
+            return;
+        const QByteArray name = m_notify->statementName;
+        request([&] { return PQsendQueryPrepared(m_conn.get(), name.constData(), 0, nullptr, nullptr, nullptr, 0); },
+                QString());
+    } catch (...) {
+        // The jobs are stored: that colleagues do not hear of them at once
+        // is no failure of the save. db check finds a broken query.
+    }
 }
 
 void PgConnection::rollbackTransaction() noexcept
@@ -1060,10 +1487,13 @@ void PgConnection::rollbackTransaction() noexcept
 
 QStringList PgConnection::execTrusted(const QString& sql)
 {
-    ensureConnected();
     const QByteArray bytes = sql.toUtf8();
-    PgResultHandle r = request([&] { return PQsendQuery(m_conn.get(), bytes.constData()); },
-                               QString());
+    const auto attempt = [&] {
+        ensureConnected();
+        return request([&] { return PQsendQuery(m_conn.get(), bytes.constData()); }, QString());
+    };
+    PgResultHandle r = ClassifySqlStatement(bytes) == SqlStatementKind::Read ? readWithRetry(attempt)
+                                                                             : attempt();
     const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         if (PQstatus(m_conn.get()) == CONNECTION_BAD)
@@ -1080,7 +1510,6 @@ QStringList PgConnection::execTrusted(const QString& sql)
 PgResultHandle PgConnection::execParams(const QString& sql, const QStringList& values,
                                         ExecStatusType expected)
 {
-    ensureConnected();
     std::vector<QByteArray> bytes;
     std::vector<const char*> pointers;
     bytes.reserve(size_t(values.size()));
@@ -1089,12 +1518,16 @@ PgResultHandle PgConnection::execParams(const QString& sql, const QStringList& v
         pointers.push_back(bytes.back().constData());
     }
     const QByteArray text = sql.toUtf8();
-    return checked(request([&] {
-                       return PQsendQueryParams(m_conn.get(), text.constData(),
-                                                int(pointers.size()), nullptr, pointers.data(),
-                                                nullptr, nullptr, 0);
-                   }, QString()),
-                   expected, QString());
+    const auto attempt = [&] {
+        ensureConnected();
+        return checked(request([&] {
+                           return PQsendQueryParams(m_conn.get(), text.constData(),
+                                                    int(pointers.size()), nullptr, pointers.data(),
+                                                    nullptr, nullptr, 0);
+                       }, QString()),
+                       expected, QString());
+    };
+    return ClassifySqlStatement(text) == SqlStatementKind::Read ? readWithRetry(attempt) : attempt();
 }
 
 QString PgConnection::storedSql(const QString& name)

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class PasswordSource;
 struct PgPrepared;
@@ -22,6 +23,9 @@ class PgCursorRows;
 // and the channel on which its catalogue announces a change.
 inline constexpr char ServerJobSchema[] = "brennock";
 inline constexpr char ServerCatalogueChannel[] = "brennock_catalogue";
+// The channel on which a program announces that it saved or deleted jobs
+// (the stored query qryNotifyJobsChanged, run once the change is committed).
+inline constexpr char ServerJobsChannel[] = "brennock_jobs";
 // The layout of the tables, written into the comment of the schema as
 // "Brennock II job database, layout 1".
 inline constexpr int ServerJobDatabaseVersion = 1;
@@ -46,15 +50,38 @@ int ServerLayoutOf(const QString& comment);
 // StoredQueries notifies), so that a changed definition takes effect at the
 // next run without a round trip to look for it.
 //
-// A connection that breaks (the server restarted or went away) fails the
-// command that meets it with a message saying so; the next command connects
-// again.
+// The session survives what a network does to it:
+// - Every connection sets TCP keepalives and a limit on unacknowledged data
+//   (the Keepalive... and TcpUserTimeoutMs below) and a connect timeout;
+//   the URI's own settings of these win.
+// - A session found ended before a command is sent (the server restarted,
+//   an administrator ended it) is connected again, and the command runs.
+// - A connection that breaks under a command fails it with a message saying
+//   so (ConnectionLostError); a read outside a transaction is then tried
+//   once more on a new connection, unasked, a write never (whether the
+//   server did it is not known). The next command connects again.
+// - A link that stays silent for LinkSilenceLimitMs while an answer is
+//   awaited is taken as lost, and the command fails saying so.
+// Connecting and connecting again run on a thread of their own, so that the
+// progress display (below) can be shown and the wait cancelled; libpq's own
+// rules (several hosts, connect_timeout) hold as in a plain PQconnectdb.
 //
-// A request waits for its answer while the progress display (QueryProgress)
-// has its turns; a run of a stored query that passes the time limit, or that
-// the user cancels, is cancelled on the server. The server also stops any
-// statement of the session that runs well past the limit, should the program
-// be gone. A result must fit in MaxWorkingBytes, a value in MaxValueBytes.
+// Every wait for the server (a request, connecting) gives the progress
+// display (QueryProgress) its turns: a run of a stored query that passes the
+// time limit, or that the user cancels, is cancelled on the server (PQcancel,
+// sent from a thread of its own); any other wait that lasts past half a
+// second is shown too, and may be cancelled. A cancelled wait that the
+// server does not end within CancelGraceMs closes the connection (the next
+// command connects again); one that it does end leaves the session as it
+// was. The server also stops any statement of the session that runs well
+// past the limit, should the program be gone. A result must fit in
+// MaxWorkingBytes, a value in MaxValueBytes.
+//
+// A transaction that wrote through a stored query is followed, in the same
+// round trip as its COMMIT, by the stored query qryNotifyJobsChanged
+// (pg_notify on ServerJobsChannel), where the catalogue holds it; a failure
+// of that announcement never fails the save. watchJobChanges() listens on
+// the channel.
 //
 // Error policy: every failure throws BrennockError (ErrorNumber::Database)
 // with a description a user can follow.
@@ -79,6 +106,28 @@ public:
     QString identity() override;
     QStringList QueryNames() override;
     long roundTrips() const override { return m_roundTrips; }
+    bool watchJobChanges() override;
+    bool jobsChangedElsewhere() override;
+
+    // How long the server may stay silent while an answer is awaited. The
+    // session's own statement limit ends any request well before.
+    static constexpr int LinkSilenceLimitMs = 30000;
+    // How long a cancelled wait may go on for the server's word.
+    static constexpr int CancelGraceMs = 3000;
+    // What every connection sets unless its URI says otherwise: a probe after
+    // 10 seconds of quiet, every 5 seconds, 3 unanswered ones end the
+    // connection; data unacknowledged for 30 seconds ends it too.
+    static constexpr int KeepaliveIdleSeconds = 10;
+    static constexpr int KeepaliveIntervalSeconds = 5;
+    static constexpr int KeepaliveCount = 3;
+    static constexpr int TcpUserTimeoutMs = 30000;
+    // libpq's connect_timeout unless PGCONNECT_TIMEOUT or the URI sets one.
+    static constexpr int ConnectTimeoutSeconds = 10;
+    // For tests: a shorter silence than LinkSilenceLimitMs.
+    void setLinkSilenceLimit(int ms) { m_silenceLimitMs = ms; }
+    // The connection's own session, by the server's process ID; changes when
+    // the connection is made again.
+    int serverProcess() const;
     // Whether the session's user may delete rows of all three job tables (an
     // analyst of a team may only read and add them).
     bool mayDeleteJobs();
@@ -112,15 +161,47 @@ private:
 
     PgConnection() = default;
     void connect(PasswordSource* passwords);
+    // Connects with these libpq keywords (expand_dbname on) on a thread of
+    // its own while the progress display has its turns; fails when the wait
+    // is cancelled. Gives the new connection, made or failed.
+    PgConnHandle connectWaiting(const std::vector<QByteArray>& keys,
+                                const std::vector<QByteArray>& values, bool expandName);
+    // Runs `attempt` and, should the connection be found closed under it
+    // (not a silent link, not a cancel), connects again and runs it once
+    // more; only outside a transaction, for reads. An attempt inside another
+    // is tried once.
+    template <typename Attempt>
+    auto readWithRetry(Attempt&& attempt) -> decltype(attempt());
+    // Sends several requests at once (libpq's pipeline mode) and gives the
+    // answer of each, in order: one round trip. A request after a failed one
+    // gives the server's PGRES_PIPELINE_ABORTED.
+    std::vector<PgResultHandle> pipeline(const std::vector<std::function<int()>>& sends,
+                                         const QString& context);
+    // The prepared statement of a stored query in this session (the cache,
+    // or prepared now); null when the catalogue has none.
+    std::shared_ptr<PgPrepared> prepared(const QString& queryName);
+    // After COMMIT: the announcement that jobs changed, where the catalogue
+    // has it. Never throws.
+    void announceJobChanges() noexcept;
     // Sends a request and waits for its answer, giving the progress display
     // its turns and cancelling the request once the run may not go on.
     PgResultHandle request(const std::function<int()>& send, const QString& context);
-    // Waits for the answer to what was sent last, as request() does.
-    PgResultHandle awaitResult();
+    // Waits for the answer to what was sent last, as request() does: every
+    // result up to libpq's null (untilNull), or the one result of a
+    // pipeline's sync.
+    PgResultHandle awaitResult(bool untilNull = true);
     void setUpSession();
     void requireJobDatabase();
+    // Before a command: connects again when the session has been found, or
+    // is now found, to have ended.
     void ensureConnected();
-    void pollNotifications();
+    // Takes in what the server has sent unasked, without waiting; marks the
+    // connection broken when the session has ended.
+    void takeInput();
+    // Acts on the notifications taken in: a changed catalogue drops the
+    // prepared statements, another session's jobs notice is kept for
+    // jobsChangedElsewhere. Only between commands.
+    void takeNotifications();
     void forgetStatements();
     std::shared_ptr<PgPrepared> prepareNew(const QString& queryName);
     void describeKinds(PgPrepared& prepared, const PGresult* description);
@@ -128,6 +209,12 @@ private:
     // unless its result has the expected status.
     PgResultHandle checked(PgResultHandle result, ExecStatusType expected, const QString& context);
     [[noreturn]] void failConnection(const QString& context);
+    // Gives the connection up as lost for `why` (a silent link, an
+    // unanswered cancel): the wait in hand ends and the next command
+    // connects again.
+    void abandonSession(const QString& why);
+    // What the server is waited for, for the progress display.
+    QString waitingWords() const;
 
     PgConnHandle m_conn;
     QString m_uri;   // as given, password included; only ever passed to libpq
@@ -137,6 +224,17 @@ private:
     bool m_cursorTransaction = false;  // the transaction is a large read's own
     PgCursorRows* m_pendingFetch = nullptr;  // sent a FETCH whose answer is still to come
     long m_roundTrips = 0;
+    int m_silenceLimitMs = LinkSilenceLimitMs;
+    // Why the session was given up by the program itself; empty when the
+    // server or the network ended it.
+    QString m_lostReason;
+    bool m_lostByClosing = false;      // the last loss: the session was found closed
+    bool m_retrying = false;           // inside readWithRetry
+    bool m_wroteInTransaction = false; // a stored query wrote in the open transaction
+    bool m_watchingJobs = false;
+    bool m_jobsChanged = false;        // a notice of another session's, not yet told
+    bool m_notifyLookedUp = false;     // whether qryNotifyJobsChanged was looked for in this session
+    std::shared_ptr<PgPrepared> m_notify;  // its statement, when the catalogue has it
     uint64_t m_session = 0;           // counts the sessions the connection has had
     uint64_t m_statementCounter = 0;  // names the prepared statements
     bool m_deallocatePending = false;

@@ -176,7 +176,7 @@ QString ServerNameWithoutPassword(const QString& uri)
 }
 
 QString MakeServerUri(const QString& host, const QString& port, const QString& database,
-                      const QString& user)
+                      const QString& user, const QString& extra)
 {
     QString uri = QStringLiteral("postgresql://");
     if (!user.isEmpty())
@@ -196,6 +196,16 @@ QString MakeServerUri(const QString& host, const QString& port, const QString& d
         else
             uri += QLatin1Char(':') + encoded(p);
     }
+    for (const QString& pair : extra.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const qsizetype equals = pair.indexOf(QLatin1Char('='));
+        const QString key = (equals < 0 ? pair : pair.left(equals)).trimmed();
+        if (key.isEmpty() || key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
+            continue;
+        // A key without its = stays as it is: libpq then refuses the address
+        // and says the option is not one it knows.
+        options << (equals < 0 ? encoded(key)
+                               : encoded(key) + QLatin1Char('=') + encoded(pair.mid(equals + 1).trimmed()));
+    }
     if (!database.isEmpty())
         uri += QLatin1Char('/') + encoded(database);
     if (!options.isEmpty())
@@ -207,6 +217,7 @@ QString MakeServerUri(const QString& host, const QString& port, const QString& d
 ServerFields SplitServerUri(const QString& uri)
 {
     ServerFields fields;
+    QStringList others;
     if (!IsServerName(uri))
         return fields;
     const QByteArray bytes = uri.toUtf8();
@@ -226,7 +237,10 @@ ServerFields SplitServerUri(const QString& uri)
             fields.database = value;
         else if (key == "user")
             fields.user = value;
+        else if (key != "password")
+            others << QString::fromLatin1(key) + QLatin1Char('=') + value;
     }
+    fields.options = others.join(QLatin1Char('&'));
     return fields;
 }
 

@@ -27,13 +27,19 @@ QString ServerUriProblem(const QString& uri);
 
 // A URI from the fields of the team database dialog; an empty field is left
 // out, so that libpq takes it from its environment variables or defaults.
+// `options` are libpq's other settings as key=value pairs joined by & (as
+// after the ? of a URI, but written plainly: sslrootcert=/home/ann/team
+// ca.crt), each written into the URI as libpq reads it; a password among
+// them is left out, as the dialog never takes one.
 QString MakeServerUri(const QString& host, const QString& port, const QString& database,
-                      const QString& user);
+                      const QString& user, const QString& options = QString());
 
 // The fields of a URI, as the team database dialog shows them (empty when
-// the URI leaves them to libpq's defaults).
+// the URI leaves them to libpq's defaults): every option libpq reads in it
+// but the password, the others in `options` as MakeServerUri takes them.
 struct ServerFields {
     QString host, port, database, user;
+    QString options;
 };
 ServerFields SplitServerUri(const QString& uri);
 

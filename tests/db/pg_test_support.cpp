@@ -3,9 +3,15 @@
 #include "pg_catalogue.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
 #include <QUrl>
 
 #include <atomic>
+
+#include <unistd.h>
 
 bool InsideThrowAwayServer()
 {
@@ -55,6 +61,43 @@ QString ServerAdmin::scalar(const QString& sql)
     return column(sql).value(0);
 }
 
+void ControlTestServer(const char* action)
+{
+    // pg_ctl on the cluster's own data folder: pg_ctlcluster goes by the
+    // cluster's name, which every throw-away cluster of this machine shares.
+    static QString dataFolder, configFile;
+    if (dataFolder.isEmpty()) {
+        dataFolder = ServerAdmin().scalar(QStringLiteral("SHOW data_directory"));
+        configFile = ServerAdmin().scalar(QStringLiteral("SHOW config_file"));
+    }
+    QStringList command{QStringLiteral("/usr/lib/postgresql/%1/bin/pg_ctl").arg(qEnvironmentVariable("PGVERSION")),
+                        QStringLiteral("-D"), dataFolder, QLatin1String(action), QStringLiteral("-w"),
+                        QStringLiteral("-t"), QStringLiteral("60")};
+    if (QByteArray(action) != "start")
+        command << QStringLiteral("-m") << QStringLiteral("fast");
+    if (QByteArray(action) != "stop") {
+        // The server's messages go to the cluster's log, never to the test's
+        // own output, which the server would otherwise hold open.
+        const QString log = QFileInfo(qEnvironmentVariable("PG_CLUSTER_CONF_ROOT")).absolutePath()
+                            + QStringLiteral("/log/postgresql-%1-regress.log").arg(qEnvironmentVariable("PGVERSION"));
+        command << QStringLiteral("-l") << log << QStringLiteral("-o")
+                << QStringLiteral("-c config_file=%1").arg(configFile);
+    }
+    // pg_ctl refuses to run as root: as the owner of the data folder then.
+    if (geteuid() == 0)
+        command = QStringList{QStringLiteral("-u"), QFileInfo(dataFolder).owner(), QStringLiteral("--")} + command;
+    const QString program = geteuid() == 0 ? QStringLiteral("runuser") : command.takeFirst();
+    const int status = QProcess::execute(program, command);
+    ASSERT_EQ(status, 0) << "pg_ctl " << action;
+    if (QByteArray(action) == "stop")
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    while (QProcess::execute(QStringLiteral("pg_isready"), {QStringLiteral("-q")}) != 0
+           && timer.elapsed() < 30000)
+        QThread::msleep(100);
+}
+
 QString ServerUri(const QString& database, const QString& user, const QString& password)
 {
     QString uri = QStringLiteral("postgresql://");
@@ -95,6 +138,7 @@ void TeamRoles::setUp(const QString& database)
     if (admin.scalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1'")
                          .arg(QLatin1String(Owner)))
         == QLatin1String("0")) {
+        admin.exec(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(QLatin1String(Schema)));
         admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'")
                        .arg(QLatin1String(Owner), password(Owner)));
         admin.exec(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(QLatin1String(Analysts)));
@@ -102,19 +146,25 @@ void TeamRoles::setUp(const QString& database)
             admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE %3")
                            .arg(QLatin1String(analyst), password(analyst), QLatin1String(Analysts)));
     }
-    // As the README has the superuser do it.
+    // As the guide has the superuser do it: the owner makes the job
+    // database in a database of its own.
     admin.exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(database, QLatin1String(Owner)));
     admin.exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(database));
-    admin.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, QLatin1String(Analysts)));
-
-    // As the README has the owner do it.
     CreateServerJobDatabase(ServerUri(database, QLatin1String(Owner), password(Owner)));
-    ServerAdmin owner(database);
-    owner.exec(QStringLiteral("SET ROLE %1").arg(QLatin1String(Owner)));
-    owner.exec(QStringLiteral(
-        "GRANT USAGE ON SCHEMA brennock TO brennock_analysts;"
+
+    // Then everything in it goes to the schema's role, and the owner and the
+    // analysts get what they may do.
+    ServerAdmin jobs(database);
+    jobs.exec(QStringLiteral("REASSIGN OWNED BY brennock_owner TO brennock_schema"));
+    jobs.exec(QStringLiteral(
+        "GRANT CONNECT ON DATABASE %1 TO brennock_owner, brennock_analysts;"
+        "GRANT USAGE ON SCHEMA brennock TO brennock_owner, brennock_analysts;"
+        "GRANT SELECT, INSERT, UPDATE, DELETE ON brennock.\"StoredQueries\" TO brennock_owner;"
+        "GRANT SELECT, INSERT, DELETE ON brennock.\"Jobs\", brennock.\"Tasks\", "
+        "brennock.\"JobTasks\" TO brennock_owner;"
         "GRANT SELECT ON brennock.\"StoredQueries\" TO brennock_analysts;"
         "GRANT SELECT, INSERT ON brennock.\"Jobs\", brennock.\"Tasks\", brennock.\"JobTasks\" "
         "TO brennock_analysts;"
-        "GRANT USAGE ON ALL SEQUENCES IN SCHEMA brennock TO brennock_analysts;"));
+        "GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA brennock TO brennock_owner, brennock_analysts;")
+                  .arg(database));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "error.h"
 #include "pg_handle.h"
 
 #include <QString>
@@ -11,6 +12,20 @@
 // (tests/db/with_server.sh), which sets PGHOST, PGPORT, PGUSER, PGPASSWORD
 // and PGDATABASE. They talk to nothing else: without that cluster they fail.
 bool InsideThrowAwayServer();
+
+// The description of the failure that `f` throws; a test failure when it
+// throws none.
+template <typename F>
+QString FailureOf(F&& f)
+{
+    try {
+        f();
+    } catch (const BrennockError& e) {
+        return e.description();
+    }
+    ADD_FAILURE() << "no failure";
+    return QString();
+}
 
 // A plain libpq connection as the cluster's superuser: the administrator, or
 // another program, as far as the program under test can tell.
@@ -32,6 +47,11 @@ private:
     PgConnHandle m_conn;
 };
 
+// Stops, starts or restarts the test cluster ("stop", "start", "restart"),
+// as its administrator would; "start" and "restart" wait until it takes
+// connections again.
+void ControlTestServer(const char* action);
+
 // A URI naming `database` on the test cluster; host, port, user and password
 // come from libpq's environment variables.
 QString ServerUri(const QString& database, const QString& user = QString(),
@@ -49,17 +69,22 @@ protected:
     QString uri;       // ServerUri(database)
 };
 
-// The roles of a team, as the README sets them up: an owner who creates the
-// job database, and analysts who may read and add jobs. Made in the cluster
-// (roles belong to the cluster, not to one database) by the first test that
-// asks; `database` is the one the owner owns and the analysts may reach.
+// The roles of a team, as the administrator's guide (docs/team-database.md)
+// sets them up: a role that owns the schema and that nobody logs in as, an
+// owner who keeps the job database (deletes jobs, keeps the catalogue, makes
+// the backups) without owning its tables, and analysts who may read and add
+// jobs. Made in the cluster (roles belong to the cluster, not to one
+// database) by the first test that asks; `database` is the one the owner
+// creates the job database in and the analysts may reach.
 struct TeamRoles {
+    static constexpr char Schema[] = "brennock_schema";
     static constexpr char Owner[] = "brennock_owner";
     static constexpr char Analysts[] = "brennock_analysts";
     static constexpr char Ann[] = "ann";
     static constexpr char Ben[] = "ben";
     static QString password(const char* role) { return QStringLiteral("pw-") + QLatin1String(role); }
     // Creates the roles once, gives `database` to the owner, creates the job
-    // database as the owner and grants the analysts their rights.
+    // database as the owner, hands everything in it to the schema's role and
+    // grants the owner and the analysts their rights, as the guide does.
     static void setUp(const QString& database);
 };

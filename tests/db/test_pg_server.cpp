@@ -1,7 +1,10 @@
 // A job database on a PostgreSQL server: creating it, reaching it, rights,
 // and the engine underneath the stored queries.
 
+#include "catalogue_upgrade.h"
 #include "db_test_support.h"
+#include "job_database.h"
+#include "job_saved_elsewhere.h"
 #include "pg_test_support.h"
 #include "qstring_print.h"
 
@@ -15,22 +18,11 @@
 #include "server_name.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 namespace {
-
-template <typename F>
-QString failureOf(F&& f)
-{
-    try {
-        f();
-    } catch (const BrennockError& e) {
-        return e.description();
-    }
-    ADD_FAILURE() << "no failure";
-    return QString();
-}
 
 QString readText(EngineRows& rows, int column)
 {
@@ -51,7 +43,7 @@ TEST_F(ServerTest, InitMakesTheCatalogueAndRefusesADatabaseThatHoldsAnything)
     EXPECT_EQ(admin.column(QStringLiteral("SELECT \"Name\" FROM brennock.\"StoredQueries\" ORDER BY \"Name\" COLLATE \"C\"")), names);
     EXPECT_TRUE(CheckJobDatabase(uri).isEmpty()) << CheckJobDatabase(uri).join('\n').toStdString();
 
-    EXPECT_TRUE(failureOf([&] { CreateServerJobDatabase(uri); }).contains(QStringLiteral("already holds a job database")));
+    EXPECT_TRUE(FailureOf([&] { CreateServerJobDatabase(uri); }).contains(QStringLiteral("already holds a job database")));
 
     // Something else in a database keeps it from being taken over.
     ServerAdmin().exec(QStringLiteral("CREATE DATABASE %1_other").arg(database));
@@ -60,7 +52,7 @@ TEST_F(ServerTest, InitMakesTheCatalogueAndRefusesADatabaseThatHoldsAnything)
         other.exec(QStringLiteral("CREATE TABLE invoices (id int)"));
     }
     const QString other = ServerUri(database + QStringLiteral("_other"));
-    const QString why = failureOf([&] { CreateServerJobDatabase(other); });
+    const QString why = FailureOf([&] { CreateServerJobDatabase(other); });
     EXPECT_TRUE(why.contains(QStringLiteral("is not empty: it holds the table invoices"))) << why.toStdString();
     EXPECT_EQ(ServerAdmin(database + QStringLiteral("_other"))
                   .scalar(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = 'brennock'")),
@@ -158,7 +150,7 @@ TEST_F(ServerTest, AnAnalystAddsJobsButCannotChangeTheCatalogue)
         EXPECT_EQ(PQresultStatus(r.get()), PGRES_FATAL_ERROR);
         EXPECT_STREQ(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE), "42501");
     }
-    const QString why = failureOf([&] {
+    const QString why = FailureOf([&] {
         c->beginTransaction();
         auto del = c->prepareStatement(QStringLiteral("qryDeleteJob"));
         del->bindInteger(0, 1);
@@ -175,6 +167,82 @@ TEST_F(ServerTest, AnAnalystAddsJobsButCannotChangeTheCatalogue)
     EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM brennock.\"Jobs\"")), QStringLiteral("1"));
     EXPECT_EQ(admin.scalar(QStringLiteral("SELECT \"Sql\" FROM brennock.\"StoredQueries\" WHERE \"Name\" = 'qryGetJobID'")),
               ServerJobDatabaseCatalogue()[1].sql);
+}
+
+// The owner of the guide keeps the job database from the program: saves and
+// deletes jobs, adds what db upgrade adds to the catalogue, checks it, and
+// backs it up with pg_dump, which restores into a job database the program
+// opens. The tables, the schema and their definitions belong to a role that
+// nobody logs in as: no connection of the owner's can drop, alter or empty
+// them.
+TEST_F(ServerTest, TheOwnerKeepsTheJobDatabaseButCannotDropItsTables)
+{
+    TeamRoles::setUp(database);
+    const QString owner = ServerUri(database, QLatin1String(TeamRoles::Owner),
+                                    TeamRoles::password(TeamRoles::Owner));
+    ServerAdmin admin(database);
+    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT nspowner::regrole::text FROM pg_namespace WHERE nspname = 'brennock'")),
+              QLatin1String(TeamRoles::Schema));
+    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM pg_class WHERE relnamespace = 'brennock'::regnamespace "
+                                          "AND relowner <> 'brennock_schema'::regrole")),
+              QStringLiteral("0"));
+    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = 'brennock_schema'")),
+              QStringLiteral("f"));
+
+    {
+        auto c = PgConnection::open(owner);
+        SaveJobRecord(*c, QStringLiteral("Kept"));
+        SaveJobRecord(*c, QStringLiteral("Deleted"));
+        EXPECT_EQ(DeleteJobUnavailable(*c), QString());
+        EXPECT_NO_THROW(DeleteStoredJob(*c, 2));
+    }
+    admin.exec(QStringLiteral("DELETE FROM brennock.\"StoredQueries\" WHERE \"Name\" = 'qryNotifyJobsChanged'"));
+    EXPECT_EQ(UpgradeJobDatabase(owner), QStringList{QStringLiteral("qryNotifyJobsChanged")});
+    EXPECT_EQ(CheckJobDatabase(owner), QStringList());
+
+    PgConnHandle raw(PQconnectdb(owner.toUtf8().constData()));
+    ASSERT_EQ(PQstatus(raw.get()), CONNECTION_OK);
+    for (const char* sql : {
+             "DROP TABLE brennock.\"Jobs\" CASCADE",
+             "DROP TABLE brennock.\"StoredQueries\"",
+             "ALTER TABLE brennock.\"Tasks\" DROP COLUMN \"Freq\"",
+             "TRUNCATE brennock.\"JobTasks\"",
+             "DROP SCHEMA brennock CASCADE",
+             "DROP TRIGGER \"CatalogueChanged\" ON brennock.\"StoredQueries\"",
+             "DROP DOMAIN brennock.currency CASCADE",
+             "CREATE TABLE brennock.mine (x int)",
+             "DROP DATABASE postgres",
+         }) {
+        SCOPED_TRACE(sql);
+        PgResultHandle r(PQexec(raw.get(), sql));
+        EXPECT_EQ(PQresultStatus(r.get()), PGRES_FATAL_ERROR);
+        const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+        EXPECT_STREQ(state, "42501") << PQresultErrorMessage(r.get());
+    }
+    raw.reset();
+
+    // The backup of the guide, and its restore into a database of its own.
+    QTemporaryDir dir;
+    const QString dump = dir.filePath(QStringLiteral("jobs.dump"));
+    EXPECT_EQ(QProcess::execute(QStringLiteral("pg_dump"),
+                                {QStringLiteral("--format=custom"), QStringLiteral("--file=") + dump, owner}),
+              0);
+    const QString restored = database + QStringLiteral("_restored");
+    ServerAdmin().exec(QStringLiteral("CREATE DATABASE %1").arg(restored));
+    EXPECT_EQ(QProcess::execute(QStringLiteral("pg_restore"),
+                                {QStringLiteral("--exit-on-error"), QStringLiteral("--dbname=") + restored, dump}),
+              0);
+    {
+        auto c = PgConnection::open(ServerUri(restored));
+        RecordSet jobs = c->QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
+        ASSERT_FALSE(jobs.Eof());
+        EXPECT_EQ(jobs.asText(jobs.fieldIndex(QStringLiteral("JobTitle"))), QStringLiteral("Kept"));
+        EXPECT_EQ(CheckJobDatabase(ServerUri(restored)), QStringList());
+    }
+    EXPECT_EQ(ServerAdmin(restored).scalar(
+                  QStringLiteral("SELECT nspowner::regrole::text FROM pg_namespace WHERE nspname = 'brennock'")),
+              QLatin1String(TeamRoles::Schema));
+    ServerAdmin().exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(restored));
 }
 
 namespace {
@@ -244,9 +312,9 @@ TEST_F(ServerTest, APasswordIsAskedForOnlyWhenNeededAndNeverShown)
     }
     {
         ScriptedPasswords declined(std::nullopt);
-        EXPECT_TRUE(failureOf([&] { PgConnection::open(annUri, Connection::Mode::ReadWrite, &declined); })
+        EXPECT_TRUE(FailureOf([&] { PgConnection::open(annUri, Connection::Mode::ReadWrite, &declined); })
                         .contains(QStringLiteral("wants a password, and none was given")));
-        EXPECT_TRUE(failureOf([&] { PgConnection::open(annUri); })
+        EXPECT_TRUE(FailureOf([&] { PgConnection::open(annUri); })
                         .contains(QStringLiteral("~/.pgpass")));
     }
     {
@@ -283,7 +351,7 @@ TEST_F(ServerTest, APasswordIsAskedForOnlyWhenNeededAndNeverShown)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptedPasswords typed(c.typed);
-        const QString why = failureOf([&] { PgConnection::open(c.uri, Connection::Mode::ReadWrite, &typed); });
+        const QString why = FailureOf([&] { PgConnection::open(c.uri, Connection::Mode::ReadWrite, &typed); });
         EXPECT_TRUE(why.contains(QLatin1String(c.expected))) << why.toStdString();
         EXPECT_TRUE(why.startsWith(QStringLiteral("The job database postgresql://"))) << why.toStdString();
         EXPECT_FALSE(why.contains(wrong)) << why.toStdString();
@@ -295,9 +363,9 @@ TEST_F(ServerTest, APasswordIsAskedForOnlyWhenNeededAndNeverShown)
 // failure; so is one without its catalogue.
 TEST_F(ServerTest, ADatabaseWithoutAJobDatabaseFailsToOpen)
 {
-    EXPECT_TRUE(failureOf([&] { PgConnection::open(uri); }).contains(QStringLiteral("holds no job database")));
+    EXPECT_TRUE(FailureOf([&] { PgConnection::open(uri); }).contains(QStringLiteral("holds no job database")));
     ServerAdmin(database).exec(QStringLiteral("CREATE SCHEMA brennock"));
-    EXPECT_TRUE(failureOf([&] { PgConnection::open(uri); })
+    EXPECT_TRUE(FailureOf([&] { PgConnection::open(uri); })
                     .contains(QStringLiteral("holds no catalogue of stored queries")));
 }
 
@@ -328,22 +396,6 @@ TEST_F(ServerTest, AChangedQueryTakesEffectAtTheNextRun)
     auto rows = again->open();
     ASSERT_TRUE(rows->next());
     EXPECT_EQ(rows->value(0).integer, 7);
-}
-
-// A connection the server drops (a restart, an administrator) fails the next
-// command with a message saying so; the command after it connects again.
-TEST_F(ServerTest, ALostConnectionFailsOneCommandAndTheNextReconnects)
-{
-    createJobDatabase();
-    auto c = PgConnection::open(uri);
-    c->prepareStatement(QStringLiteral("qryGetJobs"))->open();
-    ServerAdmin(database).exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(PQbackendPID(c->handle())));
-    QThread::msleep(100);
-    const QString why = failureOf([&] { c->prepareStatement(QStringLiteral("qryGetJobs"))->open(); });
-    EXPECT_TRUE(why.contains(QStringLiteral("was lost"))) << why.toStdString();
-    EXPECT_TRUE(why.contains(QStringLiteral("The next command connects again"))) << why.toStdString();
-    auto rows = c->prepareStatement(QStringLiteral("qryGetJobs"))->open();
-    EXPECT_FALSE(rows->next());
 }
 
 // One value longer than the program uses, which an analyst may write into a

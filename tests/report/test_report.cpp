@@ -284,8 +284,9 @@ TEST_F(ReportTest, CliStateFollowsTheLastCalculateJob)
         } else {
             EXPECT_TRUE(report.working.empty()) << c.what;
         }
-        if (c.expected == CliState::Changed)
+        if (c.expected == CliState::Changed) {
             EXPECT_EQ(report.cli, cliBefore) << c.what;
+        }
         // The report says what it can: the working only when it is the tasks'.
         const QString text = PdfText(write(report, QStringLiteral("state.pdf")));
         EXPECT_EQ(text.contains(QStringLiteral("CLI = ")), c.expected == CliState::Current) << c.what;

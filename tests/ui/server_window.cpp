@@ -8,6 +8,11 @@
 #include "window_fixture.h"
 
 #include "all_jobs_pane.h"
+#include "job_change_watcher.h"
+#include "job_saved_elsewhere.h"
+#include "job_tree_nodes.h"
+#include "query_progress_dialog.h"
+#include "tcp_relay.h"
 #include "job_tree_model.h"
 
 #include <QAction>
@@ -17,27 +22,14 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 
 namespace {
-
-// Stops or starts the test cluster, as its administrator would.
-void cluster(const char* action)
-{
-    const int status = QProcess::execute(
-        QStringLiteral("pg_ctlcluster"),
-        {qEnvironmentVariable("PGVERSION"), QStringLiteral("regress"), QLatin1String(action),
-         QStringLiteral("-m"), QStringLiteral("fast")});
-    ASSERT_EQ(status, 0) << "pg_ctlcluster " << action;
-    if (QByteArray(action) != "start")
-        return;
-    QElapsedTimer timer;
-    timer.start();
-    while (QProcess::execute(QStringLiteral("pg_isready"), {QStringLiteral("-q")}) != 0
-           && timer.elapsed() < 30000)
-        QThread::msleep(100);
-}
 
 class ScriptedPasswords : public PasswordSource {
 public:
@@ -118,8 +110,8 @@ TEST_F(WindowOnServer, OpenedFromTheMenuItSavesAndLists)
 }
 
 // A server stopped and started again under the running window: the command
-// that meets the lost connection says so, the unsaved job stays in the
-// window, and the next command works.
+// that meets the stopped server says so, the unsaved job stays in the
+// window, and the first command once it is back works.
 TEST_F(WindowOnServer, AServerThatGoesAwayAndComesBackCostsOneMessage)
 {
     openTeamDatabase(uri);
@@ -129,17 +121,17 @@ TEST_F(WindowOnServer, AServerThatGoesAwayAndComesBackCostsOneMessage)
     addTask(MakeTask("Load pallet", "30", "0.2"));
     ASSERT_EQ(w().job().TaskCount(), 3);
 
-    cluster("stop");
+    ControlTestServer("stop");
     cmd->menu->mnuViewJobs->trigger();
     ASSERT_EQ(messages.messages.size(), 1u);
     const QString prompt = messages.messages[0].prompt;
     EXPECT_TRUE(prompt.startsWith(QStringLiteral("The stored jobs could not be listed."))) << prompt.toStdString();
-    EXPECT_TRUE(prompt.contains(QStringLiteral("was lost"))) << prompt.toStdString();
-    EXPECT_TRUE(prompt.contains(QStringLiteral("The next command connects again"))) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("cannot be reached"))) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("The job in the window is kept"))) << prompt.toStdString();
     EXPECT_EQ(w().job().TaskCount(), 3);
     EXPECT_EQ(w().currentView(), frmMain::WorksheetView);
 
-    cluster("start");
+    ControlTestServer("start");
     messages.messages.clear();
     cmd->menu->mnuViewJobs->trigger();
     EXPECT_TRUE(messages.messages.empty()) << prompts().join('\n').toStdString();
@@ -148,6 +140,106 @@ TEST_F(WindowOnServer, AServerThatGoesAwayAndComesBackCostsOneMessage)
     cmd->menu->mnuFileSave->trigger();
     EXPECT_TRUE(messages.messages.empty()) << prompts().join('\n').toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM brennock.\"JobTasks\"")), QStringLiteral("5"));
+}
+
+// A job a colleague saves or deletes (through a connection of its own, as
+// another analyst's program) reaches the open All Jobs view by itself, in
+// well under two seconds: the list is read again, the job the user is on
+// stays current and open, and nothing asks the user anything. F5 reads the
+// list again too.
+TEST_F(WindowOnServer, TheAllJobsViewFollowsAColleaguesSaveAndDelete)
+{
+    openTeamDatabase(uri);
+    auto colleague = Connection::open(uri);
+    for (const char* title : {"Alpha", "Bravo", "Charlie"})
+        SaveJobRecord(*colleague, QLatin1String(title));
+    w().show();
+    cmd->menu->mnuViewJobs->trigger();
+    ASSERT_EQ(jobsInTree(), 3);
+    QTreeView* tree = cmd->allJobs->tvwJobs;
+    tree->setCurrentIndex(cmd->allJobs->node(JobNodeKey(2)));
+    tree->expand(cmd->allJobs->node(JobNodeKey(2)));
+    const auto follows = [&](int jobs) { return QTest::qWaitFor([&] { return jobsInTree() == jobs; }, 5000); };
+
+    SaveJobRecord(*colleague, QStringLiteral("Able"));
+    EXPECT_TRUE(follows(4));
+    EXPECT_EQ(cmd->allJobs->currentJob(), std::optional<int32_t>(2));
+    EXPECT_TRUE(tree->isExpanded(cmd->allJobs->node(JobNodeKey(2))));
+
+    // The job the user is on is deleted: the one that took its row is current.
+    {
+        QueryDef remove = colleague->QueryDefs(QStringLiteral("qryDeleteJob"));
+        remove.setInt32(QStringLiteral("JID"), 2);
+        Connection::Transaction transaction(*colleague);
+        remove.Execute();
+        transaction.Commit();
+    }
+    EXPECT_TRUE(follows(3));
+    EXPECT_EQ(cmd->allJobs->currentJob(), std::optional<int32_t>(3));  // Charlie, below Bravo
+
+    // Its own save is none of the listener's news; F5 reads it in.
+    cmd->menu->mnuViewWorksheet->trigger();
+    unsavedJob();
+    cmd->menu->mnuFileSave->trigger();
+    cmd->menu->mnuViewJobs->trigger();
+    EXPECT_EQ(jobsInTree(), 4);
+    SaveJobRecord(*colleague, QStringLiteral("Delta"));
+    QTest::keyClick(tree, Qt::Key_F5);
+    EXPECT_EQ(jobsInTree(), 5);
+    EXPECT_TRUE(messages.messages.empty()) << prompts().join('\n').toStdString();
+
+    // In the worksheet nothing is read: the list is read when it is shown.
+    cmd->menu->mnuViewWorksheet->trigger();
+    SaveJobRecord(*colleague, QStringLiteral("Echo"));
+    QTest::qWait(3 * JobChangeWatcher::LookEveryMs);
+    cmd->menu->mnuViewJobs->trigger();
+    EXPECT_EQ(jobsInTree(), 6);
+}
+
+// A link that goes quiet under File > Save (a VPN that stalls): the wait
+// shows progress with Cancel after half a second; Cancel ends it even though
+// the server cannot hear it, the message says what happened, the job stays
+// in the window unsaved, and once the link is back the save goes through.
+TEST_F(WindowOnServer, ASaveOnASilentLinkCanBeCancelledAndNothingIsLost)
+{
+    TcpRelay relay(qEnvironmentVariable("PGHOST").toStdString(), qEnvironmentVariable("PGPORT").toInt());
+    const QString relayed = QString::fromStdString(relay.uri(database.toStdString()));
+    openTeamDatabase(relayed);
+    ASSERT_TRUE(messages.messages.empty()) << prompts().join('\n').toStdString();
+    w().show();
+    QueryProgressDialog progress(&w());
+    ScopedQueryProgress installed(&progress);
+    unsavedJob();
+
+    relay.setSilent(true);
+    QString label;
+    QTimer::singleShot(1500, [&] {
+        QProgressDialog* d = progress.dialog();
+        if (!d)
+            return;
+        label = d->labelText();
+        const QString shots = qEnvironmentVariable("BRENNOCK_SCREENSHOTS");
+        if (!shots.isEmpty())
+            d->grab().save(QDir(shots).filePath(QStringLiteral("wait-progress.png")));
+        d->findChild<QPushButton*>()->click();
+    });
+    cmd->menu->mnuFileSave->trigger();
+    EXPECT_TRUE(label.contains(QStringLiteral("Waiting for the database server"))) << label.toStdString();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const QString prompt = messages.messages[0].prompt;
+    EXPECT_TRUE(prompt.startsWith(QStringLiteral("The job was not saved"))) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("was cancelled"))) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("The job in the window is kept"))) << prompt.toStdString();
+    EXPECT_EQ(progress.dialog(), nullptr);
+    EXPECT_EQ(w().job().TaskCount(), 2);
+    EXPECT_TRUE(changed());
+
+    relay.setSilent(false);
+    messages.messages.clear();
+    cmd->menu->mnuFileSave->trigger();
+    EXPECT_TRUE(messages.messages.empty()) << prompts().join('\n').toStdString();
+    EXPECT_FALSE(changed());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM brennock.\"Jobs\"")), QStringLiteral("1"));
 }
 
 // The password is asked for only when the server wants one and libpq has

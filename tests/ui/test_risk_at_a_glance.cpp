@@ -207,8 +207,9 @@ TEST_F(RiskAtAGlance, EveryBandsWordIsShownWhole)
         QLabel* stliWord = pane().resultNote(WorksheetPane::STLIResult);
         EXPECT_EQ(stliWord->text(), c.word);
         EXPECT_EQ(jobArea().lblCLIBand->text(), c.word);
-        // Every layout up to the window settles (later on a busy machine).
-        QTest::qWaitFor([&] {
+        // Every layout up to the window settles (later on a busy machine); the
+        // checks below say which word did not get its room.
+        (void)QTest::qWaitFor([&] {
             for (QLabel* word : {stliWord, jobArea().lblCLIBand})
                 if (word->width() < word->sizeHint().width() || word->height() < word->sizeHint().height())
                     return false;

@@ -22,16 +22,22 @@
 TEST(TeamDatabaseDialog, TheFieldsMakeAUriAndAUriFillsTheFields)
 {
     const struct {
-        QString host, port, database, user;
+        QString host, port, database, user, options;
         QString uri;
     } cases[] = {
-        {"dbserver", "5433", "jobs", "ann", "postgresql://ann@dbserver:5433/jobs"},
-        {"dbserver", "", "jobs", "", "postgresql://dbserver/jobs"},
-        {"", "", "", "", "postgresql://"},
-        {"", "5433", "jobs", "", "postgresql:///jobs?port=5433"},
-        {"/var/run/postgresql", "", "jobs", "ann", "postgresql://ann@/jobs?host=%2Fvar%2Frun%2Fpostgresql"},
-        {"::1", "5432", "jobs", "", "postgresql://[::1]:5432/jobs"},
-        {"dbserver", "", "Jobs Nord", "anne-marie o'neill", "postgresql://anne-marie%20o%27neill@dbserver/Jobs%20Nord"},
+        {"dbserver", "5433", "jobs", "ann", "", "postgresql://ann@dbserver:5433/jobs"},
+        {"dbserver", "", "jobs", "", "", "postgresql://dbserver/jobs"},
+        {"", "", "", "", "", "postgresql://"},
+        {"", "5433", "jobs", "", "", "postgresql:///jobs?port=5433"},
+        {"/var/run/postgresql", "", "jobs", "ann", "", "postgresql://ann@/jobs?host=%2Fvar%2Frun%2Fpostgresql"},
+        {"::1", "5432", "jobs", "", "", "postgresql://[::1]:5432/jobs"},
+        {"dbserver", "", "Jobs Nord", "anne-marie o'neill", "", "postgresql://anne-marie%20o%27neill@dbserver/Jobs%20Nord"},
+        // The options stay, whatever they hold.
+        {"dbserver", "", "jobs", "ann", "sslmode=verify-full&sslrootcert=/home/ann/team ca.crt",
+         "postgresql://ann@dbserver/jobs?sslmode=verify-full&sslrootcert=%2Fhome%2Fann%2Fteam%20ca.crt"},
+        {"", "5433", "", "", "service=team", "postgresql:///?port=5433&service=team"},
+        {"/var/run/postgresql", "", "jobs", "", "application_name=Brennock II",
+         "postgresql:///jobs?host=%2Fvar%2Frun%2Fpostgresql&application_name=Brennock%20II"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.uri.toStdString());
@@ -40,6 +46,7 @@ TEST(TeamDatabaseDialog, TheFieldsMakeAUriAndAUriFillsTheFields)
         dialog.txtPort->setText(c.port);
         dialog.txtDatabase->setText(c.database);
         dialog.txtUser->setText(c.user);
+        dialog.txtOptions->setText(c.options);
         EXPECT_EQ(dialog.uri(), c.uri);
         TeamDatabaseDialog again;
         again.setUri(c.uri);
@@ -47,18 +54,25 @@ TEST(TeamDatabaseDialog, TheFieldsMakeAUriAndAUriFillsTheFields)
         EXPECT_EQ(again.txtPort->text(), c.port);
         EXPECT_EQ(again.txtDatabase->text(), c.database);
         EXPECT_EQ(again.txtUser->text(), c.user);
+        EXPECT_EQ(again.txtOptions->text(), c.options);
+        EXPECT_EQ(again.uri(), c.uri);
     }
-    // A URI with a password fills no field with it.
+    // A URI with a password fills no field with it, and keeps every other
+    // option; a password typed among the options is left out too.
     TeamDatabaseDialog dialog;
     dialog.setUri(QStringLiteral("postgresql://ann:s3cret@dbserver/jobs?password=other&sslmode=require"));
-    EXPECT_EQ(dialog.uri(), QStringLiteral("postgresql://ann@dbserver/jobs"));
-    EXPECT_EQ(dialog.findChildren<QLineEdit*>().size(), 4);
+    EXPECT_EQ(dialog.uri(), QStringLiteral("postgresql://ann@dbserver/jobs?sslmode=require"));
+    for (const QLineEdit* box : dialog.findChildren<QLineEdit*>())
+        EXPECT_FALSE(box->text().contains(QStringLiteral("s3cret")) || box->text().contains(QStringLiteral("other")));
+    dialog.txtOptions->setText(QStringLiteral("sslmode=require&PASSWORD=typed"));
+    EXPECT_EQ(dialog.uri(), QStringLiteral("postgresql://ann@dbserver/jobs?sslmode=require"));
+    EXPECT_EQ(dialog.findChildren<QLineEdit*>().size(), 5);
     EXPECT_TRUE(dialog.buttons->button(QDialogButtonBox::Open));
 
     // A picture of it for whoever looks at the build.
     const QString shots = qEnvironmentVariable("BRENNOCK_SCREENSHOTS");
     if (!shots.isEmpty()) {
-        dialog.setUri(QStringLiteral("postgresql://ann@dbserver/jobs"));
+        dialog.setUri(QStringLiteral("postgresql://ann@dbserver/jobs?sslmode=verify-full&sslrootcert=%2Fhome%2Fann%2Fteam-ca.crt"));
         dialog.show();
         dialog.grab().save(QDir(shots).filePath(QStringLiteral("team-database.png")));
     }
@@ -103,6 +117,26 @@ TEST(TeamDatabaseNames, ShownAndRememberedWithoutThePassword)
     }
     EXPECT_FALSE(IsServerName(QStringLiteral("/home/ann/postgresql/jobs.bjd")));
     EXPECT_FALSE(IsServerName(QStringLiteral("postgresql:jobs.bjd")));
+}
+
+// A team database opened with TLS settings, remembered in Recent and offered
+// again in the dialog, comes back with every setting: sslmode=verify-full
+// never quietly becomes libpq's default.
+TEST(TeamDatabaseNames, RecentAndTheDialogKeepEveryOptionButThePassword)
+{
+    QTemporaryDir dir;
+    ProgramSettings settings(dir.filePath(QStringLiteral("settings.ini")));
+    settings.addRecentDatabase(QStringLiteral(
+        "postgresql://ann:s3cret@dbserver/jobs?sslmode=verify-full&sslrootcert=%2Fhome%2Fann%2Fca.crt"
+        "&target_session_attrs=read-write"));
+    const QString remembered = settings.recentDatabases().value(0);
+    EXPECT_EQ(remembered, QStringLiteral("postgresql://ann@dbserver/jobs?sslmode=verify-full&"
+                                         "sslrootcert=%2Fhome%2Fann%2Fca.crt&target_session_attrs=read-write"));
+    TeamDatabaseDialog dialog;
+    dialog.setUri(remembered);
+    EXPECT_EQ(dialog.txtOptions->text(),
+              QStringLiteral("sslmode=verify-full&sslrootcert=/home/ann/ca.crt&target_session_attrs=read-write"));
+    EXPECT_EQ(dialog.uri(), remembered);
 }
 
 // A server that cannot be reached leaves the window on its database, says
