@@ -35,6 +35,10 @@ public:
     void setAnalyst(const QString& strAnalyst) { m_analyst = strAnalyst; }
     QString JobDescription() const { return m_jobDescription; }
     void setJobDescription(const QString& strJobDescription) { m_jobDescription = strJobDescription; }
+    // "Findings and recommendations": the analyst's words on the job, plain
+    // text. (A task's own note and photos are the task's, CTask.)
+    QString findings() const { return m_findings; }
+    void setFindings(const QString& findings) { m_findings = findings; }
     // An OLE Automation date (see ole_date.h), or NoDate() for a stored job
     // whose date is empty; such a job is saved with an empty date again.
     double AnalysisDate() const { return m_analysisDate; }
@@ -77,6 +81,7 @@ private:
     QString m_jobTitle;
     QString m_analyst;
     QString m_jobDescription;
+    QString m_findings;
     double m_analysisDate = 0;
     int32_t lJobID = 0;
     std::shared_ptr<CTask> m_task;

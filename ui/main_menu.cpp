@@ -9,6 +9,7 @@
 #include "job_commands.h"
 #include "job_header_pane.h"
 #include "main_window.h"
+#include "notes_pane.h"
 #include "message_sink.h"
 #include "program_settings.h"
 #include "program_title.h"
@@ -117,6 +118,7 @@ MainMenuCommands::MainMenuCommands(frmMain& window, MainMenu* menu, JobHeaderPan
 {
     setObjectName(QStringLiteral("mainMenuCommands"));
     unsaved = new UnsavedWork(w, *header);
+    connect(w.notesPane(), &NotesPane::edited, unsaved, &UnsavedWork::MarkChanged);
     job = new JobCommands(w, *menu, *header, *allJobs, *unsaved);
     database = new DatabaseCommands(w, *menu, *job);
     report = new ReportCommands(w, *menu, *header);

@@ -5,6 +5,7 @@
 #include "job_chart_pane.h"
 #include "job_grid_pane.h"
 #include "job_header_pane.h"
+#include "notes_pane.h"
 #include "main_menu.h"
 #include "report_commands.h"
 #include "screen_fit.h"
@@ -169,6 +170,9 @@ void frmMain::buildWindow()
     m_jobTabs->addTab(m_jobGridPane, QStringLiteral("Job Grid"));
     m_chartPane = new JobChartPane([this] { return m_commands->report->CurrentReport(); }, &m_work.grid());
     m_jobTabs->addTab(m_chartPane, QStringLiteral("Chart"));
+    m_notesPane = new NotesPane([this]() -> CJob& { return m_work.job(); });
+    m_jobTabs->addTab(m_notesPane, QStringLiteral("Notes and Photos"));
+    connect(this, &frmMain::jobTasksChanged, m_notesPane, &NotesPane::showJob);
     buttonsFrame = new WorksheetButtons;
     m_worksheetPane = new WorksheetPane(m_jobTabs, buttonsFrame, worksheetPage);
     page->addWidget(m_worksheetPane, 1);

@@ -22,6 +22,7 @@ struct GuideLine;
 class JobChartPane;
 class JobGridPane;
 class MainMenuCommands;
+class NotesPane;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -100,10 +101,13 @@ public:
 
     // The panes, which name their controls: the worksheet's entry boxes and
     // results (WorksheetPane::Box, WorksheetPane::Result), the job grid with
-    // the CLI box, and the chart, the last two as tabs of jobTabs().
+    // the CLI box, the chart, and the notes and photos, the last three as
+    // tabs of jobTabs().
     WorksheetPane* worksheetPane() const { return m_worksheetPane; }
     JobGridPane* jobGridPane() const { return m_jobGridPane; }
     JobChartPane* chartPane() const { return m_chartPane; }
+    // The job's findings, and each task's note and photos.
+    NotesPane* notesPane() const { return m_notesPane; }
     QTabWidget* jobTabs() const { return m_jobTabs; }
 
     // The worksheet's command buttons (cmdTasks_0 ... cmdTasks_4) and the
@@ -233,6 +237,7 @@ private:
     JobGridPane* m_jobGridPane = nullptr;
     QTabWidget* m_jobTabs = nullptr;
     JobChartPane* m_chartPane = nullptr;
+    NotesPane* m_notesPane = nullptr;
 
     // The worksheet's controls, by the numbers of their objectNames: the
     // boxes by WorksheetPane::Box (there is no box 8; 11 is the task name),

@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 
+#include "notes_pane.h"
 #include "risk_guide_pane.h"
 
 #include "band_look.h"
@@ -422,6 +423,16 @@ bool frmMain::AddEntryTaskToJob()
 void frmMain::ClearTaskEntry()
 {
     m_takenOut = false;
+    // The task of the entry row goes, and what was noted on it with it (a
+    // task of the job keeps its own).
+    CTask& entered = m_work.job().Task();
+    bool inJob = false;
+    for (int i = 1; i <= m_work.job().Tasks().count() && !inJob; ++i)
+        inJob = m_work.job().Tasks().item(i).get() == &entered;
+    if (!inJob) {
+        entered.setNote(QString());
+        entered.setPhotos({});
+    }
     for (QLineEdit* box : txtTask) {
         if (box)
             box->clear();
@@ -550,4 +561,5 @@ void frmMain::JobReplaced()
     cmdTasks[RemoveTask]->setEnabled(false);
     m_work.grid().setEnabled(true);
     ShowJobGuide();
+    m_notesPane->showJob();
 }

@@ -11,6 +11,11 @@
 
 #include "all_jobs_pane.h"
 #include "compare_commands.h"
+#include "notes_pane.h"
+
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include "job_tree_model.h"
 #include "database.h"
 #include "test_session.h"
@@ -356,6 +361,33 @@ int main(int argc, char** argv)
         if (w.statusBar())
             w.statusBar()->clearMessage();
         ok = Shoot(w, out.filePath(QStringLiteral("job-guide.png"))) && ok;
+
+        // The findings, and a task's note and photos, in their tab.
+        NotesPane& notes = *w.notesPane();
+        notes.txtFindings->setPlainText(QStringLiteral(
+            "Unloading the trailer floor is the task to change first.\n"
+            "Raise the trailer floor with a dock leveller, and bring the cartons within 14 in."));
+        notes.cboNotesTask->setCurrentIndex(0);
+        notes.txtTaskNote->setPlainText(QStringLiteral("The operator kneels for the bottom layer and "
+                                                       "twists to the pallet on the left."));
+        const QTemporaryDir pictures;
+        QStringList files;
+        for (int i = 0; i < 3; ++i) {
+            QImage photo(1600, 1200, QImage::Format_RGB32);
+            photo.fill(QColor::fromHsv(30 + 90 * i, 60, 200));
+            QPainter p(&photo);
+            p.setPen(QPen(QColor(60, 60, 60), 24));
+            p.setBrush(QColor::fromHsv(30 + 90 * i, 160, 150));
+            p.drawRect(300 + 100 * i, 500, 700, 500);
+            p.end();
+            files << pictures.filePath(QStringLiteral("photo%1.jpg").arg(i));
+            photo.save(files.back(), "jpeg", 90);
+        }
+        notes.addPhotoFiles(files);
+        w.jobTabs()->setCurrentWidget(&notes);
+        ok = Shoot(w, out.filePath(QStringLiteral("notes.png"))) && ok;
+        w.jobTabs()->setCurrentWidget(w.jobGridPane());
+        w.commands()->unsaved->MarkClean();
 
         // A CLI that the method does not define: two tasks of different
         // duration bands, one of them in kilograms. The CLI box, its reason in

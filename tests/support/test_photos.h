@@ -1,0 +1,71 @@
+#pragma once
+
+#include "task.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QtEndian>
+
+// Photos made by the tests themselves, as the program would store them: a
+// JPEG or PNG of a pattern that tells one photo from another.
+inline TaskPhoto TestPhoto(int width, int height, const char* format = "jpeg", int seed = 0)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((seed * 47) % 360, 120, 230));
+    {
+        QPainter p(&image);
+        p.setPen(QPen(Qt::black, 6));
+        p.drawRect(10, 10, width - 20, height - 20);
+        p.drawLine(0, 0, width, height);
+        p.drawEllipse(QPoint(width / 2, height / 2), width / 5 + seed, height / 5);
+    }
+    TaskPhoto photo;
+    photo.format = format;
+    QBuffer buffer(&photo.bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (photo.format == "jpeg")
+        writer.setQuality(90);
+    writer.write(image);
+    return photo;
+}
+
+// The CRC-32 a PNG chunk ends with (ISO 3309, as zlib computes it).
+inline quint32 crc32(const QByteArray& data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : data) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+inline QByteArray chunk(const char* type, const QByteArray& data)
+{
+    QByteArray length(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), length.data());
+    const QByteArray body = QByteArray(type) + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(crc32(body), crc.data());
+    return length + body + crc;
+}
+
+// A well-formed PNG of a few hundred bytes whose header declares
+// `width` x `height` pixels: its data, a run of zeros, would unpack to
+// whatever that size holds.
+inline QByteArray declaredPng(quint32 width, quint32 height)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(width, header.data());
+    qToBigEndian<quint32>(height, header.data() + 4);
+    header[8] = 8;  // bits per sample
+    header[9] = 2;  // RGB
+    // zlib's stream of 64 kB of zeros, without qCompress's length in front.
+    const QByteArray data = qCompress(QByteArray(65536, '\0'), 9).mid(4);
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + chunk("IDAT", data) + chunk("IEND", {});
+}
+
