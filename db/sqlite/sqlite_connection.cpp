@@ -1274,6 +1274,15 @@ public:
         });
     }
 
+    bool bindBlob(int index, const QByteArray& value) override
+    {
+        if (value.size() > Connection::MaxValueBytes)
+            return false;
+        return m_query->bindEach(index, [&](sqlite3_stmt* s, int p) {
+            return sqlite3_bind_blob(s, p, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        });
+    }
+
     void execute() override
     {
         sqlite3* db = m_connection->handle();
