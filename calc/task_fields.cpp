@@ -20,43 +20,59 @@ void set(CTask& t, const TaskFieldValue& v)
     (t.*Set)(std::get<T>(v));
 }
 
-#define BRENNOCK_TASK_FIELD(id, csv, stored, parameter, kind, optional, type, getter, setter)     \
+#define BRENNOCK_TASK_FIELD(id, csv, stored, parameter, layout, kind, optional, type, getter,     \
+                            setter)                                                           \
     TaskField                                                                                 \
     {                                                                                         \
-        TaskFieldId::id, csv, stored, parameter, TaskFieldKind::kind, optional,               \
+        TaskFieldId::id, csv, stored, parameter, layout, TaskFieldKind::kind, optional,       \
             &get<type, &CTask::getter, &CTask::setter>, &set<type, &CTask::getter, &CTask::setter> \
     }
 
 constexpr std::array<TaskField, TaskFieldCount> kFields = {{
-    //                 id             CSV column     stored field   qrySaveTask      kind      optional type        getter          setter
-    BRENNOCK_TASK_FIELD(Name,          "Taskname",    "Taskname",    "Taskname",      Text,     false,   QString,    Name,           setName),
-    BRENNOCK_TASK_FIELD(LC,            "LC",          "LC",          "LC",            Whole,    false,   int16_t,    LC,             setLC),
-    BRENNOCK_TASK_FIELD(MaxWgt,        "MaxWgt",      "MaxWgt",      "MaxWgt",        Single,   false,   float,      MaxWgt,         setMaxWgt),
-    BRENNOCK_TASK_FIELD(AvgWgt,        "AvgWgt",      "AvgWgt",      "AvgWgt",        Single,   false,   float,      AvgWgt,         setAvgWgt),
-    BRENNOCK_TASK_FIELD(HorizonOrigin, "HorizOrigin", "HorizOrigin", "HorizonOrigin", Whole,    false,   int16_t,    HorizonOrigin,  setHorizonOrigin),
-    BRENNOCK_TASK_FIELD(HorizonDest,   "HorizDest",   "HorizDest",   "HorizonDest",   Whole,    false,   int16_t,    HorizonDest,    setHorizonDest),
-    BRENNOCK_TASK_FIELD(VertOrigin,    "VertOrigin",  "VertOrigin",  "VertOrigin",    Whole,    false,   int16_t,    VertOrigin,     setVertOrigin),
-    BRENNOCK_TASK_FIELD(VertDest,      "VertDest",    "VertDest",    "VertDest",      Whole,    false,   int16_t,    VertDest,       setVertDest),
-    BRENNOCK_TASK_FIELD(AngleOrigin,   "AngleOrigin", "AngleOrigin", "AngleOrigin",   Whole,    false,   int16_t,    AngleOrigin,    setAngleOrigin),
-    BRENNOCK_TASK_FIELD(AngleDest,     "AngleDest",   "AngleDest",   "AngleDest",     Whole,    false,   int16_t,    AngleDest,      setAngleDest),
-    BRENNOCK_TASK_FIELD(Frequency,     "Freq",        "Freq",        "Frequency",     Currency, false,   Currency,   Frequency,      setFrequency),
-    BRENNOCK_TASK_FIELD(Duration,      "Duration",    "Duration",    "Duration",      Single,   false,   float,      Duration,       setDuration),
-    BRENNOCK_TASK_FIELD(Coupling,      "Coupling",    "Coupling",    "Coupling",      Text,     false,   QString,    Coupling,       setCoupling),
-    BRENNOCK_TASK_FIELD(DestControl,   "DestControl", "DestControl", "DestControl",   Boolean,  false,   bool,       DestControl,    setDestControl),
-    // Not stored yet: the job database holds inch tasks only.
-    BRENNOCK_TASK_FIELD(LengthUnit,    "LengthUnit",  nullptr,       nullptr,         Unit,     true,    LengthUnit, lengthUnit,     setLengthUnit),
+    //                 id             CSV column     stored field   qrySaveTask      layout kind      optional type        getter          setter
+    BRENNOCK_TASK_FIELD(Name,          "Taskname",    "Taskname",    "Taskname",      1,     Text,     false,   QString,    Name,           setName),
+    BRENNOCK_TASK_FIELD(LC,            "LC",          "LC",          "LC",            1,     Whole,    false,   int16_t,    LC,             setLC),
+    BRENNOCK_TASK_FIELD(MaxWgt,        "MaxWgt",      "MaxWgt",      "MaxWgt",        1,     Single,   false,   float,      MaxWgt,         setMaxWgt),
+    BRENNOCK_TASK_FIELD(AvgWgt,        "AvgWgt",      "AvgWgt",      "AvgWgt",        1,     Single,   false,   float,      AvgWgt,         setAvgWgt),
+    BRENNOCK_TASK_FIELD(HorizonOrigin, "HorizOrigin", "HorizOrigin", "HorizonOrigin", 1,     Whole,    false,   int16_t,    HorizonOrigin,  setHorizonOrigin),
+    BRENNOCK_TASK_FIELD(HorizonDest,   "HorizDest",   "HorizDest",   "HorizonDest",   1,     Whole,    false,   int16_t,    HorizonDest,    setHorizonDest),
+    BRENNOCK_TASK_FIELD(VertOrigin,    "VertOrigin",  "VertOrigin",  "VertOrigin",    1,     Whole,    false,   int16_t,    VertOrigin,     setVertOrigin),
+    BRENNOCK_TASK_FIELD(VertDest,      "VertDest",    "VertDest",    "VertDest",      1,     Whole,    false,   int16_t,    VertDest,       setVertDest),
+    BRENNOCK_TASK_FIELD(AngleOrigin,   "AngleOrigin", "AngleOrigin", "AngleOrigin",   1,     Whole,    false,   int16_t,    AngleOrigin,    setAngleOrigin),
+    BRENNOCK_TASK_FIELD(AngleDest,     "AngleDest",   "AngleDest",   "AngleDest",     1,     Whole,    false,   int16_t,    AngleDest,      setAngleDest),
+    BRENNOCK_TASK_FIELD(Frequency,     "Freq",        "Freq",        "Frequency",     1,     Currency, false,   Currency,   Frequency,      setFrequency),
+    BRENNOCK_TASK_FIELD(Duration,      "Duration",    "Duration",    "Duration",      1,     Single,   false,   float,      Duration,       setDuration),
+    BRENNOCK_TASK_FIELD(Coupling,      "Coupling",    "Coupling",    "Coupling",      1,     Text,     false,   QString,    Coupling,       setCoupling),
+    BRENNOCK_TASK_FIELD(DestControl,   "DestControl", "DestControl", "DestControl",   1,     Boolean,  false,   bool,       DestControl,    setDestControl),
+    BRENNOCK_TASK_FIELD(LengthUnit,    "LengthUnit",  "LengthUnit",  "LengthUnit",    2,     Unit,     true,    LengthUnit, lengthUnit,     setLengthUnit),
 }};
 
 #undef BRENNOCK_TASK_FIELD
 
-constexpr int storedCount()
+constexpr int storedIn(int layout)
 {
     int n = 0;
     for (const TaskField& f : kFields)
-        n += f.isStored() ? 1 : 0;
+        n += f.isStoredIn(layout) ? 1 : 0;
     return n;
 }
-static_assert(storedCount() == StoredTaskFieldCount, "StoredTaskFieldCount counts the stored rows");
+static_assert(storedIn(1) == StoredTaskFieldCount, "StoredTaskFieldCount counts the rows of layout 1");
+
+// The newest layout that adds a task field; the lists of every later layout
+// are its lists.
+constexpr int newestFieldLayout()
+{
+    int newest = 1;
+    for (const TaskField& f : kFields)
+        if (f.isStored() && f.storedFromLayout > newest)
+            newest = f.storedFromLayout;
+    return newest;
+}
+
+int clampedLayout(int layout)
+{
+    return std::clamp(layout, 1, newestFieldLayout());
+}
 
 QStringList namesOf(const std::vector<const TaskField*>& fields, const char* TaskField::*name)
 {
@@ -79,31 +95,68 @@ const TaskField& TaskFieldOf(TaskFieldId id)
     return kFields[size_t(id)];
 }
 
+const std::vector<const TaskField*>& TaskFieldsInStoredOrder(int layout)
+{
+    static const std::vector<std::vector<const TaskField*>> byLayout = [] {
+        std::vector<std::vector<const TaskField*>> lists(size_t(newestFieldLayout()) + 1);
+        for (int l = 1; l <= newestFieldLayout(); ++l) {
+            std::vector<const TaskField*>& fields = lists[size_t(l)];
+            // Layout by layout, so that each list begins with the one before.
+            for (int added = 1; added <= l; ++added) {
+                const size_t first = fields.size();
+                for (const TaskField& f : kFields)
+                    if (f.isStored() && f.storedFromLayout == added)
+                        fields.push_back(&f);
+                // The name stays first; the rest by stored field name.
+                const size_t sortFrom = added == 1 ? first + 1 : first;
+                std::stable_sort(fields.begin() + std::ptrdiff_t(std::min(sortFrom, fields.size())),
+                                 fields.end(), [](const TaskField* a, const TaskField* b) {
+                                     return std::strcmp(a->storedField, b->storedField) < 0;
+                                 });
+            }
+        }
+        return lists;
+    }();
+    return byLayout[size_t(clampedLayout(layout))];
+}
+
 const std::vector<const TaskField*>& TaskFieldsInStoredOrder()
 {
-    static const std::vector<const TaskField*> fields = [] {
-        std::vector<const TaskField*> all;
-        for (const TaskField& f : kFields)
-            if (f.isStored())
-                all.push_back(&f);
-        std::stable_sort(all.begin() + 1, all.end(), [](const TaskField* a, const TaskField* b) {
-            return std::strcmp(a->storedField, b->storedField) < 0;
-        });
+    return TaskFieldsInStoredOrder(newestFieldLayout());
+}
+
+namespace {
+
+// The names of `name` of every layout's stored fields, made once.
+const QStringList& namesIn(int layout, const char* TaskField::*name)
+{
+    struct Lists {
+        std::vector<QStringList> fields, parameters;
+    };
+    static const Lists lists = [] {
+        Lists all;
+        all.fields.resize(size_t(newestFieldLayout()) + 1);
+        all.parameters.resize(size_t(newestFieldLayout()) + 1);
+        for (int l = 1; l <= newestFieldLayout(); ++l) {
+            all.fields[size_t(l)] = namesOf(TaskFieldsInStoredOrder(l), &TaskField::storedField);
+            all.parameters[size_t(l)] = namesOf(TaskFieldsInStoredOrder(l), &TaskField::parameter);
+        }
         return all;
     }();
-    return fields;
+    const auto& list = name == &TaskField::storedField ? lists.fields : lists.parameters;
+    return list[size_t(clampedLayout(layout))];
 }
 
-const QStringList& TaskFieldNames()
+}  // namespace
+
+const QStringList& TaskFieldNames(int layout)
 {
-    static const QStringList names = namesOf(TaskFieldsInStoredOrder(), &TaskField::storedField);
-    return names;
+    return namesIn(layout, &TaskField::storedField);
 }
 
-const QStringList& TaskParameterNames()
+const QStringList& TaskParameterNames(int layout)
 {
-    static const QStringList names = namesOf(TaskFieldsInStoredOrder(), &TaskField::parameter);
-    return names;
+    return namesIn(layout, &TaskField::parameter);
 }
 
 const QStringList& TaskCsvColumnNames()

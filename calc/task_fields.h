@@ -16,10 +16,11 @@
 // a copy of it, the worksheet) walks this table instead of naming the fields
 // one by one. A new task variable is one more row here plus its storage.
 //
-// The job database stores the first fourteen. The length unit has no stored
-// field yet: it is a row without storedField and parameter, which every walk
-// of the stored fields (TaskFieldsInStoredOrder and the name lists) leaves
-// out, so a stored task is read and written exactly as before it existed.
+// The job database stores them all, each from the layout of its tables that
+// first holds it (db/layout_steps.h): the first fourteen from layout 1, the
+// length unit from layout 2. A database of an earlier layout lacks the later
+// fields, and its stored queries are written without them, so that a stored
+// task of such a database is read and written exactly as before they existed.
 
 enum class TaskFieldId {
     Name, LC, MaxWgt, AvgWgt, HorizonOrigin, HorizonDest, VertOrigin, VertDest,
@@ -47,6 +48,8 @@ struct TaskField {
     // job database does not store.
     const char* storedField;
     const char* parameter;
+    // The layout of the job database's tables that first stores the field.
+    int storedFromLayout;
     TaskFieldKind kind;
     // A task file may leave the column out, or a cell empty: the task then
     // keeps a new task's value (inches, for the length unit).
@@ -55,10 +58,17 @@ struct TaskField {
     void (*setValue)(CTask&, const TaskFieldValue&);
 
     constexpr bool isStored() const { return storedField != nullptr; }
+    // Whether a job database of that layout stores the field (a layout
+    // below the first counts as the first).
+    constexpr bool isStoredIn(int layout) const
+    {
+        return isStored() && storedFromLayout <= (layout < 1 ? 1 : layout);
+    }
 };
 
 inline constexpr int TaskFieldCount = 15;
-// The fields with a storedField: all but the length unit.
+// The fields a job database of the first layout stores: all but the length
+// unit.
 inline constexpr int StoredTaskFieldCount = 14;
 
 // Every field in the order of the task CSV file's columns, which is also the
@@ -66,15 +76,18 @@ inline constexpr int StoredTaskFieldCount = 14;
 const std::array<TaskField, TaskFieldCount>& TaskFields();
 const TaskField& TaskFieldOf(TaskFieldId id);
 
-// Every stored field in the order of the field map of the job database: the
-// name first, then by stored field name. The stored queries list them so,
-// and a stored task is read and checked field by field in this order. A
-// field without storedField is not among them.
+// The fields a job database of `layout` stores, in the order of its field
+// map: those of the first layout (the name first, then by stored field name),
+// then those each later layout adds, in the same order. The stored queries of
+// that layout list them so, and a stored task is read and checked field by
+// field in this order. A layout below the first counts as the first; without
+// a layout, every stored field.
+const std::vector<const TaskField*>& TaskFieldsInStoredOrder(int layout);
 const std::vector<const TaskField*>& TaskFieldsInStoredOrder();
 
-// The storedField and parameter names in the stored order.
-const QStringList& TaskFieldNames();
-const QStringList& TaskParameterNames();
+// The storedField and parameter names in the stored order of `layout`.
+const QStringList& TaskFieldNames(int layout);
+const QStringList& TaskParameterNames(int layout);
 // The csvColumn names in the table's order of the columns every task file
 // has (the optional ones left out).
 const QStringList& TaskCsvColumnNames();

@@ -1,8 +1,9 @@
 #include "catalogue_upgrade.h"
 
+#include "engine_metadata.h"
 #include "error.h"
 #include "job_database.h"
-#include "engine_metadata.h"
+#include "layout_steps.h"
 #include "stored_query.h"
 
 #include <memory>
@@ -12,9 +13,9 @@ namespace {
 
 const QString kSource = QStringLiteral("UpgradeJobDatabase");
 
-[[noreturn]] void fail(const QString& why)
+[[noreturn]] void fail(const QString& source, const QString& why)
 {
-    throw BrennockError(ErrorNumber::Database, kSource, why);
+    throw BrennockError(ErrorNumber::Database, source, why);
 }
 
 std::vector<const StoredQueryDefinition*> missingDefinitions(Connection& connection)
@@ -24,6 +25,79 @@ std::vector<const StoredQueryDefinition*> missingDefinitions(Connection& connect
         if (!connection.hasQuery(d.name))
             missing.push_back(&d);
     return missing;
+}
+
+// Each query of the newest catalogue against what the database holds: a
+// query it lacks is added; one whose text a step changes is replaced where
+// it holds the program's text of the database's own layout, and kept
+// otherwise. A query that no step changes is left as it is, whatever it
+// holds.
+JobDatabaseUpgrade plan(Connection& connection)
+{
+    JobDatabaseUpgrade upgrade;
+    upgrade.fromLayout = connection.layout();
+    upgrade.toLayout = std::max(NewestLayout, upgrade.fromLayout);
+    const EngineMetadata& engine = connection.engine();
+    const std::vector<StoredQueryDefinition>& earlier = engine.catalogue(connection.layout());
+    for (const StoredQueryDefinition& d : engine.newestCatalogue()) {
+        const QString stored = connection.storedSql(d.name);
+        if (stored.isEmpty()) {
+            upgrade.addedQueries << d.name;
+            continue;
+        }
+        if (stored == d.sql)
+            continue;
+        const StoredQueryDefinition* before = FindStoredQuery(earlier, d.name);
+        if (!before || before->sql == d.sql)
+            continue;
+        (stored == before->sql ? upgrade.replacedQueries : upgrade.keptQueries) << d.name;
+    }
+    return upgrade;
+}
+
+// Why the upgrade planned may not be made through this connection. Adding
+// stored queries takes the right to write the catalogue, which the server
+// itself checks; changing the tables takes more, which the engine knows.
+QString writeRefusal(Connection& connection, const JobDatabaseUpgrade& planned)
+{
+    if (!connection.readOnlyReason().isEmpty())
+        return connection.readOnlyReason();
+    if (connection.isReadOnly())
+        return QStringLiteral("The job database can only be read, so nothing can be changed in it.");
+    return planned.stepsUp() ? connection.engine().upgradeRefusal(connection) : QString();
+}
+
+JobDatabaseUpgrade upgrade(Connection& connection, const QString& source)
+{
+    if (const QString why = writeRefusal(connection, plan(connection)); !why.isEmpty())
+        fail(source, why);
+    // A trigger on a table could do anything when the tables or the
+    // catalogue are written.
+    RefuseWritingWithTriggers(connection, source, QStringLiteral("nothing is changed in it."));
+
+    const EngineMetadata& engine = connection.engine();
+    JobDatabaseUpgrade done;
+    {
+        Connection::Transaction transaction(connection);
+        // Asked again inside the transaction: another program may have
+        // upgraded the database meanwhile.
+        connection.refreshLayout();
+        done = plan(connection);
+        if (done.changesNothing())
+            return done;
+        for (int step = EffectiveLayout(done.fromLayout) + 1; step <= done.toLayout; ++step)
+            engine.addLayoutStep(connection, step);
+        const std::vector<StoredQueryDefinition>& newest = engine.newestCatalogue();
+        for (const QString& name : done.addedQueries)
+            engine.addStoredQuery(connection, *FindStoredQuery(newest, name));
+        for (const QString& name : done.replacedQueries)
+            engine.replaceStoredQuery(connection, *FindStoredQuery(newest, name));
+        if (done.stepsUp())
+            engine.writeLayout(connection, done.toLayout);
+        transaction.Commit();
+    }
+    connection.refreshLayout();
+    return done;
 }
 
 }  // namespace
@@ -36,42 +110,61 @@ QStringList MissingStoredQueries(Connection& connection)
     return names;
 }
 
-QStringList UpgradeJobDatabase(const QString& name, PasswordSource* passwords)
+JobDatabaseUpgrade PlannedUpgrade(Connection& connection)
 {
-    // Looked at for reading first: a database that lacks nothing is never
+    return plan(connection);
+}
+
+QString UpgradeRefusal(Connection& connection)
+{
+    return writeRefusal(connection, plan(connection));
+}
+
+QString UpgradeAdvice(const Connection& connection)
+{
+    const int layout = NewestLayout;
+    if (connection.engine().isFile())
+        return QStringLiteral("The command brennock-cli db upgrade \"%1\" brings it to layout %2.")
+            .arg(connection.path())
+            .arg(layout);
+    return QStringLiteral("Its owner brings it to layout %2 with the command brennock-cli db "
+                          "upgrade %1.")
+        .arg(connection.path())
+        .arg(layout);
+}
+
+JobDatabaseUpgrade UpgradeJobDatabase(Connection& connection, const QString& source)
+{
+    try {
+        return upgrade(connection, source);
+    } catch (const BrennockError& e) {
+        if (e.source() == source)
+            throw;
+        fail(source, e.description());
+    }
+}
+
+JobDatabaseUpgrade UpgradeJobDatabase(const QString& name, PasswordSource* passwords)
+{
+    // Looked at for reading first: a database that needs nothing is never
     // opened for writing, so that not one byte of it changes.
     {
         std::shared_ptr<Connection> reading;
         try {
             reading = Connection::open(name, Connection::Mode::ReadOnly, passwords);
         } catch (const BrennockError& e) {
-            fail(e.description());
+            fail(kSource, e.description());
         }
-        if (missingDefinitions(*reading).empty())
-            return {};
+        const JobDatabaseUpgrade planned = plan(*reading);
+        if (planned.changesNothing())
+            return planned;
     }
 
     std::shared_ptr<Connection> connection;
     try {
         connection = Connection::open(name, Connection::Mode::ReadWrite, passwords);
     } catch (const BrennockError& e) {
-        fail(e.description());
+        fail(kSource, e.description());
     }
-    if (!connection->readOnlyReason().isEmpty())
-        fail(connection->readOnlyReason());
-    if (connection->isReadOnly())
-        fail(QStringLiteral("The job database can only be read, so nothing can be added to it."));
-    // A trigger on a table could do anything when the catalogue is written.
-    RefuseWritingWithTriggers(*connection, kSource, QStringLiteral("nothing is written into it."));
-
-    QStringList added;
-    Connection::Transaction transaction(*connection);
-    // Asked again inside the transaction: another program may have upgraded
-    // the database meanwhile.
-    for (const StoredQueryDefinition* d : missingDefinitions(*connection)) {
-        connection->engine().addStoredQuery(*connection, *d);
-        added << d->name;
-    }
-    transaction.Commit();
-    return added;
+    return UpgradeJobDatabase(*connection, kSource);
 }

@@ -36,18 +36,42 @@ public:
     // Opens an existing job database (Connection::open).
     virtual std::shared_ptr<Connection> open(const QString& name, Connection::Mode mode,
                                              PasswordSource* passwords) const = 0;
-    // Makes a new job database with its tables and catalogue
-    // (CreateJobDatabase).
-    virtual void create(const QString& name, PasswordSource* passwords) const = 0;
+    // Makes a new job database with its tables and catalogue, at `layout`
+    // (CreateJobDatabase): the tables of the first layout, each step up to
+    // `layout` (addLayoutStep) and the catalogue of that layout.
+    virtual void create(const QString& name, PasswordSource* passwords, int layout) const = 0;
     // A consistent copy of a job database as a new file (BackupJobDatabase);
     // gives the number of jobs copied.
     virtual long long backup(const QString& name, const QString& copy) const = 0;
 
-    // The stored queries the program writes into a new job database.
-    virtual const std::vector<StoredQueryDefinition>& catalogue() const = 0;
-    // Adds one stored query of catalogue() to an open job database, inside
-    // the caller's transaction (UpgradeJobDatabase).
+    // The stored queries the program writes into a job database of `layout`
+    // (a layout below the first counts as the first, one above the newest as
+    // the newest). Generated per layout: the task queries list the task
+    // fields of their layout (task_fields.h), so that the texts of an earlier
+    // layout stay exactly as the program wrote them then.
+    virtual const std::vector<StoredQueryDefinition>& catalogue(int layout) const = 0;
+    const std::vector<StoredQueryDefinition>& newestCatalogue() const
+    {
+        return catalogue(NewestLayout);
+    }
+    // Adds one stored query to an open job database's catalogue, or replaces
+    // the text (and parameters) of the one of that name, inside the caller's
+    // transaction (UpgradeJobDatabase).
     virtual void addStoredQuery(Connection& connection, const StoredQueryDefinition& d) const = 0;
+    virtual void replaceStoredQuery(Connection& connection, const StoredQueryDefinition& d) const = 0;
+
+    // The SQL of the step to `layout` (layout_steps.h) on this engine's
+    // tables; empty for a layout without a step.
+    virtual QString layoutStepSql(int layout) const = 0;
+    // Runs that SQL on an open job database, inside the caller's
+    // transaction.
+    virtual void addLayoutStep(Connection& connection, int layout) const = 0;
+    // Writes the layout number into the database, inside the caller's
+    // transaction.
+    virtual void writeLayout(Connection& connection, int layout) const = 0;
+    // Why the user of the connection may not upgrade the job database (on a
+    // server: only the owner of its tables may); empty when they may.
+    virtual QString upgradeRefusal(Connection&) const { return {}; }
 
     // Checks a job database that the window opens, before it takes it;
     // throws BrennockError saying what is wrong.

@@ -84,8 +84,20 @@ CopyCounts CopyJobDatabase(Connection& source, Connection& target)
             int32_t id = 0;
             try {
                 id = tasks.asInt32(QStringLiteral("ID"));
-                for (const TaskField* f : TaskFieldsInStoredOrder())
-                    CopyTaskField(tasks, save, *f);
+                // The fields of the first layout as they are stored, Nulls
+                // as Nulls; a later one (the length unit) as the source's
+                // layout gives it, and only where the target can hold it.
+                for (const TaskField* f : TaskFieldsInStoredOrder()) {
+                    if (f->isStoredIn(1)) {
+                        CopyTaskField(tasks, save, *f);
+                        continue;
+                    }
+                    const QString name = tasks.isNull(QStringLiteral("Taskname"))
+                                             ? QString()
+                                             : tasks.asText(QStringLiteral("Taskname"));
+                    SetLaterTaskParameter(save, *f, ReadStoredTaskField(tasks, *f, source.layout()),
+                                          name, target);
+                }
                 save.Execute();
                 taskIDs.insert(id, IdOfRecordJustStored(target, StoredRecordKind::Task, kSource));
             } catch (const BrennockError& e) {

@@ -6,6 +6,8 @@
 #include "stored_query.h"
 #include "task_checks.h"
 
+#include <algorithm>
+
 namespace {
 
 bool containsName(const QStringList& names, const QString& name)
@@ -175,12 +177,21 @@ QStringList JobDatabaseWarnings(Connection& connection)
 
 const std::vector<StoredQueryDefinition>& CatalogueFor(const Connection& connection)
 {
-    return connection.engine().catalogue();
+    return connection.engine().catalogue(connection.layout());
 }
 
-void CreateJobDatabase(const QString& path, PasswordSource* passwords)
+const StoredQueryDefinition* FindStoredQuery(const std::vector<StoredQueryDefinition>& catalogue,
+                                             const QString& name)
 {
-    EngineFor(path).create(path, passwords);
+    for (const StoredQueryDefinition& d : catalogue)
+        if (d.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &d;
+    return nullptr;
+}
+
+void CreateJobDatabase(const QString& path, PasswordSource* passwords, int layout)
+{
+    EngineFor(path).create(path, passwords, std::clamp(layout, 1, NewestLayout));
 }
 
 long long BackupJobDatabase(const QString& path, const QString& copy)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "layout_steps.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,9 +18,9 @@ class PasswordSource;
 inline constexpr char JobDatabaseExtension[] = "bjd";
 
 // Marks a job database file (PRAGMA application_id, "BrJD") and the layout of
-// its tables (PRAGMA user_version).
+// its tables (PRAGMA user_version; layout_steps.h).
 inline constexpr int JobDatabaseApplicationId = 0x42724A44;
-inline constexpr int JobDatabaseVersion = 1;
+inline constexpr int JobDatabaseVersion = NewestLayout;
 
 // One stored query of the catalogue: what it is called, its SQL, the
 // parameters it takes and the fields it gives.
@@ -27,20 +29,42 @@ struct StoredQueryDefinition {
     QString sql;
     QStringList parameters;
     QStringList fields;
-    // A query that databases made by earlier versions lack; the program
-    // works without it.
+    // A query that databases made by earlier versions of the same layout
+    // lack; the program works without it.
     bool optional = false;
 };
 
-// The catalogue the program writes into a database of that engine.
-const std::vector<StoredQueryDefinition>& CatalogueFor(const Connection& connection);
+// The catalogue of `layout` among those that `Make(layout)` gives for every
+// layout, made once for each function `Make` (an engine's makeCatalogue); a
+// layout below the first counts as the first, one above the newest as the
+// newest.
+template <auto Make>
+const std::vector<StoredQueryDefinition>& CatalogueOfLayout(int layout)
+{
+    static const std::vector<std::vector<StoredQueryDefinition>> catalogues = [] {
+        std::vector<std::vector<StoredQueryDefinition>> all(NewestLayout + 1);
+        for (int l = 1; l <= NewestLayout; ++l)
+            all[size_t(l)] = Make(l);
+        return all;
+    }();
+    return catalogues[size_t(layout < 1 ? 1 : layout > NewestLayout ? NewestLayout : layout)];
+}
 
-// Creates a new job database through the engine that claims the name: for a
-// file, the tables, the catalogue of stored queries, the application id and
-// version (sqlite/sqlite_engine.cpp); for a server's URI, see
+// The catalogue the program writes into a database of that engine and of the
+// database's own layout, which is what the database is checked against.
+const std::vector<StoredQueryDefinition>& CatalogueFor(const Connection& connection);
+// The definition of the query `name` in `catalogue`; null when it has none.
+const StoredQueryDefinition* FindStoredQuery(const std::vector<StoredQueryDefinition>& catalogue,
+                                             const QString& name);
+
+// Creates a new job database through the engine that claims the name, at
+// `layout` (the newest unless a test asks for an earlier one): for a file,
+// the tables, the catalogue of stored queries, the application id and
+// layout (sqlite/sqlite_engine.cpp); for a server's URI, see
 // CreateServerJobDatabase. Throws BrennockError when the file exists already
 // or cannot be created; a half-made file is removed.
-void CreateJobDatabase(const QString& path, PasswordSource* passwords = nullptr);
+void CreateJobDatabase(const QString& path, PasswordSource* passwords = nullptr,
+                       int layout = NewestLayout);
 
 // Makes `copy`, which must not exist yet, a consistent copy of the job
 // database `path` as it stands committed: even while the window has it open

@@ -122,13 +122,13 @@ void saveJobRecord(Connection& db, const CJob& job, Currency cli)
     qd.Execute();
 }
 
-// Every field of the task table (calc/task_fields.h) goes to its parameter:
-// a field added there is saved without a change here.
+// Every field of the task table (calc/task_fields.h) that the database
+// stores goes to its parameter: a field added there is saved without a change
+// here.
 void saveTaskRecord(Connection& db, const CTask& t)
 {
     QueryDef qd = db.QueryDefs(QStringLiteral("qrySaveTask"));
-    for (const TaskField* f : TaskFieldsInStoredOrder())
-        SetTaskParameter(qd, *f, f->value(t));
+    SetTaskParameters(qd, t, db);
     qd.Execute();
 }
 
@@ -209,7 +209,7 @@ JobReading JobAccess::readJob(Connection& db, int32_t id, DamagedRecords rule,
             return reading;
         }
         try {
-            reading.job.tasks.push_back(ReadTaskRecord(rs));
+            reading.job.tasks.push_back(ReadTaskRecord(rs, db.layout()));
         } catch (const DamagedRecordError& e) {
             reading.leftOut.push_back({LeftOutTask::Kind::Unreadable, link.taskID, e.description()});
             if (whole)
@@ -246,9 +246,27 @@ const JobAccess& JobStore::jobAccess() const
     return m_db.engine().jobAccess();
 }
 
+QString JobStore::LayoutShortfall(const CJob& job)
+{
+    const auto shortfall = [&]() -> QString {
+        for (int32_t p = 1; p <= job.TaskCount(); ++p)
+            if (QString why = TaskLayoutRefusal(*job.Tasks().item(p), m_db); !why.isEmpty())
+                return why;
+        return {};
+    };
+    if (shortfall().isEmpty())
+        return {};
+    m_db.refreshLayout();
+    return shortfall();
+}
+
 int32_t JobStore::SaveJob(CJob& job, Currency cli)
 {
     try {
+        // A task that the database would read back as another is never
+        // stored.
+        if (const QString why = LayoutShortfall(job); !why.isEmpty())
+            throw BrennockError(ErrorNumber::Database, QStringLiteral("CJob::SaveJob"), why);
         // One transaction: a save that fails anywhere leaves the file as it was.
         Connection::Transaction transaction(m_db);
         RefuseSavingWithTriggers(m_db, QStringLiteral("CJob::SaveJob"));
@@ -600,7 +618,7 @@ void JobStore::RetrieveOneTask(CJob& job, int32_t taskId)
                                 .arg(taskId));
     // Field by field into the current task: a field that cannot be read
     // stops the copy there.
-    ReadTaskFields(rs, job.Task());
+    ReadTaskFields(rs, job.Task(), m_db.layout());
 }
 
 void JobStore::RetrieveAllTasks(CJob& job, TaskListTarget& lstTasks)
@@ -631,7 +649,7 @@ std::vector<std::optional<TaskRisk>> JobStore::TaskRisks(const std::vector<int32
         if (rs.Eof())
             continue;
         try {
-            risks[i] = TaskRiskOf(ReadTaskRecord(rs), memo);
+            risks[i] = TaskRiskOf(ReadTaskRecord(rs, m_db.layout()), memo);
         } catch (const DamagedRecordError&) {
         }
     }
@@ -654,7 +672,7 @@ void JobStore::ForEachTask(const std::function<void(int32_t, const CTask&)>& onT
         try {
             id = tasks.asInt32(fID);
             idRead = true;
-            task = ReadTaskRecord(tasks);
+            task = ReadTaskRecord(tasks, m_db.layout());
         } catch (const DamagedRecordError& e) {
             onLeftOut({idRead ? TaskRecordName(id) : QStringLiteral("task in place %1 of the list").arg(place),
                        e.description()});
@@ -749,7 +767,7 @@ void forEachJobInOneResult(Connection& db, const std::function<void(const Stored
                     reading.leftOut.push_back({LeftOutTask::Kind::NotStored, taskID, QString()});
                 } else if (reading.leftOut.empty()) {
                     try {
-                        reading.job.tasks.push_back(ReadTaskRecord(rows));
+                        reading.job.tasks.push_back(ReadTaskRecord(rows, db.layout()));
                         reading.job.taskIds.push_back(taskID);
                     } catch (const DamagedRecordError& e) {
                         reading.leftOut.push_back({LeftOutTask::Kind::Unreadable, taskID, e.description()});

@@ -60,6 +60,12 @@ public:
     // job's ID, which the job then holds as its JobID(); the job is
     // otherwise as it was, its current task included.
     int32_t SaveJob(CJob& job, Currency cli);
+    // Why the job database cannot hold `job` as its layout stands: a task
+    // with a value that the layout does not store (a task in centimetres in
+    // a database of layout 1), with what to do; empty when it can. Reads the
+    // layout again before it says so (another program may have upgraded the
+    // database meanwhile). SaveJob refuses such a job with these words.
+    QString LayoutShortfall(const CJob& job);
 
     // --- the window's listings: damaged records are left out and named
 

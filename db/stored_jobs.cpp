@@ -42,17 +42,17 @@ QString TaskRecordName(int32_t taskID, int32_t jobID)
     return name;
 }
 
-CTask ReadTaskRecord(const RecordSet& rs)
+CTask ReadTaskRecord(const RecordSet& rs, int layout)
 {
     CTask t;
-    ReadTaskFields(rs, t);
+    ReadTaskFields(rs, t, layout);
     return t;
 }
 
-void ReadTaskFields(const RecordSet& rs, CTask& t)
+void ReadTaskFields(const RecordSet& rs, CTask& t, int layout)
 {
     for (const TaskField* f : TaskFieldsInStoredOrder())
-        f->setValue(t, ReadTaskField(rs, *f));
+        f->setValue(t, ReadStoredTaskField(rs, *f, layout));
 }
 
 void ReportLeftOut(const QString& listing, const std::vector<LeftOutRecord>& leftOut)

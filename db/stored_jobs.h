@@ -43,13 +43,15 @@ struct LeftOutRecord {
     QString why;
 };
 
-// The fourteen task fields of the record set's current record. Throws
-// DamagedRecordError for a field that cannot be read.
-CTask ReadTaskRecord(const RecordSet& rs);
+// The task fields of the record set's current record, from a job database of
+// `layout`: a field that the layout does not store yet reads as a new
+// task's value (inches). Throws DamagedRecordError for a field that cannot
+// be read.
+CTask ReadTaskRecord(const RecordSet& rs, int layout);
 // The same into `t`, field by field through its setters in the stored order
 // (task_fields.h): a field that cannot be read stops the copy there, with the
 // fields before it already set.
-void ReadTaskFields(const RecordSet& rs, CTask& t);
+void ReadTaskFields(const RecordSet& rs, CTask& t, int layout);
 
 // How records are named in messages: job 7 "Packing" (the title when it can
 // be read), task 12 of job 7.

@@ -3,6 +3,7 @@
 #include "engine.h"
 #include "engine_metadata.h"
 #include "error.h"
+#include "layout_steps.h"
 #include "number_text.h"
 #include "ole_date.h"
 #include "round_half_even.h"
@@ -115,6 +116,19 @@ void Connection::endProgress()
     if (m_progressShown && gQueryProgress)
         gQueryProgress->queryEnded();
     m_progressShown = false;
+}
+
+void Connection::refreshLayout()
+{
+    const int layout = storedLayout();
+    if (layout > NewestLayout && m_readOnlyReason.isEmpty())
+        m_readOnlyReason = QStringLiteral("This job database was brought to a newer layout (%1) by "
+                                          "a newer version of Brennock II while it was open (this "
+                                          "version knows layout %2). Nothing more can be saved "
+                                          "into it.")
+                               .arg(layout)
+                               .arg(NewestLayout);
+    m_layout = layout;
 }
 
 QueryDef Connection::QueryDefs(const QString& name)

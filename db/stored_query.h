@@ -170,8 +170,14 @@ public:
     // Why a database opened for writing is kept read-only by the program (a
     // newer version made it); empty otherwise.
     const QString& readOnlyReason() const { return m_readOnlyReason; }
-    // The layout version of the database (a file's PRAGMA user_version).
-    int fileVersion() const { return m_fileVersion; }
+    // The layout of the database's tables (layout_steps.h): a file's PRAGMA
+    // user_version, a server's schema comment; 0 for a file made before
+    // layouts were numbered, which counts as the first.
+    int layout() const { return m_layout; }
+    // Reads the layout again: another program, or db upgrade on another
+    // connection, may have brought the database to a later one since it was
+    // opened. A layout newer than the program knows makes it read-only.
+    void refreshLayout();
 
     // What a walk of records counts against QueryTimeLimitMs, for the whole
     // program. QueryOnly (the default): the query's own work, not the time
@@ -265,6 +271,8 @@ protected:
     virtual void beginTransaction() = 0;
     virtual void commitTransaction() = 0;
     virtual void rollbackTransaction() noexcept = 0;
+    // The layout the database says it has now.
+    virtual int storedLayout() = 0;
 
     // Whether the runs may go on: false once one has passed the time limit
     // or the user cancelled it (stopReason() then says which and why). An
@@ -285,7 +293,7 @@ protected:
 
     QString m_path;
     QString m_readOnlyReason;
-    int m_fileVersion = 0;
+    int m_layout = 0;
     int m_timeLimitMs = QueryTimeLimitMs;
 
 private:

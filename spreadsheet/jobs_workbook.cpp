@@ -5,6 +5,7 @@
 #include "number_text.h"
 #include "ole_date.h"
 #include "job_store.h"
+#include "layout_steps.h"
 #include "stored_query.h"
 #include "task_fields.h"
 
@@ -22,37 +23,41 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace {
 
 const char* const JobColumns[] = {"JobID",          "Department", "JobTitle", "Analyst", "AnalysisDate",
                                   "JobDescription", "CLI",        "Tasks"};
-// The task sheet: the job's ID and title, the task fields (task_fields.h),
-// then the two indices.
+// The task sheet: the job's ID and title, the task fields that the job
+// database stores (task_fields.h, by its layout), then the two indices.
 const char* const TaskJobColumns[] = {"JobID", "JobTitle"};
 const char* const TaskIndexColumns[] = {"FILI", "STLI"};
-const QStringList& taskColumns()
-{
-    static const QStringList columns = [] {
-        QStringList all;
-        for (const char* c : TaskJobColumns)
-            all << QLatin1String(c);
-        // What the job database stores of a task: it is what the workbook reads from.
-        for (const TaskField& f : TaskFields())
-            if (f.isStored())
-                all << QLatin1String(f.csvColumn);
-        for (const char* c : TaskIndexColumns)
-            all << QLatin1String(c);
-        return all;
-    }();
-    return columns;
-}
 // Column widths, in characters.
 const double JobWidths[] = {7, 18, 30, 18, 12, 40, 10, 7};
-const double TaskWidths[] = {7, 30, 30, 5, 9, 9, 11, 10, 11, 10, 12, 11, 8, 9, 9, 12, 10, 10};
-static_assert(std::size(TaskWidths) == std::size(TaskJobColumns) + StoredTaskFieldCount
-                                           + std::size(TaskIndexColumns),
-              "a width for each column of the task sheet");
+const double TaskJobWidths[] = {7, 30};
+const double TaskFieldWidths[] = {30, 5, 9, 9, 11, 10, 11, 10, 12, 11, 8, 9, 9, 12, 11};
+const double TaskIndexWidths[] = {10, 10};
+static_assert(std::size(TaskFieldWidths) == size_t(TaskFieldCount), "a width for each task field");
+
+struct TaskColumn {
+    QByteArray name;
+    double width;
+};
+
+std::vector<TaskColumn> taskColumns(int layout)
+{
+    std::vector<TaskColumn> all;
+    for (size_t i = 0; i < std::size(TaskJobColumns); ++i)
+        all.push_back({TaskJobColumns[i], TaskJobWidths[i]});
+    // What the job database stores of a task: it is what the workbook reads from.
+    for (const TaskField& f : TaskFields())
+        if (f.isStoredIn(layout))
+            all.push_back({f.csvColumn, TaskFieldWidths[size_t(f.id)]});
+    for (size_t i = 0; i < std::size(TaskIndexColumns); ++i)
+        all.push_back({TaskIndexColumns[i], TaskIndexWidths[i]});
+    return all;
+}
 
 constexpr lxw_row_t LastRow = LXW_ROW_MAX - 1;
 
@@ -84,10 +89,15 @@ struct JobsWorkbook::Book {
     lxw_row_t jobRow = 0;
     lxw_row_t taskRow = 0;
     FrequencyMemo memo;
+    int layout = NewestLayout;
+    std::vector<TaskColumn> taskColumns;
 };
 
-JobsWorkbook::JobsWorkbook(const QString& path) : m_book(std::make_unique<Book>()), m_path(path)
+JobsWorkbook::JobsWorkbook(const QString& path, int layout)
+    : m_book(std::make_unique<Book>()), m_path(path)
 {
+    m_book->layout = layout;
+    m_book->taskColumns = taskColumns(layout);
     const QFileInfo target(path);
     if (target.isDir()) {
         fail(QStringLiteral("is a folder, not a file name"));
@@ -156,9 +166,9 @@ void JobsWorkbook::startTaskSheet()
         fail(QStringLiteral("the workbook could not take another sheet"));
         return;
     }
-    for (lxw_col_t c = 0; c < lxw_col_t(taskColumns().size()); ++c) {
-        worksheet_set_column(m_book->tasks, c, c, TaskWidths[c], nullptr);
-        worksheet_write_string(m_book->tasks, 0, c, taskColumns()[c].toLatin1().constData(),
+    for (lxw_col_t c = 0; c < lxw_col_t(m_book->taskColumns.size()); ++c) {
+        worksheet_set_column(m_book->tasks, c, c, m_book->taskColumns[c].width, nullptr);
+        worksheet_write_string(m_book->tasks, 0, c, m_book->taskColumns[c].name.constData(),
                                m_book->heading);
     }
     worksheet_freeze_panes(m_book->tasks, 1, 0);
@@ -231,7 +241,7 @@ void JobsWorkbook::addJob(const StoredJob& job)
         // The task fields after the job's two columns, in the table's order.
         lxw_col_t col = lxw_col_t(std::size(TaskJobColumns));
         for (const TaskField& f : TaskFields()) {
-            if (!f.isStored())
+            if (!f.isStoredIn(m_book->layout))
                 continue;
             const TaskFieldValue value = f.value(t);
             switch (f.kind) {
@@ -250,7 +260,8 @@ void JobsWorkbook::addJob(const StoredJob& job)
             case TaskFieldKind::Boolean:
                 worksheet_write_boolean(ts, tr, col, std::get<bool>(value) ? 1 : 0, nullptr);
                 break;
-            case TaskFieldKind::Unit:  // not stored, so never here
+            case TaskFieldKind::Unit:
+                text(ts, tr, col, LengthUnitKey(std::get<LengthUnit>(value)), f.csvColumn);
                 break;
             }
             ++col;
@@ -277,7 +288,7 @@ bool JobsWorkbook::commit()
     }
     if (ok()) {
         worksheet_autofilter(m_book->jobs, 0, 0, m_book->jobRow - 1, lxw_col_t(std::size(JobColumns) - 1));
-        worksheet_autofilter(m_book->tasks, 0, 0, m_book->taskRow - 1, lxw_col_t(taskColumns().size() - 1));
+        worksheet_autofilter(m_book->tasks, 0, 0, m_book->taskRow - 1, lxw_col_t(m_book->taskColumns.size() - 1));
         if (m_book->memo.failed())
             m_notes << QStringLiteral("The frequency table could not be read: the FILI and STLI columns are empty.");
     }
@@ -316,7 +327,9 @@ std::unique_ptr<JobsWorkbook> ExportJobsWorkbook(JobStore& store, const QString&
                                                  const std::function<void(const LeftOutRecord&)>& onLeftOut,
                                                  const std::function<bool(int jobs)>& onJob)
 {
-    auto book = std::make_unique<JobsWorkbook>(path);
+    // A job database of an earlier layout gives the columns it stores, and
+    // so the workbook it always gave.
+    auto book = std::make_unique<JobsWorkbook>(path, store.connection().layout());
     if (!book->ok())
         return book;
     struct Cancelled {};

@@ -15,9 +15,10 @@ struct StoredJob;
 //
 //   "Jobs":  JobID, Department, JobTitle, Analyst, AnalysisDate,
 //            JobDescription, CLI (as stored), Tasks (how many)
-//   "Tasks": JobID, JobTitle, then the fourteen task columns of the CSV
-//            files (Taskname ... DestControl), then FILI and STLI as the
-//            task's stored figures give them now
+//   "Tasks": JobID, JobTitle, then the task columns of the CSV files that
+//            the job database stores (Taskname ... DestControl, and
+//            LengthUnit from layout 2 on), then FILI and STLI as the task's
+//            stored figures give them now
 //
 // Numbers are number cells (weights and durations with the digits that read
 // back as the stored value), analysis dates date cells, DestControl a
@@ -34,8 +35,9 @@ struct StoredJob;
 // file behind and a file already there as it was.
 class JobsWorkbook {
 public:
-    // Starts the workbook for `path`; ok() says whether that worked.
-    explicit JobsWorkbook(const QString& path);
+    // Starts the workbook for `path`, with the task columns of a job database
+    // of `layout` (layout_steps.h); ok() says whether that worked.
+    JobsWorkbook(const QString& path, int layout);
     ~JobsWorkbook();
     JobsWorkbook(const JobsWorkbook&) = delete;
     JobsWorkbook& operator=(const JobsWorkbook&) = delete;

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "catalogue_upgrade.h"
+#include "engine_metadata.h"
 #include "error.h"
 #include "held_files.h"
 #include "job_database.h"
@@ -132,6 +133,15 @@ int RunDbCheck(const QString& path)
             for (const QString& missing : MissingStoredQueries(*db))
                 if (optional.contains(missing))
                     later << missing;
+            // An earlier layout is checked against its own catalogue and is
+            // sound as it is; what an upgrade would bring is a note.
+            const JobDatabaseUpgrade planned = PlannedUpgrade(*db);
+            if (planned.stepsUp())
+                notes << QStringLiteral("note: the job database has layout %1 and works as it is; "
+                                        "brennock-cli db upgrade brings it to layout %2, which adds %3")
+                             .arg(EffectiveLayout(planned.fromLayout))
+                             .arg(planned.toLayout)
+                             .arg(LayoutAdditions(planned.fromLayout));
             if (!later.isEmpty())
                 notes << QStringLiteral("note: the catalogue lacks %1, which this version of the "
                                         "program adds to new job databases; it works without "
@@ -175,29 +185,89 @@ int RunDbCheck(const QString& path)
     return ExitStatus::ProblemsFound;
 }
 
+namespace {
+
+QString namesText(const QStringList& names, const char* one, const char* several)
+{
+    return QStringLiteral("%1 %2")
+        .arg(QLatin1String(names.size() == 1 ? one : several), names.join(QStringLiteral(", ")));
+}
+
+// What a stored query of the newest catalogue takes and gives beyond the
+// same query of `layout`: what a query kept as someone changed it lacks.
+QString laterNeeds(const QString& name, int layout, bool server)
+{
+    const EngineMetadata& engine = EngineFor(server ? QStringLiteral("postgresql://") : QString());
+    const StoredQueryDefinition* now = FindStoredQuery(engine.newestCatalogue(), name);
+    const StoredQueryDefinition* before = FindStoredQuery(engine.catalogue(layout), name);
+    if (!now || !before)
+        return {};
+    QStringList parts;
+    QStringList parameters, fields;
+    for (const QString& p : now->parameters)
+        if (!before->parameters.contains(p, Qt::CaseInsensitive))
+            parameters << p;
+    for (const QString& f : now->fields)
+        if (!before->fields.contains(f, Qt::CaseInsensitive))
+            fields << f;
+    if (!parameters.isEmpty())
+        parts << QStringLiteral("take the %1").arg(namesText(parameters, "parameter", "parameters"));
+    if (!fields.isEmpty())
+        parts << QStringLiteral("give the %1").arg(namesText(fields, "field", "fields"));
+    if (parts.isEmpty())
+        return {};
+    return QStringLiteral(" At layout %1 it must %2, as the program's own text does.")
+        .arg(NewestLayout)
+        .arg(parts.join(QStringLiteral(" and ")));
+}
+
+}  // namespace
+
 int RunDbUpgrade(const QString& path)
 {
     if (refuseMissing(path))
         return ExitStatus::BadInput;
     const QString name = PlainText(JobDatabaseDisplayName(path));
+    JobDatabaseUpgrade done;
     try {
-        const QStringList added = UpgradeJobDatabase(path, &CliPasswords());
-        if (added.isEmpty())
-            WriteOut(QStringLiteral("%1: up to date: the catalogue holds every stored query of "
-                                    "this version; nothing was changed\n")
-                         .arg(name)
-                         .toUtf8());
-        else
-            WriteOut(QStringLiteral("%1: added the stored %2 %3\n")
-                         .arg(name,
-                              added.size() == 1 ? QStringLiteral("query") : QStringLiteral("queries"),
-                              added.join(QStringLiteral(", ")))
-                         .toUtf8());
+        done = UpgradeJobDatabase(path, &CliPasswords());
     } catch (const BrennockError& e) {
         WriteErr(QStringLiteral("%1: nothing was changed. %2").arg(JobDatabaseDisplayName(path), e.description()));
         return ExitStatus::BadInput;
     }
-    return ExitStatus::Ok;
+    if (done.changesNothing()) {
+        WriteOut(QStringLiteral("%1: up to date: the catalogue holds every stored query of "
+                                "this version; nothing was changed\n")
+                     .arg(name)
+                     .toUtf8());
+        return ExitStatus::Ok;
+    }
+    QString out;
+    if (done.stepsUp())
+        out += QStringLiteral("%1: brought from layout %2 to layout %3, which adds %4\n")
+                   .arg(name)
+                   .arg(EffectiveLayout(done.fromLayout))
+                   .arg(done.toLayout)
+                   .arg(LayoutAdditions(done.fromLayout));
+    if (!done.replacedQueries.isEmpty())
+        out += QStringLiteral("%1: replaced the stored %2 by the text of layout %3\n")
+                   .arg(name, namesText(done.replacedQueries, "query", "queries"))
+                   .arg(done.toLayout);
+    if (!done.addedQueries.isEmpty())
+        out += QStringLiteral("%1: added the stored %2\n")
+                   .arg(name, namesText(done.addedQueries, "query", "queries"));
+    WriteOut(PlainText(out, true).toUtf8());
+    if (done.keptQueries.isEmpty())
+        return ExitStatus::Ok;
+    // Someone's own text is theirs to change; the program says what the new
+    // layout needs of it.
+    for (const QString& kept : done.keptQueries)
+        WriteErr(QStringLiteral("%1: the stored query %2 is not the text the program wrote, so it "
+                                "was left as it is.%3 The command brennock-cli db check compares "
+                                "it with the program's.")
+                     .arg(JobDatabaseDisplayName(path), kept,
+                          laterNeeds(kept, done.fromLayout, !IsJobDatabaseFile(path))));
+    return ExitStatus::ProblemsFound;
 }
 
 std::shared_ptr<Connection> OpenForExport(const QString& path)

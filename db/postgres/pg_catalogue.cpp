@@ -46,9 +46,12 @@ QString numbered(int count)
     return p.join(QStringLiteral(", "));
 }
 
-std::vector<StoredQueryDefinition> makeCatalogue()
+// The catalogue of a layout. A query's text changes only with a step that
+// needs it to: the texts of every layout stay as the program wrote them.
+std::vector<StoredQueryDefinition> makeCatalogue(int layout)
 {
-    const QStringList& taskFields = TaskFieldNames();
+    const QStringList& taskFields = TaskFieldNames(layout);
+    const QStringList& taskParameters = TaskParameterNames(layout);
     const QString taskColumns = quotedAll(taskFields).join(QStringLiteral(", "));
     const QStringList jobParameters = {
         QStringLiteral("JobTitle"),     QStringLiteral("JobDescription"),
@@ -74,8 +77,9 @@ std::vector<StoredQueryDefinition> makeCatalogue()
          QStringLiteral("SELECT currval(pg_get_serial_sequence('\"Jobs\"', 'ID'))::integer AS \"ID\""),
          {}, {id}},
         {QStringLiteral("qrySaveTask"),
-         QStringLiteral("INSERT INTO \"Tasks\" (%1)\nVALUES (%2)").arg(taskColumns, numbered(14)),
-         TaskParameterNames(), {}},
+         QStringLiteral("INSERT INTO \"Tasks\" (%1)\nVALUES (%2)")
+             .arg(taskColumns, numbered(int(taskParameters.size()))),
+         taskParameters, {}},
         {QStringLiteral("qryGetTaskID"),
          QStringLiteral("SELECT currval(pg_get_serial_sequence('\"Tasks\"', 'ID'))::integer AS \"ID\""),
          {}, {id}},
@@ -169,6 +173,8 @@ std::vector<StoredQueryDefinition> makeCatalogue()
 // Currency values are the bigint count of ten-thousandths in a column of the
 // domain currency; dates are timestamps. A text longer than a reader takes is
 // refused when it is stored, whoever stores it.
+// The tables of the first layout; a step (kLayoutSteps) adds to them. %1 is
+// the schema.
 QString schemaSql()
 {
     const QString s = QString::fromLatin1(ServerJobSchema);
@@ -226,11 +232,24 @@ CREATE TRIGGER "CatalogueChanged" AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE
 )");
     // The index expressions are the very ones the queries sort by.
     return sql.arg(s)
-        .arg(ServerLayoutComment(ServerJobDatabaseVersion))
+        .arg(ServerLayoutComment(1))
         .arg(folded(QStringLiteral("\"JobTitle\"")), folded(QStringLiteral("\"Taskname\"")),
              QLatin1String(ServerCatalogueChannel))
         .arg(Connection::MaxValueBytes);
 }
+
+// What each step of the layout (layout_steps.h) adds to the tables of
+// schemaSql(); %1 is the schema.
+struct StepSql {
+    int layout;
+    const char* sql;
+};
+const StepSql kLayoutSteps[] = {
+    // The unit of a task's hand locations; every task stored before is in
+    // inches. Nothing else is ever stored in it.
+    {2, "ALTER TABLE %1.\"Tasks\" ADD COLUMN \"LengthUnit\" text NOT NULL DEFAULT 'in'\n"
+        "    CHECK (\"LengthUnit\" IN ('in', 'cm'))"},
+};
 
 QString arrayLiteral(const QStringList& names)
 {
@@ -262,13 +281,42 @@ QStringList foreignObjects(PgConnection& c)
 
 }  // namespace
 
-const std::vector<StoredQueryDefinition>& ServerJobDatabaseCatalogue()
+const std::vector<StoredQueryDefinition>& ServerJobDatabaseCatalogue(int layout)
 {
-    static const std::vector<StoredQueryDefinition> catalogue = makeCatalogue();
-    return catalogue;
+    return CatalogueOfLayout<makeCatalogue>(layout);
 }
 
-void CreateServerJobDatabase(const QString& uri, PasswordSource* passwords)
+QString ServerLayoutStepSql(int layout)
+{
+    for (const StepSql& step : kLayoutSteps)
+        if (step.layout == layout)
+            return QString::fromLatin1(step.sql).arg(QLatin1String(ServerJobSchema));
+    return {};
+}
+
+void AddServerLayoutStep(PgConnection& connection, int layout)
+{
+    const QString sql = ServerLayoutStepSql(layout);
+    if (sql.isEmpty())
+        throw BrennockError(ErrorNumber::Database, QStringLiteral("UpgradeJobDatabase"),
+                            QStringLiteral("This version has no step to layout %1.").arg(layout));
+    // The steps run as the role that owns the schema (ServerUpgradeRefusal
+    // has found that the user may act as it), until the transaction ends.
+    connection.execParams(
+        QStringLiteral("SELECT set_config('role', pg_get_userbyid(nspowner)::text, true) "
+                       "FROM pg_namespace WHERE nspname = $1 "
+                       "AND nspowner <> (SELECT oid FROM pg_roles WHERE rolname = current_user)"),
+        {QString::fromLatin1(ServerJobSchema)});
+    connection.execTrusted(sql);
+}
+
+void WriteServerLayout(PgConnection& connection, int layout)
+{
+    connection.execTrusted(QStringLiteral("COMMENT ON SCHEMA %1 IS '%2'")
+                               .arg(QLatin1String(ServerJobSchema), ServerLayoutComment(layout)));
+}
+
+void CreateServerJobDatabase(const QString& uri, PasswordSource* passwords, int layout)
 {
     std::shared_ptr<PgConnection> c;
     const QString name = ServerNameWithoutPassword(uri);
@@ -291,7 +339,13 @@ void CreateServerJobDatabase(const QString& uri, PasswordSource* passwords)
                                "else in it is touched.")
                     .arg(found.join(QStringLiteral(", "))));
         c->execTrusted(schemaSql());
-        for (const StoredQueryDefinition& d : ServerJobDatabaseCatalogue())
+        // A new database's tables are those of an older one brought up to
+        // date: every layout holds the same tables however it was made.
+        for (int step = 2; step <= layout; ++step)
+            AddServerLayoutStep(*c, step);
+        if (layout != 1)
+            WriteServerLayout(*c, layout);
+        for (const StoredQueryDefinition& d : ServerJobDatabaseCatalogue(layout))
             AddServerStoredQuery(*c, d);
         c->commitTransaction();
     } catch (const BrennockError& e) {
@@ -309,6 +363,40 @@ void AddServerStoredQuery(PgConnection& connection, const StoredQueryDefinition&
                                          "\"Parameters\") VALUES ($1, $2, $3::text[])")
                               .arg(QLatin1String(ServerJobSchema)),
                           {d.name, d.sql, arrayLiteral(d.parameters)}, PGRES_COMMAND_OK);
+}
+
+void ReplaceServerStoredQuery(PgConnection& connection, const StoredQueryDefinition& d)
+{
+    connection.execParams(QStringLiteral("UPDATE %1.\"StoredQueries\" SET \"Sql\" = $2, "
+                                         "\"Parameters\" = $3::text[] WHERE lower(\"Name\") = "
+                                         "lower($1)")
+                              .arg(QLatin1String(ServerJobSchema)),
+                          {d.name, d.sql, arrayLiteral(d.parameters)}, PGRES_COMMAND_OK);
+}
+
+QString ServerUpgradeRefusal(PgConnection& connection)
+{
+    // Changing the tables is for the role that owns them: in a team set up
+    // as the administrator's guide has it, a role nobody logs in as. Whoever
+    // may act as that role (a member of it, or the server's superuser) may
+    // upgrade; the steps then run as that role, so that what they make
+    // belongs to it too. An analyst of the team may only read and add jobs.
+    const PgResultHandle r = connection.execParams(
+        QStringLiteral("SELECT current_user::text, pg_get_userbyid(n.nspowner)::text, "
+                       "pg_has_role(n.nspowner, 'MEMBER') "
+                       "AND coalesce(bool_and(pg_has_role(c.relowner, 'MEMBER')), true) "
+                       "FROM pg_namespace AS n LEFT JOIN pg_class AS c ON c.relnamespace = n.oid "
+                       "AND c.relname IN ('Jobs', 'Tasks', 'JobTasks', 'StoredQueries') "
+                       "WHERE n.nspname = $1 GROUP BY n.nspowner"),
+        {QString::fromLatin1(ServerJobSchema)});
+    if (PQntuples(r.get()) == 0 || QByteArray(PQgetvalue(r.get(), 0, 2)) == "t")
+        return {};
+    return QStringLiteral("Only the role that owns the tables of the team database (%1), or a "
+                          "member of it, may change them, and you are connected as %2. The "
+                          "administrator runs brennock-cli db upgrade %3 as such a role, or as "
+                          "the server's superuser.")
+        .arg(QString::fromUtf8(PQgetvalue(r.get(), 0, 1)), QString::fromUtf8(PQgetvalue(r.get(), 0, 0)),
+             connection.path());
 }
 
 QStringList ServerJobDatabaseProblems(PgConnection& connection)

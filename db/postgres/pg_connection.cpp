@@ -847,16 +847,25 @@ void PgConnection::requireJobDatabase()
         fail(QStringLiteral("The job database %1 holds no catalogue of stored queries (table "
                             "StoredQueries).")
                  .arg(m_path));
-    m_fileVersion = ServerLayoutOf(QString::fromUtf8(PQgetvalue(r.get(), 0, 1)));
-    if (m_fileVersion > ServerJobDatabaseVersion) {
+    m_layout = ServerLayoutOf(QString::fromUtf8(PQgetvalue(r.get(), 0, 1)));
+    if (m_layout > ServerJobDatabaseVersion) {
         m_readOnlyReason =
             QStringLiteral("This job database was made by a newer version of Brennock II (layout "
                            "%1; this version knows layout %2). It is open for reading only: "
                            "nothing can be saved into it.")
-                .arg(m_fileVersion)
+                .arg(m_layout)
                 .arg(ServerJobDatabaseVersion);
         execTrusted(QStringLiteral("SET default_transaction_read_only = on"));
     }
+}
+
+int PgConnection::storedLayout()
+{
+    return ServerLayoutOf(
+        execTrusted(QStringLiteral("SELECT coalesce(obj_description(oid, 'pg_namespace'), '') "
+                                   "FROM pg_namespace WHERE nspname = '%1'")
+                        .arg(QLatin1String(ServerJobSchema)))
+            .value(0));
 }
 
 PgResultHandle PgConnection::request(const std::function<int()>& send, const QString& context)

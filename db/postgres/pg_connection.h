@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine.h"
+#include "layout_steps.h"
 #include "pg_handle.h"
 #include "stored_query.h"
 
@@ -26,9 +27,9 @@ inline constexpr char ServerCatalogueChannel[] = "brennock_catalogue";
 // The channel on which a program announces that it saved or deleted jobs
 // (the stored query qryNotifyJobsChanged, run once the change is committed).
 inline constexpr char ServerJobsChannel[] = "brennock_jobs";
-// The layout of the tables, written into the comment of the schema as
-// "Brennock II job database, layout 1".
-inline constexpr int ServerJobDatabaseVersion = 1;
+// The layout of the tables (layout_steps.h), written into the comment of the
+// schema as "Brennock II job database, layout 2".
+inline constexpr int ServerJobDatabaseVersion = NewestLayout;
 QString ServerLayoutComment(int layout);
 // The layout a schema's comment names; 0 when it names none.
 int ServerLayoutOf(const QString& comment);
@@ -138,6 +139,7 @@ public:
     void commitTransaction() override;
     // Never throws: a broken connection has rolled back on its own.
     void rollbackTransaction() noexcept override;
+    int storedLayout() override;
     bool inTransaction() const { return m_inTransaction; }
 
     // Runs SQL of the program's own (never text from outside); the first

@@ -36,9 +36,9 @@ public:
                                   passwords);
     }
 
-    void create(const QString& name, PasswordSource* passwords) const override
+    void create(const QString& name, PasswordSource* passwords, int layout) const override
     {
-        CreateServerJobDatabase(name, passwords);
+        CreateServerJobDatabase(name, passwords, layout);
     }
 
     long long backup(const QString&, const QString&) const override
@@ -48,14 +48,36 @@ public:
                                            "its server (pg_dump)."));
     }
 
-    const std::vector<StoredQueryDefinition>& catalogue() const override
+    const std::vector<StoredQueryDefinition>& catalogue(int layout) const override
     {
-        return ServerJobDatabaseCatalogue();
+        return ServerJobDatabaseCatalogue(layout);
     }
 
     void addStoredQuery(Connection& connection, const StoredQueryDefinition& d) const override
     {
         AddServerStoredQuery(static_cast<PgConnection&>(connection), d);
+    }
+
+    void replaceStoredQuery(Connection& connection, const StoredQueryDefinition& d) const override
+    {
+        ReplaceServerStoredQuery(static_cast<PgConnection&>(connection), d);
+    }
+
+    QString layoutStepSql(int layout) const override { return ServerLayoutStepSql(layout); }
+
+    void addLayoutStep(Connection& connection, int layout) const override
+    {
+        AddServerLayoutStep(static_cast<PgConnection&>(connection), layout);
+    }
+
+    void writeLayout(Connection& connection, int layout) const override
+    {
+        WriteServerLayout(static_cast<PgConnection&>(connection), layout);
+    }
+
+    QString upgradeRefusal(Connection& connection) const override
+    {
+        return ServerUpgradeRefusal(static_cast<PgConnection&>(connection));
     }
 
     QStringList problems(Connection& connection) const override

@@ -473,18 +473,23 @@ void SqliteConnection::checkJobDatabase(Mode mode)
     if (found.value(0) != QLatin1String("1"))
         fail(QStringLiteral("It is an SQLite database but not a job database: it holds no "
                             "catalogue of stored queries (table StoredQueries)."));
-    m_fileVersion = found.value(1).toInt();
-    if (m_fileVersion > JobDatabaseVersion)
+    m_layout = found.value(1).toInt();
+    if (m_layout > JobDatabaseVersion)
         m_readOnlyReason =
             QStringLiteral("This job database was made by a newer version of Brennock II (file "
                            "version %1; this version knows version %2). It is open for reading "
                            "only: nothing can be saved into it.")
-                .arg(m_fileVersion)
+                .arg(m_layout)
                 .arg(JobDatabaseVersion);
     if (mode == Mode::ReadOnly || !m_readOnlyReason.isEmpty()) {
         execTrusted(QStringLiteral("PRAGMA query_only = ON"));
         m_queryOnly = true;
     }
+}
+
+int SqliteConnection::storedLayout()
+{
+    return execTrusted(QStringLiteral("PRAGMA user_version")).value(0).toInt();
 }
 
 bool SqliteConnection::isReadOnly() const

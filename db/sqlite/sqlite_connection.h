@@ -88,6 +88,7 @@ protected:
     void beginTransaction() override;
     void commitTransaction() override;
     void rollbackTransaction() noexcept override;
+    int storedLayout() override;
 
 private:
     friend class SqliteStatement;

@@ -64,11 +64,26 @@ CREATE TABLE StoredQueries (
 );
 )";
 
+// What each step of the layout (layout_steps.h) adds to the tables above,
+// which are those of the first layout.
+struct StepSql {
+    int layout;
+    const char* sql;
+};
+const StepSql kLayoutSteps[] = {
+    // The unit of a task's hand locations; every task stored before is in
+    // inches. Nothing else is ever stored in it.
+    {2, "ALTER TABLE Tasks ADD COLUMN LengthUnit TEXT NOT NULL DEFAULT 'in'\n"
+        "    CHECK (LengthUnit IN ('in', 'cm'))"},
+};
 
-std::vector<StoredQueryDefinition> makeCatalogue()
+
+// The catalogue of a layout. A query's text changes only with a step that
+// needs it to: the texts of every layout stay as the program wrote them.
+std::vector<StoredQueryDefinition> makeCatalogue(int layout)
 {
-    const QStringList& kTaskFields = TaskFieldNames();
-    const QStringList& kTaskParameters = TaskParameterNames();
+    const QStringList& kTaskFields = TaskFieldNames(layout);
+    const QStringList& kTaskParameters = TaskParameterNames(layout);
     const QString taskColumns = kTaskFields.join(QStringLiteral(", "));
     QStringList taskValues;
     for (const QString& p : kTaskParameters)
@@ -150,25 +165,42 @@ std::vector<StoredQueryDefinition> makeCatalogue()
 }
 
 
-// Writes one stored query into the file's catalogue; gives SQLite's words
-// when it fails, empty otherwise.
-QString insertStoredQuery(SqliteConnection& file, const StoredQueryDefinition& d)
+// Writes one row of the file's catalogue by `sql`, which takes the query's
+// name as ?1 and its text as ?2; gives SQLite's words when it fails, empty
+// otherwise.
+QString writeCatalogueRow(SqliteConnection& file, const char* sql, const StoredQueryDefinition& d)
 {
     SqliteConnection::TrustedScope trusted(file);
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(file.handle(),
-                                "INSERT INTO StoredQueries (Name, Sql) VALUES (?1, ?2)", -1, &stmt,
-                                nullptr);
+    int rc = sqlite3_prepare_v2(file.handle(), sql, -1, &stmt, nullptr);
     if (rc == SQLITE_OK) {
         const QByteArray name = d.name.toUtf8();
-        const QByteArray sql = d.sql.toUtf8();
+        const QByteArray text = d.sql.toUtf8();
         sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(stmt, 2, sql.constData(), int(sql.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         rc = sqlite3_step(stmt);
     }
     const QString why = QString::fromUtf8(sqlite3_errmsg(file.handle()));
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE ? QString() : why;
+}
+
+QString insertStoredQuery(SqliteConnection& file, const StoredQueryDefinition& d)
+{
+    return writeCatalogueRow(file, "INSERT INTO StoredQueries (Name, Sql) VALUES (?1, ?2)", d);
+}
+
+QString updateStoredQuery(SqliteConnection& file, const StoredQueryDefinition& d)
+{
+    return writeCatalogueRow(file, "UPDATE StoredQueries SET Sql = ?2 WHERE Name = ?1 COLLATE NOCASE", d);
+}
+
+QString stepSql(int layout)
+{
+    for (const StepSql& step : kLayoutSteps)
+        if (step.layout == layout)
+            return QString::fromLatin1(step.sql);
+    return {};
 }
 
 class FileEngine final : public EngineMetadata {
@@ -185,7 +217,7 @@ public:
         return SqliteConnection::open(name, mode);
     }
 
-    void create(const QString& path, PasswordSource*) const override
+    void create(const QString& path, PasswordSource*, int layout) const override
     {
         const QString failed = QStringLiteral("The job database \"%1\" could not be created. ").arg(path);
         QFile file(path);
@@ -208,7 +240,11 @@ public:
             connection->execTrusted(QStringLiteral("PRAGMA journal_mode = WAL"));
             connection->execTrusted(QStringLiteral("BEGIN IMMEDIATE"));
             connection->execTrusted(QString::fromLatin1(kSchema).arg(Connection::MaxValueBytes));
-            for (const StoredQueryDefinition& d : JobDatabaseCatalogue()) {
+            // A new file's tables are those of an older file brought up to
+            // date: every layout holds the same tables however it was made.
+            for (int step = 2; step <= layout; ++step)
+                addLayoutStep(*connection, step);
+            for (const StoredQueryDefinition& d : JobDatabaseCatalogue(layout)) {
                 const QString why = insertStoredQuery(*connection, d);
                 if (!why.isEmpty())
                     throw BrennockError(ErrorNumber::Database, kCreateSource,
@@ -219,7 +255,7 @@ public:
             connection->execTrusted(QStringLiteral("PRAGMA application_id = %1; "
                                                    "PRAGMA user_version = %2; COMMIT;")
                                         .arg(JobDatabaseApplicationId)
-                                        .arg(JobDatabaseVersion));
+                                        .arg(layout));
         } catch (const BrennockError& e) {
             QFile::remove(path);
             throw BrennockError(ErrorNumber::Database, kCreateSource, failed + e.description());
@@ -288,9 +324,9 @@ public:
         }
     }
 
-    const std::vector<StoredQueryDefinition>& catalogue() const override
+    const std::vector<StoredQueryDefinition>& catalogue(int layout) const override
     {
-        return JobDatabaseCatalogue();
+        return JobDatabaseCatalogue(layout);
     }
 
     void addStoredQuery(Connection& connection, const StoredQueryDefinition& d) const override
@@ -300,6 +336,32 @@ public:
             throw BrennockError(ErrorNumber::Database, QStringLiteral("UpgradeJobDatabase"),
                                 QStringLiteral("The stored query %1 could not be added (%2).")
                                     .arg(d.name, why));
+    }
+
+    void replaceStoredQuery(Connection& connection, const StoredQueryDefinition& d) const override
+    {
+        const QString why = updateStoredQuery(static_cast<SqliteConnection&>(connection), d);
+        if (!why.isEmpty())
+            throw BrennockError(ErrorNumber::Database, QStringLiteral("UpgradeJobDatabase"),
+                                QStringLiteral("The stored query %1 could not be replaced (%2).")
+                                    .arg(d.name, why));
+    }
+
+    QString layoutStepSql(int layout) const override { return stepSql(layout); }
+
+    void addLayoutStep(Connection& connection, int layout) const override
+    {
+        const QString sql = stepSql(layout);
+        if (sql.isEmpty())
+            throw BrennockError(ErrorNumber::Database, QStringLiteral("UpgradeJobDatabase"),
+                                QStringLiteral("This version has no step to layout %1.").arg(layout));
+        static_cast<SqliteConnection&>(connection).execTrusted(sql);
+    }
+
+    void writeLayout(Connection& connection, int layout) const override
+    {
+        static_cast<SqliteConnection&>(connection)
+            .execTrusted(QStringLiteral("PRAGMA user_version = %1").arg(layout));
     }
 
     void checkOnOpen(Connection& connection) const override
@@ -344,10 +406,9 @@ public:
 
 }  // namespace
 
-const std::vector<StoredQueryDefinition>& JobDatabaseCatalogue()
+const std::vector<StoredQueryDefinition>& JobDatabaseCatalogue(int layout)
 {
-    static const std::vector<StoredQueryDefinition> catalogue = makeCatalogue();
-    return catalogue;
+    return CatalogueOfLayout<makeCatalogue>(layout);
 }
 
 const EngineMetadata& SqliteEngine()

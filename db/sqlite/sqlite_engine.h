@@ -6,8 +6,8 @@
 // claims is a file's path.
 const EngineMetadata& SqliteEngine();
 
-// The stored queries a new job database file holds: the ten the job
+// The stored queries a job database file of `layout` holds: the ten the job
 // operations run; qryGetJobTree, the All Jobs tree in one result;
 // qryDeleteJob, one job removed; qryGetJobPeople, each job's department and
 // analyst.
-const std::vector<StoredQueryDefinition>& JobDatabaseCatalogue();
+const std::vector<StoredQueryDefinition>& JobDatabaseCatalogue(int layout = NewestLayout);

@@ -58,32 +58,53 @@ TEST(TaskFields, NamesAreUniqueInEachColumn)
     }
 }
 
-TEST(TaskFields, TheStoredOrderIsTheFieldMapOfTheJobDatabase)
+TEST(TaskFields, TheStoredOrderIsTheFieldMapOfEachLayoutOfTheJobDatabase)
 {
-    // The stored queries of every job database list the fields so.
-    EXPECT_EQ(TaskFieldNames(),
-              (QStringList{"Taskname", "AngleDest", "AngleOrigin", "AvgWgt", "Coupling",
-                           "DestControl", "Duration", "Freq", "HorizDest", "HorizOrigin", "LC",
-                           "MaxWgt", "VertDest", "VertOrigin"}));
-    EXPECT_EQ(TaskParameterNames(),
-              (QStringList{"Taskname", "AngleDest", "AngleOrigin", "AvgWgt", "Coupling",
-                           "DestControl", "Duration", "Frequency", "HorizonDest", "HorizonOrigin",
-                           "LC", "MaxWgt", "VertDest", "VertOrigin"}));
+    // The stored queries of every job database of the first layout list the
+    // fields so, and must go on doing so.
+    const QStringList firstFields = {"Taskname", "AngleDest", "AngleOrigin", "AvgWgt", "Coupling",
+                                     "DestControl", "Duration", "Freq", "HorizDest", "HorizOrigin",
+                                     "LC", "MaxWgt", "VertDest", "VertOrigin"};
+    const QStringList firstParameters = {"Taskname", "AngleDest", "AngleOrigin", "AvgWgt",
+                                         "Coupling", "DestControl", "Duration", "Frequency",
+                                         "HorizonDest", "HorizonOrigin", "LC", "MaxWgt",
+                                         "VertDest", "VertOrigin"};
+    // A later layout's fields follow those of the layouts before it.
+    struct Case {
+        int layout;
+        QStringList fields, parameters;
+    };
+    const Case cases[] = {
+        {0, firstFields, firstParameters},
+        {1, firstFields, firstParameters},
+        {2, firstFields + QStringList{"LengthUnit"}, firstParameters + QStringList{"LengthUnit"}},
+        {99, firstFields + QStringList{"LengthUnit"}, firstParameters + QStringList{"LengthUnit"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TaskFieldNames(c.layout), c.fields) << "layout " << c.layout;
+        EXPECT_EQ(TaskParameterNames(c.layout), c.parameters) << "layout " << c.layout;
+        ASSERT_EQ(TaskFieldsInStoredOrder(c.layout).size(), size_t(c.fields.size()));
+        for (const TaskField* f : TaskFieldsInStoredOrder(c.layout))
+            EXPECT_TRUE(f->isStoredIn(c.layout)) << f->csvColumn;
+    }
+    EXPECT_EQ(TaskFieldsInStoredOrder(), TaskFieldsInStoredOrder(99));
     EXPECT_EQ(TaskCsvColumnNames(),
               (QStringList{"Taskname", "LC", "MaxWgt", "AvgWgt", "HorizOrigin", "HorizDest",
                            "VertOrigin", "VertDest", "AngleOrigin", "AngleDest", "Freq",
                            "Duration", "Coupling", "DestControl"}));
 }
 
-// The length unit is a task variable with no stored field: the walks of the
-// stored fields leave it out (a stored task reads and writes as before it
-// existed), and a task file may leave its column out.
-TEST(TaskFields, TheLengthUnitIsATaskVariableWithoutAStoredField)
+// The length unit is a task variable that a task file may leave out and that
+// the job database stores from its second layout on: a stored task of the
+// first layout reads and writes as before the unit existed.
+TEST(TaskFields, TheLengthUnitIsStoredFromTheSecondLayoutOn)
 {
     const TaskField& unit = TaskFieldOf(TaskFieldId::LengthUnit);
     EXPECT_STREQ(unit.csvColumn, "LengthUnit");
-    EXPECT_FALSE(unit.isStored());
-    EXPECT_EQ(unit.parameter, nullptr);
+    EXPECT_STREQ(unit.storedField, "LengthUnit");
+    EXPECT_STREQ(unit.parameter, "LengthUnit");
+    EXPECT_FALSE(unit.isStoredIn(1));
+    EXPECT_TRUE(unit.isStoredIn(2));
     EXPECT_TRUE(unit.optionalColumn);
     EXPECT_EQ(TaskFieldText(unit.value(CTask()), nullptr), "in");
     CTask t;
@@ -91,14 +112,12 @@ TEST(TaskFields, TheLengthUnitIsATaskVariableWithoutAStoredField)
     EXPECT_EQ(t.lengthUnit(), LengthUnit::Centimetres);
     EXPECT_EQ(TaskFieldText(unit.value(t), nullptr), "cm");
 
-    int stored = 0;
+    int first = 0;
     for (const TaskField& f : TaskFields()) {
-        stored += f.isStored() ? 1 : 0;
+        first += f.isStoredIn(1) ? 1 : 0;
         EXPECT_EQ(f.optionalColumn, f.id == TaskFieldId::LengthUnit) << f.csvColumn;
+        EXPECT_EQ(f.isStoredIn(1), f.id != TaskFieldId::LengthUnit) << f.csvColumn;
     }
-    EXPECT_EQ(stored, StoredTaskFieldCount);
-    EXPECT_EQ(int(TaskFieldsInStoredOrder().size()), StoredTaskFieldCount);
-    for (const TaskField* f : TaskFieldsInStoredOrder())
-        EXPECT_NE(f->id, TaskFieldId::LengthUnit);
+    EXPECT_EQ(first, StoredTaskFieldCount);
     EXPECT_FALSE(TaskCsvColumnNames().contains("LengthUnit"));
 }

@@ -215,6 +215,7 @@ void expectSameTask(const CTask& a, const CTask& b)
     EXPECT_EQ(a.Duration(), b.Duration());
     EXPECT_EQ(a.Coupling(), b.Coupling());
     EXPECT_EQ(a.DestControl(), b.DestControl());
+    EXPECT_EQ(a.lengthUnit(), b.lengthUnit());
 }
 
 QByteArray fileBytes(const QString& path)

@@ -132,7 +132,7 @@ void ServerTest::createJobDatabase()
     CreateServerJobDatabase(uri);
 }
 
-void TeamRoles::setUp(const QString& database)
+void TeamRoles::setUp(const QString& database, int layout)
 {
     ServerAdmin admin;
     if (admin.scalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1'")
@@ -150,7 +150,8 @@ void TeamRoles::setUp(const QString& database)
     // database in a database of its own.
     admin.exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(database, QLatin1String(Owner)));
     admin.exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(database));
-    CreateServerJobDatabase(ServerUri(database, QLatin1String(Owner), password(Owner)));
+    CreateServerJobDatabase(ServerUri(database, QLatin1String(Owner), password(Owner)), nullptr,
+                            layout);
 
     // Then everything in it goes to the schema's role, and the owner and the
     // analysts get what they may do.

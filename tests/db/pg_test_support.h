@@ -1,6 +1,7 @@
 #pragma once
 
 #include "error.h"
+#include "layout_steps.h"
 #include "pg_handle.h"
 
 #include <QString>
@@ -84,7 +85,8 @@ struct TeamRoles {
     static constexpr char Ben[] = "ben";
     static QString password(const char* role) { return QStringLiteral("pw-") + QLatin1String(role); }
     // Creates the roles once, gives `database` to the owner, creates the job
-    // database as the owner, hands everything in it to the schema's role and
-    // grants the owner and the analysts their rights, as the guide does.
-    static void setUp(const QString& database);
+    // database (of `layout`) as the owner, hands everything in it to the
+    // schema's role and grants the owner and the analysts their rights, as
+    // the guide does.
+    static void setUp(const QString& database, int layout = NewestLayout);
 };

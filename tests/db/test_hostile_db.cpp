@@ -168,14 +168,16 @@ TEST_F(JobDbTest, AFileOfANewerVersionOpensReadOnly)
     job.setJobTitle(QStringLiteral("From the future"));
     store().SaveJob(job, Currency());
     database.reset();
-    RawDb(path).exec(QStringLiteral("PRAGMA user_version = 2"));
+    RawDb(path).exec(QStringLiteral("PRAGMA user_version = %1").arg(NewestLayout + 1));
     const QByteArray before = fileBytes(path);
 
     database = std::make_unique<CDatabase>();
     database->setdbName(path);
     ASSERT_EQ(database->OpenWarnings().size(), 1);
     EXPECT_TRUE(database->OpenWarnings().first().contains(
-        QStringLiteral("newer version of Brennock II (file version 2; this version knows version 1)")));
+        QStringLiteral("newer version of Brennock II (file version %1; this version knows version %2)")
+            .arg(NewestLayout + 1)
+            .arg(NewestLayout)));
     EXPECT_TRUE(database->db()->isReadOnly());
     RecordingTreeTarget tree;
     store().RetrieveJobs(job, tree);

@@ -156,5 +156,5 @@ TEST(Engines, EachNameGoesToTheEngineThatClaimsItAndAnOpenDatabaseKnowsItsEngine
     CreateJobDatabase(path);
     const std::shared_ptr<Connection> opened = Connection::open(path);
     EXPECT_EQ(&opened->engine(), &EngineFor(path));
-    EXPECT_EQ(opened->engine().catalogue().size(), CatalogueFor(*opened).size());
+    EXPECT_EQ(opened->engine().newestCatalogue().size(), CatalogueFor(*opened).size());
 }

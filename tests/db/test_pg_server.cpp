@@ -105,12 +105,14 @@ TEST_F(ServerTest, EngineStoresAndReadsBackExactly)
     task->bindSingle(3, 20.1f);
     task->bindSingle(11, 1e-30f);
     task->bindNull(6);
+    task->bindText(14, QStringLiteral("cm"));
     task->execute();
     auto get = c->prepareStatement(QStringLiteral("qryGetAllTasks"))->open();
     ASSERT_TRUE(get->next());
     EXPECT_EQ(get->value(4).real, double(20.1f));
     EXPECT_EQ(get->value(12).real, double(1e-30f));
     EXPECT_EQ(get->value(7).type, FieldValue::Type::Null);
+    EXPECT_EQ(readText(*get, 15), QStringLiteral("cm"));
     EXPECT_EQ(c->prepareStatement(QStringLiteral("qryNoSuchQuery")), nullptr);
 }
 
@@ -197,7 +199,7 @@ TEST_F(ServerTest, TheOwnerKeepsTheJobDatabaseButCannotDropItsTables)
         EXPECT_NO_THROW(DeleteStoredJob(*c, 2));
     }
     admin.exec(QStringLiteral("DELETE FROM brennock.\"StoredQueries\" WHERE \"Name\" = 'qryNotifyJobsChanged'"));
-    EXPECT_EQ(UpgradeJobDatabase(owner), QStringList{QStringLiteral("qryNotifyJobsChanged")});
+    EXPECT_EQ(UpgradeJobDatabase(owner).addedQueries, QStringList{QStringLiteral("qryNotifyJobsChanged")});
     EXPECT_EQ(CheckJobDatabase(owner), QStringList());
 
     PgConnHandle raw(PQconnectdb(owner.toUtf8().constData()));

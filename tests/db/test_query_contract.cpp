@@ -163,6 +163,7 @@ TEST_P(QueryContract, ValuesComeBackExactlyAndNamesIgnoreLetterCase)
         save.setText(QStringLiteral("Coupling"), QStringLiteral("Fair"));
         save.setBoolean(QStringLiteral("DestControl"), end > 0);
         save.setCurrency(QStringLiteral("Frequency"), Currency::fromCount(12345));
+        save.setText(QStringLiteral("LengthUnit"), end < 0 ? QStringLiteral("cm") : QStringLiteral("in"));
         save.Execute();
         RecordSet id = db->QueryDefs(QStringLiteral("qryGetTaskID")).OpenRecordset();
         QueryDef get = db->QueryDefs(QStringLiteral("qryGetTasks"));
@@ -179,6 +180,7 @@ TEST_P(QueryContract, ValuesComeBackExactlyAndNamesIgnoreLetterCase)
         EXPECT_EQ(t.asCurrency(QStringLiteral("Freq")), Currency::fromCount(12345));
         EXPECT_EQ(t.asText(QStringLiteral("Freq")), QStringLiteral("1.2345"));
         EXPECT_EQ(t.asText(QStringLiteral("Coupling")), QStringLiteral("Fair"));
+        EXPECT_EQ(t.asText(QStringLiteral("LengthUnit")), end < 0 ? QStringLiteral("cm") : QStringLiteral("in"));
         t.MoveNext();
         EXPECT_TRUE(t.Eof());
     }

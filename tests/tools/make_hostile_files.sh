@@ -63,7 +63,7 @@ db no_catalogue.bjd "CREATE TABLE Jobs (ID INTEGER PRIMARY KEY, JobTitle TEXT);"
 db foreign_wal.bjd "PRAGMA journal_mode = WAL; CREATE TABLE t (x); INSERT INTO t VALUES (1);"
 
 sound newer.bjd
-db newer.bjd "PRAGMA user_version = 2;"
+db newer.bjd "PRAGMA user_version = 1000;"
 
 # A job list that never ends (and never gives a job).
 sound endless.bjd

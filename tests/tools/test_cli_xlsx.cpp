@@ -104,6 +104,12 @@ protected:
         return t;
     }
 
+    static CTask centimetres(CTask t)
+    {
+        t.setLengthUnit(LengthUnit::Centimetres);
+        return t;
+    }
+
     // Three jobs as the window saves them: texts a spreadsheet would run as
     // formulas, a date with a time of day, a job without a date or tasks.
     QString makeDatabase()
@@ -129,7 +135,7 @@ protected:
         };
         save(QStringLiteral("Palletising"), QStringLiteral("Shipping"), DateToOle(QDate(2026, 12, 15)),
              {task(QStringLiteral("Belt to pallet"), 51, 27.3f, 30.5f, 12345, true),
-              task(QStringLiteral("+1 carton"), 23, 8, 12, 20000, false)},
+              centimetres(task(QStringLiteral("+1 carton"), 23, 8, 12, 20000, false))},
              20579);
         save(QStringLiteral("=HYPERLINK(\"http://x\",\"click\")"), QStringLiteral("@SUM(A1:A9)"),
              DateTimeToOle(QDateTime(QDate(2000, 12, 1), QTime(14, 30))),
@@ -169,7 +175,7 @@ TEST_F(CliXlsxTest, TheWorkbookHoldsTheJobsAndTasksAsASpreadsheetReadsThem)
     EXPECT_EQ(texts(tasks[0].toArray()),
               QStringList({"JobID", "JobTitle", "Taskname", "LC", "MaxWgt", "AvgWgt", "HorizOrigin", "HorizDest",
                            "VertOrigin", "VertDest", "AngleOrigin", "AngleDest", "Freq", "Duration", "Coupling",
-                           "DestControl", "FILI", "STLI"}));
+                           "DestControl", "LengthUnit", "FILI", "STLI"}));
 
     // The jobs in the order db export gives them (by title).
     const struct {
@@ -204,15 +210,16 @@ TEST_F(CliXlsxTest, TheWorkbookHoldsTheJobsAndTasksAsASpreadsheetReadsThem)
     const CTask belt = task(QStringLiteral("Belt to pallet"), 51, 27.3f, 30.5f, 12345, true);
     const QStringList beltRow = {"n:1", "str:Palletising", "str:Belt to pallet", "n:51", "n:30.5", "n:27.3",
                                  "n:10", "n:25", "n:30", "n:50", "n:0", "n:90", "n:1.2345", "n:1.5",
-                                 "str:Fair", "b:true",
+                                 "str:Fair", "b:true", "str:in",
                                  "n:" + number(belt.FILI().toDouble()), "n:" + number(belt.STLI().toDouble())};
     QStringList shown;
-    for (int col = 0; col < 18; ++col)
+    for (int col = 0; col < 19; ++col)
         shown << cell(tasks, 2, col);
     EXPECT_EQ(shown, beltRow);
     EXPECT_EQ(cell(tasks, 1, 2), QStringLiteral("str:-5 kg box"));
     EXPECT_EQ(cell(tasks, 3, 2), QStringLiteral("str:+1 carton"));
     EXPECT_EQ(cell(tasks, 3, 15), QStringLiteral("b:false"));
+    EXPECT_EQ(cell(tasks, 3, 16), QStringLiteral("str:cm"));
 }
 
 // A workbook that cannot be written leaves nothing behind, and a file of that

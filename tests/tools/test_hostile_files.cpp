@@ -116,8 +116,8 @@ TEST_F(HostileFiles, EachEndsWithItsMessageAndLeavesTheFileAsItWas)
         {"foreign_wal.bjd", {db, exportJobs, file}, 2, {"holds no catalogue"}},
         // A newer version's file is read, never written.
         {"newer.bjd", {db, check, file}, 1,
-         {"This job database was made by a newer version of Brennock II (file version 2; this "
-          "version knows version 1)."}},
+         {"This job database was made by a newer version of Brennock II (file version 1000; this "
+          "version knows version "}},
         {"newer.bjd", {db, exportJobs, file}, 0, {"Job 1: Packing"}},
         // Stored queries that never end or give too much.
         {"endless.bjd", {db, exportJobs, file}, 2,

@@ -1,0 +1,154 @@
+// How a team's job database on a server grows: a database of the first
+// layout as the program made it, db upgrade by its owner and not by an
+// analyst.
+
+#include "db_test_support.h"
+#include "pg_test_support.h"
+#include "qstring_print.h"
+
+#include "catalogue_upgrade.h"
+#include "layout1_files.h"
+#include "pg_catalogue.h"
+
+namespace {
+
+// What makes a server's job database the program's of its layout: its
+// catalogue, the columns of its tables, its constraints and the comment
+// that names its layout.
+QStringList layoutOf(const QString& database)
+{
+    ServerAdmin admin(database);
+    return admin.column(QStringLiteral("SELECT \"Name\" || '|' || \"Sql\" || '|' || \"Parameters\"::text "
+                                       "FROM brennock.\"StoredQueries\" ORDER BY \"Name\" COLLATE \"C\""))
+           + admin.column(QStringLiteral("SELECT table_name || '|' || column_name || '|' || data_type || '|' || "
+                                         "coalesce(column_default, '') || '|' || is_nullable "
+                                         "FROM information_schema.columns WHERE table_schema = 'brennock' "
+                                         "ORDER BY table_name, ordinal_position"))
+           + admin.column(QStringLiteral("SELECT conrelid::regclass::text || '|' || pg_get_constraintdef(oid) "
+                                         "FROM pg_constraint WHERE connamespace = 'brennock'::regnamespace "
+                                         "ORDER BY 1"))
+           + admin.column(QStringLiteral("SELECT obj_description('brennock'::regnamespace, 'pg_namespace')"));
+}
+
+QStringList recordsOf(const QString& database)
+{
+    ServerAdmin admin(database);
+    return admin.column(QStringLiteral("SELECT j::text FROM brennock.\"Jobs\" AS j ORDER BY \"ID\""))
+           + admin.column(QStringLiteral("SELECT t::text FROM brennock.\"Tasks\" AS t ORDER BY \"ID\""))
+           + admin.column(QStringLiteral("SELECT l::text FROM brennock.\"JobTasks\" AS l ORDER BY \"ID\""));
+}
+
+std::unique_ptr<CJob> metricJob()
+{
+    auto job = std::make_unique<CJob>();
+    job->setJobTitle(QStringLiteral("Metric"));
+    CTask t = *sampleTask(QStringLiteral("C"));
+    t.setLC(23);
+    t.setLengthUnit(LengthUnit::Centimetres);
+    t.setVertOrigin(75);
+    addTask(*job, t);
+    return job;
+}
+
+}  // namespace
+
+// A team database the program made at the first layout opens, checks and
+// reads as it did; the program makes the first layout as it made it then;
+// its owner's db upgrade brings it to the tables and catalogue of a new one.
+TEST_F(ServerTest, AFirstLayoutDatabaseWorksAndItsOwnerUpgradesIt)
+{
+    ServerAdmin(database).exec(QString::fromUtf8(Layout1Data(QStringLiteral("server_job_database.sql"))));
+    ServerAdmin().exec(QStringLiteral("CREATE DATABASE %1_made").arg(database));
+    const QString made = database + QStringLiteral("_made");
+    CreateServerJobDatabase(ServerUri(made), nullptr, 1);
+    // qryNotifyJobsChanged is an optional query that the program writes
+    // into a database of the first layout since; one made then lacks it.
+    ServerAdmin(made).exec(
+        QStringLiteral("DELETE FROM brennock.\"StoredQueries\" WHERE \"Name\" = 'qryNotifyJobsChanged'"));
+    EXPECT_EQ(layoutOf(made), layoutOf(database));
+
+    EXPECT_EQ(CheckJobDatabase(uri), QStringList());
+    std::vector<StoredJob> before;
+    {
+        auto session = OpenSession(uri);
+        EXPECT_EQ(session->db()->layout(), 1);
+        StoreOf(session).ForEachJob([&](const StoredJob& j) { before.push_back(j); }, {});
+        ASSERT_EQ(before.size(), 2u);
+        EXPECT_EQ(before[1].cli, QStringLiteral("3.5911"));
+        // A task in centimetres is refused with what its owner runs.
+        const std::unique_ptr<CJob> metric = metricJob();
+        const QStringList records = recordsOf(database);
+        expectFailure([&] { StoreOf(session).SaveJob(*metric, Currency()); },
+                      QStringLiteral("Its owner brings it to layout %1 with the command brennock-cli db upgrade")
+                          .arg(NewestLayout));
+        EXPECT_EQ(recordsOf(database), records);
+    }
+
+    const JobDatabaseUpgrade done = UpgradeJobDatabase(uri);
+    EXPECT_EQ(done.fromLayout, 1);
+    EXPECT_EQ(done.toLayout, NewestLayout);
+    EXPECT_EQ(done.replacedQueries,
+              (QStringList{QStringLiteral("qrySaveTask"), QStringLiteral("qryGetTasks"),
+                           QStringLiteral("qryGetAllTasks"), QStringLiteral("qryExportJobs")}));
+    EXPECT_EQ(done.keptQueries, QStringList());
+
+    ServerAdmin().exec(QStringLiteral("CREATE DATABASE %1_fresh").arg(database));
+    const QString fresh = database + QStringLiteral("_fresh");
+    CreateServerJobDatabase(ServerUri(fresh));
+    EXPECT_EQ(layoutOf(database), layoutOf(fresh));
+    EXPECT_EQ(CheckJobDatabase(uri), QStringList());
+
+    auto session = OpenSession(uri);
+    std::vector<StoredJob> after;
+    StoreOf(session).ForEachJob([&](const StoredJob& j) { after.push_back(j); }, {});
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        for (size_t t = 0; t < after[i].tasks.size(); ++t)
+            expectSameTask(after[i].tasks[t], before[i].tasks[t]);
+    const std::unique_ptr<CJob> metric = metricJob();
+    const int32_t id = StoreOf(session).SaveJob(*metric, Currency());
+    EXPECT_EQ(StoreOf(session).ReadJob(id).tasks.at(0).lengthUnit(), LengthUnit::Centimetres);
+    EXPECT_TRUE(UpgradeJobDatabase(uri).changesNothing());
+    for (const QString& other : {made, fresh})
+        ServerAdmin().exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(other));
+}
+
+// Only the role that owns the tables changes them, or a role that may act as
+// it: an analyst, and the owner of the guide's team (who keeps the jobs and
+// the catalogue but may not alter a table), are told who may, and nothing
+// changes; the server's superuser upgrades, the step runs as the tables' role
+// and everyone keeps their rights.
+TEST_F(ServerTest, OnlyTheRoleOfTheTablesUpgradesTheTeamDatabase)
+{
+    TeamRoles::setUp(database, 1);
+    const QStringList layout = layoutOf(database);
+    for (const char* role : {TeamRoles::Ann, TeamRoles::Owner}) {
+        const QString user = ServerUri(database, QLatin1String(role), TeamRoles::password(role));
+        {
+            auto session = OpenSession(user);
+            EXPECT_EQ(UpgradeRefusal(*session->db()),
+                      QStringLiteral("Only the role that owns the tables of the team database (brennock_schema), "
+                                     "or a member of it, may change them, and you are connected as %1. The "
+                                     "administrator runs brennock-cli db upgrade %2 as such a role, or as the "
+                                     "server's superuser.")
+                          .arg(QLatin1String(role), session->db()->path()));
+            EXPECT_TRUE(PlannedUpgrade(*session->db()).stepsUp());
+        }
+        expectFailure([&] { UpgradeJobDatabase(user); },
+                      QStringLiteral("Only the role that owns the tables of the team database"));
+        EXPECT_EQ(layoutOf(database), layout);
+    }
+
+    EXPECT_TRUE(UpgradeJobDatabase(uri).stepsUp());
+    ServerAdmin admin(database);
+    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM pg_class WHERE relnamespace = 'brennock'::regnamespace "
+                                          "AND relowner <> 'brennock_schema'::regrole")),
+              QStringLiteral("0"));
+    // The analysts keep their rights on the table that gained a column.
+    const QString ann = ServerUri(database, QLatin1String(TeamRoles::Ann), TeamRoles::password(TeamRoles::Ann));
+    auto session = OpenSession(ann);
+    EXPECT_EQ(session->db()->layout(), NewestLayout);
+    const std::unique_ptr<CJob> metric = metricJob();
+    const int32_t id = StoreOf(session).SaveJob(*metric, Currency());
+    EXPECT_EQ(StoreOf(session).ReadJob(id).tasks.at(0).lengthUnit(), LengthUnit::Centimetres);
+}

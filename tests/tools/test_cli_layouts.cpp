@@ -1,0 +1,155 @@
+// brennock-cli on job database files of an earlier layout: one of the first
+// layout as the program made it checks, exports and saves as it did, and db
+// upgrade says what it brought.
+
+#include "cli_harness.h"
+#include "job_database.h"
+#include "layout1_files.h"
+#include "layout_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+namespace {
+
+QString scalar(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    QString value;
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+        value += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) + QLatin1Char('\n');
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return value;
+}
+
+// One member of a workbook, as its bytes.
+QByteArray workbookPart(const QString& xlsx, const QString& part)
+{
+    return RunProgram(QStringLiteral(PYTHON3),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import sys, zipfile; "
+                                      "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))"),
+                       xlsx, part})
+        .out;
+}
+
+class CliLayoutsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        old = dir.filePath(QStringLiteral("old.bjd"));
+        MakeLayout1File(old);
+    }
+    QString catalogueAndLayout() const
+    {
+        return scalar(old, QStringLiteral("SELECT Name || '|' || Sql FROM StoredQueries ORDER BY Name"))
+               + scalar(old, QStringLiteral("SELECT sql FROM sqlite_schema ORDER BY name"))
+               + scalar(old, QStringLiteral("PRAGMA user_version"));
+    }
+
+    QTemporaryDir dir;
+    QString old;
+};
+
+}  // namespace
+
+// Checked, exported in every form and saved into, a file of the first layout
+// gives what the program gave for it then, and stays of its layout.
+TEST_F(CliLayoutsTest, AFileOfTheFirstLayoutChecksExportsAndSavesAsItDid)
+{
+    CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("check"), old});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(r.out, (old + QStringLiteral(": note: the job database has layout 1 and works as it is; "
+                                           "brennock-cli db upgrade brings it to layout %1, which adds %2\n")
+                               .arg(NewestLayout)
+                               .arg(LayoutAdditions(1))
+                      + old + QStringLiteral(": ok\n"))
+                         .toUtf8());
+
+    const struct {
+        const char* option;
+        const char* expected;
+    } exports[] = {{nullptr, "export.txt"}, {"--json", "export.json"}, {"--csv", "export.csv"}};
+    for (const auto& e : exports) {
+        QStringList args = {QStringLiteral("db"), QStringLiteral("export"), old};
+        if (e.option)
+            args << QLatin1String(e.option);
+        r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 0) << e.expected << r.err.toStdString();
+        EXPECT_EQ(r.out, Layout1Data(QLatin1String(e.expected))) << e.expected;
+    }
+    const QString xlsx = dir.filePath(QStringLiteral("jobs.xlsx"));
+    r = RunCli({QStringLiteral("db"), QStringLiteral("export"), old, QStringLiteral("--xlsx"), xlsx});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const char* sheet : {"sheet1.xml", "sheet2.xml"})
+        EXPECT_EQ(workbookPart(xlsx, QStringLiteral("xl/worksheets/") + QLatin1String(sheet)),
+                  Layout1Data(QStringLiteral("export_") + QLatin1String(sheet)))
+            << sheet;
+
+    // Saved into, it stays a file of the first layout.
+    const QString layout = catalogueAndLayout();
+    const QString jobs = dir.filePath(QStringLiteral("jobs.csv"));
+    QFile csv(jobs);
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write(Layout1Data(QStringLiteral("jobs.csv")));
+    csv.close();
+    r = RunCli({QStringLiteral("db"), QStringLiteral("import"), old, jobs});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("job 4 \"Sorting in kilograms\" saved: 2 tasks, CLI 3.5911")) << r.out.toStdString();
+    EXPECT_EQ(catalogueAndLayout(), layout);
+    r = RunCli({QStringLiteral("db"), QStringLiteral("check"), old});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    r = RunCli({QStringLiteral("db"), QStringLiteral("export"), old, QStringLiteral("--csv")});
+    EXPECT_TRUE(r.out.startsWith(Layout1Data(QStringLiteral("export.csv")).split('\n').first() + '\n'));
+}
+
+// db upgrade says what it brought and what it replaced; a query someone
+// changed is left, named with what the new layout needs of it.
+TEST_F(CliLayoutsTest, UpgradeSaysWhatItBroughtAndWhatItLeft)
+{
+    const QString copy = dir.filePath(QStringLiteral("changed.bjd"));
+    MakeLayout1File(copy);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(copy.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE StoredQueries SET Sql = replace(Sql, 'ORDER BY Taskname COLLATE NOCASE, ID', "
+                           "'ORDER BY ID') WHERE Name = 'qryGetAllTasks'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("upgrade"), old});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, (old + QStringLiteral(": brought from layout 1 to layout %1, which adds %2\n")
+                                .arg(NewestLayout)
+                                .arg(LayoutAdditions(1))
+                      + old + QStringLiteral(": replaced the stored queries qrySaveTask, qryGetTasks, "
+                                             "qryGetAllTasks by the text of layout %1\n")
+                                  .arg(NewestLayout))
+                         .toUtf8());
+    EXPECT_EQ(r.err, QByteArray());
+    r = RunCli({QStringLiteral("db"), QStringLiteral("check"), old});
+    EXPECT_EQ(r.out, (old + QStringLiteral(": ok\n")).toUtf8());
+
+    r = RunCli({QStringLiteral("db"), QStringLiteral("upgrade"), copy});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains("replaced the stored queries qrySaveTask, qryGetTasks by the text")) << r.out.toStdString();
+    EXPECT_EQ(r.err, (copy + QStringLiteral(": the stored query qryGetAllTasks is not the text the program "
+                                            "wrote, so it was left as it is. At layout %1 it must give the "
+                                            "field LengthUnit, as the program's own text does. The command "
+                                            "brennock-cli db check compares it with the program's.\n")
+                                 .arg(NewestLayout))
+                         .toUtf8());
+    r = RunCli({QStringLiteral("db"), QStringLiteral("check"), copy});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains("The stored query qryGetAllTasks does not give the field LengthUnit.")) << r.out.toStdString();
+}
