@@ -103,14 +103,20 @@ public:
     // not give it). DamagedRecordError names what cannot be read: a job that
     // is no longer stored, a task that a link names but that is not stored,
     // a value of the wrong kind.
-    StoredJob ReadJob(int32_t id);
+    // `parts` says what it reads beside the figures (the findings and notes,
+    // the photos, when and by whom it was saved): a comparison or a marker
+    // needs the figures alone, opening it or its report everything.
+    StoredJob ReadJob(int32_t id, JobParts parts = JobParts::Figures);
     // Walks the jobs qryGetJobs lists, in its order, and reads each one whole
     // into onJob. A job with any record that cannot be read goes to
     // onLeftOut instead, named with why, and the walk goes on. A failure of a
     // query itself ends the walk. Where the engine exports in one result and
     // the catalogue has qryExportJobs, the same comes from that one result.
+    // `parts` as for ReadJob; a record beside a job (a note, a photo) that
+    // cannot be read sends the job to onLeftOut too.
     void ForEachJob(const std::function<void(const StoredJob&)>& onJob,
-                    const std::function<void(const LeftOutRecord&)>& onLeftOut);
+                    const std::function<void(const LeftOutRecord&)>& onLeftOut,
+                    JobParts parts = JobParts::Figures);
     // Every record qryGetAllTasks lists: those that can be read (the ID and
     // the task) to onTask, the others to onLeftOut.
     void ForEachTask(const std::function<void(int32_t, const CTask&)>& onTask,
@@ -130,6 +136,8 @@ public:
 
 private:
     const JobAccess& jobAccess() const;
+    // Reads what `parts` asks for beside the figures into a job read whole.
+    void readBeside(StoredJob& job, JobParts parts);
 
     Connection& m_db;
 };

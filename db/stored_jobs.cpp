@@ -24,6 +24,7 @@ void SetJobHeader(CJob& job, const StoredJob& stored)
     job.setAnalyst(stored.analyst);
     job.setJobDescription(stored.jobDescription);
     job.setAnalysisDate(stored.analysisDate ? *stored.analysisDate : CJob::NoDate());
+    job.setFindings(stored.findings);
 }
 
 QString JobRecordName(int32_t id, const QString& title)

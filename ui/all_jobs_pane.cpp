@@ -3,6 +3,9 @@
 #include "job_tree_model.h"
 #include "job_tree_nodes.h"
 #include "ole_date.h"
+#include "error.h"
+#include "number_text.h"
+#include "stored_jobs.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -17,6 +20,9 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTreeView>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -82,6 +88,8 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
     mnuJobOpen->setShortcutContext(Qt::WidgetShortcut);  // the key is the tree's own
     mnuJobCompare = mnuJobNode->addAction(QStringLiteral("&Compare Jobs"));
     mnuJobCompare->setObjectName(QStringLiteral("mnuJobCompare"));
+    mnuJobComparePrevious = mnuJobNode->addAction(QStringLiteral("Compare with &Previous Revision"));
+    mnuJobComparePrevious->setObjectName(QStringLiteral("mnuJobComparePrevious"));
     mnuJobNode->addSeparator();
     mnuJobDelete = mnuJobNode->addAction(QStringLiteral("&Delete Job..."));
     mnuJobDelete->setObjectName(QStringLiteral("mnuJobDelete"));
@@ -89,10 +97,51 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
     mnuJobDelete->setShortcutContext(Qt::WidgetShortcut);
     tvwJobs->setContextMenuPolicy(Qt::CustomContextMenu);
 
+    historyBox = new QWidget(this);
+    historyBox->setObjectName(QStringLiteral("historyBox"));
+    auto* historyLayout = new QVBoxLayout(historyBox);
+    historyLayout->setContentsMargins(4, 2, 4, 2);
+    auto* historyHead = new QHBoxLayout;
+    lblJobHistory = new QLabel(historyBox);
+    lblJobHistory->setObjectName(QStringLiteral("lblJobHistory"));
+    lblJobHistory->setTextFormat(Qt::PlainText);
+    lblJobHistory->setWordWrap(true);
+    historyHead->addWidget(lblJobHistory, 1);
+    cmdOpenRevision = new QPushButton(QStringLiteral("Open Read-&Only"), historyBox);
+    cmdOpenRevision->setObjectName(QStringLiteral("cmdOpenRevision"));
+    cmdOpenRevision->setToolTip(QStringLiteral("Opens the revision chosen in the worksheet, to be read: it "
+                                               "cannot be changed or saved"));
+    cmdCompareRevision = new QPushButton(QStringLiteral("Compare with the &Next"), historyBox);
+    cmdCompareRevision->setObjectName(QStringLiteral("cmdCompareRevision"));
+    cmdCompareRevision->setToolTip(QStringLiteral("Compares the revision chosen with the one saved after it"));
+    historyHead->addWidget(cmdOpenRevision, 0, Qt::AlignTop);
+    historyHead->addWidget(cmdCompareRevision, 0, Qt::AlignTop);
+    historyLayout->addLayout(historyHead);
+    lstJobHistory = new QTreeWidget(historyBox);
+    lstJobHistory->setObjectName(QStringLiteral("lstJobHistory"));
+    lstJobHistory->setAccessibleName(QStringLiteral("History: the earlier revisions of the job"));
+    lstJobHistory->setColumnCount(HistoryColumns);
+    lstJobHistory->setHeaderLabels({QStringLiteral("Saved"), QStringLiteral("By"), QStringLiteral("Job"),
+                                    QStringLiteral("ID"), QStringLiteral("CLI")});
+    lstJobHistory->setRootIsDecorated(false);
+    lstJobHistory->setUniformRowHeights(true);
+    lstJobHistory->setAllColumnsShowFocus(true);
+    lstJobHistory->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstJobHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstJobHistory->header()->setStretchLastSection(false);
+    lstJobHistory->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lstJobHistory->header()->setSectionResizeMode(ColRevisionTitle, QHeaderView::Stretch);
+    lstJobHistory->setMaximumHeight(lstJobHistory->header()->sizeHint().height()
+                                    + 5 * (lstJobHistory->fontMetrics().height() + 6)
+                                    + 2 * lstJobHistory->frameWidth());
+    historyLayout->addWidget(lstJobHistory);
+    historyBox->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(txtFindJobs);
-    layout->addWidget(tvwJobs);
+    layout->addWidget(tvwJobs, 1);
+    layout->addWidget(historyBox);
     layout->addWidget(lblJobsShown);
 
     connect(tvwJobs, &QTreeView::clicked, this, &AllJobsPane::tvwJobs_NodeClick);
@@ -121,6 +170,29 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
     connect(tvwJobs, &QWidget::customContextMenuRequested, this, &AllJobsPane::showNodeMenu);
     connect(tvwJobs->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &AllJobsPane::updateCompareItem);
+    connect(tvwJobs->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { showHistoryOf(nodeTag(current)); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { showHistoryOf(currentJob()); });
+    connect(lstJobHistory, &QTreeWidget::itemActivated, this, [this] {
+        if (const auto revision = chosenRevision())
+            emit openRevisionRequested(*revision);
+    });
+    connect(cmdOpenRevision, &QPushButton::clicked, this, [this] {
+        if (const auto revision = chosenRevision())
+            emit openRevisionRequested(*revision);
+    });
+    connect(cmdCompareRevision, &QPushButton::clicked, this, &AllJobsPane::compareChosenRevision);
+    connect(lstJobHistory, &QTreeWidget::currentItemChanged, this, [this] {
+        const bool chosen = chosenRevision().has_value();
+        cmdOpenRevision->setEnabled(chosen);
+        cmdCompareRevision->setEnabled(chosen);
+    });
+    connect(mnuJobComparePrevious, &QAction::triggered, this, [this] {
+        const auto job = currentJob();
+        const auto facts = job ? model->jobFacts(*job) : std::nullopt;
+        if (facts && facts->previous)
+            emit compareJobsRequested(*facts->previous, *job);
+    });
     connect(mnuJobCompare, &QAction::triggered, this, [this] {
         const std::vector<int32_t> jobs = selectedJobs();
         if (jobs.size() == 2)
@@ -273,8 +345,76 @@ void AllJobsPane::selectJobs(const std::vector<int32_t>& jobIds)
         tvwJobs->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
 }
 
+void AllJobsPane::showHistoryOf(std::optional<int32_t> jobId)
+{
+    const auto facts = jobId ? model->jobFacts(*jobId) : std::nullopt;
+    lstJobHistory->clear();
+    m_history.clear();
+    if (!facts || !facts->previous || !m_historyReader) {
+        historyBox->hide();
+        return;
+    }
+    historyBox->show();
+    try {
+        m_history = m_historyReader(*jobId);
+    } catch (const BrennockError& e) {
+        lblJobHistory->setText(QStringLiteral("The History of %1 cannot be read: %2")
+                                   .arg(JobRecordName(*jobId, facts->title), e.description()));
+        cmdOpenRevision->setEnabled(false);
+        cmdCompareRevision->setEnabled(false);
+        return;
+    }
+    const auto saved = [](const JobRevision& r) {
+        return r.savedAt ? OleDateToText(*r.savedAt) : QStringLiteral("before revisions were kept");
+    };
+    const int earlier = int(m_history.size()) - 1;
+    const JobRevision own = m_history.empty() ? JobRevision{} : m_history.front().revision;
+    lblJobHistory->setText(
+        QStringLiteral("History of %1, saved %2 by %3: %4")
+            .arg(JobRecordName(*jobId, facts->title), saved(own),
+                 own.savedBy.isEmpty() ? QStringLiteral("someone") : own.savedBy,
+                 earlier == 1 ? QStringLiteral("1 earlier revision") : QStringLiteral("%1 earlier revisions").arg(earlier)));
+    for (size_t i = 1; i < m_history.size(); ++i) {
+        const HistoryEntry& e = m_history[i];
+        auto* item = new QTreeWidgetItem(lstJobHistory);
+        item->setText(ColSavedAt, saved(e.revision));
+        item->setText(ColSavedBy, e.revision.savedBy);
+        item->setText(ColRevisionTitle, e.jobTitle);
+        item->setText(ColRevisionID, QString::number(e.revision.jobId));
+        item->setText(ColRevisionCLI, e.cli ? CurrencyToText(*e.cli) : QString());
+        item->setTextAlignment(ColRevisionID, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(ColRevisionCLI, Qt::AlignRight | Qt::AlignVCenter);
+        item->setData(0, Qt::UserRole, e.revision.jobId);
+    }
+    if (QTreeWidgetItem* first = lstJobHistory->topLevelItem(0))
+        lstJobHistory->setCurrentItem(first);
+    const bool chosen = chosenRevision().has_value();
+    cmdOpenRevision->setEnabled(chosen);
+    cmdCompareRevision->setEnabled(chosen);
+}
+
+std::optional<int32_t> AllJobsPane::chosenRevision() const
+{
+    const QTreeWidgetItem* item = lstJobHistory->currentItem();
+    if (!item || historyBox->isHidden())
+        return std::nullopt;
+    return item->data(0, Qt::UserRole).toInt();
+}
+
+void AllJobsPane::compareChosenRevision()
+{
+    const int row = lstJobHistory->indexOfTopLevelItem(lstJobHistory->currentItem());
+    // Row r of the list is entry r + 1 of the history; the one after it, r.
+    if (row < 0 || size_t(row) + 1 >= m_history.size())
+        return;
+    emit compareJobsRequested(m_history[size_t(row) + 1].revision.jobId, m_history[size_t(row)].revision.jobId);
+}
+
 void AllJobsPane::updateCompareItem()
 {
+    const auto current = currentJob();
+    const auto facts = current ? model->jobFacts(*current) : std::nullopt;
+    mnuJobComparePrevious->setEnabled(facts && facts->previous);
     const bool two = selectedJobs().size() == 2;
     mnuJobCompare->setEnabled(two);
     mnuJobCompare->setToolTip(two ? QStringLiteral("Shows the two jobs side by side, the one saved first "

@@ -143,6 +143,14 @@ public:
     void ShowTaskInEntry();
     void RemoveSelectedTask();
 
+    // An earlier revision shown to be read: its tasks stay as they are (no
+    // task goes into the job or out of it), and nothing of it is saved.
+    // `why` says what it is, for whoever tries. Set by the command that
+    // opens it, undone by every command that puts another job in its place.
+    void setJobReadOnly(bool readOnly, const QString& why = QString());
+    bool jobReadOnly() const { return m_readOnly; }
+    const QString& readOnlyReason() const { return m_readOnlyWhy; }
+
     // The CLI follows the job's tasks: any change of them forgets it (the
     // working CLI 0, lblCLI blank) until "Calculate Job" runs again.
     void ForgetCLI();
@@ -264,4 +272,6 @@ private:
     bool m_placementRestored = false;
     bool m_takenOut = false;            // the entry row holds a task taken out of the grid
     bool m_calculatedNotAdded = false;  // ... or one calculated and not added since
+    bool m_readOnly = false;            // the job is an earlier revision, to be read
+    QString m_readOnlyWhy;
 };

@@ -210,7 +210,7 @@ void frmMain::CalculateTaskClicked()
                MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
         return;
     }
-    cmdTasks[AddTaskToJob]->setEnabled(true);
+    cmdTasks[AddTaskToJob]->setEnabled(!m_readOnly);
     m_calculatedNotAdded = true;
     // Read, but not as typed: said where it is seen without a dialog.
     const QString duration = DurationBeyondTable(m_work.job().Task().Duration());
@@ -222,8 +222,24 @@ void frmMain::CalculateTaskClicked()
     }
 }
 
+void frmMain::setJobReadOnly(bool readOnly, const QString& why)
+{
+    m_readOnly = readOnly;
+    m_readOnlyWhy = readOnly ? why : QString();
+    cmdTasks[AddTaskToJob]->setEnabled(false);
+    cmdTasks[RemoveTask]->setEnabled(false);
+    m_notesPane->setEditable(!readOnly);
+    for (Command c : {AddTaskToJob, RemoveTask})
+        cmdTasks[c]->setToolTip(readOnly ? why : QString());
+}
+
 void frmMain::AddTaskToJobClicked()
 {
+    if (m_readOnly) {
+        statusBar()->showMessage(m_readOnlyWhy, 10000);
+        cmdTasks[AddTaskToJob]->setEnabled(false);
+        return;
+    }
     // A task without a name could never be taken out of the grid again: an
     // empty name cell is an empty row.
     if (m_work.job().Task().Name().trimmed().isEmpty()) {
@@ -255,6 +271,11 @@ void frmMain::grdJob_Click(int row)
 {
     if (!m_work.grid().Enabled() || row < 1 || row >= JobGrid::Rows)
         return;
+    // A task of a revision shown read-only stays in it.
+    if (m_readOnly) {
+        statusBar()->showMessage(m_readOnlyWhy, 10000);
+        return;
+    }
     try {
         // An empty row holds no task: the click changes nothing, so the task
         // being entered stays the job's current task.

@@ -89,7 +89,8 @@ TEST_F(ServerTest, AFirstLayoutDatabaseWorksAndItsOwnerUpgradesIt)
     EXPECT_EQ(done.toLayout, NewestLayout);
     EXPECT_EQ(done.replacedQueries,
               (QStringList{QStringLiteral("qrySaveTask"), QStringLiteral("qryGetTasks"),
-                           QStringLiteral("qryGetAllTasks"), QStringLiteral("qryExportJobs")}));
+                           QStringLiteral("qryGetAllTasks"), QStringLiteral("qryDeleteJob"),
+                           QStringLiteral("qryExportJobs")}));
     EXPECT_EQ(done.keptQueries, QStringList());
 
     ServerAdmin().exec(QStringLiteral("CREATE DATABASE %1_fresh").arg(database));

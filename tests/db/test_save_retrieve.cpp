@@ -326,6 +326,8 @@ TEST_F(JobDbTest, SameTitlesAndRebuildsGiveOneNodePerJob)
     addTask(job, *sampleTask(QStringLiteral("B")));
     store().SaveJob(job, Currency());
     const int32_t first = job.JobID();
+    // Saved again as a new job of the same title, not as a revision.
+    job.setRevisionOf(std::nullopt);
     store().SaveJob(job, Currency());
     const int32_t second = job.JobID();
 
