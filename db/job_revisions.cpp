@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QSet>
 
+#include <algorithm>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -91,6 +93,68 @@ JobRevision LatestRevision(Connection& db, int32_t jobId)
     return latest;
 }
 
+QHash<int32_t, JobRevision> ReadAllRevisions(Connection& db)
+{
+    QHash<int32_t, JobRevision> all;
+    if (!KeepsRevisions(db))
+        return all;
+    RecordSet rs = db.QueryDefs(QStringLiteral("qryGetAllRevisions")).OpenRecordset();
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const int32_t id = rs.asInt32(QStringLiteral("JobID"));
+        all.insert(id, readRevision(rs, id, QStringLiteral("PreviousJobID")));
+    }
+    return all;
+}
+
+QStringList RevisionProblems(Connection& db)
+{
+    QStringList problems;
+    if (!KeepsRevisions(db))
+        return problems;
+    QHash<int32_t, JobRevision> all;
+    try {
+        all = ReadAllRevisions(db);
+    } catch (const BrennockError& e) {
+        return {QStringLiteral("The revision records cannot all be read: %1").arg(e.description())};
+    }
+    QSet<int32_t> jobs;
+    try {
+        for (RecordSet rs = db.QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset(); !rs.Eof(); rs.MoveNext()) {
+            try {
+                jobs.insert(rs.asInt32(QStringLiteral("ID")));
+            } catch (const DamagedRecordError&) {
+            }
+        }
+    } catch (const BrennockError&) {
+        // The list of jobs cannot be read: the check says so of its query.
+        return problems;
+    }
+    QSet<int32_t> inLoop;
+    QList<int32_t> ids = all.keys();
+    std::sort(ids.begin(), ids.end());
+    for (const int32_t id : ids) {
+        const JobRevision& r = all[id];
+        if (!jobs.contains(id))
+            problems << QStringLiteral("The revision record of job %1 belongs to no stored job.").arg(id);
+        if (r.previous && !jobs.contains(*r.previous))
+            problems << QStringLiteral("The job %1 revises the job %2, which is not stored.").arg(id).arg(*r.previous);
+        // Back along the line: it must come to its first revision.
+        QSet<int32_t> seen{id};
+        for (std::optional<int32_t> at = r.previous; at; at = all.value(*at).previous) {
+            if (seen.contains(*at)) {
+                if (!inLoop.contains(id))
+                    problems << QStringLiteral("The revisions of job %1 go round in a loop: the jobs it "
+                                               "revises, one after another, lead back to it.")
+                                    .arg(id);
+                inLoop.unite(seen);
+                break;
+            }
+            seen.insert(*at);
+        }
+    }
+    return problems;
+}
+
 std::vector<HistoryEntry> JobHistory(Connection& db, int32_t jobId)
 {
     std::vector<HistoryEntry> history;
@@ -129,6 +193,22 @@ void SaveRevisionRecord(Connection& db, int32_t jobId, std::optional<int32_t> pr
     // name from the program.
     if (qd.Parameters().contains(QStringLiteral("SavedBy"), Qt::CaseInsensitive))
         qd.setText(QStringLiteral("SavedBy"), SystemUserName());
+    qd.Execute();
+}
+
+void CopyRevisionRecord(Connection& db, int32_t jobId, std::optional<int32_t> previous, const JobRevision& revision)
+{
+    QueryDef qd = db.QueryDefs(QStringLiteral("qryCopyJobRevision"));
+    qd.setInt32(QStringLiteral("JobID"), jobId);
+    if (previous)
+        qd.setInt32(QStringLiteral("PreviousJobID"), *previous);
+    else
+        qd.setNull(QStringLiteral("PreviousJobID"));
+    if (revision.savedAt)
+        qd.setDate(QStringLiteral("SavedAt"), *revision.savedAt);
+    else
+        throw BrennockError(ErrorNumber::Database, kSource, QStringLiteral("Its revision record says not when it was saved."));
+    qd.setText(QStringLiteral("SavedBy"), revision.savedBy);
     qd.Execute();
 }
 

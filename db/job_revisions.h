@@ -3,7 +3,9 @@
 #include "currency.h"
 #include "error.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -55,6 +57,13 @@ std::optional<JobRevision> NextRevision(Connection& db, int32_t jobId);
 // The latest revision of the line that job `jobId` belongs to (the job
 // itself when none revises it).
 JobRevision LatestRevision(Connection& db, int32_t jobId);
+// Every revision record, by the ID of its job: what a copy, a check and an
+// export of many jobs read in one result.
+QHash<int32_t, JobRevision> ReadAllRevisions(Connection& db);
+// What is wrong with the lines of revisions, as lines for a check: a line
+// that goes round in a loop, a revision of a job that is not stored.
+QStringList RevisionProblems(Connection& db);
+
 // The earlier revisions of job `jobId`, newest first.
 std::vector<HistoryEntry> JobHistory(Connection& db, int32_t jobId);
 
@@ -62,6 +71,11 @@ std::vector<HistoryEntry> JobHistory(Connection& db, int32_t jobId);
 // transaction: it revises `previous` (none for a new job), saved now by the
 // user of the connection.
 void SaveRevisionRecord(Connection& db, int32_t jobId, std::optional<int32_t> previous);
+
+// A revision record copied from another job database (db copy), with when
+// and by whom it was saved there (qryCopyJobRevision; a server adds the login
+// of whoever copies it where that is another).
+void CopyRevisionRecord(Connection& db, int32_t jobId, std::optional<int32_t> previous, const JobRevision& revision);
 
 // A save of a revision that would not be the newest, or of a job that is no
 // longer stored: the caller asks the user what to do (JobStore::SaveJob).

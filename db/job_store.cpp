@@ -856,6 +856,8 @@ void forEachJobInOneResult(Connection& db, const std::function<void(const Stored
     // The texts of all the jobs come first, in two results, rather than
     // two queries a job; photos are read task by task, as the jobs come.
     const StoredTexts texts = parts == JobParts::Figures ? StoredTexts{} : ReadAllTexts(db);
+    const QHash<int32_t, JobRevision> revisions =
+        parts == JobParts::Figures ? QHash<int32_t, JobRevision>{} : ReadAllRevisions(db);
     RecordSet rows = db.QueryDefs(QStringLiteral("qryExportJobs")).OpenLargeRecordset();
     if (rows.Eof())
         return;
@@ -913,7 +915,8 @@ void forEachJobInOneResult(Connection& db, const std::function<void(const Stored
                     AttachTexts(texts, reading.job);
                     if (parts == JobParts::Everything)
                         ReadJobNotes(db, reading.job, PhotoReading::TaskByTask);
-                    reading.job.revision = RevisionOf(db, id);
+                    if (const auto r = revisions.constFind(id); r != revisions.constEnd())
+                        reading.job.revision = *r;
                 }
             } catch (const DamagedRecordError& e) {
                 onLeftOut({JobRecordName(id, title), e.description()});

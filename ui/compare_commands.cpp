@@ -35,7 +35,9 @@ bool CompareCommands::CompareStoredJobs(int32_t before, int32_t after)
     const int32_t ids[2] = {before, after};
     for (int i = 0; i < 2; ++i) {
         try {
-            sides[i] = w.jobStore(QStringLiteral("Compare")).ReadJob(ids[i]);
+            // Whole: the job after is reported with its findings, notes and
+            // photos, and either may come to be after (Swap).
+            sides[i] = w.jobStore(QStringLiteral("Compare")).ReadJob(ids[i], JobParts::Everything);
         } catch (const BrennockError& e) {
             const auto facts = allJobs.model->jobFacts(ids[i]);
             ReportCommandFailure(QStringLiteral("The jobs could not be compared: the %1 cannot be read "

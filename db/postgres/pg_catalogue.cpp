@@ -238,10 +238,22 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
              QStringLiteral("INSERT INTO \"JobRevisions\" (\"JobID\", \"PreviousJobID\", \"SavedAt\", \"SavedBy\")\n"
                             "VALUES ($1, $2, $3, session_user)"),
              {jobId, QStringLiteral("PreviousJobID"), QStringLiteral("SavedAt")}, {}},
+            // A record copied from another job database: who saved it there
+            // stays, and who copied it here is added where that is another
+            // login, for a name given by the program is no login the server
+            // checked.
+            {QStringLiteral("qryCopyJobRevision"),
+             QStringLiteral("INSERT INTO \"JobRevisions\" (\"JobID\", \"PreviousJobID\", \"SavedAt\", \"SavedBy\")\n"
+                            "VALUES ($1, $2, $3, CASE WHEN $4::text = session_user::text THEN $4::text\n"
+                            "                         ELSE $4::text || ' (copied by ' || session_user::text || ')' END)"),
+             {jobId, QStringLiteral("PreviousJobID"), QStringLiteral("SavedAt"), QStringLiteral("SavedBy")}, {}},
             {QStringLiteral("qryGetJobRevision"),
              QStringLiteral("SELECT \"PreviousJobID\", \"SavedAt\", \"SavedBy\" FROM \"JobRevisions\" "
                             "WHERE \"JobID\" = $1"),
              {jid}, revisionFields},
+            {QStringLiteral("qryGetAllRevisions"),
+             QStringLiteral("SELECT \"JobID\", \"PreviousJobID\", \"SavedAt\", \"SavedBy\" FROM \"JobRevisions\""),
+             {}, QStringList{jobId} + revisionFields},
             {QStringLiteral("qryGetNextRevision"),
              QStringLiteral("SELECT \"JobID\", \"PreviousJobID\", \"SavedAt\", \"SavedBy\" FROM \"JobRevisions\"\n"
                             "WHERE \"PreviousJobID\" = $1"),

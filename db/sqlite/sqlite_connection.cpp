@@ -776,7 +776,7 @@ QString jobTablesInWords(int layout)
 QueryRole storedQueryRole(const QString& name)
 {
     for (const char* save : {"qrySaveJob", "qrySaveTask", "qrySaveJobTask", "qrySaveJobFindings", "qrySaveTaskNote",
-                             "qrySaveTaskPhoto", "qrySaveJobRevision"})
+                             "qrySaveTaskPhoto", "qrySaveJobRevision", "qryCopyJobRevision"})
         if (name.compare(QLatin1String(save), Qt::CaseInsensitive) == 0)
             return QueryRole::Save;
     if (name.compare(QLatin1String("qryDeleteJob"), Qt::CaseInsensitive) == 0)

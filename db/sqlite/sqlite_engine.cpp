@@ -266,9 +266,18 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
              QStringLiteral("INSERT INTO JobRevisions (JobID, PreviousJobID, SavedAt, SavedBy)\n"
                             "VALUES (:JobID, :PreviousJobID, :SavedAt, :SavedBy)"),
              {jobId, QStringLiteral("PreviousJobID"), QStringLiteral("SavedAt"), QStringLiteral("SavedBy")}, {}},
+            // A record copied from another job database, as it was saved there.
+            {QStringLiteral("qryCopyJobRevision"),
+             QStringLiteral("INSERT INTO JobRevisions (JobID, PreviousJobID, SavedAt, SavedBy)\n"
+                            "VALUES (:JobID, :PreviousJobID, :SavedAt, :SavedBy)"),
+             {jobId, QStringLiteral("PreviousJobID"), QStringLiteral("SavedAt"), QStringLiteral("SavedBy")}, {}},
             {QStringLiteral("qryGetJobRevision"),
              QStringLiteral("SELECT PreviousJobID, SavedAt, SavedBy FROM JobRevisions WHERE JobID = :JID"),
              {jid}, revisionFields},
+            // Every revision record: what a copy and a check read at once.
+            {QStringLiteral("qryGetAllRevisions"),
+             QStringLiteral("SELECT JobID, PreviousJobID, SavedAt, SavedBy FROM JobRevisions"), {},
+             QStringList{jobId} + revisionFields},
             // The revision saved after job JID, if any.
             {QStringLiteral("qryGetNextRevision"),
              QStringLiteral("SELECT JobID, PreviousJobID, SavedAt, SavedBy FROM JobRevisions\n"

@@ -18,9 +18,9 @@ TEST(CreateJobDatabase, MakesACheckedDatabaseWithTheTenQueriesAndTheTree)
     EXPECT_EQ(raw.count(QStringLiteral("PRAGMA application_id")), JobDatabaseApplicationId);
     EXPECT_EQ(raw.count(QStringLiteral("PRAGMA user_version")), JobDatabaseVersion);
     // The ten, the three optional ones of the first layout, ten of the notes
-    // and photos and five of the revisions.
-    EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM StoredQueries")), 28);
-    EXPECT_EQ(JobDatabaseCatalogue().size(), 28u);
+    // and photos and seven of the revisions.
+    EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM StoredQueries")), 30);
+    EXPECT_EQ(JobDatabaseCatalogue().size(), 30u);
     for (const StoredQueryDefinition& d : JobDatabaseCatalogue())
         EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM StoredQueries WHERE Name = '%1'")
                                 .arg(d.name)),

@@ -100,6 +100,7 @@ inline const QStringList QueriesOfNotesAndRevisions = {
     QStringLiteral("qrySaveJobFindings"), QStringLiteral("qryGetJobFindings"), QStringLiteral("qrySaveTaskNote"),
     QStringLiteral("qryGetTaskNote"), QStringLiteral("qryGetJobTaskNotes"), QStringLiteral("qrySaveTaskPhoto"),
     QStringLiteral("qryGetTaskPhotos"), QStringLiteral("qryGetAllJobFindings"), QStringLiteral("qryGetAllTaskNotes"),
-    QStringLiteral("qryGetJobTaskPhotos"), QStringLiteral("qrySaveJobRevision"), QStringLiteral("qryGetJobRevision"),
+    QStringLiteral("qryGetJobTaskPhotos"), QStringLiteral("qrySaveJobRevision"), QStringLiteral("qryCopyJobRevision"),
+    QStringLiteral("qryGetJobRevision"), QStringLiteral("qryGetAllRevisions"),
     QStringLiteral("qryGetNextRevision"), QStringLiteral("qryGetJobHistory"), QStringLiteral("qryGetLatestJobTree"),
 };

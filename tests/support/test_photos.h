@@ -9,11 +9,24 @@
 #include <QtEndian>
 
 // Photos made by the tests themselves, as the program would store them: a
-// JPEG or PNG of a pattern that tells one photo from another.
-inline TaskPhoto TestPhoto(int width, int height, const char* format = "jpeg", int seed = 0)
+// JPEG or PNG of a pattern that tells one photo from another. A noisy one
+// does not compress: a PNG of it is as large as its pixels.
+inline TaskPhoto TestPhoto(int width, int height, const char* format = "jpeg", int seed = 0, bool noisy = false)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor::fromHsv((seed * 47) % 360, 120, 230));
+    if (noisy) {
+        quint32 x = 2463534242u + quint32(seed);
+        for (int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int i = 0; i < width; ++i) {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                line[i] = 0xFF000000u | (x & 0xFFFFFFu);
+            }
+        }
+    }
     {
         QPainter p(&image);
         p.setPen(QPen(Qt::black, 6));
