@@ -127,8 +127,9 @@ QString UpgradeAdvice(const Connection& connection)
         return QStringLiteral("The command brennock-cli db upgrade \"%1\" brings it to layout %2.")
             .arg(connection.path())
             .arg(layout);
-    return QStringLiteral("Its owner brings it to layout %2 with the command brennock-cli db "
-                          "upgrade %1.")
+    return QStringLiteral("Its administrator brings it to layout %2 with the command brennock-cli "
+                          "db upgrade %1, run as the role that owns its tables or as the server's "
+                          "superuser.")
         .arg(connection.path())
         .arg(layout);
 }
@@ -155,6 +156,10 @@ JobDatabaseUpgrade UpgradeJobDatabase(const QString& name, PasswordSource* passw
         } catch (const BrennockError& e) {
             fail(kSource, e.description());
         }
+        // A database of a newer layout is not up to date for this version:
+        // it is one this version must not write at all.
+        if (!reading->readOnlyReason().isEmpty())
+            fail(kSource, reading->readOnlyReason());
         const JobDatabaseUpgrade planned = plan(*reading);
         if (planned.changesNothing())
             return planned;

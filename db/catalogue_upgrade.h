@@ -61,5 +61,6 @@ QString UpgradeRefusal(Connection& connection);
 
 // What brings the database on `connection` to the newest layout, as a
 // sentence for a message: "The command brennock-cli db upgrade "jobs.bjd"
-// brings it to layout 2." (on a server: run by its owner).
+// brings it to layout 2." (on a server: run by its administrator, as the role
+// that owns its tables).
 QString UpgradeAdvice(const Connection& connection);

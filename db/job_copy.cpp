@@ -212,6 +212,11 @@ CopyCounts CopyJobDatabase(Connection& source, Connection& target)
                 if (found == revisions.constEnd())
                     continue;
                 const JobRevision* revision = &*found;
+                // A job's first save says only when and by whom; a target
+                // that keeps no revisions takes the job without it, as it
+                // always took jobs. A revision of another job it cannot hold.
+                if (!KeepsRevisions(target) && !revision->previous)
+                    continue;
                 requireLayout(target, RevisionsLayout, QStringLiteral("revisions of its jobs"));
                 std::optional<int32_t> previous;
                 if (revision->previous) {

@@ -29,7 +29,9 @@ struct CopyCounts {
 // The findings, notes and photos, and each job's revision record (when and
 // by whom, and the job it revises, named by its new ID), go across too. A
 // target whose layout cannot hold what the source has is refused with what
-// to run, and nothing is stored. Into a server, a record saved by someone
+// to run, and nothing is stored; only a job's first save, which says no
+// more than when and by whom, goes into a target without revisions without
+// its record. Into a server, a record saved by someone
 // other than the one who copies says so: "bob (copied by ann)", for a
 // server's revisions name its logins.
 CopyCounts CopyJobDatabase(Connection& source, Connection& target);

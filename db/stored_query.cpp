@@ -379,6 +379,11 @@ QStringList QueryDef::Parameters() const
     return QStringList(m_shape->parameters.begin(), m_shape->parameters.end());
 }
 
+bool QueryDef::takesParameter(const QString& parameter) const
+{
+    return findName(m_shape->parameters, parameter) >= 0;
+}
+
 QStringList QueryDef::Fields() const
 {
     return QStringList(m_shape->columns.begin(), m_shape->columns.end());

@@ -344,6 +344,8 @@ public:
     const QString& Name() const;
     // The query's parameter names, in the order they appear in its SQL.
     QStringList Parameters() const;
+    // Whether it takes the parameter (letter case ignored).
+    bool takesParameter(const QString& parameter) const;
     // The query's result field names (empty for an action query).
     QStringList Fields() const;
     // Plain for a field the query does not give.

@@ -129,7 +129,7 @@ void SetLaterTaskParameter(QueryDef& save, const TaskField& field, const TaskFie
                            const QString& taskName, const Connection& target)
 {
     const QString parameter = QLatin1String(field.parameter);
-    if (save.Parameters().contains(parameter, Qt::CaseInsensitive)) {
+    if (save.takesParameter(parameter)) {
         SetTaskParameter(save, field, value);
         return;
     }

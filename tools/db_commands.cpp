@@ -17,6 +17,7 @@
 #include "stored_query.h"
 #include "task.h"
 #include "task_csv.h"
+#include "task_fields.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,11 +34,11 @@ bool refuseMissing(const QString& path)
     return true;
 }
 
-// The fourteen fields as calc and job read them, so that an export can be
-// fed back to them.
-QStringList taskTexts(const CTask& t)
+// The fields a database of `layout` stores, as calc and job read them, so
+// that an export can be fed back to them.
+QStringList taskTexts(const CTask& t, int layout)
 {
-    return TaskCsvTexts(t, SingleToText);
+    return StoredTaskCsvTexts(t, SingleToText, layout);
 }
 
 // ISO 8601, as the file stores it; empty for a job without a date.
@@ -62,14 +63,14 @@ QString savedAtText(const StoredJob& job)
     return job.revision && job.revision->savedAt ? OleDateToIso(*job.revision->savedAt) : QString();
 }
 
-OrderedJson jobJson(const StoredJob& job, ExportedParts parts)
+OrderedJson jobJson(const StoredJob& job, int layout, ExportedParts parts)
 {
     std::vector<QStringList> tasks;
-    QStringList columns = TaskCsvColumns();
+    QStringList columns = StoredTaskCsvColumns(layout);
     if (parts.notes)
         columns << QStringLiteral("Note");
     for (const CTask& t : job.tasks) {
-        tasks.push_back(taskTexts(t));
+        tasks.push_back(taskTexts(t, layout));
         if (parts.notes)
             tasks.back() << t.note();
     }
@@ -94,7 +95,7 @@ OrderedJson jobJson(const StoredJob& job, ExportedParts parts)
     return j;
 }
 
-QByteArray jobText(const StoredJob& job, ExportedParts parts)
+QByteArray jobText(const StoredJob& job, int layout, ExportedParts parts)
 {
     QString head = QStringLiteral("Job %1: %2\n").arg(job.id).arg(PlainText(job.jobTitle));
     std::vector<std::pair<const char*, QString>> lines = {
@@ -120,14 +121,16 @@ QByteArray jobText(const StoredJob& job, ExportedParts parts)
     QByteArray out = head.toUtf8();
     if (job.tasks.empty())
         return out + "  (no tasks)\n";
-    const QStringList& columns = TaskCsvColumns();
-    std::vector<bool> numeric(size_t(columns.size()), true);
-    numeric[0] = false;
-    numeric[12] = false;  // Coupling
-    numeric[13] = false;  // DestControl
+    const QStringList columns = StoredTaskCsvColumns(layout);
+    // Numbers to the right; the name, coupling, DestControl and unit to the left.
+    std::vector<bool> numeric;
+    for (const TaskField& f : TaskFields())
+        if (f.isStoredIn(layout))
+            numeric.push_back(f.kind != TaskFieldKind::Text && f.kind != TaskFieldKind::Boolean
+                              && f.kind != TaskFieldKind::Unit);
     TextTable table(columns, numeric);
     for (const CTask& t : job.tasks)
-        table.addRow(taskTexts(t));
+        table.addRow(taskTexts(t, layout));
     out += table.toText("  ");
     if (parts.notes) {
         for (const CTask& t : job.tasks) {
@@ -348,9 +351,9 @@ int RunDbExport(const QString& path, bool json)
     const ExportedParts parts = PartsOf(*db);
     const auto onJob = [&](const StoredJob& job) {
         if (json)
-            array.add(jobJson(job, parts));
+            array.add(jobJson(job, db->layout(), parts));
         else
-            WriteOut((any ? QByteArray("\n") : QByteArray()) + jobText(job, parts));
+            WriteOut((any ? QByteArray("\n") : QByteArray()) + jobText(job, db->layout(), parts));
         any = true;
     };
     const auto onLeftOut = [&](const LeftOutRecord& r) {

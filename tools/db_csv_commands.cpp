@@ -16,6 +16,7 @@
 #include "stored_query.h"
 #include "task.h"
 #include "task_csv.h"
+#include "task_record.h"
 #include "terminal_password.h"
 
 #include <QFileInfo>
@@ -127,7 +128,9 @@ int RunDbExportCsv(const QString& path)
     if (!db)
         return ExitStatus::BadInput;
     const QString name = JobDatabaseDisplayName(path);
-    WriteOut(csvLine(jobColumns() + TaskCsvColumns()));
+    // A database of an earlier layout gives the columns it always gave.
+    const int layout = db->layout();
+    WriteOut(csvLine(jobColumns() + StoredTaskCsvColumns(layout)));
     int status = ExitStatus::Ok;
     // Each job is written as soon as it is read.
     const auto onJob = [&](const StoredJob& job) {
@@ -145,7 +148,7 @@ int RunDbExportCsv(const QString& path)
                                   job.cli};
         QByteArray rows;
         for (const CTask& t : job.tasks)
-            rows += csvLine(head + TaskCsvTexts(t, exactSingle));
+            rows += csvLine(head + StoredTaskCsvTexts(t, exactSingle, layout));
         WriteOut(rows);
     };
     const auto onLeftOut = [&](const LeftOutRecord& r) {
@@ -193,6 +196,7 @@ int RunDbImport(const QString& path, const QString& csvPath, const ImportedJobHe
     bool problems = false;
     bool tableUnreadable = false;
     bool jobColumnsPresent = false;
+    std::vector<std::pair<int, CTask>> centimetreRows;
     const auto problem = [&](int line, const QString& column, const QString& what) {
         WriteErr(QStringLiteral("%1:%2: column %3: %4").arg(csvName).arg(line).arg(column, what));
         problems = true;
@@ -205,13 +209,9 @@ int RunDbImport(const QString& path, const QString& csvPath, const ImportedJobHe
     };
     handlers.warning = [](const QString& w) { WriteErr(QStringLiteral("warning: ") + w); };
     handlers.row = [&](const CsvTaskRow& row) {
-        // A job database holds inch tasks only: a task in centimetres stored
-        // there would read back as the same numbers in inches.
+        // Whether the database can hold it is known once it is open.
         if (row.task.lengthUnit() != LengthUnit::Inches)
-            problem(row.line, QStringLiteral("LengthUnit"),
-                    QStringLiteral("task %1 is in centimetres, which a job database cannot hold "
-                                   "yet; calc, job and report take it from the file")
-                        .arg(quotedText(row.task.Name())));
+            centimetreRows.push_back({row.line, row.task});
         QStringList cells;
         for (const std::optional<QString>& cell : row.extra)
             cells << cell.value_or(QString());
@@ -347,6 +347,20 @@ int RunDbImport(const QString& path, const QString& csvPath, const ImportedJobHe
             return ExitStatus::BadInput;
         }
         JobStore store(database.db(), QStringLiteral("db import"));
+        // A task in centimetres stored where the layout lacks the unit would
+        // read back in inches: each is named, and nothing is imported.
+        bool unstorable = false;
+        for (const auto& [line, task] : centimetreRows) {
+            const QString why = TaskLayoutRefusal(task, store.connection());
+            if (why.isEmpty())
+                continue;
+            WriteErr(QStringLiteral("%1:%2: column LengthUnit: %3").arg(csvName).arg(line).arg(why));
+            unstorable = true;
+        }
+        if (unstorable) {
+            WriteErr(QStringLiteral("%1: nothing was imported into %2").arg(csvName, name));
+            return ExitStatus::BadInput;
+        }
         Connection::Transaction transaction(store.connection());
         for (PendingJob& pending : jobs) {
             store.SaveJob(*pending.job, pending.cli);

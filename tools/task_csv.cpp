@@ -733,6 +733,24 @@ QStringList TaskCsvTexts(const CTask& t, QString (*singleText)(float))
     return texts;
 }
 
+QStringList StoredTaskCsvColumns(int layout)
+{
+    QStringList columns;
+    for (const TaskField& f : TaskFields())
+        if (f.isStoredIn(layout))
+            columns << QLatin1String(f.csvColumn);
+    return columns;
+}
+
+QStringList StoredTaskCsvTexts(const CTask& t, QString (*singleText)(float), int layout)
+{
+    QStringList texts;
+    for (const TaskField& f : TaskFields())
+        if (f.isStoredIn(layout))
+            texts << TaskFieldText(f.value(t), singleText);
+    return texts;
+}
+
 std::optional<CsvSeparator> CsvSeparatorFromText(const QString& text)
 {
     const QString t = text.trimmed().toLower();

@@ -87,6 +87,12 @@ const QStringList& TaskCsvColumns();
 // weights and the duration.
 QStringList TaskCsvTexts(const CTask& t, QString (*singleText)(float));
 
+// The same for what a job database of `layout` stores of a task (its
+// export): those columns, and LengthUnit after them from layout 2 on, so
+// that a database of an earlier layout exports exactly what it always did.
+QStringList StoredTaskCsvColumns(int layout);
+QStringList StoredTaskCsvTexts(const CTask& t, QString (*singleText)(float), int layout);
+
 // The longest line, or row, that a task file may have.
 inline constexpr qsizetype MaxRowBytes = 1024 * 1024;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "length_unit.h"
+
 #include <QString>
 
 // Words for every number: what a heading of the worksheet, the job grid or
@@ -23,4 +25,6 @@ struct HeadingHelp {
 // "Max", "Hand Location", "HOrigin", "VOrigin", "HDest", "VDest",
 // "Asymmetry", "AngleOrigin", "AngleDest", "Frequency", "Duration",
 // "Coupling", "TaskName", "DestControl". An unknown key gives an empty help.
-HeadingHelp HelpFor(const QString& key);
+// The rules that hold lengths are those of `unit`'s form of the equation:
+// the task being entered is in inches or in centimetres.
+HeadingHelp HelpFor(const QString& key, LengthUnit unit = LengthUnit::Inches);

@@ -5,7 +5,9 @@
 #include "add_task_to_job.h"
 #include "all_jobs_pane.h"
 #include "all_jobs_refresh.h"
+#include "catalogue_upgrade.h"
 #include "command_failure.h"
+#include "engine_metadata.h"
 #include "error.h"
 #include "database.h"
 #include "frequency_memo.h"
@@ -215,6 +217,8 @@ bool JobCommands::SaveWithEntryTask(bool beforeLeavingTheJob)
     // itself when the grid holds figures it cannot use.
     if (!w.MakeCLICurrent())
         return false;
+    if (!DatabaseTakesJob())
+        return false;
     // Opened from the job database, it is saved as its newest revision;
     // someone else's revision saved meanwhile, or the job deleted, is asked
     // about, never saved over.
@@ -272,6 +276,86 @@ MsgAnswer JobCommands::AskAboutConflict(const RevisionConflictError& conflict)
     }
 }
 
+bool JobCommands::DatabaseTakesJob()
+{
+    QString shortfall;
+    try {
+        shortfall = w.jobStore(QStringLiteral("CJob::SaveJob")).LayoutShortfall(w.job());
+    } catch (const BrennockError&) {
+        return true;  // the save itself says what is wrong
+    }
+    if (shortfall.isEmpty())
+        return true;
+    Connection& db = w.jobStore().connection();
+    // What the job has that the layout cannot hold: tasks in centimetres, or
+    // findings, notes and photos.
+    const bool centimetres = [&] {
+        for (int p = 1; p <= w.job().TaskCount(); ++p)
+            if (w.job().Tasks().item(p)->lengthUnit() == LengthUnit::Centimetres)
+                return true;
+        return false;
+    }() && EffectiveLayout(db.layout()) < 2;
+    const QString what =
+        centimetres
+            ? QStringLiteral("This job has tasks in centimetres, and the job database %1 cannot store them "
+                             "yet: it was made by an earlier version of Brennock II (layout %2), which "
+                             "stored tasks in inches only.")
+                  .arg(db.engine().displayName(db.path()))
+                  .arg(EffectiveLayout(db.layout()))
+            : QStringLiteral("This job has findings, a task's note or photos, and the job database %1 cannot "
+                             "store them yet: it was made by an earlier version of Brennock II (layout %2), "
+                             "which kept no notes or photos.")
+                  .arg(db.engine().displayName(db.path()))
+                  .arg(EffectiveLayout(db.layout()));
+    // Where the user may not upgrade it, say who can; nothing is saved.
+    QString refusal;
+    try {
+        refusal = UpgradeRefusal(db);
+    } catch (const BrennockError& e) {
+        refusal = e.description();
+    }
+    if (!refusal.isEmpty()) {
+        ReportCommandFailure(QStringLiteral("The job was not saved; nothing of it was written to the job "
+                                            "database."),
+                             what + QStringLiteral(" ") + refusal);
+        return false;
+    }
+    MsgAnswer answer = MsgAnswer::No;
+    try {
+        answer = MsgBox(what
+                            + (centimetres
+                                   ? QStringLiteral("\n\nUpgrade the job database to layout %1 now and save the "
+                                                    "job? The upgrade adds the length unit to its tasks; the "
+                                                    "tasks stored so far stay as they are, in inches. Earlier "
+                                                    "versions of Brennock II open an upgraded job database for "
+                                                    "reading only.")
+                                         .arg(NewestLayout)
+                                   : QStringLiteral("\n\nUpgrade the job database to layout %1 now and save the "
+                                                    "job? The upgrade adds %2. The jobs stored so far stay as "
+                                                    "they are. Earlier versions of Brennock II open an upgraded "
+                                                    "job database for reading only.")
+                                         .arg(NewestLayout)
+                                         .arg(LayoutAdditions(db.layout()))),
+                        MsgButtons::YesNo, MsgIcon::Question, ProgramTitle());
+    } catch (...) {
+        return false;  // a question that cannot be asked changes nothing
+    }
+    if (answer != MsgAnswer::Yes) {
+        w.statusBar()->showMessage(QStringLiteral("The job was not saved."), 6000);
+        return false;
+    }
+    try {
+        UpgradeJobDatabase(db, QStringLiteral("Save"));
+    } catch (const BrennockError& e) {
+        ReportCommandFailure(QStringLiteral("The job database was not upgraded, and the job was not saved; "
+                                            "nothing was changed."),
+                             e.description());
+        return false;
+    }
+    return true;
+}
+
+
 void JobCommands::JobSaved(const std::optional<CJob::StoredAs>& opened,
                            const std::optional<CJob::StoredAs>& revised)
 {
@@ -316,19 +400,57 @@ void JobCommands::SetWeightUnits(int16_t intUnits)
     if (intUnits == 0) {
         w.setLoadConstant(51);
         w.worksheetPane()->lblWeight->setText(QStringLiteral("(Lbs.)"));
+        // Pounds go with inches: the metric form knows kilograms only.
+        menu.mnuUnitsCentimetres->setEnabled(false);
+        if (w.lengthUnit() != LengthUnit::Inches) {
+            SetLengthUnit(LengthUnit::Inches);
+            if (m_settings)
+                m_settings->setLengthUnit(LengthUnit::Inches);
+        }
     } else if (intUnits == 1) {
         w.setLoadConstant(23);
         w.worksheetPane()->lblWeight->setText(QStringLiteral("(Kg.)"));
+        menu.mnuUnitsCentimetres->setEnabled(true);
     }
 }
 
-void JobCommands::FollowTaskUnit(int16_t lc)
+void JobCommands::mnuUnitsInches_Click()
+{
+    SetLengthUnit(LengthUnit::Inches);
+    if (m_settings)
+        m_settings->setLengthUnit(LengthUnit::Inches);
+}
+
+void JobCommands::mnuUnitsCentimetres_Click()
+{
+    // Only in kilograms; a key or script that reaches the item otherwise
+    // changes nothing.
+    if (w.loadConstant() != KilogramLoadConstant) {
+        menu.mnuUnitsCentimetres->setChecked(w.lengthUnit() == LengthUnit::Centimetres);
+        return;
+    }
+    SetLengthUnit(LengthUnit::Centimetres);
+    if (m_settings)
+        m_settings->setLengthUnit(LengthUnit::Centimetres);
+}
+
+void JobCommands::SetLengthUnit(LengthUnit unit)
+{
+    menu.mnuUnitsInches->setChecked(unit == LengthUnit::Inches);
+    menu.mnuUnitsCentimetres->setChecked(unit == LengthUnit::Centimetres);
+    w.setLengthUnit(unit);
+    w.worksheetPane()->setLengthUnit(unit);
+}
+
+void JobCommands::FollowTaskUnit(int16_t lc, LengthUnit unit)
 {
     const bool kilograms = lc == 23;
     menu.mnuWeightKg->setChecked(kilograms);
     menu.mnuWeightLbs->setChecked(!kilograms);
-    SetWeightUnits(kilograms ? 1 : 0);
+    menu.mnuUnitsCentimetres->setEnabled(kilograms);
     w.setLoadConstant(lc);
+    w.worksheetPane()->lblWeight->setText(kilograms ? QStringLiteral("(Kg.)") : QStringLiteral("(Lbs.)"));
+    SetLengthUnit(unit);
 }
 
 void JobCommands::JobDatabaseReplaced()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "job.h"
+#include "length_unit.h"
 #include "message_sink.h"
 
 #include <QObject>
@@ -59,13 +60,21 @@ public:
     void mnuWeightLbs_Click();
     void mnuWeightKg_Click();
     // 0 selects pounds, 1 kilograms; any other value changes nothing.
+    // Pounds take the hand locations back to inches.
     void SetWeightUnits(int16_t intUnits);
+    void mnuUnitsInches_Click();
+    void mnuUnitsCentimetres_Click();
+    // The unit of the hand locations: the Length menu's mark, the unit label
+    // and the tooltips' rules, and the unit "Calculate Task" gives the task.
+    // Centimetres only in kilograms (Centimetres is disabled in pounds).
+    void SetLengthUnit(LengthUnit unit);
     // The entry row shows a task: the weight mode follows the task's own
     // load constant (the Weight menu's mark, the unit label and the load
-    // constant, which takes the task's LC as it is), so that "Calculate
-    // Task" computes the task in the unit it was entered in. Not a choice of
-    // the user's: the unit remembered for the next start stays as it was.
-    void FollowTaskUnit(int16_t lc);
+    // constant, which takes the task's LC as it is) and the length its own
+    // unit, so that "Calculate Task" computes the task in the units it was
+    // entered in. Not a choice of the user's: the units remembered for the
+    // next start stay as they were.
+    void FollowTaskUnit(int16_t lc, LengthUnit unit);
     // Another job database is in use: the job, the task list and the tree
     // belonged to the one given up, and start afresh.
     void JobDatabaseReplaced();
@@ -123,6 +132,11 @@ private:
     // someone else since it was opened: SaveAsNewest, OpenTheirs,
     // SaveAsNewJob or Cancel.
     MsgAnswer AskAboutConflict(const RevisionConflictError& conflict);
+    // Whether the job database can take the job: where its layout cannot
+    // hold the job's tasks in centimetres, asks whether to upgrade it first
+    // (Yes upgrades it), or, where the user may not upgrade it, says who can.
+    // False when nothing is to be saved.
+    bool DatabaseTakesJob();
 
     frmMain& w;
     MainMenu& menu;

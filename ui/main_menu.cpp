@@ -97,6 +97,19 @@ MainMenu::MainMenu(QMenuBar* bar) : QObject(bar)
     mnuWeightKg->setCheckable(true);
     mnuWeightLbs->setChecked(true);
 
+    mnuUnits = menu(bar, "mnuUnits", QStringLiteral("&Length"));
+    mnuUnitsInches = item(mnuUnits, "mnuUnitsInches", QStringLiteral("&Inches"));
+    mnuUnitsCentimetres = item(mnuUnits, "mnuUnitsCentimetres", QStringLiteral("&Centimetres"));
+    mnuUnitsInches->setCheckable(true);
+    mnuUnitsCentimetres->setCheckable(true);
+    mnuUnitsInches->setChecked(true);
+    // Pounds go with inches, as NIOSH's forms have them; the window enables
+    // centimetres in kilograms.
+    mnuUnitsCentimetres->setEnabled(false);
+    mnuUnitsCentimetres->setStatusTip(QStringLiteral("Hand locations in centimetres, by the metric "
+                                                     "form of the equation (with kilograms)"));
+    mnuUnitsInches->setStatusTip(QStringLiteral("Hand locations in inches"));
+
     mnuHelp = menu(bar, "mnuHelp", QStringLiteral("&Help"));
     mnuHelpUserGuide = item(mnuHelp, "mnuHelpUserGuide", QStringLiteral("User &Guide"));
     mnuHelpSeparator = separator(mnuHelp, "mnuHelpSeparator");
@@ -139,6 +152,8 @@ MainMenuCommands::MainMenuCommands(frmMain& window, MainMenu* menu, JobHeaderPan
     connect(menu->mnuViewJobs, &QAction::triggered, job, &JobCommands::mnuViewJobs_Click);
     connect(menu->mnuWeightLbs, &QAction::triggered, job, &JobCommands::mnuWeightLbs_Click);
     connect(menu->mnuWeightKg, &QAction::triggered, job, &JobCommands::mnuWeightKg_Click);
+    connect(menu->mnuUnitsInches, &QAction::triggered, job, &JobCommands::mnuUnitsInches_Click);
+    connect(menu->mnuUnitsCentimetres, &QAction::triggered, job, &JobCommands::mnuUnitsCentimetres_Click);
     connect(allJobs, &AllJobsPane::jobNodeClicked, job, &JobCommands::tvwJobs_NodeClick);
     connect(allJobs, &AllJobsPane::openJobRequested, job, &JobCommands::OpenJobWhole);
     connect(allJobs, &AllJobsPane::deleteJobRequested, job, &JobCommands::DeleteJob);
@@ -178,10 +193,14 @@ void MainMenuCommands::UseSettings(ProgramSettings* settings)
         const QByteArray geometry = settings->windowGeometry();
         if (!geometry.isEmpty())
             w.RestorePlacement(geometry);
+        // The length after the weight: centimetres go with kilograms only.
+        const LengthUnit length = settings->lengthUnit();
         if (settings->weightUnit() == ProgramSettings::WeightUnit::Kilograms)
             job->mnuWeightKg_Click();
         else
             job->mnuWeightLbs_Click();
+        if (length == LengthUnit::Centimetres && menu->mnuUnitsCentimetres->isEnabled())
+            job->mnuUnitsCentimetres_Click();
     }
     database->FillRecentMenu();
 }

@@ -58,6 +58,11 @@ public:
     QMenu* mnuWeight = nullptr;
     QAction* mnuWeightLbs = nullptr;
     QAction* mnuWeightKg = nullptr;
+    // The unit of the hand locations, beside the weight's: inches, or
+    // centimetres with kilograms.
+    QMenu* mnuUnits = nullptr;
+    QAction* mnuUnitsInches = nullptr;
+    QAction* mnuUnitsCentimetres = nullptr;
     QMenu* mnuHelp = nullptr;
     QAction* mnuHelpUserGuide = nullptr;
     QAction* mnuHelpSeparator = nullptr;
@@ -103,10 +108,10 @@ public:
     // The dialogs of Open Job Database... and New Job Database...; without
     // one the real file dialogs are shown. The dialog must outlive the window.
     void UseFileDialog(DatabaseFileDialog* dialog);
-    // Restores what settings hold (window size and place, weight unit) and
-    // from now on remembers there the databases opened, the dialogs' folders,
-    // the weight unit and, at closing, the window's size and place. Null
-    // remembers nothing (the window's default).
+    // Restores what settings hold (window size and place, weight and length
+    // units) and from now on remembers there the databases opened, the
+    // dialogs' folders, the units and, at closing, the window's size and
+    // place. Null remembers nothing (the window's default).
     void UseSettings(ProgramSettings* settings);
     ProgramSettings* settings() const { return m_settings; }
 

@@ -84,6 +84,10 @@ public:
     // pounds, 23 in kilograms.
     int16_t loadConstant() const { return varLC; }
     void setLoadConstant(int16_t lc) { varLC = lc; }
+    // The unit of the hand locations, copied into each task at "Calculate
+    // Task" as the load constant is: inches, or centimetres in kilograms.
+    LengthUnit lengthUnit() const { return m_lengthUnit; }
+    void setLengthUnit(LengthUnit unit) { m_lengthUnit = unit; }
     // The task whose values the result row shows, as it was when they were
     // shown (the job's current task moves on after Add Task to Job); none
     // while the result row is blank. Edit > Copy copies it.
@@ -237,6 +241,7 @@ private:
     // tasks change (ForgetCLI).
     WorkingJob m_work;
     int16_t varLC = 51;
+    LengthUnit m_lengthUnit = LengthUnit::Inches;
     std::optional<CTask> m_resultsTask;
 
     MainMenuCommands* m_commands = nullptr;

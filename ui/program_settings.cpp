@@ -10,6 +10,7 @@ namespace {
 
 const QString GeometryKey = QStringLiteral("window/geometry");
 const QString WeightKey = QStringLiteral("weight/unit");
+const QString LengthKey = QStringLiteral("length/unit");
 const QString RecentKey = QStringLiteral("databases/recent");
 
 QString FolderKey(ProgramSettings::Folder dialog)
@@ -65,6 +66,17 @@ void ProgramSettings::setWeightUnit(WeightUnit unit)
 {
     m_settings->setValue(WeightKey, unit == WeightUnit::Kilograms ? QStringLiteral("kg")
                                                                   : QStringLiteral("lb"));
+}
+
+LengthUnit ProgramSettings::lengthUnit() const
+{
+    return m_settings->value(LengthKey).toString() == QLatin1String("cm") ? LengthUnit::Centimetres
+                                                                           : LengthUnit::Inches;
+}
+
+void ProgramSettings::setLengthUnit(LengthUnit unit)
+{
+    m_settings->setValue(LengthKey, LengthUnitKey(unit));
 }
 
 QStringList ProgramSettings::recentDatabases() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "length_unit.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -10,7 +12,7 @@ class QSettings;
 
 // What the program remembers from one run to the next: the window's size and
 // place, the job databases last opened, the folder each file dialog last
-// showed and the weight unit. The program keeps them in the user's settings
+// showed, the weight unit and the unit of the hand locations. The program keeps them in the user's settings
 // file (QSettings with the application's names); tests give a file of their
 // own, so that a test never reads or writes the user's settings.
 //
@@ -38,6 +40,9 @@ public:
     // Pounds at the first start.
     WeightUnit weightUnit() const;
     void setWeightUnit(WeightUnit unit);
+    // Inches at the first start; centimetres go with kilograms only.
+    LengthUnit lengthUnit() const;
+    void setLengthUnit(LengthUnit unit);
 
     // The job databases opened, most recent first, at most
     // MaxRecentDatabases; files that have gone since are still listed.

@@ -82,14 +82,16 @@ double BoxNumber(const QLineEdit* box)
     return LeadingNumber(box->text());
 }
 
-// The hand locations are whole inches, the angles whole degrees: a fraction
-// is refused rather than rounded without a word.
-int16_t IntegerBox(const std::array<QLineEdit*, 12>& boxes, int index)
+// The hand locations are whole inches or centimetres, the angles whole
+// degrees: a fraction is refused rather than rounded without a word.
+int16_t IntegerBox(const std::array<QLineEdit*, 12>& boxes, int index, LengthUnit unit)
 {
     const double number = BoxNumber(boxes[index]);
     if (std::isfinite(number) && std::floor(number) != number)
         throw UnreadableBox{index, QString(),
-                            index >= 6 ? QStringLiteral("whole degrees") : QStringLiteral("whole inches")};
+                            index >= 6                              ? QStringLiteral("whole degrees")
+                            : unit == LengthUnit::Centimetres ? QStringLiteral("whole centimetres")
+                                                                    : QStringLiteral("whole inches")};
     try {
         return DoubleToInteger(number);
     } catch (const BrennockError&) {
@@ -301,6 +303,7 @@ bool frmMain::ReadTaskEntry()
     CTask read = m_work.job().Task();
     try {
         read.setLC(varLC);
+        read.setLengthUnit(m_lengthUnit);
         // In the stored order: the first box that cannot be read is the one named.
         for (const TaskField* f : TaskFieldsInStoredOrder()) {
             const int box = EntryBoxOf(f->id);
@@ -308,7 +311,7 @@ bool frmMain::ReadTaskEntry()
                 continue;
             switch (f->kind) {
             case TaskFieldKind::Whole:
-                f->setValue(read, IntegerBox(txtTask, box));
+                f->setValue(read, IntegerBox(txtTask, box, m_lengthUnit));
                 break;
             case TaskFieldKind::Single:
                 f->setValue(read, SingleBox(txtTask, box));
@@ -513,9 +516,10 @@ void frmMain::ShowTaskInEntry()
                 txtTask[box]->setText(TaskFieldText(f.value(task), SingleToText));
         ShowCoupling(task.Coupling());
         chkDestControl->setCheckState(task.DestControl() ? Qt::Checked : Qt::Unchecked);
-        // A task keeps its unit: shown, it brings its load constant along.
+        // A task keeps its units: shown, it brings its load constant and its
+        // length unit along.
         if (m_commands)
-            m_commands->job->FollowTaskUnit(task.LC());
+            m_commands->job->FollowTaskUnit(task.LC(), task.lengthUnit());
     } catch (const BrennockError&) {
     }
 }

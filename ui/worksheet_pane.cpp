@@ -29,12 +29,19 @@ QLabel* SectionTitle(const QString& text, QWidget* parent)
     return label;
 }
 
+// The properties that remember which help a widget shows, so that the help
+// can follow the length unit (WorksheetPane::setLengthUnit).
+constexpr char TipKey[] = "brennockHelpTip";
+constexpr char DescriptionKey[] = "brennockHelpDescription";
+
 // A heading, with what it stands for in its tooltip (helpKey: see HelpFor).
 QLabel* Heading(const QString& text, QWidget* parent, const QString& helpKey = {})
 {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setToolTip(HelpFor(helpKey.isEmpty() ? text : helpKey).toolTip());
+    const QString key = helpKey.isEmpty() ? text : helpKey;
+    label->setProperty(TipKey, key);
+    label->setToolTip(HelpFor(key).toolTip());
     return label;
 }
 
@@ -44,9 +51,10 @@ const char* const BoxHelpKeys[] = {"Avg",         "Max",       "HOrigin", "VOrig
                                    "HDest",       "VDest",     "AngleOrigin", "AngleDest",
                                    "",            "Frequency", "Duration"};
 
-void Describe(QWidget* widget, const QString& helpKey)
+void Describe(QWidget* widget, const QString& helpKey, LengthUnit unit = LengthUnit::Inches)
 {
-    const HeadingHelp help = HelpFor(helpKey);
+    const HeadingHelp help = HelpFor(helpKey, unit);
+    widget->setProperty(DescriptionKey, helpKey);
     widget->setAccessibleName(help.name);
     widget->setAccessibleDescription(help.plain());
 }
@@ -151,7 +159,17 @@ QWidget* WorksheetPane::buildEntryTable()
     weightRow->addStretch(1);
     grid->addWidget(weight, 0, 0, 1, 2);
     const QString hand = QStringLiteral("Hand Location");
-    grid->addWidget(Heading(QStringLiteral("Hand Location (in)"), table, hand), 0, 2, 1, 4);
+    auto* handHeadings = new QWidget(table);
+    auto* handRow = new QHBoxLayout(handHeadings);
+    handRow->setContentsMargins(0, 0, 0, 0);
+    handRow->setSpacing(weightRow->spacing());
+    handRow->addStretch(1);
+    handRow->addWidget(Heading(hand, handHeadings));
+    lblLength = Heading(QStringLiteral("(in)"), handHeadings, hand);
+    lblLength->setObjectName(QStringLiteral("lblLength"));
+    handRow->addWidget(lblLength);
+    handRow->addStretch(1);
+    grid->addWidget(handHeadings, 0, 2, 1, 4);
     grid->addWidget(Heading(QStringLiteral("Asymmetry Angle (degs)"), table, QStringLiteral("Asymmetry")),
                     0, 6, 1, 2);
     grid->addWidget(Heading(QStringLiteral("Frequency "), table, QStringLiteral("Frequency")), 0, 8);
@@ -238,6 +256,19 @@ QWidget* WorksheetPane::buildResultTitle()
     connect(cmdShowGuide, &QToolButton::toggled, this, &WorksheetPane::setGuideShown);
     row->addWidget(cmdShowGuide);
     return line;
+}
+
+void WorksheetPane::setLengthUnit(LengthUnit unit)
+{
+    lblLength->setText(unit == LengthUnit::Centimetres ? QStringLiteral("(cm)") : QStringLiteral("(in)"));
+    // Every tooltip and description that tells a rule in lengths tells it in
+    // the unit of the task being entered.
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        if (const QVariant key = widget->property(TipKey); key.isValid())
+            widget->setToolTip(HelpFor(key.toString(), unit).toolTip());
+        if (const QVariant key = widget->property(DescriptionKey); key.isValid())
+            Describe(widget, key.toString(), unit);
+    }
 }
 
 bool WorksheetPane::guideShown() const

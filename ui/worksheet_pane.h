@@ -1,5 +1,6 @@
 #pragma once
 
+#include "length_unit.h"
 #include "risk_band.h"
 
 #include <QWidget>
@@ -80,6 +81,8 @@ public:
     QComboBox* cboTask = nullptr;
     QCheckBox* chkDestControl = nullptr;
     QLabel* lblWeight = nullptr;
+    // "(in)" or "(cm)" beside the hand location heading.
+    QLabel* lblLength = nullptr;
     RiskGuidePane* guidePane = nullptr;
     QToolButton* cmdShowGuide = nullptr;
 
@@ -91,6 +94,10 @@ public:
     void markLimiting(int index, bool limiting, const QString& tip = {});
     // Every band and mark off.
     void clearResultMarks();
+
+    // The unit of the hand locations being entered: the unit label, and the
+    // rules that the tooltips and descriptions give.
+    void setLengthUnit(LengthUnit unit);
 
     bool guideShown() const;
     void setGuideShown(bool shown);

@@ -81,7 +81,7 @@ TEST_F(ServerTest, AFirstLayoutDatabaseWorksAndItsOwnerUpgradesIt)
         const std::unique_ptr<CJob> metric = metricJob();
         const QStringList records = recordsOf(database);
         expectFailure([&] { StoreOf(session).SaveJob(*metric, Currency()); },
-                      QStringLiteral("Its owner brings it to layout %1 with the command brennock-cli db upgrade")
+                      QStringLiteral("Its administrator brings it to layout %1 with the command brennock-cli db upgrade")
                           .arg(NewestLayout));
         EXPECT_EQ(recordsOf(database), records);
     }

@@ -24,10 +24,10 @@ CTask make(const TaskEntries& e)
     return MakeTask(e);
 }
 
-std::vector<CTask> tasks(std::initializer_list<TaskEntries> specs)
+std::vector<CTask> tasks(std::initializer_list<TaskEntries> entries)
 {
     std::vector<CTask> all;
-    for (const TaskEntries& s : specs)
+    for (const TaskEntries& s : entries)
         all.push_back(make(s));
     return all;
 }

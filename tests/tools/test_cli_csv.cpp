@@ -3,6 +3,7 @@
 // db upgrade and db check on real job database files.
 
 #include "cli_harness.h"
+#include "layout_steps.h"
 #include "database.h"
 #include "test_session.h"
 #include "job.h"
@@ -11,6 +12,7 @@
 #include "sqlite_engine.h"
 #include "number_text.h"
 #include "ole_date.h"
+#include "layout1_files.h"
 
 #include <gtest/gtest.h>
 
@@ -141,8 +143,9 @@ protected:
         session->setdbName(path);
         const auto task = [](CJob& job, const QString& taskName, int16_t lc, float max, float avg,
                              int16_t h, int64_t freqCount, float duration, const QString& coupling,
-                             bool dest) {
+                             bool dest, LengthUnit unit = LengthUnit::Inches) {
             CTask& t = job.Task();
+            t.setLengthUnit(unit);
             t.setName(taskName);
             t.setLC(lc);
             t.setMaxWgt(max);
@@ -169,7 +172,8 @@ protected:
             job.setAnalysisDate(DateAndTimeToOle(QDate(2026, 12, 15), QTime(14, 30, 5)));
             task(job, QStringLiteral("Belt, to pallet"), 51, 20.123457f, 10.0000009f, 10, 12345, 1.5f,
                  QStringLiteral("Fair"), true);
-            task(job, QStringLiteral("  =SUM(A1)  "), 23, 12, 8, 20, 20000, 8, QStringLiteral("Poor"), false);
+            task(job, QStringLiteral("  =SUM(A1)  "), 23, 12, 8, 20, 20000, 8, QStringLiteral("Poor"), false,
+                 LengthUnit::Centimetres);
             task(job, QStringLiteral("Tab\there \"quoted\""), 51, 0.1f, 0.1f, 63, 1, 0.1f, QStringLiteral("Good"), false);
             StoreOf(session).SaveJob(job, Currency::fromCount(0));  // the stored CLI is put right below
         }
@@ -386,7 +390,7 @@ TEST_F(CliCsvTest, SeparatorGoesOnlyWithCommandsThatReadCsv)
 
 const char* const TaskColumns =
     "SELECT t.Taskname, t.LC, t.MaxWgt, t.AvgWgt, t.HorizOrigin, t.HorizDest, t.VertOrigin, "
-    "t.VertDest, t.AngleOrigin, t.AngleDest, t.Freq, t.Duration, t.Coupling, t.DestControl";
+    "t.VertDest, t.AngleOrigin, t.AngleDest, t.Freq, t.Duration, t.Coupling, t.DestControl, t.LengthUnit";
 
 TEST_F(CliCsvTest, ExportThenImportKeepsEveryValue)
 {
@@ -397,17 +401,19 @@ TEST_F(CliCsvTest, ExportThenImportKeepsEveryValue)
     EXPECT_TRUE(exported.err.contains("job 3 \"Nothing yet\" has no tasks and has no row in the CSV"))
         << exported.err.toStdString();
     const QList<QByteArray> lines = exported.out.split('\n');
+    // The length unit is a column of a database that stores it.
     EXPECT_EQ(lines.first(),
-              "JobID,Department,JobTitle,Analyst,AnalysisDate,JobDescription,CLI," + Header.chopped(1));
+              "JobID,Department,JobTitle,Analyst,AnalysisDate,JobDescription,CLI," + Header.chopped(1) + ",LengthUnit");
     // The weights keep every digit they have; texts are quoted only where a
     // cell needs it and otherwise as they are, "=" included.
     EXPECT_TRUE(exported.out.contains(
         "1,\"Shipping, north; bay 3\",\"Palletising \"\"B\"\"\",Aoife Ní Bhriain,2026-12-15T14:30:05,"
         "\"Cartons from the belt\nto the pallet,\r\nquickly\","))
         << exported.out.toStdString();
-    EXPECT_TRUE(exported.out.contains(",\"Belt, to pallet\",51,20.123457,10.000001,10,25,30,50,0,90,1.2345,1.5,Fair,true\n"))
+    EXPECT_TRUE(exported.out.contains(",\"Belt, to pallet\",51,20.123457,10.000001,10,25,30,50,0,90,1.2345,1.5,Fair,true,in\n"))
         << exported.out.toStdString();
-    EXPECT_TRUE(exported.out.contains(",\"  =SUM(A1)  \",23,12,8,20,"));
+    EXPECT_TRUE(exported.out.contains(",\"  =SUM(A1)  \",23,12,8,20,25,30,50,0,90,2,8,Poor,false,cm\n"))
+        << exported.out.toStdString();
     EXPECT_TRUE(exported.out.contains("2,,Archive boxes,,,,")) << exported.out.toStdString();
 
     // The export feeds straight back to calc.
@@ -934,29 +940,41 @@ TEST_F(CliCsvTest, AJobOfBothUnitsTakesEachRowsOwnSplit)
 
 // A job database holds inch tasks only: importing a task in centimetres is
 // refused, and nothing is imported, rather than storing it as inches.
-TEST_F(CliCsvTest, ImportRefusesATaskInCentimetres)
+// A task in centimetres goes into a job database whose layout stores the
+// unit; one of an earlier layout refuses it by its line, says what to run,
+// and imports nothing.
+TEST_F(CliCsvTest, ImportStoresATaskInCentimetresWhereTheLayoutHoldsIt)
 {
     const QString db = dir.filePath(QStringLiteral("jobs.bjd"));
     ASSERT_EQ(run({QStringLiteral("db"), QStringLiteral("init"), db}).exitCode, 0);
-    const QString path = write(CentimetreHeader +
-                               "Inches,51,30,20,10,10,30,30,0,0,1,1,Good,0,in\n"
-                               "Metric,23,10,8,25,25,75,75,0,0,1,1,Good,0,cm\n");
+    const QByteArray rows = "Inches,51,30,20,10,10,30,30,0,0,1,1,Good,0,in\n"
+                            "Metric,23,10,8,25,25,75,75,0,0,1,1,Good,0,cm\n";
+    const QString path = write(CentimetreHeader + rows);
     ASSERT_TRUE(path.endsWith(QStringLiteral("/data.csv")));
-    const CliResult r = run({QStringLiteral("db"), QStringLiteral("import"), QStringLiteral("jobs.bjd"),
-                             QStringLiteral("data.csv")});
+    CliResult r = run({QStringLiteral("db"), QStringLiteral("import"), QStringLiteral("jobs.bjd"),
+                       QStringLiteral("data.csv")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = run({QStringLiteral("db"), QStringLiteral("export"), db, QStringLiteral("--csv")});
+    EXPECT_TRUE(r.out.contains(",Inches,51,30,20,10,10,30,30,0,0,1,1,Good,false,in\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith(",Metric,23,10,8,25,25,75,75,0,0,1,1,Good,false,cm\n")) << r.out.toStdString();
+
+    const QString old = dir.filePath(QStringLiteral("old.bjd"));
+    MakeLayout1File(old);
+    const QStringList before = rowsOf(old, "SELECT * FROM Tasks");
+    r = run({QStringLiteral("db"), QStringLiteral("import"), QStringLiteral("old.bjd"), QStringLiteral("data.csv")});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err.toStdString(),
-              "data.csv:3: column LengthUnit: task \"Metric\" is in centimetres, which a job "
-              "database cannot hold yet; calc, job and report take it from the file\n"
-              "data.csv: nothing was imported into jobs.bjd\n");
-    const CliResult list = run({QStringLiteral("db"), QStringLiteral("export"), db});
-    EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
-    EXPECT_FALSE(list.out.contains("Inches")) << list.out.toStdString();
+              QStringLiteral("data.csv:3: column LengthUnit: The task \"Metric\" is in centimetres, which the job "
+                             "database old.bjd cannot hold: it has layout 1, and tasks keep their length unit from "
+                             "layout 2 on. The command brennock-cli db upgrade \"old.bjd\" brings it to layout %1.\n"
+                             "data.csv: nothing was imported into old.bjd\n")
+                  .arg(NewestLayout)
+                  .toStdString());
+    EXPECT_EQ(rowsOf(old, "SELECT * FROM Tasks"), before);
 
     // The same file in inches only goes in.
-    const QString inches = write(CentimetreHeader +
-                                 "Inches,51,30,20,10,10,30,30,0,0,1,1,Good,0,in\n",
+    const QString inches = write(CentimetreHeader + "Inches,51,30,20,10,10,30,30,0,0,1,1,Good,0,in\n",
                                  QStringLiteral("inches.csv"));
-    const CliResult ok = run({QStringLiteral("db"), QStringLiteral("import"), db, inches});
-    EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
+    r = run({QStringLiteral("db"), QStringLiteral("import"), old, inches});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
 }

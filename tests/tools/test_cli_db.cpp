@@ -221,6 +221,7 @@ TEST_F(CliDbTest, ExportJsonGivesEveryJobWithHeaderCliAndTasks)
                 "Duration": "1.5",
                 "Coupling": "Fair",
                 "DestControl": "true",
+                "LengthUnit": "in",
                 "Note": ""
             },
             {
@@ -238,6 +239,7 @@ TEST_F(CliDbTest, ExportJsonGivesEveryJobWithHeaderCliAndTasks)
                 "Duration": "8",
                 "Coupling": "Poor",
                 "DestControl": "false",
+                "LengthUnit": "in",
                 "Note": ""
             }
         ]

@@ -166,7 +166,8 @@ TEST_F(CliReport, CsvFileWithItsHeaderBecomesAReport)
 }
 
 // A task file in centimetres reports its tasks in centimetres, with the CLI
-// that job gives for the same file.
+// that job gives for the same file; so does the same job stored and read
+// back.
 TEST_F(CliReport, CsvFileInCentimetresReportsItsUnit)
 {
     const QString csv = dir.filePath(QStringLiteral("metric.csv"));
@@ -177,14 +178,22 @@ TEST_F(CliReport, CsvFileInCentimetresReportsItsUnit)
             "Sack to hopper,23,18,16,50,40,10,110,45,30,4,2,Poor,0,cm\n"
             "Tote to cart,23,6,5,25,25,75,100,0,0,1,2,Good,0,cm\n");
     f.close();
-    const QString pdf = dir.filePath(QStringLiteral("metric.pdf"));
-    const CliText r = RunCliText({QStringLiteral("report"), csv, QStringLiteral("-o"), pdf});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QString text = PdfText(pdf);
-    for (const QString& expected :
-         {QStringLiteral("hand locations in centimetres (cm)"), QStringLiteral("CLI = ") + JobCli(csv),
-          QStringLiteral("the load is 50 cm out; the rule gives 1 at 25 cm or closer")})
-        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    const QString stored = dir.filePath(QStringLiteral("metric.bjd"));
+    ASSERT_EQ(RunCliText({QStringLiteral("db"), QStringLiteral("init"), stored}).exitCode, 0);
+    ASSERT_EQ(RunCliText({QStringLiteral("db"), QStringLiteral("import"), stored, csv}).exitCode, 0);
+    const QStringList sources[] = {{csv}, {stored, QStringLiteral("--job"), QStringLiteral("1")}};
+    for (const QStringList& source : sources) {
+        const QString pdf = dir.filePath(QStringLiteral("metric.pdf"));
+        const CliText r = RunCliText(QStringList{QStringLiteral("report")} + source
+                                     + QStringList{QStringLiteral("-o"), pdf});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QString text = PdfText(pdf);
+        for (const QString& expected :
+             {QStringLiteral("hand locations in centimetres (cm)"), QStringLiteral("CLI = ") + JobCli(csv),
+              QStringLiteral("the load is 50 cm out; the rule gives 1 at 25 cm or closer")})
+            EXPECT_TRUE(text.contains(expected)) << source.first().toStdString() << ": " << expected.toStdString()
+                                                 << "\n" << text.toStdString();
+    }
 }
 
 TEST_F(CliReport, StoredJobIsRecomputedAndAStaleCliIsPointedOut)

@@ -59,9 +59,11 @@ QByteArray exportJson(const QString& name)
     return r.out;
 }
 
-CTask task(const QString& name, int16_t lc, float avg, float max, int64_t freq, bool control)
+CTask task(const QString& name, int16_t lc, float avg, float max, int64_t freq, bool control,
+          LengthUnit unit = LengthUnit::Inches)
 {
     CTask t;
+    t.setLengthUnit(unit);
     t.setName(name);
     t.setLC(lc);
     t.setAvgWgt(avg);
@@ -81,7 +83,8 @@ CTask task(const QString& name, int16_t lc, float avg, float max, int64_t freq, 
 
 // A job database file filled as the window fills one: titles that sort by
 // letter case alone, texts beyond ASCII, a job without tasks and one without
-// a date, weights that are not exact in binary, the largest CLI.
+// a date, weights that are not exact in binary, the largest CLI, a task in
+// centimetres.
 QString makeFile(const QTemporaryDir& dir)
 {
     const QString path = dir.filePath(QStringLiteral("site.bjd"));
@@ -95,7 +98,7 @@ QString makeFile(const QTemporaryDir& dir)
     } jobs[] = {
         {"Palletising", 20579, true,
          {task(QStringLiteral("Belt to pallet"), 51, 20.1f, 30.25f, 12345, true),
-          task(QStringLiteral("Caisse é"), 23, 8, 1e10f, 20000, false)}},
+          task(QStringLiteral("Caisse é"), 23, 8, 1e10f, 20000, false, LengthUnit::Centimetres)}},
         {"palletising", 0, false, {}},
         {"Ölfässer", INT64_MAX, true, {task(QStringLiteral("Fass"), 23, 0.1f, 0.2f, 150001, true)}},
     };
@@ -433,3 +436,111 @@ TEST_F(ServerTest, NotesPhotosAndRevisionsGoToTheServerAndBackAndIntoTheReport)
               photos);
 }
 
+
+// A job in centimetres goes from a task file into a file (db import), out
+// of it (db export --csv), to a server and back (db copy) with every value
+// the same; a job database whose layout lacks the unit, on a server or in a
+// file, refuses it and says what to run, and an inch job goes into it as
+// before.
+TEST_F(ServerTest, AJobInCentimetresGoesToAServerAndBackWithEveryValueTheSame)
+{
+    QTemporaryDir dir;
+    const auto writeFile = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QByteArray header = "JobID,Department,JobTitle,Analyst,AnalysisDate,JobDescription,CLI,Taskname,LC,"
+                              "MaxWgt,AvgWgt,HorizOrigin,HorizDest,VertOrigin,VertDest,AngleOrigin,AngleDest,"
+                              "Freq,Duration,Coupling,DestControl,LengthUnit\n";
+    const QString tasks = writeFile(QStringLiteral("metric.csv"),
+                                    header + "1,Stores,Metric shelves,Aoife,2026-12-15,,,Floor to shelf,23,12.5,"
+                                             "9.25,30,40,10,140,45,0,2.5,1,Fair,-1,cm\n"
+                                             "1,Stores,Metric shelves,Aoife,2026-12-15,,,Shelf to bench,23,8,"
+                                             "7.1,25,26,175,74,0,30,0.3333,8,Good,0,cm\n"
+                                             "2,Stores,Inch shelves,Aoife,2026-12-15,,,Old lift,51,30,20,10,25,"
+                                             "30,50,0,90,1,1.5,Good,0,\n");
+    const QString file = dir.filePath(QStringLiteral("metric.bjd"));
+    ASSERT_EQ(RunCli({QStringLiteral("db"), QStringLiteral("init"), file}).exitCode, 0);
+    CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("import"), file, tasks});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // Without the JobID column: a copy numbers the jobs in the order it
+    // reads them, by title.
+    const auto csvOf = [](const QString& name) {
+        const CliResult e = RunCli({QStringLiteral("db"), QStringLiteral("export"), name, QStringLiteral("--csv")});
+        EXPECT_EQ(e.exitCode, 0) << e.err.toStdString();
+        QByteArray rows;
+        for (const QByteArray& line : e.out.split('\n'))
+            if (!line.isEmpty())
+                rows += line.mid(line.indexOf(',') + 1) + '\n';
+        return rows.toStdString();
+    };
+    const std::string exported = csvOf(file);
+    EXPECT_NE(exported.find(",Floor to shelf,23,12.5,9.25,30,40,10,140,45,0,2.5,1,Fair,true,cm\n"), std::string::npos)
+        << exported;
+    EXPECT_NE(exported.find(",Old lift,51,30,20,10,25,30,50,0,90,1,1.5,Good,false,in\n"), std::string::npos);
+
+    ASSERT_EQ(RunCli({QStringLiteral("db"), QStringLiteral("init"), uri}).exitCode, 0);
+    r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), file, uri});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString back = dir.filePath(QStringLiteral("back.bjd"));
+    r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), uri, back});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // The IDs too: each copy stored the jobs in the order of the source.
+    EXPECT_EQ(csvOf(uri), exported);
+    EXPECT_EQ(csvOf(back), exported);
+    for (const QString& name : {uri, back}) {
+        r = RunCli({QStringLiteral("db"), QStringLiteral("check"), name});
+        EXPECT_EQ(r.out, (name + QStringLiteral(": ok\n")).toUtf8()) << r.out.toStdString();
+    }
+    // The CSV exported feeds back as the same tasks.
+    const QString again = dir.filePath(QStringLiteral("again.bjd"));
+    ASSERT_EQ(RunCli({QStringLiteral("db"), QStringLiteral("init"), again}).exitCode, 0);
+    const CliResult full = RunCli({QStringLiteral("db"), QStringLiteral("export"), file, QStringLiteral("--csv")});
+    r = RunCli({QStringLiteral("db"), QStringLiteral("import"), again, writeFile(QStringLiteral("exported.csv"), full.out)});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(csvOf(again), exported);
+
+    // Into a layout without the unit: refused, naming what to run.
+    const QString oldServer = database + QStringLiteral("_old");
+    ServerAdmin().exec(QStringLiteral("CREATE DATABASE %1").arg(oldServer));
+    struct Drop {
+        QString name;
+        ~Drop() { ServerAdmin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name)); }
+    } drop{oldServer};
+    const QString oldUri = ServerUri(oldServer);
+    CreateJobDatabase(oldUri, nullptr, 1);
+    const QString oldFile = dir.filePath(QStringLiteral("old.bjd"));
+    CreateJobDatabase(oldFile, nullptr, 1);
+    const struct {
+        QString target;
+        QString advice;
+    } olds[] = {
+        {oldUri, QStringLiteral("Its administrator brings it to layout %1 with the command brennock-cli db upgrade")
+                     .arg(NewestLayout)},
+        {oldFile, QStringLiteral("The command brennock-cli db upgrade \"")},
+    };
+    for (const auto& o : olds) {
+        r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), file, o.target});
+        EXPECT_EQ(r.exitCode, 2) << o.target.toStdString();
+        EXPECT_TRUE(r.err.contains("nothing was copied")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("The task \"Floor to shelf\" is in centimetres, which the job database"))
+            << r.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(o.advice)) << r.err.toStdString();
+        const std::string left = csvOf(o.target);
+        EXPECT_EQ(std::count(left.begin(), left.end(), '\n'), 1) << "nothing but the header: " << left;
+    }
+    // An inch job goes in as ever, into a layout that lacks the unit.
+    const QString inch = dir.filePath(QStringLiteral("inch.bjd"));
+    ASSERT_EQ(RunCli({QStringLiteral("db"), QStringLiteral("init"), inch}).exitCode, 0);
+    r = RunCli({QStringLiteral("db"), QStringLiteral("import"), inch,
+                writeFile(QStringLiteral("inch.csv"), header + "2,Stores,Inch shelves,Aoife,2026-12-15,,,Old lift,"
+                                                               "51,30,20,10,25,30,50,0,90,1,1.5,Good,0,\n")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), inch, oldUri});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const std::string old = csvOf(oldUri);
+    const std::string lastRow = ",Old lift,51,30,20,10,25,30,50,0,90,1,1.5,Good,false\n";
+    EXPECT_TRUE(old.size() > lastRow.size() && old.substr(old.size() - lastRow.size()) == lastRow) << old;
+}

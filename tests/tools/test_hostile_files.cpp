@@ -90,6 +90,7 @@ TEST_F(HostileFiles, EachEndsWithItsMessageAndLeavesTheFileAsItWas)
     const QString check = QStringLiteral("check");
     const QString exportJobs = QStringLiteral("export");
     const QString backup = QStringLiteral("backup");
+    const QString upgrade = QStringLiteral("upgrade");
     const QString file = QStringLiteral("{}");
     const char* const tableMessage = "two_tasks.csv:2: task \"No control\": Error involving Frequency Multiplier.";
     const Case cases[] = {
@@ -119,6 +120,8 @@ TEST_F(HostileFiles, EachEndsWithItsMessageAndLeavesTheFileAsItWas)
          {"This job database was made by a newer version of Brennock II (file version 1000; this "
           "version knows version "}},
         {"newer.bjd", {db, exportJobs, file}, 0, {"Job 1: Packing"}},
+        {"newer.bjd", {db, upgrade, file}, 2,
+         {"nothing was changed. This job database was made by a newer version of Brennock II"}},
         // Stored queries that never end or give too much.
         {"endless.bjd", {db, exportJobs, file}, 2,
          {"The stored query qryGetJobs ran for more than 5 seconds and was stopped"}},

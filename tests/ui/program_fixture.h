@@ -138,23 +138,7 @@ protected:
     }
 
     // What the window computes for a task at a load constant.
-    static CTask Computed(const TaskEntry& t, int16_t lc)
-    {
-        CTask task;
-        task.setLC(lc);
-        task.setAvgWgt(TextToSingle(t.boxes[0]));
-        task.setMaxWgt(TextToSingle(t.boxes[1]));
-        task.setHorizonOrigin(TextToInteger(t.boxes[2]));
-        task.setVertOrigin(TextToInteger(t.boxes[3]));
-        task.setHorizonDest(TextToInteger(t.boxes[4]));
-        task.setVertDest(TextToInteger(t.boxes[5]));
-        task.setAngleOrigin(TextToInteger(t.boxes[6]));
-        task.setAngleDest(TextToInteger(t.boxes[7]));
-        task.setFrequency(TextToCurrency(t.boxes[9]));
-        task.setDuration(TextToSingle(t.boxes[10]));
-        task.setCoupling(t.coupling);
-        return task;
-    }
+    static CTask Computed(const TaskEntry& t, int16_t lc) { return TaskOf(t, lc); }
 
     static QString TaskNodeText(const TaskEntry& t, const char* unit)
     {

@@ -277,3 +277,52 @@ TEST_F(WindowOnServer, APasswordIsAskedForWhenTheServerWantsOne)
     window.reset();
     ServerAdmin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1_team WITH (FORCE)").arg(database));
 }
+
+// Saving a job in centimetres into a team database of the first layout: an
+// analyst, who may not change the tables, is told who can and nothing is
+// saved; a role that may change them is asked, and Yes upgrades it and
+// saves.
+TEST_F(WindowOnServer, SavingCentimetresIntoAnOlderTeamDatabaseTellsWhoMayUpgradeIt)
+{
+    const QString team = database + QStringLiteral("_team");
+    ServerAdmin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(team));
+    ServerAdmin().exec(QStringLiteral("CREATE DATABASE %1").arg(team));
+    TeamRoles::setUp(team, 1);
+    const auto metricJob = [&] {
+        cmd->menu->mnuWeightKg->trigger();
+        cmd->menu->mnuUnitsCentimetres->trigger();
+        addTask({"Shelf to bench", {"8.5", "12", "40", "75", "33", "120", "30", "0", {}, "2", "1"}, "Fair", true});
+        fillHeader(QStringLiteral("Metric shelves"));
+    };
+    const auto jobs = [&] { return ServerAdmin(team).scalar(QStringLiteral("SELECT count(*) FROM brennock.\"Jobs\"")); };
+
+    openTeamDatabase(ServerUri(team, QLatin1String(TeamRoles::Ann), TeamRoles::password(TeamRoles::Ann)));
+    ASSERT_TRUE(messages.messages.empty()) << prompts().join('\n').toStdString();
+    metricJob();
+    EXPECT_FALSE(cmd->job->mnuFileSave_Click());
+    ASSERT_EQ(prompts().size(), 1);
+    EXPECT_EQ(messages.messages[0].buttons, MsgButtons::OK);
+    EXPECT_TRUE(prompts()[0].contains(QStringLiteral("cannot store them yet: it was made by an earlier version")))
+        << prompts()[0].toStdString();
+    EXPECT_TRUE(prompts()[0].contains(QStringLiteral("Only the role that owns the tables of the team database "
+                                                     "(brennock_schema), or a member of it, may change them, "
+                                                     "and you are connected as ann.")))
+        << prompts()[0].toStdString();
+    EXPECT_EQ(jobs(), QStringLiteral("0"));
+
+    cmd->unsaved->MarkClean();
+    messages.messages.clear();
+    // The server's superuser may act as the tables' role.
+    openTeamDatabase(ServerUri(team));
+    metricJob();
+    messages.answers = {MsgAnswer::Yes};
+    ASSERT_TRUE(cmd->job->mnuFileSave_Click()) << prompts().join('\n').toStdString();
+    ASSERT_EQ(prompts().size(), 1);
+    EXPECT_EQ(messages.messages[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(jobs(), QStringLiteral("1"));
+    EXPECT_EQ(ServerAdmin(team).scalar(QStringLiteral("SELECT \"LengthUnit\" FROM brennock.\"Tasks\"")),
+              QStringLiteral("cm"));
+    EXPECT_EQ(w().database()->db()->layout(), NewestLayout);
+    window.reset();
+    ServerAdmin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(team));
+}

@@ -404,7 +404,7 @@ TEST_F(RiskAtAGlance, EveryHeadingSaysWhatItIs)
 
     // Every heading of the entry table has one, and so has every box for
     // assistive technology.
-    const QStringList entryHeadings = {"Weight", "Avg", "Max", "Hand Location (in)", "Origin",
+    const QStringList entryHeadings = {"Weight", "Avg", "Max", "Hand Location", "(in)", "Origin",
                                        "Destination", "H", "V", "Asymmetry Angle (degs)",
                                        "Frequency ", "Lifts/min", "Duration", "Hours", "Coupling"};
     for (QLabel* label : pane().findChildren<QLabel*>()) {
