@@ -279,4 +279,5 @@ private:
     bool m_calculatedNotAdded = false;  // ... or one calculated and not added since
     bool m_readOnly = false;            // the job is an earlier revision, to be read
     QString m_readOnlyWhy;
+    QLabel* lblReadOnly = nullptr;      // the status bar's mark of it, made when first needed
 };

@@ -228,6 +228,23 @@ void frmMain::setJobReadOnly(bool readOnly, const QString& why)
 {
     m_readOnly = readOnly;
     m_readOnlyWhy = readOnly ? why : QString();
+    // A mark that stays in the status bar while the job is to be read only,
+    // whatever else the bar says meanwhile.
+    if (readOnly && !lblReadOnly) {
+        lblReadOnly = new QLabel(QStringLiteral("Read-only revision"), this);
+        lblReadOnly->setObjectName(QStringLiteral("lblReadOnly"));
+        lblReadOnly->setMargin(2);
+        lblReadOnly->setAutoFillBackground(true);
+        QPalette tint = lblReadOnly->palette();
+        tint.setColor(QPalette::Window, QColor(0xfc, 0xe8, 0xb2));
+        tint.setColor(QPalette::WindowText, QColor(0x4a, 0x34, 0x00));
+        lblReadOnly->setPalette(tint);
+        statusBar()->addPermanentWidget(lblReadOnly);
+    }
+    if (lblReadOnly) {
+        lblReadOnly->setVisible(readOnly);
+        lblReadOnly->setToolTip(m_readOnlyWhy);
+    }
     cmdTasks[AddTaskToJob]->setEnabled(false);
     cmdTasks[RemoveTask]->setEnabled(false);
     m_notesPane->setEditable(!readOnly);

@@ -11,11 +11,13 @@
 
 #include "all_jobs_pane.h"
 #include "compare_commands.h"
+#include "report_document.h"
 #include "notes_pane.h"
 
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include "job_tree_model.h"
 #include "database.h"
 #include "test_session.h"
@@ -352,6 +354,31 @@ int main(int argc, char** argv)
             w.statusBar()->clearMessage();
         cmd.compare->CompareStoredJobs(palletiser, redesigned);
         ok = Shoot(w, out.filePath(QStringLiteral("compare.png"))) && ok;
+        // Its report, to look at its Before and after pages.
+        if (checks) {
+            if (const std::optional<JobReport> report = cmd.compare->ComparisonReport())
+                ok = WriteJobReportPdf(*report, out.filePath(QStringLiteral("check-compare-report.pdf")),
+                                       QPageSize::A4, nullptr, ReportPrintOptions())
+                     && ok;
+        }
+
+        // The redesign opened again, its description corrected and saved: its
+        // newest revision, with the first in its History under All Jobs.
+        cmd.job->mnuViewJobs_Click();
+        cmd.job->OpenJobWhole(redesigned);
+        cmd.header->setTxtInfo(JobHeaderPane::JobDescription,
+                               QStringLiteral("Cartons from the end of line 3 onto pallets, with the trailer "
+                                              "floor raised by a dock leveller and a lift table at the pallet."));
+        cmd.job->mnuFileSave_Click();
+        const int32_t corrected = w.job().JobID();
+        cmd.job->mnuViewJobs_Click();
+        cmd.allJobs->showJob(corrected);
+        if (w.statusBar())
+            w.statusBar()->clearMessage();
+        ok = Shoot(w, out.filePath(QStringLiteral("history.png"))) && ok;
+        // The earlier revision opened from the History, to be read.
+        cmd.allJobs->cmdOpenRevision->click();
+        ok = Shoot(w, out.filePath(QStringLiteral("revision-read-only.png"))) && ok;
 
         // The original opened whole: no task in the results row, so What to
         // change shows which task to change first.
