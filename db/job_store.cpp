@@ -147,19 +147,27 @@ void saveJobTaskLink(Connection& db, int32_t taskID, int32_t jobID)
 
 // ------------------------------------------- the stored-query way of an engine
 
-int32_t JobAccess::saveJob(Connection& db, const CJob& job, Currency cli) const
+int32_t JobAccess::saveJob(Connection& db, const CJob& job, Currency cli,
+                           std::optional<int32_t> revises) const
 {
     saveJobRecord(db, job, cli);
     const int32_t jobID =
         IdOfRecordJustStored(db, StoredRecordKind::Job, QStringLiteral("CJob::GetJobID"));
     // In the order the tasks were added, not the grid's: the entry under
     // each position is the task as it was added.
+    std::vector<int32_t> taskIDs;
     for (int32_t p = 1; p <= job.TaskCount(); ++p) {
         saveTaskRecord(db, *job.Tasks().item(p));
         const int32_t taskID =
             IdOfRecordJustStored(db, StoredRecordKind::Task, QStringLiteral("CJob::GetTaskID"));
         saveJobTaskLink(db, taskID, jobID);
+        taskIDs.push_back(taskID);
     }
+    // What the layout keeps beside the job.
+    if (KeepsNotes(db) && HasNotes(job))
+        SaveJobNotes(db, jobID, job, taskIDs);
+    if (KeepsRevisions(db))
+        SaveRevisionRecord(db, jobID, revises);
     return jobID;
 }
 
@@ -277,18 +285,6 @@ QString JobStore::LayoutShortfall(const CJob& job)
 
 namespace {
 
-// The IDs of the tasks just saved with job `jobId`, in the order of its
-// links, which is the order they were saved in.
-std::vector<int32_t> linkedTaskIds(Connection& db, int32_t jobId)
-{
-    std::vector<int32_t> ids;
-    QueryDef getLinks = db.QueryDefs(QStringLiteral("qryGetJobTask"));
-    getLinks.setInt32(QStringLiteral("JID"), jobId);
-    for (RecordSet rs = getLinks.OpenRecordset(); !rs.Eof(); rs.MoveNext())
-        ids.push_back(rs.asInt32(QStringLiteral("TaskID")));
-    return ids;
-}
-
 bool jobIsStored(Connection& db, int32_t jobId)
 {
     QueryDef find = db.QueryDefs(QStringLiteral("qryGetOneJob"));
@@ -338,11 +334,7 @@ int32_t JobStore::SaveJob(CJob& job, Currency cli)
         // as a revision of a job that is gone.
         if (previous)
             requireRevisable(m_db, *previous);
-        const int32_t jobID = jobAccess().saveJob(m_db, job, cli);
-        if (KeepsNotes(m_db) && HasNotes(job))
-            SaveJobNotes(m_db, jobID, job, linkedTaskIds(m_db, jobID));
-        if (revisions)
-            SaveRevisionRecord(m_db, jobID, previous);
+        const int32_t jobID = jobAccess().saveJob(m_db, job, cli, previous);
         transaction.Commit();
         job.setJobID(jobID);
         // The job in the window is now that record: its next save revises it.

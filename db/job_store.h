@@ -192,9 +192,14 @@ public:
     virtual ~JobAccess() = default;
     // Writes the job record with `cli` as its CLI, then each task of the job
     // in the order it was added with its link, inside the caller's
-    // transaction; gives the new job's ID. (A save that also records which
-    // stored job it revises adds that link here, in the same transaction.)
-    virtual int32_t saveJob(Connection& db, const CJob& job, Currency cli) const;
+    // transaction; gives the new job's ID. Where the layout keeps them, also
+    // the job's findings and its tasks' notes and photos (SaveJobNotes,
+    // job_notes.h) and its revision record, revising `revises` (none for a
+    // new job; SaveRevisionRecord, job_revisions.h): an engine's own way
+    // writes them too, in the same transaction. That the job may be saved
+    // as a revision of `revises` the store has made sure of.
+    virtual int32_t saveJob(Connection& db, const CJob& job, Currency cli,
+                            std::optional<int32_t> revises = std::nullopt) const;
     // Reads stored job `id` by `rule`: the header (a header that cannot be
     // read throws DamagedRecordError), then every link of the job, then each
     // task the links name in their order, handing each task read to onTask
