@@ -4,6 +4,7 @@
 #include "command_failure.h"
 #include "compare_pane.h"
 #include "error.h"
+#include "job_revisions.h"
 #include "job_store.h"
 #include "job_tree_model.h"
 #include "main_menu.h"
@@ -24,6 +25,7 @@ CompareCommands::CompareCommands(frmMain& window, MainMenu& menu, AllJobsPane& a
     mnuViewCompare->setEnabled(false);
     mnuViewCompare->setToolTip(QStringLiteral("Two jobs side by side: choose them in All Jobs"));
     connect(mnuViewCompare, &QAction::triggered, this, &CompareCommands::mnuViewCompare_Click);
+    connect(menu.mnuView, &QMenu::aboutToShow, this, &CompareCommands::UpdateCompareItem);
     connect(&allJobs, &AllJobsPane::compareJobsRequested, this, &CompareCommands::CompareStoredJobs);
     connect(&pane, &ComparePane::swapRequested, this, &CompareCommands::SwapBeforeAndAfter);
     connect(&pane, &ComparePane::backRequested, this, [this] { w.showView(frmMain::AllJobsView); });
@@ -82,8 +84,36 @@ void CompareCommands::SwapBeforeAndAfter()
 
 void CompareCommands::mnuViewCompare_Click()
 {
-    if (m_comparison)
+    if (m_comparison) {
         w.showView(frmMain::CompareView);
+        return;
+    }
+    if (const auto pair = DefaultPair())
+        CompareStoredJobs(pair->first, pair->second);
+}
+
+std::optional<std::pair<int32_t, int32_t>> CompareCommands::DefaultPair() const
+{
+    // The stored revision the window's job is, and the one before it.
+    const std::optional<CJob::StoredAs> stored = w.job().revisionOf();
+    if (!stored || !w.database() || !w.database()->db() || stored->database != w.database()->db()->path())
+        return std::nullopt;
+    try {
+        const std::optional<JobRevision> own = RevisionOf(*w.database()->db(), stored->jobId);
+        if (own && own->previous)
+            return std::make_pair(*own->previous, stored->jobId);
+    } catch (const BrennockError&) {
+    }
+    return std::nullopt;
+}
+
+void CompareCommands::UpdateCompareItem()
+{
+    const bool any = m_comparison.has_value() || DefaultPair().has_value();
+    mnuViewCompare->setEnabled(any);
+    mnuViewCompare->setToolTip(m_comparison ? QString()
+                               : any        ? QStringLiteral("The job in the worksheet beside its previous revision")
+                                            : QStringLiteral("Two jobs side by side: choose them in All Jobs"));
 }
 
 bool CompareCommands::ComparisonShown() const

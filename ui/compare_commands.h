@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 class AllJobsPane;
 class ComparePane;
@@ -17,7 +18,8 @@ class frmMain;
 
 // The commands of the Compare view: two stored jobs side by side, before and
 // after. "Compare Jobs" on two jobs chosen in All Jobs opens it (the one
-// saved first before); View > "&Compare" shows it again; while it is shown,
+// saved first before); View > "&Compare" shows it again, or without one the
+// job in the worksheet beside its previous revision; while it is shown,
 // File > "&Print..." and "&Export PDF..." give the report of the job after
 // with its "Before and after" section. Made by the window's commands
 // (main_menu.h).
@@ -39,6 +41,11 @@ public:
     // The same two jobs the other way round.
     void SwapBeforeAndAfter();
     void mnuViewCompare_Click();
+    // The job in the worksheet and its previous revision, where it is a
+    // stored revision that has one: the Compare view's own pair.
+    std::optional<std::pair<int32_t, int32_t>> DefaultPair() const;
+    // View > Compare is there when there is something to show.
+    void UpdateCompareItem();
     // Whether a comparison is open and the window shows it.
     bool ComparisonShown() const;
     // The report of the job after with its "Before and after" section;

@@ -5,6 +5,7 @@
 
 #include "program_fixture.h"
 
+#include "compare_commands.h"
 #include "compare_pane.h"
 #include "job_revisions.h"
 #include "mmain.h"
@@ -89,6 +90,13 @@ TEST_F(RevisionsInTheWindow, AJobOpenedWholeAndSavedIsItsNewestRevisionListedOnc
     ASSERT_TRUE(cmd->job->mnuFileSave_Click());
     const int32_t third = w().job().JobID();
     EXPECT_EQ(historyOf(third), (std::vector<int32_t>{second, first}));
+    // View > Compare with nothing compared yet: the job in the worksheet
+    // beside its previous revision.
+    cmd->compare->UpdateCompareItem();
+    ASSERT_TRUE(cmd->compare->mnuViewCompare->isEnabled());
+    cmd->compare->mnuViewCompare->trigger();
+    EXPECT_EQ(view(), frmMain::CompareView);
+    EXPECT_TRUE(cmd->comparePane->lblCompareJobs->text().startsWith(QStringLiteral("Before: job %1").arg(second)));
     EXPECT_EQ(RevisionOf(store().connection(), third)->savedBy, SystemUserName());
 
     EXPECT_EQ(listedJobs(), QStringList{QString::number(third)});
