@@ -1,6 +1,7 @@
 #include "compare_pane.h"
 
 #include "band_look.h"
+#include "whole_text.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -151,7 +152,7 @@ void ComparePane::showCli(QLabel* label, const QString& when, const ComparedCli&
         colours.setColor(QPalette::WindowText, ToQColor(cli.risk.band.text()));
     }
     label->setPalette(colours);
-    label->setToolTip(cli.calculated && !cli.risk.reason.isEmpty() ? cli.risk.reason : QString());
+    label->setToolTip(cli.calculated ? PlainToolTip(cli.risk.reason) : QString());
 }
 
 void ComparePane::showComparison(const JobComparison& c, const QString& before, const QString& after)
@@ -176,8 +177,8 @@ void ComparePane::showComparison(const JobComparison& c, const QString& before, 
         item->setText(0, f.name);
         item->setText(1, f.before.isEmpty() ? QStringLiteral("(empty)") : f.before);
         item->setText(2, f.after.isEmpty() ? QStringLiteral("(empty)") : f.after);
-        item->setToolTip(1, item->text(1));
-        item->setToolTip(2, item->text(2));
+        item->setToolTip(1, PlainToolTip(item->text(1)));
+        item->setToolTip(2, PlainToolTip(item->text(2)));
     }
     lstCompareHeader->setVisible(!c.header.empty());
     lblCompareHeaderSame->setVisible(c.header.empty());
@@ -213,7 +214,7 @@ void ComparePane::showComparison(const JobComparison& c, const QString& before, 
             changes << FieldChangeText(f);
         }
         if (!changes.isEmpty())
-            item->setToolTip(ColTask, changes.join(QLatin1Char('\n')));
+            item->setToolTip(ColTask, PlainToolTip(changes.join(QLatin1Char('\n'))));
         item->setExpanded(true);
     }
 }

@@ -797,7 +797,8 @@ QVariant JobTreeModel::jobData(const JobRow& row, int column, int role) const
         if (role == Qt::DecorationRole)
             return HistoryIcon();
         if (role == Qt::ToolTipRole)
-            return QStringLiteral("%1\nIt has earlier revisions: its History, under the list, opens them.").arg(row.label);
+            return PlainTip(QStringLiteral("%1 has earlier revisions: its History, under the list, opens them.")
+                                .arg(row.label));
     }
     if (role != Qt::DisplayRole)
         return {};

@@ -243,13 +243,19 @@ void frmMain::setJobReadOnly(bool readOnly, const QString& why)
     }
     if (lblReadOnly) {
         lblReadOnly->setVisible(readOnly);
-        lblReadOnly->setToolTip(m_readOnlyWhy);
+        lblReadOnly->setToolTip(PlainToolTip(m_readOnlyWhy));
     }
     cmdTasks[AddTaskToJob]->setEnabled(false);
     cmdTasks[RemoveTask]->setEnabled(false);
     m_notesPane->setEditable(!readOnly);
-    for (Command c : {AddTaskToJob, RemoveTask})
-        cmdTasks[c]->setToolTip(readOnly ? why : QString());
+    // The buttons keep their own tooltips (their keys), the reason beside.
+    for (Command c : {AddTaskToJob, RemoveTask}) {
+        QPushButton* button = cmdTasks[c];
+        if (!button->property("ownToolTip").isValid())
+            button->setProperty("ownToolTip", button->toolTip());
+        const QString own = button->property("ownToolTip").toString();
+        button->setToolTip(readOnly ? own + PlainToolTip(why) : own);
+    }
 }
 
 void frmMain::AddTaskToJobClicked()
