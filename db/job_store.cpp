@@ -17,6 +17,7 @@
 #include "task_record.h"
 
 #include <QHash>
+#include <QSet>
 #include <QScopeGuard>
 
 namespace {
@@ -731,12 +732,20 @@ void JobStore::RetrieveAllTasks(CJob& job, TaskListTarget& lstTasks)
 {
     // Which job each task came from, to tell tasks of one name apart.
     const TaskJobs jobs = readTaskJobs(m_db);
+    // Each revision of a job stores its tasks anew: the tasks of an earlier
+    // revision, which its History keeps, are not listed again.
+    QSet<int32_t> earlier;
+    for (const JobRevision& r : ReadAllRevisions(m_db))
+        if (r.previous)
+            earlier.insert(*r.previous);
     std::vector<LeftOutRecord> leftOut;
     FrequencyMemo memo;
     ForEachTask(
         [&](int32_t id, const CTask& task) {
-            job.Task() = task;
             const auto found = jobs.jobOfTask.constFind(id);
+            if (found != jobs.jobOfTask.constEnd() && earlier.contains(jobs.jobs[*found].first))
+                return;
+            job.Task() = task;
             if (found == jobs.jobOfTask.constEnd())
                 lstTasks.addTask(ListedTask(id, task, memo, 0, QString()));
             else

@@ -88,7 +88,9 @@ public:
     // failure.
     void RetrieveOneTask(CJob& job, int32_t taskId);
     // Lists every stored task (qryGetAllTasks), each with the first job that
-    // lists it; afterwards the job's current task holds the last task read.
+    // lists it, but for the tasks of an earlier revision of a job (where the
+    // database keeps revisions); afterwards the job's current task holds the
+    // last task read.
     void RetrieveAllTasks(CJob& job, TaskListTarget& lstTasks);
     // The STLI and band of stored tasks, by their IDs (qryGetTasks), for a
     // view that shows them as the tasks come into sight: nothing for a task

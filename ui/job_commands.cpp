@@ -165,11 +165,28 @@ bool JobCommands::mnuFileSave_Click()
     return SaveWithEntryTask(false);
 }
 
+bool JobCommands::mnuFileSaveAsNew_Click()
+{
+    const std::optional<CJob::StoredAs> kept = w.job().revisionOf();
+    const bool readOnly = w.jobReadOnly();
+    const QString why = w.readOnlyReason();
+    w.job().setRevisionOf(std::nullopt);
+    if (readOnly)
+        SetReadOnly(false);
+    if (SaveWithEntryTask(false))
+        return true;
+    w.job().setRevisionOf(kept);
+    if (readOnly)
+        SetReadOnly(true, why);
+    return false;
+}
+
 bool JobCommands::SaveWithEntryTask(bool beforeLeavingTheJob)
 {
     if (w.jobReadOnly()) {
         MsgBox(w.readOnlyReason() + QStringLiteral("\n\nIt is not saved. To change the job, open its latest "
-                                                   "revision from All Jobs."),
+                                                   "revision from All Jobs; File \u203a Save as New Job saves "
+                                                   "this one as a job of its own."),
                MsgButtons::OK, MsgIcon::Information, ProgramTitle());
         return false;
     }

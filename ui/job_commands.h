@@ -52,6 +52,10 @@ public:
     void mnuFileNewConstruct_Click();
     // True when the job was saved; a failure has been reported.
     bool mnuFileSave_Click();
+    // "Save as New Job": the job saved as a job of its own, not as a
+    // revision of the one it was opened from; an earlier revision shown
+    // read-only may be saved so too, and is then the new job in the window.
+    bool mnuFileSaveAsNew_Click();
     // Save, first asking about a task of the entry row that the job lacks:
     // one taken out of the grid, and, when the job is about to be left, one
     // calculated and never added ("Add it back and save", "Save without it",

@@ -66,6 +66,7 @@ MainMenu::MainMenu(QMenuBar* bar) : QObject(bar)
         item(mnuFileNew, "mnuFileNewConstruct", QStringLiteral("Construct from existing tasks"));
     mnuFileOpen = item(mnuFile, "mnuFileOpen", QStringLiteral("&Open Job..."));
     mnuFileSave = item(mnuFile, "mnuFileSave", QStringLiteral("&Save"));
+    mnuFileSaveAsNew = item(mnuFile, "mnuFileSaveAsNew", QStringLiteral("Save &as New Job"));
     mnuFileSeparatorDatabases = separator(mnuFile, "mnuFileSeparatorDatabases");
     mnuFileNewDatabase = item(mnuFile, "mnuFileNewDatabase", QStringLiteral("New Job Data&base..."));
     mnuFileOpenDatabase = item(mnuFile, "mnuFileOpenDatabase", QStringLiteral("Open Job &Database..."));
@@ -118,6 +119,7 @@ MainMenu::MainMenu(QMenuBar* bar) : QObject(bar)
     keys(mnuFileNewCreate, QKeySequence::New);
     keys(mnuFileOpen, QKeySequence::Open);
     keys(mnuFileSave, QKeySequence::Save);
+    keys(mnuFileSaveAsNew, QKeySequence::SaveAs);
     keys(mnuFilePrint, QKeySequence::Print);
     keys(mnuFileExit, QKeySequence::Quit);
     keys(mnuHelpUserGuide, QKeySequence::HelpContents);
@@ -147,6 +149,7 @@ MainMenuCommands::MainMenuCommands(frmMain& window, MainMenu* menu, JobHeaderPan
     connect(menu->mnuFileNewConstruct, &QAction::triggered, job, &JobCommands::mnuFileNewConstruct_Click);
     connect(menu->mnuFileOpen, &QAction::triggered, job, &JobCommands::mnuFileOpen_Click);
     connect(menu->mnuFileSave, &QAction::triggered, job, &JobCommands::mnuFileSave_Click);
+    connect(menu->mnuFileSaveAsNew, &QAction::triggered, job, &JobCommands::mnuFileSaveAsNew_Click);
     connect(menu->mnuFileExit, &QAction::triggered, this, [this] { w.close(); });
     connect(menu->mnuViewWorksheet, &QAction::triggered, job, &JobCommands::mnuViewWorksheet_Click);
     connect(menu->mnuViewJobs, &QAction::triggered, job, &JobCommands::mnuViewJobs_Click);

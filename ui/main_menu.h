@@ -39,6 +39,7 @@ public:
     QAction* mnuFileNewConstruct = nullptr;
     QAction* mnuFileOpen = nullptr;
     QAction* mnuFileSave = nullptr;
+    QAction* mnuFileSaveAsNew = nullptr;
     QAction* mnuFileSeparatorDatabases = nullptr;
     QAction* mnuFileNewDatabase = nullptr;
     QAction* mnuFileOpenDatabase = nullptr;

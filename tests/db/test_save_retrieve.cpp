@@ -442,6 +442,8 @@ TEST_F(JobDbTest, AllTasksListsRepeatedNamesWithTheirOwnIDs)
     addTask(job, *sampleTask(QStringLiteral("Lift")));
     addTask(job, *sampleTask(QStringLiteral("Carry")));
     store().SaveJob(job, Currency());
+    // Saved again as a new job (a revision's tasks would be its History's).
+    job.setRevisionOf(std::nullopt);
     store().SaveJob(job, Currency());
     RecordingListTarget list;
     store().RetrieveAllTasks(job, list);

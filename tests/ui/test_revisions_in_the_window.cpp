@@ -117,7 +117,15 @@ TEST_F(RevisionsInTheWindow, AJobOpenedWholeAndSavedIsItsNewestRevisionListedOnc
     allJobs.showJob(other);
     EXPECT_TRUE(allJobs.historyBox->isHidden());
 
+    // Every stored task to build a job from: those of the latest revisions,
+    // not again those an earlier revision keeps.
+    messages.answers = {MsgAnswer::Discard};
+    cmd->job->mnuFileNewConstruct_Click();
+    EXPECT_EQ(list().count(), 4);
+    EXPECT_EQ(CountRows(path, "Tasks"), 8);
+
     // The Compare view's own pair: a job and its previous revision.
+    cmd->job->mnuViewJobs_Click();
     allJobs.showJob(third);
     ASSERT_TRUE(allJobs.mnuJobComparePrevious->isEnabled());
     allJobs.mnuJobComparePrevious->trigger();
@@ -164,10 +172,21 @@ TEST_F(RevisionsInTheWindow, AnEarlierRevisionOpensReadOnly)
     EXPECT_FALSE(cmd->job->mnuFileSave_Click());
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_TRUE(messages.messages[0].prompt.endsWith(
-        QStringLiteral("It is not saved. To change the job, open its latest revision from All Jobs.")));
+        QStringLiteral("It is not saved. To change the job, open its latest revision from All Jobs; File \u203a "
+                       "Save as New Job saves this one as a job of its own.")));
     EXPECT_EQ(CountRows(path, "Jobs"), jobs);
 
+    // Saved as a new job it is a job of its own, and no longer read-only.
+    ASSERT_TRUE(cmd->job->mnuFileSaveAsNew_Click());
+    EXPECT_EQ(CountRows(path, "Jobs"), jobs + 1);
+    EXPECT_FALSE(w().jobReadOnly());
+    EXPECT_FALSE(RevisionOf(store().connection(), w().job().JobID())->previous.has_value());
+
     // Leaving it asks nothing; the next job can be changed again.
+    ASSERT_TRUE(cmd->job->OpenRevisionReadOnly(first));
+    ASSERT_TRUE(w().jobReadOnly());
+    enter(C);
+    w().cmdTasks_Click(frmMain::CalculateTask);
     messages.messages.clear();
     cmd->job->mnuFileNewCreate_Click();
     EXPECT_TRUE(messages.messages.empty());
