@@ -30,8 +30,10 @@ struct JobContents {
 
 JobContents ContentsOf(const CJob& job);
 
-// One field that differs. Values are written as the program writes them
-// (the task fields as a task file holds them, the date as 2026-12-15).
+// One field that differs: its value, or its unit (the same number of inches
+// and of centimetres, of pounds and of kilograms, are not the same). Values
+// are written as the program writes them (the task fields as a task file
+// holds them, the date as 2026-12-15).
 struct FieldChange {
     // "Department", "JobTitle", "Analyst", "JobDescription", "AnalysisDate";
     // a task field by its CSV column ("MaxWgt", "HorizOrigin", ...).

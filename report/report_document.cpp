@@ -126,6 +126,13 @@ public:
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
                     const QTextFormat&) override
     {
+        // A page draws every block that reaches into it, and the block of a
+        // chart moved to the next page begins on this one; but Qt Charts
+        // sets clips of its own, which would let the band edges run below
+        // this page's foot. The chart is drawn on its own page only (a page
+        // that it merely touches at its edge, by a rounding, is not its own).
+        if (painter->hasClipping() && painter->clipBoundingRect().intersected(rect).height() < 1.0)
+            return;
         QGraphicsScene scene;
         QChart* chart = MakeLiftingIndexChart(m_bars, m_pixels.width(), m_title);
         scene.addItem(chart);  // the scene owns it from here

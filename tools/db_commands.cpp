@@ -324,6 +324,19 @@ int RunDbUpgrade(const QString& path)
     return ExitStatus::ProblemsFound;
 }
 
+void NoteNewerLayout(const Connection& db, const QString& name, const QString& what)
+{
+    if (db.layout() <= NewestLayout)
+        return;
+    WriteErr(QStringLiteral("warning: %1 has layout %2, newer than this version of the program knows "
+                            "(%3): what its later layouts add is not in %4. A version that knows "
+                            "layout %2 gives it whole.")
+                 .arg(name)
+                 .arg(db.layout())
+                 .arg(NewestLayout)
+                 .arg(what));
+}
+
 std::shared_ptr<Connection> OpenForExport(const QString& path)
 {
     if (refuseMissing(path))
@@ -342,6 +355,7 @@ int RunDbExport(const QString& path, bool json)
     if (!db)
         return ExitStatus::BadInput;
     const QString name = JobDatabaseDisplayName(path);
+    NoteNewerLayout(*db, name, QStringLiteral("the export"));
 
     // Each job is written as soon as it is read; one that cannot be read is
     // left out and named, and the others are still exported.
@@ -350,6 +364,11 @@ int RunDbExport(const QString& path, bool json)
     bool any = false;
     const ExportedParts parts = PartsOf(*db);
     const auto onJob = [&](const StoredJob& job) {
+        if (const QString why = TasksBeyondLayout(job.tasks, db->layout()); !why.isEmpty()) {
+            WriteErr(QStringLiteral("%1: %2 left out: %3").arg(name, JobRecordName(job.id, job.jobTitle), why));
+            status = ExitStatus::BadInput;
+            return;
+        }
         if (json)
             array.add(jobJson(job, db->layout(), parts));
         else
@@ -440,6 +459,7 @@ int RunDbCopy(const QString& source, const QString& target)
             WriteErr(sameDatabase);
             return ExitStatus::BadInput;
         }
+        NoteNewerLayout(*from_db, from, QStringLiteral("the copy"));
         JobStore into(*to_db);
         const CopyCounts counts = JobStore(*from_db).CopyTo(into);
         // What went beside the jobs, where there was any.

@@ -751,6 +751,30 @@ QStringList StoredTaskCsvTexts(const CTask& t, QString (*singleText)(float), int
     return texts;
 }
 
+QString TasksBeyondLayout(const std::vector<CTask>& tasks, int layout)
+{
+    static const CTask fresh;
+    for (const CTask& t : tasks) {
+        for (const TaskField& f : TaskFields()) {
+            if (!f.isStored() || f.isStoredIn(layout) || f.value(t) == f.value(fresh))
+                continue;
+            const QString holds = f.kind == TaskFieldKind::Unit
+                                      ? QStringLiteral("is in centimetres")
+                                      : QStringLiteral("has %1 %2").arg(QLatin1String(f.csvColumn),
+                                                                         TaskFieldText(f.value(t), nullptr));
+            return QStringLiteral("its task \"%1\" %2, but the job database says it has layout %3, "
+                                  "which does not store the %4: its export would drop it. Its tables "
+                                  "hold more than its layout number says; brennock-cli db check "
+                                  "compares them with the program's.")
+                .arg(t.Name(), holds)
+                .arg(layout < 1 ? 1 : layout)
+                .arg(f.kind == TaskFieldKind::Unit ? QStringLiteral("length unit")
+                                                   : QLatin1String(f.csvColumn));
+        }
+    }
+    return {};
+}
+
 std::optional<CsvSeparator> CsvSeparatorFromText(const QString& text)
 {
     const QString t = text.trimmed().toLower();

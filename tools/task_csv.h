@@ -92,6 +92,12 @@ QStringList TaskCsvTexts(const CTask& t, QString (*singleText)(float));
 // that a database of an earlier layout exports exactly what it always did.
 QStringList StoredTaskCsvColumns(int layout);
 QStringList StoredTaskCsvTexts(const CTask& t, QString (*singleText)(float), int layout);
+// Why those columns cannot give the tasks of a job: one of them holds a value
+// of a field that `layout` does not store, which the columns would drop (a
+// task in centimetres would come out in inches). A job database of that
+// layout holds no such task unless its layout number was set back outside
+// the program. Empty when they can.
+QString TasksBeyondLayout(const std::vector<CTask>& tasks, int layout);
 
 // The longest line, or row, that a task file may have.
 inline constexpr qsizetype MaxRowBytes = 1024 * 1024;

@@ -7,6 +7,7 @@
 #include "layout_steps.h"
 #include "task_fields.h"
 
+#include <QUrl>
 
 namespace {
 
@@ -575,19 +576,22 @@ QString ServerUpgradeRefusal(PgConnection& connection)
     const PgResultHandle r = connection.execParams(
         QStringLiteral("SELECT current_user::text, pg_get_userbyid(n.nspowner)::text, "
                        "pg_has_role(n.nspowner, 'MEMBER') "
-                       "AND coalesce(bool_and(pg_has_role(c.relowner, 'MEMBER')), true) "
+                       "AND coalesce(bool_and(pg_has_role(c.relowner, 'MEMBER')), true), current_database() "
                        "FROM pg_namespace AS n LEFT JOIN pg_class AS c ON c.relnamespace = n.oid "
                        "AND c.relname IN ('Jobs', 'Tasks', 'JobTasks', 'StoredQueries') "
                        "WHERE n.nspname = $1 GROUP BY n.nspowner"),
         {QString::fromLatin1(ServerJobSchema)});
     if (PQntuples(r.get()) == 0 || QByteArray(PQgetvalue(r.get(), 0, 2)) == "t")
         return {};
+    // The command that works: the superuser's, on the server itself, where
+    // the server lets its own postgres user in through its socket.
+    const QString database = QString::fromUtf8(PQgetvalue(r.get(), 0, 3));
     return QStringLiteral("Only the role that owns the tables of the team database (%1), or a "
                           "member of it, may change them, and you are connected as %2. The "
-                          "administrator runs brennock-cli db upgrade %3 as such a role, or as "
-                          "the server's superuser.")
+                          "administrator runs the upgrade on the server, as its superuser: "
+                          "runuser -u postgres -- brennock-cli db upgrade postgresql:///%3")
         .arg(QString::fromUtf8(PQgetvalue(r.get(), 0, 1)), QString::fromUtf8(PQgetvalue(r.get(), 0, 0)),
-             connection.path());
+             QString::fromUtf8(QUrl::toPercentEncoding(database)));
 }
 
 QStringList ServerJobDatabaseProblems(PgConnection& connection)

@@ -158,12 +158,14 @@ TEST(LayoutSteps, EachStepHasItsSqlOnEveryEngineAndItsTaskQueriesFollowItsFields
         EXPECT_TRUE(engine->layoutStepSql(NewestLayout + 1).isEmpty());
         for (int layout = 1; layout <= NewestLayout; ++layout) {
             SCOPED_TRACE(layout);
-            if (layout > 1)
+            if (layout > 1) {
                 EXPECT_FALSE(engine->layoutStepSql(layout).isEmpty());
+            }
             const std::vector<StoredQueryDefinition>& catalogue = engine->catalogue(layout);
-            if (layout > 1)
+            if (layout > 1) {
                 for (const QString& name : namesOf(engine->catalogue(layout - 1)))
                     EXPECT_TRUE(namesOf(catalogue).contains(name)) << name.toStdString();
+            }
             EXPECT_EQ(FindStoredQuery(catalogue, QStringLiteral("qrySaveTask"))->parameters,
                       TaskParameterNames(layout));
             EXPECT_EQ(FindStoredQuery(catalogue, QStringLiteral("qryGetTasks"))->fields, TaskFieldNames(layout));
@@ -306,7 +308,12 @@ TEST_F(LayoutStepsTest, AnUpgradeThatFailsChangesNothing)
     }
     const QStringList layout = layoutOf(old);
     const QStringList records = recordsOf(old);
-    expectFailure([&] { UpgradeJobDatabase(old); }, QStringLiteral("LengthUnit"));
+    const BrennockError e = expectFailure([&] { UpgradeJobDatabase(old); }, QStringLiteral("LengthUnit"));
+    // The engine's words with the step they stopped, and where to look.
+    EXPECT_TRUE(e.description().startsWith(QStringLiteral("The tables could not be brought from layout 1 to "
+                                                           "layout 2, which adds the length unit of each task")))
+        << e.description().toStdString();
+    EXPECT_TRUE(e.description().contains(QStringLiteral("brennock-cli db check"))) << e.description().toStdString();
     EXPECT_EQ(layoutOf(old), layout);
     EXPECT_EQ(recordsOf(old), records);
 }

@@ -132,9 +132,9 @@ TEST_F(ServerTest, OnlyTheRoleOfTheTablesUpgradesTheTeamDatabase)
             EXPECT_EQ(UpgradeRefusal(*session->db()),
                       QStringLiteral("Only the role that owns the tables of the team database (brennock_schema), "
                                      "or a member of it, may change them, and you are connected as %1. The "
-                                     "administrator runs brennock-cli db upgrade %2 as such a role, or as the "
-                                     "server's superuser.")
-                          .arg(QLatin1String(role), session->db()->path()));
+                                     "administrator runs the upgrade on the server, as its superuser: runuser "
+                                     "-u postgres -- brennock-cli db upgrade postgresql:///%2")
+                          .arg(QLatin1String(role), database));
             EXPECT_TRUE(PlannedUpgrade(*session->db()).stepsUp());
         }
         expectFailure([&] { UpgradeJobDatabase(user); },
