@@ -1,6 +1,7 @@
 #include "compare_pane.h"
 
 #include "band_look.h"
+#include "section_title.h"
 #include "whole_text.h"
 
 #include <QHBoxLayout>
@@ -11,15 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel* SectionTitle(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    return label;
-}
 
 QLabel* PlainLabel(QWidget* parent)
 {
