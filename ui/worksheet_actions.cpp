@@ -605,6 +605,10 @@ void frmMain::JobReplaced()
 {
     ForgetCLI();
     UpdateTaskCounter();
+    // The counter switches "Calculate Job" on as the first task comes in; a
+    // job that came in whole, with several tasks, never passed through one.
+    if (m_work.job().TaskCount() > 0)
+        cmdTasks[CalculateJobCommand]->setEnabled(true);
     // The entry row was blanked: no task is out of the grid any more.
     cmdTasks[RemoveTask]->setEnabled(false);
     m_work.grid().setEnabled(true);

@@ -640,9 +640,12 @@ int ServerLayoutOf(const QString& comment)
     const QString prefix = ServerLayoutComment(0).chopped(1);
     if (!comment.startsWith(prefix))
         return 0;
+    // A comment of ours whose number cannot be read (too large, or followed
+    // by more) is no layout this version knows: it counts as newer than any,
+    // so that such a job database is only ever read.
     bool ok = false;
     const int layout = comment.mid(prefix.size()).toInt(&ok);
-    return ok ? layout : 0;
+    return ok ? layout : std::numeric_limits<int>::max();
 }
 
 namespace {
@@ -847,13 +850,16 @@ void PgConnection::requireJobDatabase()
         fail(QStringLiteral("The job database %1 holds no catalogue of stored queries (table "
                             "StoredQueries).")
                  .arg(m_path));
-    m_layout = ServerLayoutOf(QString::fromUtf8(PQgetvalue(r.get(), 0, 1)));
+    const QString comment = QString::fromUtf8(PQgetvalue(r.get(), 0, 1));
+    m_layout = ServerLayoutOf(comment);
     if (m_layout > ServerJobDatabaseVersion) {
         m_readOnlyReason =
-            QStringLiteral("This job database was made by a newer version of Brennock II (layout "
-                           "%1; this version knows layout %2). It is open for reading only: "
+            QStringLiteral("This job database was made by a newer version of Brennock II (%1; "
+                           "this version knows layout %2). It is open for reading only: "
                            "nothing can be saved into it.")
-                .arg(m_layout)
+                .arg(m_layout == std::numeric_limits<int>::max()
+                         ? QStringLiteral("its schema says \"%1\"").arg(comment)
+                         : QStringLiteral("layout %1").arg(m_layout))
                 .arg(ServerJobDatabaseVersion);
         execTrusted(QStringLiteral("SET default_transaction_read_only = on"));
     }

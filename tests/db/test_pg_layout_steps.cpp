@@ -187,3 +187,35 @@ TEST_F(ServerTest, OnlyTheRoleOfTheTablesUpgradesTheTeamDatabase)
     EXPECT_NO_THROW(StoreOf(OpenSession(owner)).DeleteJob(hisRevision));
     EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM brennock.\"TaskPhotos\"")), QStringLiteral("0"));
 }
+
+// A schema whose comment names a layout this version does not know, or a
+// number it cannot read, is only ever read: nothing is saved into it and
+// db upgrade leaves it alone.
+TEST_F(ServerTest, AJobDatabaseOfAnUnknownLayoutIsOnlyRead)
+{
+    const struct {
+        const char* comment;
+        const char* said;
+    } cases[] = {
+        {"Brennock II job database, layout 99", "(layout 99;"},
+        {"Brennock II job database, layout 99999999999",
+         "(its schema says \"Brennock II job database, layout 99999999999\";"},
+        {"Brennock II job database, layout 2x", "(its schema says \"Brennock II job database, layout 2x\";"},
+    };
+    CreateServerJobDatabase(uri);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.comment);
+        ServerAdmin(database).exec(QStringLiteral("COMMENT ON SCHEMA brennock IS '%1'").arg(QLatin1String(c.comment)));
+        const QStringList records = recordsOf(database);
+        {
+            auto session = OpenSession(uri);
+            EXPECT_TRUE(session->db()->isReadOnly());
+            EXPECT_TRUE(session->db()->readOnlyReason().contains(QLatin1String(c.said)))
+                << session->db()->readOnlyReason().toStdString();
+            const std::unique_ptr<CJob> metric = metricJob();
+            expectFailure([&] { StoreOf(session).SaveJob(*metric, Currency()); });
+        }
+        expectFailure([&] { UpgradeJobDatabase(uri); }, QLatin1String(c.said));
+        EXPECT_EQ(recordsOf(database), records);
+    }
+}
