@@ -716,13 +716,30 @@ bool JobCommands::DeleteJob(int32_t lJID)
                              ? QStringLiteral("\"%1\" (job %2)").arg(facts->title).arg(lJID)
                              : QStringLiteral("job %1").arg(lJID);
     const int tasks = facts ? facts->taskCount : 0;
+    // The store deletes a job with its whole History: the question says so,
+    // so that no earlier revision goes unnoticed.
+    QString history;
+    try {
+        Connection& db = w.jobStore().connection();
+        const int earlier = int(JobHistory(db, lJID).size());
+        if (earlier > 0)
+            history = earlier == 1 ? QStringLiteral("\n\nIts earlier revision, its History, is deleted with it.")
+                                   : QStringLiteral("\n\nIts %1 earlier revisions, its whole History, are deleted "
+                                                    "with it.")
+                                         .arg(earlier);
+    } catch (const BrennockError& e) {
+        history = QStringLiteral("\n\nIts History cannot be read (%1); any earlier revisions it has are deleted "
+                                 "with it.")
+                      .arg(e.description());
+    }
     const QString question =
-        QStringLiteral("Delete the job %1%2 from the job database?\n\nThis cannot be undone.")
+        QStringLiteral("Delete the job %1%2 from the job database?%3\n\nThis cannot be undone.")
             .arg(name,
                  tasks == 0 ? QString()
                             : QStringLiteral(" with its %1 %2")
                                   .arg(tasks)
-                                  .arg(tasks == 1 ? QStringLiteral("task") : QStringLiteral("tasks")));
+                                  .arg(tasks == 1 ? QStringLiteral("task") : QStringLiteral("tasks")),
+                 history);
     MsgAnswer answer = MsgAnswer::No;
     try {
         answer = MsgBox(question, MsgButtons::YesNoDefaultNo, MsgIcon::Question, ProgramTitle());

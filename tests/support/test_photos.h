@@ -3,10 +3,14 @@
 #include "task.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
 #include <QtEndian>
+
+#include <gtest/gtest.h>
 
 // Photos made by the tests themselves, as the program would store them: a
 // JPEG or PNG of a pattern that tells one photo from another. A noisy one
@@ -43,6 +47,16 @@ inline TaskPhoto TestPhoto(int width, int height, const char* format = "jpeg", i
         writer.setQuality(90);
     writer.write(image);
     return photo;
+}
+
+// A file of the bytes given, in the test's own folder, to be added as a photo.
+inline QString WritePhotoFile(const QDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    EXPECT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
+    return path;
 }
 
 // The CRC-32 a PNG chunk ends with (ISO 3309, as zlib computes it).

@@ -23,11 +23,7 @@ protected:
 
     QString photoFile(const QString& name, const QByteArray& bytes)
     {
-        const QString file = dir.filePath(name);
-        QFile f(file);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return file;
+        return WritePhotoFile(QDir(dir.path()), name, bytes);
     }
 
     const CTask& jobTask(int position) { return *w().job().Tasks().item(position); }

@@ -134,6 +134,34 @@ TEST_F(RevisionsInTheWindow, AJobOpenedWholeAndSavedIsItsNewestRevisionListedOnc
               QStringLiteral("Before: job %1 \"Palletiser\"\nAfter: job %2 \"Palletiser\"").arg(second).arg(third));
 }
 
+TEST_F(RevisionsInTheWindow, DeletingAJobAsksNamingTheEarlierRevisionsThatGoWithIt)
+{
+    const int32_t first = saveNewJob();
+    openWhole(w(), first);
+    ASSERT_TRUE(cmd->job->mnuFileSave_Click());
+    ASSERT_TRUE(cmd->job->mnuFileSave_Click());
+    const int32_t third = w().job().JobID();
+    cmd->job->mnuViewJobs_Click();
+    const size_t before = messages.messages.size();
+
+    // No: nothing goes, and the question said what would have.
+    messages.answers = {MsgAnswer::No};
+    EXPECT_FALSE(cmd->job->DeleteJob(third));
+    ASSERT_EQ(messages.messages.size(), before + 1);
+    EXPECT_EQ(messages.messages.back().prompt,
+              QStringLiteral("Delete the job \"Palletiser\" (job %1) with its 2 tasks from the job database?\n\n"
+                             "Its 2 earlier revisions, its whole History, are deleted with it.\n\n"
+                             "This cannot be undone.")
+                  .arg(third));
+    EXPECT_EQ(CountRows(path, "Jobs"), 3);
+
+    // Yes: the job and its History, in one step.
+    messages.answers = {MsgAnswer::Yes};
+    EXPECT_TRUE(cmd->job->DeleteJob(third));
+    EXPECT_EQ(CountRows(path, "Jobs"), 0);
+    EXPECT_EQ(CountRows(path, "JobRevisions"), 0);
+}
+
 TEST_F(RevisionsInTheWindow, AnEarlierRevisionOpensReadOnly)
 {
     const int32_t first = saveNewJob();
