@@ -1,7 +1,12 @@
 #include "job_copy.h"
 
 #include "error.h"
+#include "catalogue_upgrade.h"
+#include "job.h"
 #include "job_database.h"
+#include "job_notes.h"
+#include "job_revisions.h"
+#include "layout_steps.h"
 #include "stored_query.h"
 #include "task_record.h"
 
@@ -67,6 +72,25 @@ void copyValue(const RecordSet& from, QueryDef& to, const Field& f)
 
 }  // namespace
 
+namespace {
+
+// Refuses, before anything of it is written, what the target's layout
+// cannot hold.
+void requireLayout(Connection& target, int layout, const QString& what)
+{
+    if (EffectiveLayout(target.layout()) >= layout)
+        return;
+    throw BrennockError(ErrorNumber::Database, QStringLiteral("CopyJobDatabase"),
+                        QStringLiteral("It has %1, which the job database %2 cannot hold: it has layout %3, and they "
+                                       "are kept from layout %4 on. %5")
+                            .arg(what, target.path())
+                            .arg(EffectiveLayout(target.layout()))
+                            .arg(layout)
+                            .arg(UpgradeAdvice(target)));
+}
+
+}  // namespace
+
 CopyCounts CopyJobDatabase(Connection& source, Connection& target)
 {
     CopyCounts counts;
@@ -99,13 +123,24 @@ CopyCounts CopyJobDatabase(Connection& source, Connection& target)
                                           name, target);
                 }
                 save.Execute();
-                taskIDs.insert(id, IdOfRecordJustStored(target, StoredRecordKind::Task, kSource));
+                const int32_t newTask = IdOfRecordJustStored(target, StoredRecordKind::Task, kSource);
+                taskIDs.insert(id, newTask);
+                // Its note and photos, as they are.
+                CTask notes;
+                ReadTaskNotes(source, id, notes);
+                if (notes.hasNotes()) {
+                    requireLayout(target, NotesLayout, QStringLiteral("a note or photos"));
+                    SaveTaskNotes(target, newTask, notes);
+                    counts.notes += notes.note().isEmpty() ? 0 : 1;
+                    counts.photos += notes.photos().size();
+                }
             } catch (const BrennockError& e) {
                 failAt(QStringLiteral("Task %1").arg(id), e);
             }
             ++counts.tasks;
         }
     }
+    QHash<int32_t, int32_t> jobIDs;
 
     QueryDef saveJob = target.QueryDefs(QStringLiteral("qrySaveJob"));
     QueryDef saveLink = target.QueryDefs(QStringLiteral("qrySaveJobTask"));
@@ -127,6 +162,22 @@ CopyCounts CopyJobDatabase(Connection& source, Connection& target)
             copyValue(jobs, saveJob, Field{"CLI", "CLI", Type::Currency});
             saveJob.Execute();
             const int32_t newJob = IdOfRecordJustStored(target, StoredRecordKind::Job, kSource);
+            jobIDs.insert(id, newJob);
+            if (KeepsNotes(source)) {
+                QueryDef getFindings = source.QueryDefs(QStringLiteral("qryGetJobFindings"));
+                getFindings.setInt32(QStringLiteral("JID"), id);
+                RecordSet found = getFindings.OpenRecordset();
+                if (!found.Eof() && !found.isNull(QStringLiteral("Findings"))) {
+                    CJob findings;
+                    findings.setFindings(found.asText(QStringLiteral("Findings")));
+                    found.Close();
+                    if (!findings.findings().isEmpty()) {
+                        requireLayout(target, NotesLayout, QStringLiteral("findings and recommendations"));
+                        SaveJobNotes(target, newJob, findings, {});
+                        ++counts.findings;
+                    }
+                }
+            }
 
             QueryDef getLinks = source.QueryDefs(QStringLiteral("qryGetJobTask"));
             getLinks.setInt32(QStringLiteral("JID"), id);
@@ -148,6 +199,41 @@ CopyCounts CopyJobDatabase(Connection& source, Connection& target)
             failAt(QStringLiteral("Job %1").arg(id), e);
         }
         ++counts.jobs;
+    }
+    jobs.Close();
+
+    // The revision records once every job is there, each link to the job
+    // it revises by that job's new ID.
+    if (KeepsRevisions(source)) {
+        const QHash<int32_t, JobRevision> revisions = ReadAllRevisions(source);
+        for (auto it = jobIDs.cbegin(); it != jobIDs.cend(); ++it) {
+            try {
+                const auto found = revisions.constFind(it.key());
+                if (found == revisions.constEnd())
+                    continue;
+                const JobRevision* revision = &*found;
+                // A job's first save says only when and by whom; a target
+                // that keeps no revisions takes the job without it, as it
+                // always took jobs. A revision of another job it cannot hold.
+                if (!KeepsRevisions(target) && !revision->previous)
+                    continue;
+                requireLayout(target, RevisionsLayout, QStringLiteral("revisions of its jobs"));
+                std::optional<int32_t> previous;
+                if (revision->previous) {
+                    const auto newPrevious = jobIDs.constFind(*revision->previous);
+                    if (newPrevious == jobIDs.constEnd())
+                        throw BrennockError(ErrorNumber::Database, kSource,
+                                            QStringLiteral("It revises the job %1, which is not stored (brennock-cli "
+                                                           "db check lists such links).")
+                                                .arg(*revision->previous));
+                    previous = *newPrevious;
+                }
+                CopyRevisionRecord(target, *it, previous, *revision);
+                ++counts.revisions;
+            } catch (const BrennockError& e) {
+                failAt(QStringLiteral("Job %1").arg(it.key()), e);
+            }
+        }
     }
     transaction.Commit();
     return counts;

@@ -3,6 +3,7 @@
 #include "engine_metadata.h"
 #include "error.h"
 #include "job_store.h"
+#include "job_revisions.h"
 #include "stored_query.h"
 #include "task_checks.h"
 
@@ -289,7 +290,9 @@ QStringList CheckJobDatabase(const QString& path, PasswordSource* passwords)
         problems << QStringLiteral("The stored %1 cannot be read: %2").arg(r.record, r.why);
     };
     try {
-        JobStore(*connection).ForEachJob([](const StoredJob&) {}, damaged);
+        // Everything beside the jobs too: a photo with a part missing is
+        // a damaged record of its job.
+        JobStore(*connection).ForEachJob([](const StoredJob&) {}, damaged, JobParts::Everything);
     } catch (const BrennockError& e) {
         problems << QStringLiteral("The stored jobs cannot all be read: %1").arg(e.description());
     }
@@ -313,6 +316,7 @@ QStringList CheckJobDatabase(const QString& path, PasswordSource* passwords)
         problems << QStringLiteral("The stored tasks cannot all be read: %1").arg(e.description());
     }
 
+    problems << RevisionProblems(*connection);
     problems << connection->engine().problems(*connection);
     return problems;
 }

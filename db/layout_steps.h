@@ -28,7 +28,15 @@ struct LayoutStep {
 inline constexpr LayoutStep LayoutSteps[] = {
     {2, "the length unit of each task (LengthUnit, in or cm), so that tasks in centimetres can be "
         "stored"},
+    {3, "notes and photos: a job's findings and recommendations, and each task's note and up to six "
+        "photos"},
+    {4, "revisions: a job saved again after it was opened is kept as its newest revision, linked to "
+        "the one it came from, with when and by whom it was saved"},
 };
+
+// The layouts that first keep what the steps above bring.
+inline constexpr int NotesLayout = 3;
+inline constexpr int RevisionsLayout = 4;
 
 // The layout of the tables the program makes.
 inline constexpr int NewestLayout = 1 + int(std::size(LayoutSteps));

@@ -6,6 +6,18 @@
 #include "task_fields.h"
 #include "task_record.h"
 
+JobContents ContentsOf(const StoredJob& stored)
+{
+    JobContents c;
+    c.department = stored.department;
+    c.jobTitle = stored.jobTitle;
+    c.analyst = stored.analyst;
+    c.jobDescription = stored.jobDescription;
+    c.analysisDate = stored.analysisDate;
+    c.tasks = stored.tasks;
+    return c;
+}
+
 void SetJobHeader(CJob& job, const StoredJob& stored)
 {
     job.setDepartment(stored.department);
@@ -13,6 +25,7 @@ void SetJobHeader(CJob& job, const StoredJob& stored)
     job.setAnalyst(stored.analyst);
     job.setJobDescription(stored.jobDescription);
     job.setAnalysisDate(stored.analysisDate ? *stored.analysisDate : CJob::NoDate());
+    job.setFindings(stored.findings);
 }
 
 QString JobRecordName(int32_t id, const QString& title)

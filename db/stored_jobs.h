@@ -1,5 +1,7 @@
 #pragma once
 
+#include "job_comparison.h"
+#include "job_revisions.h"
 #include "job_tree_nodes.h"
 #include "task.h"
 
@@ -18,6 +20,12 @@ class RecordSet;
 
 struct StoredJob {
     int32_t id = 0;
+    // "Findings and recommendations"; its tasks carry their own notes and
+    // photos. Read only where a reading asks for them (JobParts).
+    QString findings;
+    // When it was saved, by whom, and the job it revises: only in a job
+    // database that keeps revisions, and for a job saved since.
+    std::optional<JobRevision> revision;
     QString department;
     QString jobTitle;
     QString analyst;
@@ -27,6 +35,15 @@ struct StoredJob {
     std::vector<CTask> tasks;
     std::vector<int32_t> taskIds;  // the stored ID of each task, in the same order
 };
+
+// A stored job as a comparison takes it: its header and its tasks.
+JobContents ContentsOf(const StoredJob& stored);
+
+// What a reading of a stored job takes beside its header and tasks: their
+// figures alone (for a listing, a comparison), the texts too (findings and
+// notes, for an export), or everything, photos included (to open, report or
+// copy it).
+enum class JobParts { Figures, Texts, Everything };
 
 // The header of a stored job into `job` (its department, title, analyst,
 // description and date), as opening the job shows it.

@@ -235,3 +235,13 @@ QString FieldChangeText(const FieldChange& change)
         .arg(change.name, valueText(change, change.before, change.beforeUnit, both),
              valueText(change, change.after, change.afterUnit, true));
 }
+
+QString ComparedIndexText(const std::optional<ComparedIndices>& side, bool fili)
+{
+    if (!side)
+        return QStringLiteral("-");
+    if (!side->computed)
+        return QStringLiteral("cannot be computed");
+    return fili ? side->fili + QLatin1Char(' ') + side->filiBand.name()
+                : side->stli + QLatin1Char(' ') + side->stliBand.name();
+}

@@ -105,3 +105,8 @@ QString TaskStatusKey(TaskStatus status);
 // 13.6 kg", "Job Title: Goods in -> Goods in, line 2". An empty text reads
 // "(empty)".
 QString FieldChangeText(const FieldChange& change);
+
+// A task's index with its band's word, as a table of the comparison shows
+// it: "1.2345 Increased"; "-" on the side that lacks the task, "cannot be
+// computed" where the calculation fails on its figures.
+QString ComparedIndexText(const std::optional<ComparedIndices>& side, bool fili);

@@ -12,6 +12,8 @@
 #include "output.h"
 #include "stored_cli.h"
 #include "job_store.h"
+#include "job_notes.h"
+#include "job_revisions.h"
 #include "stored_query.h"
 #include "task.h"
 #include "task_csv.h"
@@ -45,11 +47,33 @@ QString dateText(const StoredJob& job)
     return job.analysisDate ? OleDateToIso(*job.analysisDate) : QString();
 }
 
-OrderedJson jobJson(const StoredJob& job, int layout)
+// What a database's layout keeps beside the jobs, which its exports give.
+struct ExportedParts {
+    bool notes = false;
+    bool revisions = false;
+};
+
+ExportedParts PartsOf(const Connection& db)
+{
+    return {KeepsNotes(db), KeepsRevisions(db)};
+}
+
+QString savedAtText(const StoredJob& job)
+{
+    return job.revision && job.revision->savedAt ? OleDateToIso(*job.revision->savedAt) : QString();
+}
+
+OrderedJson jobJson(const StoredJob& job, int layout, ExportedParts parts)
 {
     std::vector<QStringList> tasks;
-    for (const CTask& t : job.tasks)
+    QStringList columns = StoredTaskCsvColumns(layout);
+    if (parts.notes)
+        columns << QStringLiteral("Note");
+    for (const CTask& t : job.tasks) {
         tasks.push_back(taskTexts(t, layout));
+        if (parts.notes)
+            tasks.back() << t.note();
+    }
     OrderedJson j = OrderedJson::object();
     j.add(QStringLiteral("ID"), QString::number(job.id))
         .add(QStringLiteral("Department"), job.department)
@@ -57,21 +81,38 @@ OrderedJson jobJson(const StoredJob& job, int layout)
         .add(QStringLiteral("Analyst"), job.analyst)
         .add(QStringLiteral("JobDescription"), job.jobDescription)
         .add(QStringLiteral("AnalysisDate"), dateText(job))
-        .add(QStringLiteral("CLI"), job.cli)
-        .add(QStringLiteral("Tasks"), JsonRows(StoredTaskCsvColumns(layout), tasks));
+        .add(QStringLiteral("CLI"), job.cli);
+    // Keys of the later layouts only where the database keeps what they
+    // give: an older database exports as it always has.
+    if (parts.revisions)
+        j.add(QStringLiteral("PreviousJobID"),
+              job.revision && job.revision->previous ? QString::number(*job.revision->previous) : QString())
+            .add(QStringLiteral("SavedAt"), savedAtText(job))
+            .add(QStringLiteral("SavedBy"), job.revision ? job.revision->savedBy : QString());
+    if (parts.notes)
+        j.add(QStringLiteral("Findings"), job.findings);
+    j.add(QStringLiteral("Tasks"), JsonRows(columns, tasks));
     return j;
 }
 
-QByteArray jobText(const StoredJob& job, int layout)
+QByteArray jobText(const StoredJob& job, int layout, ExportedParts parts)
 {
     QString head = QStringLiteral("Job %1: %2\n").arg(job.id).arg(PlainText(job.jobTitle));
-    const std::pair<const char*, QString> lines[] = {
+    std::vector<std::pair<const char*, QString>> lines = {
         {"Department", job.department},
         {"Analyst", job.analyst},
         {"Job description", job.jobDescription},
         {"Analysis date", dateText(job)},
         {"CLI", job.cli},
     };
+    if (parts.revisions) {
+        QString saved = job.revision ? SavedByAndWhen(*job.revision) : QString();
+        if (job.revision && job.revision->previous)
+            saved += QStringLiteral(", revising job %1").arg(*job.revision->previous);
+        lines.push_back({"Saved by", saved});
+    }
+    if (parts.notes)
+        lines.push_back({"Findings", job.findings});
     for (const auto& [label, value] : lines) {
         QString v = PlainText(value, true);
         v.replace(QLatin1Char('\n'), QStringLiteral("\n                   "));
@@ -90,7 +131,17 @@ QByteArray jobText(const StoredJob& job, int layout)
     TextTable table(columns, numeric);
     for (const CTask& t : job.tasks)
         table.addRow(taskTexts(t, layout));
-    return out + table.toText("  ");
+    out += table.toText("  ");
+    if (parts.notes) {
+        for (const CTask& t : job.tasks) {
+            if (t.note().isEmpty())
+                continue;
+            QString note = PlainText(t.note(), true);
+            note.replace(QLatin1Char('\n'), QStringLiteral("\n    "));
+            out += QStringLiteral("  Note on %1:\n    %2\n").arg(PlainText(t.Name()), note).toUtf8();
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -311,6 +362,7 @@ int RunDbExport(const QString& path, bool json)
     int status = ExitStatus::Ok;
     JsonArrayWriter array;
     bool any = false;
+    const ExportedParts parts = PartsOf(*db);
     const auto onJob = [&](const StoredJob& job) {
         if (const QString why = TasksBeyondLayout(job.tasks, db->layout()); !why.isEmpty()) {
             WriteErr(QStringLiteral("%1: %2 left out: %3").arg(name, JobRecordName(job.id, job.jobTitle), why));
@@ -318,9 +370,9 @@ int RunDbExport(const QString& path, bool json)
             return;
         }
         if (json)
-            array.add(jobJson(job, db->layout()));
+            array.add(jobJson(job, db->layout(), parts));
         else
-            WriteOut((any ? QByteArray("\n") : QByteArray()) + jobText(job, db->layout()));
+            WriteOut((any ? QByteArray("\n") : QByteArray()) + jobText(job, db->layout(), parts));
         any = true;
     };
     const auto onLeftOut = [&](const LeftOutRecord& r) {
@@ -328,7 +380,8 @@ int RunDbExport(const QString& path, bool json)
         status = ExitStatus::BadInput;
     };
     try {
-        JobStore(*db).ForEachJob(onJob, onLeftOut);
+        JobStore(*db).ForEachJob(onJob, onLeftOut,
+                                 parts.notes || parts.revisions ? JobParts::Texts : JobParts::Figures);
     } catch (const BrennockError& e) {
         // What was written stays well-formed; the export is incomplete.
         WriteErr(QStringLiteral("%1: the export stopped: %2").arg(name, e.description()));
@@ -409,12 +462,24 @@ int RunDbCopy(const QString& source, const QString& target)
         NoteNewerLayout(*from_db, from, QStringLiteral("the copy"));
         JobStore into(*to_db);
         const CopyCounts counts = JobStore(*from_db).CopyTo(into);
-        WriteOut(PlainText(QStringLiteral("%1: %2 jobs, %3 tasks and %4 links copied from %5")
+        // What went beside the jobs, where there was any.
+        QStringList beside;
+        const auto count = [&beside](long n, const char* one, const char* many) {
+            if (n > 0)
+                beside << QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+        };
+        count(counts.findings, "job's findings", "jobs' findings");
+        count(counts.notes, "task note", "task notes");
+        count(counts.photos, "photo", "photos");
+        count(counts.revisions, "revision record", "revision records");
+        WriteOut(PlainText(QStringLiteral("%1: %2 jobs, %3 tasks and %4 links copied from %5%6")
                                .arg(to)
                                .arg(counts.jobs)
                                .arg(counts.tasks)
                                .arg(counts.links)
-                               .arg(from))
+                               .arg(from)
+                               .arg(beside.isEmpty() ? QString()
+                                                     : QStringLiteral(", with ") + beside.join(QStringLiteral(", "))))
                      .toUtf8()
                  + '\n');
     } catch (const BrennockError& e) {

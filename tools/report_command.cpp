@@ -225,7 +225,7 @@ int reportStoredJob(const QString& path, const QString& jobText, const QString& 
         // a job with a task left out would show a CLI the job does not have.
         StoredJob stored;
         try {
-            stored = store.ReadJob(id);
+            stored = store.ReadJob(id, JobParts::Everything);
         } catch (const DamagedRecordError& e) {
             return failNoPdf(QStringLiteral("%1: %2 cannot be read completely: %3")
                                  .arg(name, JobRecordName(id), e.description()));

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "job.h"
 #include "length_unit.h"
+#include "message_sink.h"
 
 #include <QObject>
 
 #include <cstdint>
+#include <optional>
 
 class AllJobsPane;
+class RevisionConflictError;
 class JobChangeWatcher;
 class JobHeaderPane;
 class MainMenu;
@@ -48,6 +52,10 @@ public:
     void mnuFileNewConstruct_Click();
     // True when the job was saved; a failure has been reported.
     bool mnuFileSave_Click();
+    // "Save as New Job": the job saved as a job of its own, not as a
+    // revision of the one it was opened from; an earlier revision shown
+    // read-only may be saved so too, and is then the new job in the window.
+    bool mnuFileSaveAsNew_Click();
     // Save, first asking about a task of the entry row that the job lacks:
     // one taken out of the grid, and, when the job is about to be left, one
     // calculated and never added ("Add it back and save", "Save without it",
@@ -91,6 +99,14 @@ public:
     // gone) is named in a message and the worksheet stays as it was. True
     // when the job was opened.
     bool OpenJobWhole(int32_t lJID);
+    // The same without settling the unsaved work first (the user has said
+    // what becomes of it).
+    bool OpenStoredJob(int32_t lJID);
+    // "Open Read-Only" in a job's History: the earlier revision opened whole
+    // in the worksheet, to be read: its header and notes cannot be edited,
+    // no task goes into it or out of it, and Save says it is not saved. True
+    // when it was opened.
+    bool OpenRevisionReadOnly(int32_t revisionId);
     // "Delete Job..." (the Delete key on a job node): after a question naming
     // the job, deletes it with its links and tasks in one transaction, and
     // the All Jobs view follows. True when it was deleted.
@@ -108,10 +124,18 @@ public:
 private:
     // Steps 1 to 7 shared by the two new-job commands.
     void ClearForNewJob();
+    // The job in the window becomes, or stops being, a revision to be read.
+    void SetReadOnly(bool readOnly, const QString& why = QString());
     void ShowAllJobs();
     // After a successful save: marks the job clean and says so in the status
-    // bar.
-    void JobSaved();
+    // bar, with the job it is the newest revision of (`revised`), or, for a
+    // job opened from a database that keeps no revisions (`opened`), what
+    // brings them.
+    void JobSaved(const std::optional<CJob::StoredAs>& opened, const std::optional<CJob::StoredAs>& revised);
+    // What the user wants done with a save that found the job changed by
+    // someone else since it was opened: SaveAsNewest, OpenTheirs,
+    // SaveAsNewJob or Cancel.
+    MsgAnswer AskAboutConflict(const RevisionConflictError& conflict);
     // Whether the job database can take the job: where its layout cannot
     // hold the job's tasks in centimetres, asks whether to upgrade it first
     // (Yes upgrades it), or, where the user may not upgrade it, says who can.

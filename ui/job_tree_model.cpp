@@ -7,6 +7,8 @@
 #include "ole_date.h"
 
 #include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <array>
@@ -23,6 +25,26 @@ enum : uint8_t {
     HasMax = 64,
     HasFrequency = 128,
 };
+// A job row's own: it revises an earlier revision (its History). The bit is
+// a task row's Pounds, which no job row uses.
+constexpr uint8_t RevisesEarlier = 16;
+
+// The mark of a job that has earlier revisions: a clock face, drawn once.
+QIcon HistoryIcon()
+{
+    static const QIcon icon = [] {
+        QPixmap face(16, 16);
+        face.fill(Qt::transparent);
+        QPainter p(&face);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x44, 0x55, 0x66), 1.5));
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        p.drawLine(QPointF(8, 8), QPointF(8, 4));
+        p.drawLine(QPointF(8, 8), QPointF(11, 9.5));
+        return QIcon(face);
+    }();
+    return icon;
+}
 
 [[noreturn]] void refuse(const QString& description)
 {
@@ -183,6 +205,10 @@ void JobTreeModel::addJob(const JobNode& job)
     if (job.analysisDate) {
         row.date = *job.analysisDate;
         row.flags |= HasDate;
+    }
+    if (job.previous) {
+        row.previous = *job.previous;
+        row.flags |= RevisesEarlier;
     }
     appendJob(root->index, std::move(row), QString());
     tree.jobById.insert(job.id, uint32_t(tree.jobs.size() - 1));
@@ -504,6 +530,8 @@ std::optional<JobTreeModel::JobFacts> JobTreeModel::jobFacts(int32_t jobId) cons
     if (row.flags & HasCli)
         facts.cli = Currency::fromCount(row.cli);
     facts.taskCount = int(row.taskCount);
+    if (row.flags & RevisesEarlier)
+        facts.previous = row.previous;
     return facts;
 }
 
@@ -762,6 +790,15 @@ QVariant JobTreeModel::jobData(const JobRow& row, int column, int role) const
         if (column == ColCLI && role == Qt::DisplayRole && (row.flags & HasCli))
             return CurrencyToText(Currency::fromCount(row.cli));
         return {};
+    }
+    // A job with earlier revisions says so beside its title; the History
+    // under the tree lists them.
+    if (column == ColJob && (row.flags & RevisesEarlier) && (row.flags & HasTag)) {
+        if (role == Qt::DecorationRole)
+            return HistoryIcon();
+        if (role == Qt::ToolTipRole)
+            return PlainTip(QStringLiteral("%1 has earlier revisions: its History, under the list, opens them.")
+                                .arg(row.label));
     }
     if (role != Qt::DisplayRole)
         return {};

@@ -110,6 +110,8 @@ public:
         QString title;
         std::optional<Currency> cli;
         int taskCount = 0;
+        // The earlier revision it revises, where the database keeps them.
+        std::optional<int32_t> previous;
     };
     std::optional<JobFacts> jobFacts(int32_t jobId) const;
 
@@ -165,6 +167,7 @@ private:
         uint32_t department = 0;  // in Tree::words
         uint32_t analyst = 0;
         uint32_t taskCount = 0;
+        int32_t previous = 0;  // with RevisesEarlier
         uint8_t flags = 0;
     };
     struct TaskRow {

@@ -3,6 +3,8 @@
 #include "error.h"
 #include "pg_connection.h"
 #include "server_name.h"
+#include "job_notes.h"
+#include "layout_steps.h"
 #include "task_fields.h"
 
 #include <QUrl>
@@ -49,6 +51,31 @@ QString numbered(int count)
 
 // The catalogue of a layout. A query's text changes only with a step that
 // needs it to: the texts of every layout stay as the program wrote them.
+// One job, its links, and those of its tasks that no other job uses, with
+// what a layout keeps beside them: one statement, whose links are checked
+// when it ends.
+QString deleteJob(int layout)
+{
+    QString sql = QStringLiteral("WITH links AS (DELETE FROM \"JobTasks\" WHERE \"JobID\" = $1 RETURNING "
+                                 "\"TaskID\"),\n"
+                                 "     job AS (DELETE FROM \"Jobs\" WHERE \"ID\" = $1)");
+    const QString alone = QStringLiteral("IN (SELECT \"TaskID\" FROM links)\n"
+                                         "  AND NOT EXISTS (SELECT 1 FROM \"JobTasks\" AS o "
+                                         "WHERE o.\"TaskID\" = %1 AND o.\"JobID\" <> $1)");
+    if (layout >= NotesLayout)
+        sql += QStringLiteral(",\n     findings AS (DELETE FROM \"JobFindings\" WHERE \"JobID\" = $1),\n"
+                              "     notes AS (DELETE FROM \"TaskNotes\" AS n WHERE n.\"TaskID\" %1),\n"
+                              "     photos AS (DELETE FROM \"TaskPhotos\" AS p WHERE p.\"TaskID\" %2)")
+                   .arg(alone.arg(QStringLiteral("n.\"TaskID\"")), alone.arg(QStringLiteral("p.\"TaskID\"")));
+    if (layout >= RevisionsLayout)
+        sql += QStringLiteral(",\n     revision AS (DELETE FROM \"JobRevisions\" WHERE \"JobID\" = $1)");
+    sql += QStringLiteral("\nDELETE FROM \"Tasks\" AS t\n"
+                          "WHERE t.\"ID\" IN (SELECT \"TaskID\" FROM links)\n"
+                          "  AND NOT EXISTS (SELECT 1 FROM \"JobTasks\" AS o "
+                          "WHERE o.\"TaskID\" = t.\"ID\" AND o.\"JobID\" <> $1)");
+    return sql;
+}
+
 std::vector<StoredQueryDefinition> makeCatalogue(int layout)
 {
     const QStringList& taskFields = TaskFieldNames(layout);
@@ -67,7 +94,7 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
     const QString jid = QStringLiteral("JID");
     const QString taskId = QStringLiteral("TaskID");
 
-    return {
+    std::vector<StoredQueryDefinition> catalogue = {
         {QStringLiteral("qrySaveJob"),
          QStringLiteral("INSERT INTO \"Jobs\" (%1)\nVALUES (%2)")
              .arg(quotedAll(jobParameters).join(QStringLiteral(", ")), numbered(6)),
@@ -124,15 +151,7 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
              .arg(nocase(QStringLiteral("j.\"JobTitle\""))),
          {}, treeFields},
         // One job, its links, and those of its tasks that no other job uses.
-        {QStringLiteral("qryDeleteJob"),
-         QStringLiteral("WITH links AS (DELETE FROM \"JobTasks\" WHERE \"JobID\" = $1 RETURNING "
-                        "\"TaskID\"),\n"
-                        "     job AS (DELETE FROM \"Jobs\" WHERE \"ID\" = $1)\n"
-                        "DELETE FROM \"Tasks\" AS t\n"
-                        "WHERE t.\"ID\" IN (SELECT \"TaskID\" FROM links)\n"
-                        "  AND NOT EXISTS (SELECT 1 FROM \"JobTasks\" AS o "
-                        "WHERE o.\"TaskID\" = t.\"ID\" AND o.\"JobID\" <> $1)"),
-         {jid}, {}},
+        {QStringLiteral("qryDeleteJob"), deleteJob(layout), {jid}, {}},
         // Every job with all its fields and its tasks with theirs, in the
         // order of qryGetJobs and qryGetJobTask, in one result: what an export
         // reads from a server, where a query a job and a task would be a
@@ -168,6 +187,110 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
          QStringLiteral("SELECT FROM pg_notify('%1', '')").arg(QLatin1String(ServerJobsChannel)),
          {}, {}, true},
     };
+    const QString jobId = QStringLiteral("JobID");
+    if (layout >= NotesLayout) {
+        const QStringList photoFields = {QStringLiteral("Position"), QStringLiteral("Part"),
+                                         QStringLiteral("Format"), QStringLiteral("Photo")};
+        catalogue.insert(catalogue.end(), {
+            {QStringLiteral("qrySaveJobFindings"),
+             QStringLiteral("INSERT INTO \"JobFindings\" (\"JobID\", \"Findings\") VALUES ($1, $2)"),
+             {jobId, QStringLiteral("Findings")}, {}},
+            {QStringLiteral("qryGetJobFindings"),
+             QStringLiteral("SELECT \"Findings\" FROM \"JobFindings\" WHERE \"JobID\" = $1"), {jid},
+             {QStringLiteral("Findings")}},
+            {QStringLiteral("qrySaveTaskNote"),
+             QStringLiteral("INSERT INTO \"TaskNotes\" (\"TaskID\", \"Note\") VALUES ($1, $2)"),
+             {taskId, QStringLiteral("Note")}, {}},
+            {QStringLiteral("qryGetTaskNote"),
+             QStringLiteral("SELECT \"Note\" FROM \"TaskNotes\" WHERE \"TaskID\" = $1"), {taskId},
+             {QStringLiteral("Note")}},
+            {QStringLiteral("qryGetJobTaskNotes"),
+             QStringLiteral("SELECT n.\"TaskID\", n.\"Note\"\n"
+                            "FROM \"JobTasks\" AS l JOIN \"TaskNotes\" AS n ON n.\"TaskID\" = l.\"TaskID\"\n"
+                            "WHERE l.\"JobID\" = $1 ORDER BY l.\"ID\""),
+             {jid}, {taskId, QStringLiteral("Note")}},
+            {QStringLiteral("qrySaveTaskPhoto"),
+             QStringLiteral("INSERT INTO \"TaskPhotos\" (\"TaskID\", \"Position\", \"Part\", \"Format\", "
+                            "\"Photo\")\nVALUES ($1, $2, $3, $4, $5)"),
+             QStringList{taskId} + photoFields, {}},
+            {QStringLiteral("qryGetTaskPhotos"),
+             QStringLiteral("SELECT \"Position\", \"Part\", \"Format\", \"Photo\" FROM \"TaskPhotos\"\n"
+                            "WHERE \"TaskID\" = $1 ORDER BY \"Position\", \"Part\""),
+             {taskId}, photoFields},
+            {QStringLiteral("qryGetAllJobFindings"),
+             QStringLiteral("SELECT \"JobID\", \"Findings\" FROM \"JobFindings\""), {},
+             {jobId, QStringLiteral("Findings")}},
+            {QStringLiteral("qryGetAllTaskNotes"), QStringLiteral("SELECT \"TaskID\", \"Note\" FROM \"TaskNotes\""),
+             {}, {taskId, QStringLiteral("Note")}},
+            {QStringLiteral("qryGetJobTaskPhotos"),
+             QStringLiteral("SELECT p.\"TaskID\", p.\"Position\", p.\"Part\", p.\"Format\", p.\"Photo\"\n"
+                            "FROM \"JobTasks\" AS l JOIN \"TaskPhotos\" AS p ON p.\"TaskID\" = l.\"TaskID\"\n"
+                            "WHERE l.\"JobID\" = $1 ORDER BY l.\"ID\", p.\"Position\", p.\"Part\""),
+             {jid}, QStringList{taskId} + photoFields},
+        });
+    }
+    if (layout >= RevisionsLayout) {
+        const QStringList revisionFields = {QStringLiteral("PreviousJobID"), QStringLiteral("SavedAt"),
+                                            QStringLiteral("SavedBy")};
+        catalogue.insert(catalogue.end(), {
+            // Who saved it is the server's login, never a name the program
+            // gives.
+            {QStringLiteral("qrySaveJobRevision"),
+             QStringLiteral("INSERT INTO \"JobRevisions\" (\"JobID\", \"PreviousJobID\", \"SavedAt\", \"SavedBy\")\n"
+                            "VALUES ($1, $2, $3, session_user)"),
+             {jobId, QStringLiteral("PreviousJobID"), QStringLiteral("SavedAt")}, {}},
+            // A record copied from another job database: who saved it there
+            // stays, and who copied it here is added where that is another
+            // login, for a name given by the program is no login the server
+            // checked.
+            {QStringLiteral("qryCopyJobRevision"),
+             QStringLiteral("INSERT INTO \"JobRevisions\" (\"JobID\", \"PreviousJobID\", \"SavedAt\", \"SavedBy\")\n"
+                            "VALUES ($1, $2, $3, CASE WHEN $4::text = session_user::text THEN $4::text\n"
+                            "                         ELSE $4::text || ' (copied by ' || session_user::text || ')' END)"),
+             {jobId, QStringLiteral("PreviousJobID"), QStringLiteral("SavedAt"), QStringLiteral("SavedBy")}, {}},
+            {QStringLiteral("qryGetJobRevision"),
+             QStringLiteral("SELECT \"PreviousJobID\", \"SavedAt\", \"SavedBy\" FROM \"JobRevisions\" "
+                            "WHERE \"JobID\" = $1"),
+             {jid}, revisionFields},
+            {QStringLiteral("qryGetAllRevisions"),
+             QStringLiteral("SELECT \"JobID\", \"PreviousJobID\", \"SavedAt\", \"SavedBy\" FROM \"JobRevisions\""),
+             {}, QStringList{jobId} + revisionFields},
+            {QStringLiteral("qryGetNextRevision"),
+             QStringLiteral("SELECT \"JobID\", \"PreviousJobID\", \"SavedAt\", \"SavedBy\" FROM \"JobRevisions\"\n"
+                            "WHERE \"PreviousJobID\" = $1"),
+             {jid}, QStringList{jobId} + revisionFields},
+            {QStringLiteral("qryGetJobHistory"),
+             QStringLiteral("WITH RECURSIVE earlier (\"ID\", \"Depth\") AS (\n"
+                            "    SELECT \"PreviousJobID\", 1 FROM \"JobRevisions\"\n"
+                            "    WHERE \"JobID\" = $1 AND \"PreviousJobID\" IS NOT NULL\n"
+                            "    UNION ALL\n"
+                            "    SELECT r.\"PreviousJobID\", e.\"Depth\" + 1\n"
+                            "    FROM earlier AS e JOIN \"JobRevisions\" AS r ON r.\"JobID\" = e.\"ID\"\n"
+                            "    WHERE r.\"PreviousJobID\" IS NOT NULL AND e.\"Depth\" < 10000\n"
+                            ")\n"
+                            "SELECT j.\"ID\", j.\"JobTitle\", j.\"CLI\", j.\"AnalysisDate\", r.\"PreviousJobID\", "
+                            "r.\"SavedAt\", r.\"SavedBy\"\n"
+                            "FROM earlier AS e JOIN \"Jobs\" AS j ON j.\"ID\" = e.\"ID\"\n"
+                            "LEFT JOIN \"JobRevisions\" AS r ON r.\"JobID\" = j.\"ID\"\n"
+                            "ORDER BY e.\"Depth\""),
+             {jid},
+             QStringList{id, QStringLiteral("JobTitle"), QStringLiteral("CLI"), QStringLiteral("AnalysisDate")}
+                 + revisionFields},
+            {QStringLiteral("qryGetLatestJobTree"),
+             QStringLiteral("SELECT j.\"ID\", j.\"JobTitle\", j.\"CLI\", j.\"AnalysisDate\", "
+                            "t.\"ID\" AS \"TaskID\",\n       t.\"Taskname\", t.\"LC\", t.\"AvgWgt\", "
+                            "t.\"MaxWgt\", t.\"Freq\", r.\"PreviousJobID\"\n"
+                            "FROM \"Jobs\" AS j\n"
+                            "LEFT JOIN \"JobRevisions\" AS r ON r.\"JobID\" = j.\"ID\"\n"
+                            "LEFT JOIN \"JobTasks\" AS l ON l.\"JobID\" = j.\"ID\"\n"
+                            "LEFT JOIN \"Tasks\" AS t ON t.\"ID\" = l.\"TaskID\"\n"
+                            "WHERE NOT EXISTS (SELECT 1 FROM \"JobRevisions\" AS n WHERE n.\"PreviousJobID\" = j.\"ID\")\n"
+                            "ORDER BY %1 NULLS FIRST, j.\"ID\", l.\"ID\"")
+                 .arg(nocase(QStringLiteral("j.\"JobTitle\""))),
+             {}, treeFields + QStringList{QStringLiteral("PreviousJobID")}},
+        });
+    }
+    return catalogue;
 }
 
 // The tables behind the catalogue, in the schema of the job database.
@@ -250,7 +373,75 @@ const StepSql kLayoutSteps[] = {
     // inches. Nothing else is ever stored in it.
     {2, "ALTER TABLE %1.\"Tasks\" ADD COLUMN \"LengthUnit\" text NOT NULL DEFAULT 'in'\n"
         "    CHECK (\"LengthUnit\" IN ('in', 'cm'))"},
+    // A job's findings, a task's note and photos, each beside the record it
+    // belongs to; a photo in parts (job_notes.h). The new tables take the
+    // rights that the job and the task tables have been given, so that
+    // whoever may save a job may save its notes.
+    {3, "CREATE TABLE %1.\"JobFindings\" (\n"
+        "    \"JobID\" integer PRIMARY KEY REFERENCES %1.\"Jobs\" (\"ID\"),\n"
+        "    \"Findings\" text NOT NULL CHECK (octet_length(\"Findings\") <= 1000000)\n"
+        ");\n"
+        "CREATE TABLE %1.\"TaskNotes\" (\n"
+        "    \"TaskID\" integer PRIMARY KEY REFERENCES %1.\"Tasks\" (\"ID\"),\n"
+        "    \"Note\" text NOT NULL CHECK (octet_length(\"Note\") <= 1000000)\n"
+        ");\n"
+        "CREATE TABLE %1.\"TaskPhotos\" (\n"
+        "    \"ID\" integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,\n"
+        "    \"TaskID\" integer NOT NULL REFERENCES %1.\"Tasks\" (\"ID\"),\n"
+        "    \"Position\" smallint NOT NULL CHECK (\"Position\" BETWEEN 1 AND 6),\n"
+        "    \"Part\" smallint NOT NULL CHECK (\"Part\" BETWEEN 1 AND 100),\n"
+        "    \"Format\" text NOT NULL CHECK (\"Format\" IN ('jpeg', 'png')),\n"
+        "    \"Photo\" bytea NOT NULL CHECK (octet_length(\"Photo\") BETWEEN 1 AND 480000),\n"
+        "    UNIQUE (\"TaskID\", \"Position\", \"Part\")\n"
+        ");\n"
+        "DO $rights$\n"
+        "DECLARE g record;\n"
+        "BEGIN\n"
+        "    FOR g IN SELECT t.target, x.privilege_type,\n"
+        "                    CASE WHEN x.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(x.grantee)) END AS who\n"
+        "             FROM (VALUES ('Jobs', 'JobFindings'), ('Tasks', 'TaskNotes'), ('Tasks', 'TaskPhotos'))\n"
+        "                  AS t (source, target)\n"
+        "             JOIN pg_class AS c ON c.relname = t.source AND c.relnamespace = '%1'::regnamespace\n"
+        "             CROSS JOIN LATERAL aclexplode(c.relacl) AS x\n"
+        "             WHERE x.grantee <> c.relowner\n"
+        "    LOOP\n"
+        "        EXECUTE format('GRANT %s ON %1.%I TO %s', g.privilege_type, g.target, g.who);\n"
+        "    END LOOP;\n"
+        "    FOR g IN SELECT x.privilege_type,\n"
+        "                    CASE WHEN x.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(x.grantee)) END AS who\n"
+        "             FROM pg_class AS c CROSS JOIN LATERAL aclexplode(c.relacl) AS x\n"
+        "             WHERE c.oid = pg_get_serial_sequence('%1.\"Tasks\"', 'ID')::regclass\n"
+        "               AND x.grantee <> c.relowner\n"
+        "    LOOP\n"
+        "        EXECUTE format('GRANT %s ON SEQUENCE %s TO %s', g.privilege_type,\n"
+        "                       pg_get_serial_sequence('%1.\"TaskPhotos\"', 'ID'), g.who);\n"
+        "    END LOOP;\n"
+        "END\n"
+        "$rights$"},
+    // Each job saved from now on has a revision record: the job it revises
+    // (at most one later job revises a job), when and by whom (the server's
+    // login) it was saved. It takes the rights of the job table.
+    {4, "CREATE TABLE %1.\"JobRevisions\" (\n"
+        "    \"JobID\" integer PRIMARY KEY REFERENCES %1.\"Jobs\" (\"ID\"),\n"
+        "    \"PreviousJobID\" integer UNIQUE REFERENCES %1.\"Jobs\" (\"ID\") CHECK (\"PreviousJobID\" <> \"JobID\"),\n"
+        "    \"SavedAt\" timestamp NOT NULL,\n"
+        "    \"SavedBy\" text NOT NULL CHECK (octet_length(\"SavedBy\") <= 1000000)\n"
+        ");\n"
+        "DO $rights$\n"
+        "DECLARE g record;\n"
+        "BEGIN\n"
+        "    FOR g IN SELECT x.privilege_type,\n"
+        "                    CASE WHEN x.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(x.grantee)) END AS who\n"
+        "             FROM pg_class AS c CROSS JOIN LATERAL aclexplode(c.relacl) AS x\n"
+        "             WHERE c.relname = 'Jobs' AND c.relnamespace = '%1'::regnamespace AND x.grantee <> c.relowner\n"
+        "    LOOP\n"
+        "        EXECUTE format('GRANT %s ON %1.\"JobRevisions\" TO %s', g.privilege_type, g.who);\n"
+        "    END LOOP;\n"
+        "END\n"
+        "$rights$"},
 };
+static_assert(Connection::MaxValueBytes == 1000000 && PhotoPartBytes == 480000 && CTask::MaxPhotos == 6,
+              "the bounds written into the steps above");
 
 QString arrayLiteral(const QStringList& names)
 {

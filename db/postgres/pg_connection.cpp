@@ -223,7 +223,25 @@ public:
     {
         if (m_row < 0 || m_row >= m_rows)
             return FieldValue();
-        return valueOf(m_result.get(), m_row, column, m_prepared->classes[size_t(column)]);
+        FieldValue v = valueOf(m_result.get(), m_row, column, m_prepared->classes[size_t(column)]);
+        if (v.type == FieldValue::Type::Blob) {
+            // The server sends binary data as text (hex, or the older escape
+            // form): the reader gets the bytes themselves, kept until the
+            // rows move on.
+            if (m_decoded.size() <= size_t(column))
+                m_decoded.resize(size_t(column) + 1, {-1, QByteArray()});
+            auto& [row, bytes] = m_decoded[size_t(column)];
+            if (row != m_row) {
+                size_t length = 0;
+                unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v.bytes), &length);
+                bytes = raw ? QByteArray(reinterpret_cast<const char*>(raw), qsizetype(length)) : QByteArray();
+                PQfreemem(raw);
+                row = m_row;
+            }
+            v.bytes = bytes.constData();
+            v.size = int(bytes.size());
+        }
+        return v;
     }
 
     QString text(int column) const override
@@ -234,6 +252,9 @@ public:
 
 protected:
     explicit PgResultRows(std::shared_ptr<PgPrepared> prepared) : m_prepared(std::move(prepared)) {}
+    // Binary values of the current row decoded, by column: the row they
+    // belong to and the bytes.
+    mutable std::vector<std::pair<int, QByteArray>> m_decoded;
 
     std::shared_ptr<PgPrepared> m_prepared;
     PgResultHandle m_result;
@@ -300,6 +321,7 @@ public:
             std::rethrow_exception(failure);
         }
         m_result = std::move(m_next);
+        m_decoded.clear();
         m_rows = PQntuples(m_result.get());
         if (m_rows < m_batchRows)
             close();
@@ -476,6 +498,15 @@ public:
         if (bytes.size() > Connection::MaxValueBytes)
             return false;
         set(index, std::move(bytes));
+        return true;
+    }
+
+    bool bindBlob(int index, const QByteArray& value) override
+    {
+        if (value.size() > Connection::MaxValueBytes)
+            return false;
+        // A parameter sent as text takes binary data in bytea's hex form.
+        set(index, "\\x" + value.toHex());
         return true;
     }
 

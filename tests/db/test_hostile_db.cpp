@@ -562,7 +562,8 @@ TEST_F(JobDbTest, AStoredQueryMayOnlyDoWhatItsNameSays)
     } cases[] = {
         {"qrySaveJob", QStringLiteral("UPDATE Jobs SET JobTitle = 'renamed'; ") + insertJob,
          QStringLiteral("It changes stored records of the table Jobs, while a save query may only "
-                        "add records to the tables Jobs, Tasks and JobTasks.")},
+                        "add records to the tables Jobs, Tasks, JobTasks, JobFindings, TaskNotes, TaskPhotos "
+                        "and JobRevisions.")},
         {"qrySaveJob",
          QStringLiteral("INSERT OR REPLACE INTO Jobs (ID, %1) VALUES (1, %2)").arg(jobColumns, jobValues),
          QStringLiteral("It replaces a stored record of the table Jobs")},

@@ -17,8 +17,10 @@ TEST(CreateJobDatabase, MakesACheckedDatabaseWithTheTenQueriesAndTheTree)
     RawDb raw(path);
     EXPECT_EQ(raw.count(QStringLiteral("PRAGMA application_id")), JobDatabaseApplicationId);
     EXPECT_EQ(raw.count(QStringLiteral("PRAGMA user_version")), JobDatabaseVersion);
-    EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM StoredQueries")), 13);
-    EXPECT_EQ(JobDatabaseCatalogue().size(), 13u);
+    // The ten, the three optional ones of the first layout, ten of the notes
+    // and photos and seven of the revisions.
+    EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM StoredQueries")), 30);
+    EXPECT_EQ(JobDatabaseCatalogue().size(), 30u);
     for (const StoredQueryDefinition& d : JobDatabaseCatalogue())
         EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM StoredQueries WHERE Name = '%1'")
                                 .arg(d.name)),

@@ -244,8 +244,8 @@ TEST_F(LayoutStepsTest, UpgradeBringsAFileToTheTablesAndCatalogueOfANewOne)
     EXPECT_EQ(done.toLayout, NewestLayout);
     EXPECT_EQ(done.replacedQueries,
               (QStringList{QStringLiteral("qrySaveTask"), QStringLiteral("qryGetTasks"),
-                           QStringLiteral("qryGetAllTasks")}));
-    EXPECT_EQ(done.addedQueries, QStringList());
+                           QStringLiteral("qryGetAllTasks"), QStringLiteral("qryDeleteJob")}));
+    EXPECT_EQ(done.addedQueries, QueriesOfNotesAndRevisions);
     EXPECT_EQ(done.keptQueries, QStringList());
 
     const QString fresh = dir.filePath(QStringLiteral("fresh.bjd"));
@@ -284,9 +284,10 @@ TEST_F(LayoutStepsTest, AChangedQueryIsKeptAndNamedAndAMissingOneIsAdded)
         raw.exec(QStringLiteral("DELETE FROM StoredQueries WHERE Name = 'qryGetJobPeople'"));
     }
     const JobDatabaseUpgrade done = UpgradeJobDatabase(old);
-    EXPECT_EQ(done.replacedQueries, (QStringList{QStringLiteral("qrySaveTask"), QStringLiteral("qryGetTasks")}));
+    EXPECT_EQ(done.replacedQueries, (QStringList{QStringLiteral("qrySaveTask"), QStringLiteral("qryGetTasks"),
+                                                 QStringLiteral("qryDeleteJob")}));
     EXPECT_EQ(done.keptQueries, QStringList{QStringLiteral("qryGetAllTasks")});
-    EXPECT_EQ(done.addedQueries, QStringList{QStringLiteral("qryGetJobPeople")});
+    EXPECT_EQ(done.addedQueries, QStringList{QStringLiteral("qryGetJobPeople")} + QueriesOfNotesAndRevisions);
     RawDb raw(old);
     EXPECT_EQ(raw.scalar(QStringLiteral("SELECT Sql FROM StoredQueries WHERE Name = 'qryGetAllTasks'")), changed);
     EXPECT_EQ(raw.count(QStringLiteral("PRAGMA user_version")), NewestLayout);

@@ -7,6 +7,8 @@
 #include "qstring_print.h"
 
 #include "catalogue_upgrade.h"
+#include "job_notes.h"
+#include "job_revisions.h"
 #include "layout1_files.h"
 #include "pg_catalogue.h"
 
@@ -89,7 +91,8 @@ TEST_F(ServerTest, AFirstLayoutDatabaseWorksAndItsOwnerUpgradesIt)
     EXPECT_EQ(done.toLayout, NewestLayout);
     EXPECT_EQ(done.replacedQueries,
               (QStringList{QStringLiteral("qrySaveTask"), QStringLiteral("qryGetTasks"),
-                           QStringLiteral("qryGetAllTasks"), QStringLiteral("qryExportJobs")}));
+                           QStringLiteral("qryGetAllTasks"), QStringLiteral("qryDeleteJob"),
+                           QStringLiteral("qryExportJobs")}));
     EXPECT_EQ(done.keptQueries, QStringList());
 
     ServerAdmin().exec(QStringLiteral("CREATE DATABASE %1_fresh").arg(database));
@@ -151,6 +154,38 @@ TEST_F(ServerTest, OnlyTheRoleOfTheTablesUpgradesTheTeamDatabase)
     const std::unique_ptr<CJob> metric = metricJob();
     const int32_t id = StoreOf(session).SaveJob(*metric, Currency());
     EXPECT_EQ(StoreOf(session).ReadJob(id).tasks.at(0).lengthUnit(), LengthUnit::Centimetres);
+
+    // The new tables take the rights of the job tables: the analysts save
+    // notes, photos and revisions, each revision under the login that saved
+    // it, and the owner deletes a job with all of them.
+    metric->setFindings(QStringLiteral("Lower the hopper."));
+    CTask& task = *metric->Tasks().item(1);
+    task.setNote(QStringLiteral("From the floor"));
+    task.setPhotos({{QByteArray(PhotoPartBytes + 5, 'p'), "png"}});
+    const int32_t noted = StoreOf(session).SaveJob(*metric, Currency());
+    EXPECT_EQ(RevisionOf(*session->db(), noted)->savedBy, QLatin1String(TeamRoles::Ann));
+    EXPECT_EQ(RevisionOf(*session->db(), noted)->previous, id);
+    const QString ben = ServerUri(database, QLatin1String(TeamRoles::Ben), TeamRoles::password(TeamRoles::Ben));
+    auto bens = OpenSession(ben);
+    const StoredJob read = StoreOf(bens).ReadJob(noted, JobParts::Everything);
+    EXPECT_EQ(read.findings, metric->findings());
+    EXPECT_EQ(read.tasks.at(0).photos(), task.photos());
+    CJob his;
+    SetJobHeader(his, read);
+    addTask(his, read.tasks.at(0));
+    his.setRevisionOf(CJob::StoredAs{noted, bens->db()->path()});
+    const int32_t hisRevision = StoreOf(bens).SaveJob(his, Currency());
+    EXPECT_EQ(RevisionOf(*bens->db(), hisRevision)->savedBy, QLatin1String(TeamRoles::Ben));
+    try {
+        StoreOf(session).SaveJob(*metric, Currency());
+        ADD_FAILURE() << "ann saved over ben's revision";
+    } catch (const RevisionConflictError& e) {
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("Since you opened this job, ben on ")))
+            << e.description().toStdString();
+    }
+    const QString owner = ServerUri(database, QLatin1String(TeamRoles::Owner), TeamRoles::password(TeamRoles::Owner));
+    EXPECT_NO_THROW(StoreOf(OpenSession(owner)).DeleteJob(hisRevision));
+    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM brennock.\"TaskPhotos\"")), QStringLiteral("0"));
 }
 
 // A schema whose comment names a layout this version does not know, or a

@@ -1,4 +1,5 @@
 #include "report_test_support.h"
+#include "test_photos.h"
 
 #include "cli_band_cases.h"
 #include "combined_change.h"
@@ -505,6 +506,50 @@ TEST_F(ReportTest, ChartHasTheCliFirstThenTheTasksByStliWithTheirBands)
     const std::vector<ChartBar> taskBars = ChartBars(uncalculated.report());
     ASSERT_EQ(taskBars.size(), 3u);
     EXPECT_FALSE(taskBars[0].isCli);
+}
+
+TEST_F(ReportTest, FindingsFollowTheCliAndEachTasksNoteAndPhotosStandBesideItsValues)
+{
+    std::vector<CTask> tasks = ThreeBandTasks();
+    // Photos of every shape, more than fit a page, and one that is no image.
+    tasks[1].setNote(QStringLiteral("Bottom layer only.\nThe operator kneels: <b>not</b> covered."));
+    tasks[1].setPhotos({TestPhoto(1600, 1200, "jpeg", 1), TestPhoto(900, 1600, "png", 2), TestPhoto(1600, 400, "jpeg", 3)});
+    QList<TaskPhoto> six;
+    for (int i = 0; i < CTask::MaxPhotos; ++i)
+        six << TestPhoto(i % 2 ? 1200 : 1600, i % 2 ? 1600 : 1200, "jpeg", 10 + i);
+    tasks[2].setPhotos(six);
+    tasks[0].setPhotos({TaskPhoto{QByteArray("GIF89a not a photo"), QByteArray("jpeg")}});
+    CalculatedJob calculated(tasks);
+    calculated.job.setFindings(QStringLiteral("Raise the pallet to knuckle height.\nRotate the sack task."));
+    const QString pdf = write(calculated.report(), QStringLiteral("notes.pdf"));
+
+    const QString text = PdfText(pdf);
+    const qsizetype cli = text.indexOf(QStringLiteral("Composite Lifting Index (CLI):"));
+    const qsizetype findings = text.indexOf(QStringLiteral("Findings and recommendations"));
+    const qsizetype entries = text.indexOf(QStringLiteral("Task entries"));
+    ASSERT_GE(cli, 0);
+    EXPECT_GT(findings, cli);
+    EXPECT_LT(findings, entries);
+    EXPECT_TRUE(text.contains(QStringLiteral("Raise the pallet to knuckle height. Rotate the sack task.")));
+    // Stored texts are printed as they are, never read as markup.
+    EXPECT_TRUE(text.contains(QStringLiteral("The operator kneels: <b>not</b> covered.")));
+    EXPECT_TRUE(text.contains(QStringLiteral("This photo cannot be shown.")));
+
+    // Every photo that can be shown is in the PDF once: none runs over two pages.
+    const QStringList images = PdfImages(pdf);
+    EXPECT_EQ(images.size(), 3 + CTask::MaxPhotos) << images.join(QStringLiteral("; ")).toStdString();
+    // The notes section spans pages: its photos stand on more than one.
+    QStringList pages;
+    for (const QString& image : images)
+        pages << image.section(QLatin1Char(' '), 0, 0);
+    pages.removeDuplicates();
+    EXPECT_GE(pages.size(), 2);
+
+    // A job without notes has no such sections and no images.
+    const QString plain = write(CalculatedJob(ThreeBandTasks()).report(), QStringLiteral("plain.pdf"));
+    EXPECT_FALSE(PdfText(plain).contains(QStringLiteral("Notes and photos")));
+    EXPECT_FALSE(PdfText(plain).contains(QStringLiteral("Findings and recommendations")));
+    EXPECT_TRUE(PdfImages(plain).isEmpty());
 }
 
 // A task's name is text wherever the report prints it, the chart's labels

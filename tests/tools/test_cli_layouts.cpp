@@ -133,8 +133,10 @@ TEST_F(CliLayoutsTest, UpgradeSaysWhatItBroughtAndWhatItLeft)
                                 .arg(NewestLayout)
                                 .arg(LayoutAdditions(1))
                       + old + QStringLiteral(": replaced the stored queries qrySaveTask, qryGetTasks, "
-                                             "qryGetAllTasks by the text of layout %1\n")
-                                  .arg(NewestLayout))
+                                             "qryGetAllTasks, qryDeleteJob by the text of layout %1\n")
+                                  .arg(NewestLayout)
+                      + old + QStringLiteral(": added the stored queries %1\n")
+                                  .arg(QueriesOfNotesAndRevisions.join(QStringLiteral(", "))))
                          .toUtf8());
     EXPECT_EQ(r.err, QByteArray());
     r = RunCli({QStringLiteral("db"), QStringLiteral("check"), old});
@@ -142,7 +144,7 @@ TEST_F(CliLayoutsTest, UpgradeSaysWhatItBroughtAndWhatItLeft)
 
     r = RunCli({QStringLiteral("db"), QStringLiteral("upgrade"), copy});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.out.contains("replaced the stored queries qrySaveTask, qryGetTasks by the text")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("replaced the stored queries qrySaveTask, qryGetTasks, qryDeleteJob by the text")) << r.out.toStdString();
     EXPECT_EQ(r.err, (copy + QStringLiteral(": the stored query qryGetAllTasks is not the text the program "
                                             "wrote, so it was left as it is. At layout %1 it must give the "
                                             "field LengthUnit, as the program's own text does. The command "

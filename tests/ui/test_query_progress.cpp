@@ -37,8 +37,8 @@ TEST(QueryProgressDialog, ASlowQueryShowsProgressAndCancelStopsIt)
                                "UPDATE StoredQueries SET Sql = 'WITH RECURSIVE n(x) AS (SELECT 1 "
                                "UNION ALL SELECT x + 1 FROM n) SELECT x AS ID, ''t'' AS JobTitle, "
                                "0 AS CLI, NULL AS AnalysisDate, NULL AS TaskID, NULL AS Taskname, "
-                               "NULL AS LC, NULL AS AvgWgt, NULL AS MaxWgt, NULL AS Freq "
-                               "FROM n WHERE x < 0' WHERE Name = 'qryGetJobTree'",
+                               "NULL AS LC, NULL AS AvgWgt, NULL AS MaxWgt, NULL AS Freq, NULL AS PreviousJobID "
+                               "FROM n WHERE x < 0' WHERE Name = 'qryGetLatestJobTree'",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(db);
@@ -69,12 +69,12 @@ TEST(QueryProgressDialog, ASlowQueryShowsProgressAndCancelStopsIt)
 
     EXPECT_LT(timer.elapsed(), Connection::QueryTimeLimitMs);
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(label.contains(QStringLiteral("stored query qryGetJobTree"))) << label.toStdString();
+    EXPECT_TRUE(label.contains(QStringLiteral("stored query qryGetLatestJobTree"))) << label.toStdString();
     EXPECT_EQ(progress.dialog(), nullptr);  // gone once the query ended
     ASSERT_EQ(w.messages.messages.size(), 1u);
     EXPECT_EQ(w.messages.messages[0].prompt,
               QStringLiteral("The stored jobs could not be listed.\n\nThe stored query "
-                             "qryGetJobTree was cancelled."));
+                             "qryGetLatestJobTree was cancelled."));
     EXPECT_EQ(w.window.currentView(), frmMain::WorksheetView);
 }
 
