@@ -108,7 +108,7 @@ TEST_P(JobsOnEngine, TheTreeShowsWhatWasSavedInTheOrderOfTheCatalogue)
         const FixtureJob& f = jobs[j];
         const QString key = JobNodeKey(ids[j]);
         expected << QStringLiteral("JOBS | %1 | %2 | %3")
-                        .arg(key, JobNodeText(JobNode{ids[j], f.title, f.cli, f.date}))
+                        .arg(key, JobNodeText(JobNode{ids[j], f.title, f.cli, f.date, {}}))
                         .arg(ids[j]);
         for (const auto& t : f.tasks)
             expected << QStringLiteral("%1 |  | %2 | -")

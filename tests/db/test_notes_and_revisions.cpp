@@ -112,8 +112,9 @@ TEST_P(JobsOnEngine, RevisionsLineUpAndTheListShowsEachJobOnceAsItsLatest)
     EXPECT_FALSE(own->previous.has_value());
     ASSERT_TRUE(own->savedAt.has_value());
     EXPECT_FALSE(own->savedBy.isEmpty());
-    if (!database->db()->isServer())
+    if (!database->db()->isServer()) {
         EXPECT_EQ(own->savedBy, SystemUserName());
+    }
 
     // The job in hand is now the stored one: saved again, it revises it.
     job->setJobTitle(QStringLiteral("Goods in, redesigned"));

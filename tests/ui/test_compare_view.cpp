@@ -286,8 +286,9 @@ TEST_F(CompareView, WhatToChangeShowsTheJobGuideWhileNoTaskIsCalculated)
         const QTreeWidgetItem* row = guide.lstJobGuide->topLevelItem(static_cast<int>(i));
         EXPECT_EQ(row->text(RiskGuidePane::ColJobTask), e.task);
         EXPECT_EQ(row->text(RiskGuidePane::ColJobShare), CurrencyToText(e.share));
-        if (!e.changes.empty())
+        if (!e.changes.empty()) {
             EXPECT_EQ(row->text(RiskGuidePane::ColJobCli), e.cliText);
+        }
     }
     // Under each task its best change; a task picked gives its sentence.
     EXPECT_EQ(guide.lstJobGuide->topLevelItem(0)->child(0)->text(0), ChangesText(expected->entries[0].changes));
