@@ -1,5 +1,9 @@
 #include "whole_job_access.h"
 
+#include "job_notes.h"
+#include "job_revisions.h"
+#include "layout_steps.h"
+
 #include "error.h"
 #include "job.h"
 #include "stored_query.h"
@@ -70,30 +74,68 @@ QByteArray TasksAsJson(const CJob& job, int layout)
         QJsonObject values;
         for (const TaskField* f : TaskFieldsInStoredOrder(layout))
             values.insert(QLatin1String(f->parameter), parameterText(*f, f->value(task)));
+        if (layout >= JobIdentityLayout)
+            values.insert(QStringLiteral("Note"), task.note());
         tasks.append(values);
     }
     return QJsonDocument(tasks).toJson(QJsonDocument::Compact);
 }
 
-int32_t WholeJobAccess::saveJob(Connection& db, const CJob& job, Currency cli, const QString& identity) const
+int32_t WholeJobAccess::saveJob(Connection& db, const CJob& job, Currency cli, const QString& identity,
+                                std::optional<int32_t> revises) const
 {
     const QByteArray tasks = TasksAsJson(job, db.layout());
     std::optional<QueryDef> save;
-    if (tasks.size() <= Connection::MaxValueBytes)
+    if (tasks.size() <= Connection::MaxValueBytes && job.findings().size() <= Connection::MaxValueBytes)
         save = db.findQuery(kSave);
-    if (!save)
-        return JobAccess::saveJob(db, job, cli, identity);
+    // What the layout keeps beside the job goes with it where the query
+    // takes it (Findings, the tasks' notes, the revision record): else, and
+    // for a job with photos, a record at a time.
+    const bool besideToo = save && save->takesParameter(QStringLiteral("PreviousJobID"));
+    const bool photos = [&] {
+        for (int32_t p = 1; p <= job.TaskCount(); ++p)
+            if (!job.Tasks().item(p)->photos().isEmpty())
+                return true;
+        return false;
+    }();
+    if (save && ((KeepsNotes(db) && HasNotes(job) && (!besideToo || photos)) || (KeepsRevisions(db) && !besideToo)))
+        save.reset();
+    if (!save) {
+        // The store left the question to this save (refusesConflicts).
+        if (revises && refusesConflicts(db))
+            RequireRevisable(db, *revises);
+        return JobAccess::saveJob(db, job, cli, identity, revises);
+    }
     setJobParameters(*save, job, cli);
     if (save->takesParameter(QStringLiteral("JobUUID")))
         save->setText(QStringLiteral("JobUUID"), identity);
     save->setText(QStringLiteral("Tasks"), QString::fromUtf8(tasks));
+    if (besideToo) {
+        save->setText(QStringLiteral("Findings"), job.findings());
+        if (revises)
+            save->setInt32(QStringLiteral("PreviousJobID"), *revises);
+        else
+            save->setNull(QStringLiteral("PreviousJobID"));
+        save->setDate(QStringLiteral("SavedAt"), RevisionTimeNow());
+    }
     RecordSet rs = save->ExecuteForRecords();
+    // No job stored: the job it revises is gone, or revised by another.
+    if (rs.Eof() && besideToo && revises) {
+        rs.Close();
+        RequireRevisable(db, *revises);
+    }
     if (rs.Eof())
         throw BrennockError(ErrorNumber::Database, QStringLiteral("CJob::SaveJob"),
                             QStringLiteral("The stored query %1 gave no record, so the ID of the "
                                            "job just stored is not known.")
                                 .arg(kSave));
     return rs.asInt32(QStringLiteral("ID"));
+}
+
+bool WholeJobAccess::refusesConflicts(Connection& db) const
+{
+    const std::optional<QueryDef> save = db.findQuery(kSave);
+    return save && save->takesParameter(QStringLiteral("PreviousJobID"));
 }
 
 JobReading WholeJobAccess::readJob(Connection& db, int32_t id, DamagedRecords rule,

@@ -24,7 +24,9 @@ class CJob;
 // a job whose tasks take more than a stored query's value may hold.
 class WholeJobAccess : public JobAccess {
 public:
-    int32_t saveJob(Connection& db, const CJob& job, Currency cli, const QString& identity) const override;
+    int32_t saveJob(Connection& db, const CJob& job, Currency cli, const QString& identity,
+                    std::optional<int32_t> revises) const override;
+    bool refusesConflicts(Connection& db) const override;
     JobReading readJob(Connection& db, int32_t id, DamagedRecords rule,
                        const TaskRead& onTask) const override;
 };

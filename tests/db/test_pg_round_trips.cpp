@@ -6,6 +6,7 @@
 
 #include "db_test_support.h"
 #include "pg_test_support.h"
+#include "pg_catalogue.h"
 #include "qstring_print.h"
 
 #include "catalogue_upgrade.h"
@@ -264,7 +265,9 @@ TEST_F(RoundTrips, ACheckCostsTheSameRoundTripsForFewJobsAsForMany)
     const long few = check(5);
     saveJobs(295);
     EXPECT_EQ(check(300), few);
-    EXPECT_LE(few, 40);
+    // About one a stored query of the catalogue (each prepared and described
+    // in one) and the reads of all texts, revisions and tasks with photos.
+    EXPECT_LE(size_t(few), ServerJobDatabaseCatalogue(NewestLayout).size() + 30);
 }
 
 // A save whose COMMIT reached the server but whose answer never came back
