@@ -506,3 +506,35 @@ TEST_F(LayoutStepsTest, TheFindIndexFollowsTheUpgradeEverySaveDeleteAndCopy)
     EXPECT_EQ(foundTitles(c, QStringLiteral("sealer")), QStringList());
     EXPECT_TRUE(CheckJobDatabase(old).isEmpty()) << CheckJobDatabase(old).join(QLatin1Char('\n')).toStdString();
 }
+
+// A file of the layout of notes (3) or of revisions (4) comes to the layout
+// of the job identity through db upgrade with all it holds: the index of
+// words is made from its jobs, the listing shows each job once as its latest
+// revision, and its notes stay.
+TEST_F(LayoutStepsTest, AFileOfNotesOrRevisionsUpgradesToTheJobIdentity)
+{
+    for (const int from : {NotesLayout, RevisionsLayout}) {
+        SCOPED_TRACE(from);
+        const QString path = dir.filePath(QStringLiteral("layout%1.bjd").arg(from));
+        CreateJobDatabase(path, nullptr, from);
+        int32_t latest = 0;
+        {
+            std::unique_ptr<CDatabase> db = open(path);
+            JobStore store(*db->db());
+            std::unique_ptr<CJob> job = jobOf(QStringLiteral("Hopper"), {*sampleTask(QStringLiteral("Tip the bin"))});
+            job->Tasks().item(1)->setNote(QStringLiteral("From the floor"));
+            store.SaveJob(*job, Currency());
+            latest = store.SaveJob(*job, Currency());  // a revision of the first where the layout keeps them
+        }
+        const JobDatabaseUpgrade done = UpgradeJobDatabase(path);
+        EXPECT_EQ(done.toLayout, JobIdentityLayout);
+        std::unique_ptr<CDatabase> db = open(path);
+        Connection& c = *db->db();
+        EXPECT_EQ(c.layout(), JobIdentityLayout);
+        const QStringList hopper = from >= RevisionsLayout ? QStringList{QStringLiteral("Hopper")}
+                                                           : QStringList{QStringLiteral("Hopper"), QStringLiteral("Hopper")};
+        EXPECT_EQ(foundTitles(c, QStringLiteral("THE BIN")), hopper);
+        EXPECT_EQ(JobStore(c).ReadJob(latest, JobParts::Everything).tasks.at(0).note(), QStringLiteral("From the floor"));
+        EXPECT_TRUE(CheckJobDatabase(path).isEmpty()) << CheckJobDatabase(path).join(QLatin1Char('\n')).toStdString();
+    }
+}
