@@ -12,6 +12,7 @@
 #include "layout_steps.h"
 #include "stored_query.h"
 #include "task_record.h"
+#include "whole_job_access.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -291,16 +292,8 @@ QJsonValue jsonText(const Stored<QString>& v)
 QString exactText(const TaskField& f, const TaskFieldValue& v)
 {
     switch (f.kind) {
-    case TaskFieldKind::Single: {
-        const float value = std::get<float>(v);
-        if (std::isnan(value))
-            return QStringLiteral("NaN");
-        if (std::isinf(value))
-            return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-        char buffer[32];
-        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-        return QString::fromLatin1(buffer, int(end - buffer));
-    }
+    case TaskFieldKind::Single:
+        return SingleAsText(std::get<float>(v));
     case TaskFieldKind::Currency:
         return QString::number(std::get<Currency>(v).count());
     case TaskFieldKind::Boolean:

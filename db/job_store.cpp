@@ -119,15 +119,7 @@ const StoredJob& wholeJob(const JobReading& reading)
 void saveJobRecord(Connection& db, const CJob& job, Currency cli, const QString& identity)
 {
     QueryDef qd = db.QueryDefs(QStringLiteral("qrySaveJob"));
-    qd.setText(QStringLiteral("JobTitle"), job.JobTitle());
-    qd.setText(QStringLiteral("JobDescription"), job.JobDescription());
-    qd.setText(QStringLiteral("Analyst"), job.Analyst());
-    if (job.HasAnalysisDate())
-        qd.setDate(QStringLiteral("AnalysisDate"), job.AnalysisDate());
-    else
-        qd.setNull(QStringLiteral("AnalysisDate"));
-    qd.setText(QStringLiteral("Department"), job.Department());
-    qd.setCurrency(QStringLiteral("CLI"), cli);
+    SetJobParameters(qd, job, cli);
     // From JobIdentityLayout on the job is stored with its identity.
     if (qd.takesParameter(QStringLiteral("JobUUID")))
         qd.setText(QStringLiteral("JobUUID"), identity);
@@ -155,6 +147,19 @@ void saveJobTaskLink(Connection& db, int32_t taskID, int32_t jobID)
 }  // namespace
 
 // ------------------------------------------- the stored-query way of an engine
+
+void SetJobParameters(QueryDef& qd, const CJob& job, Currency cli)
+{
+    qd.setText(QStringLiteral("JobTitle"), job.JobTitle());
+    qd.setText(QStringLiteral("JobDescription"), job.JobDescription());
+    qd.setText(QStringLiteral("Analyst"), job.Analyst());
+    if (job.HasAnalysisDate())
+        qd.setDate(QStringLiteral("AnalysisDate"), job.AnalysisDate());
+    else
+        qd.setNull(QStringLiteral("AnalysisDate"));
+    qd.setText(QStringLiteral("Department"), job.Department());
+    qd.setCurrency(QStringLiteral("CLI"), cli);
+}
 
 int32_t JobAccess::saveJob(Connection& db, const CJob& job, Currency cli, const QString& identity,
                            std::optional<int32_t> revises) const

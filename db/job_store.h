@@ -326,3 +326,7 @@ public:
 // saved as its newest: it is no longer stored, or someone saved a revision
 // of it since.
 void RequireRevisable(Connection& db, int32_t previous);
+
+// The parameters of qrySaveJob that the job's header gives, and the CLI.
+class QueryDef;
+void SetJobParameters(QueryDef& qd, const CJob& job, Currency cli);

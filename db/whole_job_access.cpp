@@ -21,7 +21,9 @@ namespace {
 const QString kSave = QStringLiteral("qrySaveWholeJob");
 const QString kRead = QStringLiteral("qryGetWholeJob");
 
-QString singleText(float value)
+}  // namespace
+
+QString SingleAsText(float value)
 {
     if (std::isnan(value))
         return QStringLiteral("NaN");
@@ -32,6 +34,8 @@ QString singleText(float value)
     return QString::fromLatin1(buffer, int(end - buffer));
 }
 
+namespace {
+
 QString parameterText(const TaskField& field, const TaskFieldValue& value)
 {
     switch (field.kind) {
@@ -40,7 +44,7 @@ QString parameterText(const TaskField& field, const TaskFieldValue& value)
     case TaskFieldKind::Whole:
         return QString::number(std::get<int16_t>(value));
     case TaskFieldKind::Single:
-        return singleText(std::get<float>(value));
+        return SingleAsText(std::get<float>(value));
     case TaskFieldKind::Currency:
         return QString::number(std::get<Currency>(value).count());
     case TaskFieldKind::Boolean:
@@ -51,18 +55,6 @@ QString parameterText(const TaskField& field, const TaskFieldValue& value)
     return {};
 }
 
-void setJobParameters(QueryDef& qd, const CJob& job, Currency cli)
-{
-    qd.setText(QStringLiteral("JobTitle"), job.JobTitle());
-    qd.setText(QStringLiteral("JobDescription"), job.JobDescription());
-    qd.setText(QStringLiteral("Analyst"), job.Analyst());
-    if (job.HasAnalysisDate())
-        qd.setDate(QStringLiteral("AnalysisDate"), job.AnalysisDate());
-    else
-        qd.setNull(QStringLiteral("AnalysisDate"));
-    qd.setText(QStringLiteral("Department"), job.Department());
-    qd.setCurrency(QStringLiteral("CLI"), cli);
-}
 
 }  // namespace
 
@@ -106,7 +98,7 @@ int32_t WholeJobAccess::saveJob(Connection& db, const CJob& job, Currency cli, c
             RequireRevisable(db, *revises);
         return JobAccess::saveJob(db, job, cli, identity, revises);
     }
-    setJobParameters(*save, job, cli);
+    SetJobParameters(*save, job, cli);
     if (save->takesParameter(QStringLiteral("JobUUID")))
         save->setText(QStringLiteral("JobUUID"), identity);
     save->setText(QStringLiteral("Tasks"), QString::fromUtf8(tasks));

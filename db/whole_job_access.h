@@ -38,3 +38,7 @@ public:
 // as its count of ten-thousandths; a Boolean as -1 or 0; a length unit as
 // in or cm): the fields a job database of `layout` stores.
 QByteArray TasksAsJson(const CJob& job, int layout);
+
+// A Single as the shortest text that reads back as the very same value
+// (Infinity and NaN as words).
+QString SingleAsText(float value);
