@@ -172,7 +172,7 @@ void ReadJobNotes(Connection& db, StoredJob& job, PhotoReading photos)
 {
     if (!KeepsNotes(db))
         return;
-    {
+    if (photos != PhotoReading::PhotosOnly) {
         QueryDef qd = db.QueryDefs(QStringLiteral("qryGetJobFindings"));
         qd.setInt32(QStringLiteral("JID"), job.id);
         RecordSet rs = qd.OpenRecordset();
@@ -188,7 +188,7 @@ void ReadJobNotes(Connection& db, StoredJob& job, PhotoReading photos)
             damaged(QStringLiteral("A note or photo is stored for the task %1, which the job does not have.").arg(id));
         return job.tasks[size_t(*it)];
     };
-    {
+    if (photos != PhotoReading::PhotosOnly) {
         QueryDef qd = db.QueryDefs(QStringLiteral("qryGetJobTaskNotes"));
         qd.setInt32(QStringLiteral("JID"), job.id);
         RecordSet rs = qd.OpenRecordset();

@@ -52,7 +52,9 @@ void SaveTaskNotes(Connection& db, int32_t taskId, const CTask& task);
 // DamagedRecordError for a record that cannot be read: a photo whose parts
 // are not all there, a format that is neither JPEG nor PNG, a position out of
 // its range, a photo that no task of the job has.
-enum class PhotoReading { None, InBatches, TaskByTask };
+// PhotosOnly: the photos as InBatches reads them, and nothing else (the
+// findings and notes were read already).
+enum class PhotoReading { None, InBatches, TaskByTask, PhotosOnly };
 void ReadJobNotes(Connection& db, StoredJob& job, PhotoReading photos);
 
 // Every job's findings and every task's note, by ID, in two results: what

@@ -49,6 +49,11 @@ QString SystemUserName()
     return fromEnvironment.isEmpty() ? QStringLiteral("user %1").arg(::geteuid()) : fromEnvironment;
 }
 
+JobRevision ReadRevisionRecord(const RecordSet& rs, int32_t jobId)
+{
+    return readRevision(rs, jobId, QStringLiteral("PreviousJobID"));
+}
+
 std::optional<JobRevision> RevisionOf(Connection& db, int32_t jobId)
 {
     if (!KeepsRevisions(db))

@@ -902,8 +902,19 @@ void JobStore::ForEachTask(const std::function<void(int32_t, const CTask&)>& onT
 
 StoredJob JobStore::ReadJob(int32_t id, JobParts parts)
 {
-    StoredJob job = wholeJob(jobAccess().readJob(m_db, id, DamagedRecords::RefuseJob, {}));
-    readBeside(job, parts);
+    const JobReading reading = jobAccess().readJob(m_db, id, DamagedRecords::RefuseJob, {});
+    StoredJob job = wholeJob(reading);
+    if (!reading.besideRead) {
+        readBeside(job, parts);
+    } else if (parts == JobParts::Figures) {
+        // As a reading of the figures alone gives it.
+        job.findings.clear();
+        job.revision.reset();
+        for (CTask& t : job.tasks)
+            t.setNote(QString());
+    } else if (parts == JobParts::Everything && reading.hasPhotos) {
+        ReadJobNotes(m_db, job, PhotoReading::PhotosOnly);
+    }
     return job;
 }
 

@@ -255,6 +255,11 @@ struct JobReading {
     bool found = false;  // qryGetOneJob gave the job's record
     StoredJob job;       // its CLI is left empty
     std::vector<LeftOutTask> leftOut;
+    // The reading brought what is kept beside the job too (its findings,
+    // notes and revision record), and whether its tasks have photos, which
+    // it did not bring.
+    bool besideRead = false;
+    bool hasPhotos = false;
     bool whole() const { return found && leftOut.empty(); }
 };
 

@@ -144,6 +144,21 @@ JobReading WholeJobAccess::readJob(Connection& db, int32_t id, DamagedRecords ru
         return reading;
     readHeader(rows, reading.job);
     reading.found = true;
+    // What is kept beside the job, where the query gives it.
+    const int fNote = rows.hasField(QStringLiteral("Note")) ? rows.fieldIndex(QStringLiteral("Note")) : -1;
+    if (fNote >= 0) {
+        reading.besideRead = true;
+        try {
+            if (!rows.isNull(QStringLiteral("Findings")))
+                reading.job.findings = rows.asText(QStringLiteral("Findings"));
+            reading.hasPhotos = rows.asInt32(QStringLiteral("Photos")) > 0;
+            if (!rows.isNull(QStringLiteral("SavedAt")))
+                reading.job.revision = ReadRevisionRecord(rows, id);
+        } catch (const DamagedRecordError& e) {
+            reading.leftOut.push_back({LeftOutTask::Kind::UnreadableLink, 0, e.description()});
+            return reading;
+        }
+    }
 
     // Every row read now, as the rule takes it afterwards: the rows are in
     // memory already.
@@ -165,6 +180,8 @@ JobReading WholeJobAccess::readJob(Connection& db, int32_t id, DamagedRecords ru
             task.stored = true;
             try {
                 task.task = ReadTaskRecord(rows, db.layout());
+                if (fNote >= 0 && !rows.isNull(fNote))
+                    task.task.setNote(rows.asText(fNote));
             } catch (const DamagedRecordError& e) {
                 task.why = e.description();
             }

@@ -451,22 +451,40 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
         // the task it names, in the order of qryGetJobTask. A job without
         // links gives one row with a Null LinkTaskID; a link whose task is
         // gone, a row with a Null TaskID.
+        // From the layout of the job identity on, with what is kept beside
+        // the job: its Findings, its revision record (PreviousJobID, SavedAt,
+        // SavedBy), each task's Note, and Photos, how many photo parts the
+        // job's tasks have (its photos are read apart, only where there are
+        // any).
         {QStringLiteral("qryGetWholeJob"),
          QStringLiteral("SELECT j.\"Department\", j.\"JobTitle\", j.\"Analyst\", "
                         "j.\"JobDescription\", j.\"AnalysisDate\"%2,\n       l.\"TaskID\" AS "
-                        "\"LinkTaskID\", t.\"ID\" AS \"TaskID\",\n       %1\n"
+                        "\"LinkTaskID\", t.\"ID\" AS \"TaskID\",\n       %1%3\n"
                         "FROM \"Jobs\" AS j\n"
                         "LEFT JOIN \"JobTasks\" AS l ON l.\"JobID\" = j.\"ID\"\n"
-                        "LEFT JOIN \"Tasks\" AS t ON t.\"ID\" = l.\"TaskID\"\n"
+                        "LEFT JOIN \"Tasks\" AS t ON t.\"ID\" = l.\"TaskID\"\n%4"
                         "WHERE j.\"ID\" = $1\n"
                         "ORDER BY l.\"ID\"")
-             .arg(quotedAll(taskFields, QStringLiteral("t.")).join(QStringLiteral(", ")), jobIdentityColumn),
+             .arg(quotedAll(taskFields, QStringLiteral("t.")).join(QStringLiteral(", ")), jobIdentityColumn,
+                  beside ? QStringLiteral(",\n       f.\"Findings\", r.\"PreviousJobID\", r.\"SavedAt\", "
+                                          "r.\"SavedBy\", n.\"Note\",\n       (SELECT count(*) FROM \"TaskPhotos\" AS p "
+                                          "JOIN \"JobTasks\" AS o ON o.\"TaskID\" = p.\"TaskID\" WHERE o.\"JobID\" = "
+                                          "j.\"ID\") AS \"Photos\"")
+                         : QString(),
+                  beside ? QStringLiteral("LEFT JOIN \"JobFindings\" AS f ON f.\"JobID\" = j.\"ID\"\n"
+                                          "LEFT JOIN \"JobRevisions\" AS r ON r.\"JobID\" = j.\"ID\"\n"
+                                          "LEFT JOIN \"TaskNotes\" AS n ON n.\"TaskID\" = t.\"ID\"\n")
+                         : QString()),
          {jid},
          QStringList{QStringLiteral("Department"), QStringLiteral("JobTitle"),
                      QStringLiteral("Analyst"), QStringLiteral("JobDescription"),
                      QStringLiteral("AnalysisDate")}
              + identityField + QStringList{QStringLiteral("LinkTaskID"), taskId}
-             + taskFields,
+             + taskFields
+             + (beside ? QStringList{QStringLiteral("Findings"), QStringLiteral("PreviousJobID"),
+                                     QStringLiteral("SavedAt"), QStringLiteral("SavedBy"), QStringLiteral("Note"),
+                                     QStringLiteral("Photos")}
+                       : QStringList()),
          true},
     };
     catalogue.insert(catalogue.end(), whole.begin(), whole.end());
