@@ -154,6 +154,23 @@ QByteArray jobText(const StoredJob& job, int layout, ExportedParts parts)
 
 }  // namespace
 
+namespace {
+
+// What a job database just made or upgraded lacks that the server could not
+// make (the find box's index), said now; db check says it again.
+void writeEngineNotes(const QString& path)
+{
+    try {
+        const std::shared_ptr<Connection> db = Connection::open(path, Connection::Mode::ReadOnly, &CliPasswords());
+        for (const QString& n : db->engine().notes(*db))
+            WriteOut(QStringLiteral("%1: note: %2\n").arg(PlainText(JobDatabaseDisplayName(path)), n).toUtf8());
+    } catch (const BrennockError&) {
+        // db check says it when the database can be opened
+    }
+}
+
+}  // namespace
+
 int RunDbInit(const QString& path)
 {
     if (IsJobDatabaseFile(path) && QFileInfo::exists(path)) {
@@ -167,14 +184,7 @@ int RunDbInit(const QString& path)
         return ExitStatus::BadInput;
     }
     WriteOut(QStringLiteral("%1: new job database created\n").arg(PlainText(JobDatabaseDisplayName(path))).toUtf8());
-    // What the new database lacks that the server could not make, said now.
-    try {
-        const std::shared_ptr<Connection> db = Connection::open(path, Connection::Mode::ReadOnly, &CliPasswords());
-        for (const QString& n : db->engine().notes(*db))
-            WriteOut(QStringLiteral("%1: note: %2\n").arg(PlainText(JobDatabaseDisplayName(path)), n).toUtf8());
-    } catch (const BrennockError&) {
-        // db check says it when the database can be opened
-    }
+    writeEngineNotes(path);
     return ExitStatus::Ok;
 }
 
@@ -342,6 +352,8 @@ int RunDbUpgrade(const QString& path)
         out += QStringLiteral("%1: added the stored %2\n")
                    .arg(name, namesText(done.addedQueries, "query", "queries"));
     WriteOut(PlainText(out, true).toUtf8());
+    if (done.stepsUp())
+        writeEngineNotes(path);
     if (done.keptQueries.isEmpty())
         return ExitStatus::Ok;
     // Someone's own text is theirs to change; the program says what the new
