@@ -56,8 +56,8 @@ void BM_AllJobsView100kJobs(benchmark::State& state)
             pane.show();
             pane.repaint();
             QCoreApplication::processEvents();
-            jobs = pane.model->jobCount();
-            tasks = pane.model->taskCount();
+            jobs = pane.treeModel->jobCount();
+            tasks = pane.treeModel->taskCount();
             growth = bench::residentMB() - before;
             state.PauseTiming();
         }
@@ -111,8 +111,8 @@ void BM_FindJobsKeystroke10k(benchmark::State& state)
         pane.repaint();
         QCoreApplication::processEvents();
     }
-    state.counters["jobs"] = pane.model->jobCount();
-    state.counters["shown"] = pane.model->shownJobCount();
+    state.counters["jobs"] = pane.treeModel->jobCount();
+    state.counters["shown"] = pane.treeModel->shownJobCount();
 }
 BENCHMARK(BM_FindJobsKeystroke10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -126,7 +126,7 @@ void BM_AllJobsMarkersOfAScreenful10k(benchmark::State& state)
     CDatabase database;
     AllJobsPane pane;
     ShowJobs10k(pane, database);
-    pane.tvwJobs->expand(pane.model->index(0, 0));
+    pane.tvwJobs->expand(pane.treeModel->index(0, 0));
     QCoreApplication::processEvents();
     const auto source = [&database](int32_t id, Currency cli) -> std::optional<CLIRisk> {
         try {
@@ -137,16 +137,16 @@ void BM_AllJobsMarkersOfAScreenful10k(benchmark::State& state)
     };
     int judged = 0;
     for (auto _ : state) {
-        pane.model->setRiskSource(source);
+        pane.treeModel->setRiskSource(source);
         // A few jobs are judged at each turn of the event loop.
         for (int turn = 0; turn < 10; ++turn)
             QCoreApplication::processEvents();
         pane.tvwJobs->viewport()->repaint();
         judged = 0;
-        const QModelIndex root = pane.model->index(0, 0);
-        for (int row = 0; row < pane.model->rowCount(root); ++row) {
-            const auto id = JobTreeModel::nodeTag(pane.model->index(row, 0, root));
-            if (id && pane.model->jobRisk(*id))
+        const QModelIndex root = pane.treeModel->index(0, 0);
+        for (int row = 0; row < pane.treeModel->rowCount(root); ++row) {
+            const auto id = JobTreeModel::nodeTag(pane.treeModel->index(row, 0, root));
+            if (id && pane.treeModel->jobRisk(*id))
                 ++judged;
         }
     }

@@ -158,6 +158,7 @@ struct Pair {
     size_t heldToServer = 0, heldToClient = 0;
     bool clientEnded = false, serverEnded = false;
     bool serverAnswered = true;  // the next bytes of the client open a turn
+    bool cutOnAnswer = false;    // cutAfterAnswerTo: the server's next bytes end the pair
     RequestCounter requests;
     bool dead = false;
 
@@ -267,6 +268,13 @@ void TcpRelay::dropConnections()
 void TcpRelay::setDelay(std::chrono::microseconds delayEachWay)
 {
     m_delayUs = delayEachWay.count();
+}
+
+void TcpRelay::cutAfterAnswerTo(const std::string& marker, bool thenSilent)
+{
+    m_cutMarker = marker;
+    m_cutThenSilent = thenSilent;
+    m_cutArmed = true;
 }
 
 void TcpRelay::wake()
@@ -404,6 +412,20 @@ void TcpRelay::run()
                 } else {
                     const auto due = Clock::now() + delay;
                     Chunk c{due, std::vector<char>(buffer.begin(), buffer.begin() + n), 0};
+                    if (clientSide && m_cutArmed
+                        && std::search(buffer.begin(), buffer.begin() + n, m_cutMarker.begin(),
+                                       m_cutMarker.end())
+                               != buffer.begin() + n) {
+                        p.cutOnAnswer = true;
+                        m_cutArmed = false;
+                    }
+                    if (!clientSide && p.cutOnAnswer) {
+                        // The answer goes nowhere, and the link with it.
+                        p.dead = true;
+                        if (m_cutThenSilent)
+                            m_silent = true;
+                        continue;
+                    }
                     if (clientSide) {
                         if (p.serverAnswered) {
                             ++m_turns;

@@ -66,6 +66,12 @@ public:
     void dropConnections();
     // Takes effect for the bytes read from now on.
     void setDelay(std::chrono::microseconds delayEachWay);
+    // The next request whose bytes hold `marker` (a statement's text, say
+    // "COMMIT") reaches the server, and its answer never comes back: the
+    // connection is cut as the answer arrives, as a link that fails at that
+    // moment does. With thenSilent the link also goes silent then
+    // (setSilent), so that the program cannot connect again.
+    void cutAfterAnswerTo(const std::string& marker, bool thenSilent = false);
 
 private:
     struct Loop;
@@ -80,6 +86,9 @@ private:
     int m_wakeRead = -1, m_wakeWrite = -1;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_silent{false};
+    std::string m_cutMarker;            // written before m_cutArmed is set
+    std::atomic<bool> m_cutArmed{false};
+    bool m_cutThenSilent = false;
     std::atomic<int> m_dropRequests{0};
     std::atomic<long> m_connections{0}, m_turns{0}, m_requests{0};
     std::atomic<long long> m_up{0}, m_down{0};

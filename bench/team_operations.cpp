@@ -110,7 +110,7 @@ int main(int argc, char** argv)
             pane->nodesComplete();
             pane->repaint();
             QCoreApplication::processEvents();
-            jobs = pane->model->jobCount();
+            jobs = pane->model()->jobCount();
             if (grown == 0)
                 grown = bench::residentMB() - before;
         });
@@ -126,7 +126,7 @@ int main(int argc, char** argv)
             pane->repaint();
             QCoreApplication::processEvents();
         });
-        report("find_keystroke", find, QStringLiteral("%1 jobs").arg(pane->model->jobCount()));
+        report("find_keystroke", find, QStringLiteral("%1 jobs").arg(pane->model()->jobCount()));
         pane.reset();
 
         // File > Save of a job of 24 tasks.

@@ -30,8 +30,9 @@ QString sentence(QString text)
 std::vector<const StoredQueryDefinition*> missingDefinitions(Connection& connection)
 {
     std::vector<const StoredQueryDefinition*> missing;
+    const Connection::CatalogueTexts catalogue = connection.catalogueTexts();
     for (const StoredQueryDefinition& d : CatalogueFor(connection))
-        if (!connection.hasQuery(d.name))
+        if (!catalogue.hasQuery(d.name))
             missing.push_back(&d);
     return missing;
 }

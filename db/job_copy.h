@@ -2,11 +2,17 @@
 
 class Connection;
 
-// What a copy wrote.
+// What a copy wrote, and what it passed over.
 struct CopyCounts {
     long jobs = 0;
     long tasks = 0;
     long links = 0;
+    // Jobs the target holds already (by their identity, job_identity.h),
+    // which were not copied again.
+    long skipped = 0;
+    // The target keeps no identities (a job database of an earlier layout):
+    // a second copy into it would store every job again.
+    bool targetKeepsNoIdentities = false;
     // Beside them, where the source keeps them: the jobs with findings, the
     // tasks with a note, the photos and the revision records.
     long findings = 0;
@@ -22,6 +28,18 @@ struct CopyCounts {
 // Nulls; jobs keep the order of qryGetJobs and each job's tasks the order of
 // qryGetJobTask, and a task shared by two jobs stays one task. The target's
 // own jobs are kept: a copy adds to them.
+//
+// A job goes with its identity, and a job whose identity the target holds
+// already is passed over, so that a second copy of the same source stores
+// nothing twice. A task shared with a job passed over is stored again for
+// the job copied. A task that no job uses has no identity of its own: it is
+// copied when none of the source's jobs was passed over (a first copy).
+//
+// Both ends are worked a batch at a time: the jobs of a server come a few
+// thousand rows a batch (qryExportJobs), and a server's target takes a batch
+// of jobs with their tasks in one run of qryCopyJobs where its catalogue
+// holds it; a file is read and written a record at a time, which costs no
+// round trips.
 //
 // Throws BrennockError naming the job or task that could not be read or
 // written.

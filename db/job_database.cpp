@@ -57,8 +57,9 @@ QString quotedList(const QStringList& names)
 QStringList CatalogueDifferences(Connection& connection, bool withSql)
 {
     QStringList lines;
+    const Connection::CatalogueTexts catalogue = connection.catalogueTexts();
     for (const StoredQueryDefinition& d : CatalogueFor(connection)) {
-        const QString stored = connection.storedSql(d.name);
+        const QString stored = catalogue.storedSql(d.name);
         if (stored.isEmpty() || stored == d.sql)
             continue;
         if (withSql)
@@ -96,15 +97,25 @@ void RefuseWritingWithTriggers(Connection& connection, const QString& source,
                                               triggers.join(QStringLiteral(", ")), consequence));
 }
 
-void RefuseSavingWithTriggers(Connection& connection, const QString& source)
+// The engine's own way is a matter of round trips; what is refused, and in
+// which words, is the same for every engine.
+void Connection::refuseTriggersWithFirstRequest(const QString& source, const QString& consequence)
+{
+    RefuseWritingWithTriggers(*this, source, consequence);
+}
+
+void RefuseSavingWithTriggers(Connection& connection, const QString& source, TriggerCheck when)
 {
     // The program makes no triggers; one found in the database could change
     // or delete stored jobs the moment a job is added.
-    RefuseWritingWithTriggers(connection, source,
-                              QStringLiteral("they could change or delete stored jobs, so nothing "
-                                             "is saved into this %1. The command brennock-cli db "
-                                             "check lists them.")
-                                  .arg(holder(connection)));
+    const QString consequence = QStringLiteral("they could change or delete stored jobs, so nothing "
+                                               "is saved into this %1. The command brennock-cli db "
+                                               "check lists them.")
+                                    .arg(holder(connection));
+    if (when == TriggerCheck::WithFirstRequest)
+        connection.refuseTriggersWithFirstRequest(source, consequence);
+    else
+        RefuseWritingWithTriggers(connection, source, consequence);
 }
 
 int32_t IdOfRecordJustStored(Connection& connection, StoredRecordKind kind, const QString& source)
@@ -202,13 +213,19 @@ long long BackupJobDatabase(const QString& path, const QString& copy)
 
 QStringList CheckJobDatabase(const QString& path, PasswordSource* passwords)
 {
-    QStringList problems;
     std::shared_ptr<Connection> connection;
     try {
         connection = Connection::open(path, Connection::Mode::ReadOnly, passwords);
     } catch (const BrennockError& e) {
         return {e.description()};
     }
+    return CheckJobDatabase(*connection, {});
+}
+
+QStringList CheckJobDatabase(Connection& opened, const std::function<void(const StoredJob&)>& onJob)
+{
+    QStringList problems;
+    Connection* const connection = &opened;
     const QString currencyType = connection->engine().currencyColumnWords();
     const QString dateType = connection->engine().dateColumnWords();
 
@@ -216,9 +233,15 @@ QStringList CheckJobDatabase(const QString& path, PasswordSource* passwords)
     if (!connection->readOnlyReason().isEmpty())
         problems << connection->readOnlyReason();
 
+    Connection::CatalogueTexts catalogue;
+    try {
+        catalogue = connection->catalogueTexts();
+    } catch (const BrennockError& e) {
+        problems << e.description();
+    }
     for (const StoredQueryDefinition& d : CatalogueFor(*connection)) {
         try {
-            if (d.optional && !connection->hasQuery(d.name))
+            if (d.optional && !catalogue.hasQuery(d.name))
                 continue;
             QueryDef query = connection->QueryDefs(d.name);
             const QStringList parameters = query.Parameters();
@@ -242,7 +265,7 @@ QStringList CheckJobDatabase(const QString& path, PasswordSource* passwords)
                                                "should not.")
                                     .arg(d.name, f);
             const bool action = d.fields.isEmpty();
-            if (!action && query.changesDatabase())
+            if (!action && !d.writes && query.changesDatabase())
                 problems << QStringLiteral("The stored query %1 changes the database, but it is "
                                            "only meant to read it.")
                                 .arg(d.name);
@@ -292,7 +315,12 @@ QStringList CheckJobDatabase(const QString& path, PasswordSource* passwords)
     try {
         // Everything beside the jobs too: a photo with a part missing is
         // a damaged record of its job.
-        JobStore(*connection).ForEachJob([](const StoredJob&) {}, damaged, JobParts::Everything);
+        JobStore(*connection).ForEachJob(
+            [&onJob](const StoredJob& job) {
+                if (onJob)
+                    onJob(job);
+            },
+            damaged, JobParts::Everything);
     } catch (const BrennockError& e) {
         problems << QStringLiteral("The stored jobs cannot all be read: %1").arg(e.description());
     }

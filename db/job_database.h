@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class Connection;
@@ -32,6 +33,9 @@ struct StoredQueryDefinition {
     // A query that databases made by earlier versions of the same layout
     // lack; the program works without it.
     bool optional = false;
+    // A query that stores records and gives fields (the ID of what it
+    // stored), rather than one that reads.
+    bool writes = false;
 };
 
 // The catalogue of `layout` among those that `Make(layout)` gives for every
@@ -83,6 +87,12 @@ long long BackupJobDatabase(const QString& path, const QString& copy);
 // that cannot is listed), and PRAGMA integrity_check. Opens the file for
 // reading only.
 QStringList CheckJobDatabase(const QString& path, PasswordSource* passwords = nullptr);
+// The same on a job database open already (for reading will do), with
+// every stored job that can be read handed to `onJob` too as the one walk
+// of the jobs reads it (a server's in batches), for a caller that checks
+// more of each job (brennock-cli db check recomputes its CLI).
+struct StoredJob;
+QStringList CheckJobDatabase(Connection& connection, const std::function<void(const StoredJob&)>& onJob);
 
 // The stored queries whose SQL is not the one the program writes, as lines
 // naming each (with both texts when `withSql`). Queries missing from the
@@ -98,8 +108,12 @@ QStringList TriggerNames(Connection& connection);
 // Save, db import, db copy), on a file as on a server. Each throws
 // BrennockError (with `source`) saying why nothing may be saved.
 //
-// Refuses a database that holds triggers (see TriggerNames).
-void RefuseSavingWithTriggers(Connection& connection, const QString& source);
+// Refuses a database that holds triggers (see TriggerNames): at once, or,
+// inside a transaction that has sent nothing yet, with its first request
+// where the engine can (Connection::refuseTriggersWithFirstRequest).
+enum class TriggerCheck { Now, WithFirstRequest };
+void RefuseSavingWithTriggers(Connection& connection, const QString& source,
+                              TriggerCheck when = TriggerCheck::Now);
 // The same refusal for any write (saving, deleting, upgrading): "The job
 // database holds triggers (...), which the program never makes; " and then
 // `consequence`.

@@ -56,6 +56,7 @@ void DeleteStoredJob(Connection& db, int32_t jobId)
         revisions.push_back(earlier.revision.jobId);
     QueryDef remove = db.QueryDefs(kQuery);
     for (const int32_t id : revisions) {
+        db.engine().jobGoing(db, id);
         remove.setInt32(QStringLiteral("JID"), id);
         remove.Execute();
     }

@@ -142,11 +142,37 @@ void SaveTaskNotes(Connection& db, int32_t taskId, const CTask& task)
     saveTaskPhotos(db, taskId, task.photos());
 }
 
+void ReadTaskPhotos(Connection& db, StoredJob& job, const QSet<int32_t>* withPhotos)
+{
+    for (size_t i = 0; i < job.taskIds.size(); ++i) {
+        if (withPhotos && !withPhotos->contains(job.taskIds[i]))
+            continue;
+        try {
+            const QString note = job.tasks[i].note();
+            ReadTaskNotes(db, job.taskIds[i], job.tasks[i]);
+            job.tasks[i].setNote(note);
+        } catch (const DamagedRecordError& e) {
+            damaged(QStringLiteral("Task %1: %2").arg(job.taskIds[i]).arg(e.description()));
+        }
+    }
+}
+
+std::optional<QSet<int32_t>> TasksWithPhotos(Connection& db)
+{
+    std::optional<QueryDef> q = db.findQuery(QStringLiteral("qryGetPhotoTasks"));
+    if (!q)
+        return std::nullopt;
+    QSet<int32_t> tasks;
+    for (RecordSet rs = q->OpenLargeRecordset(); !rs.Eof(); rs.MoveNext())
+        tasks.insert(rs.asInt32(QStringLiteral("TaskID")));
+    return tasks;
+}
+
 void ReadJobNotes(Connection& db, StoredJob& job, PhotoReading photos)
 {
     if (!KeepsNotes(db))
         return;
-    {
+    if (photos != PhotoReading::PhotosOnly) {
         QueryDef qd = db.QueryDefs(QStringLiteral("qryGetJobFindings"));
         qd.setInt32(QStringLiteral("JID"), job.id);
         RecordSet rs = qd.OpenRecordset();
@@ -162,7 +188,7 @@ void ReadJobNotes(Connection& db, StoredJob& job, PhotoReading photos)
             damaged(QStringLiteral("A note or photo is stored for the task %1, which the job does not have.").arg(id));
         return job.tasks[size_t(*it)];
     };
-    {
+    if (photos != PhotoReading::PhotosOnly) {
         QueryDef qd = db.QueryDefs(QStringLiteral("qryGetJobTaskNotes"));
         qd.setInt32(QStringLiteral("JID"), job.id);
         RecordSet rs = qd.OpenRecordset();
@@ -176,15 +202,7 @@ void ReadJobNotes(Connection& db, StoredJob& job, PhotoReading photos)
     if (photos == PhotoReading::None)
         return;
     if (photos == PhotoReading::TaskByTask) {
-        for (size_t i = 0; i < job.taskIds.size(); ++i) {
-            try {
-                const QString note = job.tasks[i].note();
-                ReadTaskNotes(db, job.taskIds[i], job.tasks[i]);
-                job.tasks[i].setNote(note);
-            } catch (const DamagedRecordError& e) {
-                damaged(QStringLiteral("Task %1: %2").arg(job.taskIds[i]).arg(e.description()));
-            }
-        }
+        ReadTaskPhotos(db, job, nullptr);
         return;
     }
     // A job's photos may be more than a server's result should hold at once:

@@ -3,9 +3,11 @@
 #include "task.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class CJob;
@@ -50,7 +52,9 @@ void SaveTaskNotes(Connection& db, int32_t taskId, const CTask& task);
 // DamagedRecordError for a record that cannot be read: a photo whose parts
 // are not all there, a format that is neither JPEG nor PNG, a position out of
 // its range, a photo that no task of the job has.
-enum class PhotoReading { None, InBatches, TaskByTask };
+// PhotosOnly: the photos as InBatches reads them, and nothing else (the
+// findings and notes were read already).
+enum class PhotoReading { None, InBatches, TaskByTask, PhotosOnly };
 void ReadJobNotes(Connection& db, StoredJob& job, PhotoReading photos);
 
 // Every job's findings and every task's note, by ID, in two results: what
@@ -62,6 +66,14 @@ struct StoredTexts {
 };
 StoredTexts ReadAllTexts(Connection& db);
 void AttachTexts(const StoredTexts& texts, StoredJob& job);
+// The photos of the tasks of `job` (its notes kept as they are), one query a
+// task; of only those in `withPhotos` where it is given. Throws
+// DamagedRecordError naming the task for a photo that cannot be read.
+void ReadTaskPhotos(Connection& db, StoredJob& job, const QSet<int32_t>* withPhotos);
+// The tasks that have photos, where the catalogue can say so
+// (qryGetPhotoTasks): read once, they spare a walk of every job a query a
+// task.
+std::optional<QSet<int32_t>> TasksWithPhotos(Connection& db);
 // The note and photos of one stored task into `task` (none where the layout
 // keeps none).
 void ReadTaskNotes(Connection& db, int32_t taskId, CTask& task);

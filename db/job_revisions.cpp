@@ -49,6 +49,11 @@ QString SystemUserName()
     return fromEnvironment.isEmpty() ? QStringLiteral("user %1").arg(::geteuid()) : fromEnvironment;
 }
 
+JobRevision ReadRevisionRecord(const RecordSet& rs, int32_t jobId)
+{
+    return readRevision(rs, jobId, QStringLiteral("PreviousJobID"));
+}
+
 std::optional<JobRevision> RevisionOf(Connection& db, int32_t jobId)
 {
     if (!KeepsRevisions(db))
@@ -179,6 +184,12 @@ std::vector<HistoryEntry> JobHistory(Connection& db, int32_t jobId)
     return history;
 }
 
+double RevisionTimeNow()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return DateAndTimeToOle(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
+}
+
 void SaveRevisionRecord(Connection& db, int32_t jobId, std::optional<int32_t> previous)
 {
     QueryDef qd = db.QueryDefs(QStringLiteral("qrySaveJobRevision"));
@@ -187,8 +198,7 @@ void SaveRevisionRecord(Connection& db, int32_t jobId, std::optional<int32_t> pr
         qd.setInt32(QStringLiteral("PreviousJobID"), *previous);
     else
         qd.setNull(QStringLiteral("PreviousJobID"));
-    const QDateTime now = QDateTime::currentDateTime();
-    qd.setDate(QStringLiteral("SavedAt"), DateAndTimeToOle(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second())));
+    qd.setDate(QStringLiteral("SavedAt"), RevisionTimeNow());
     // A server's query names its own login; only a file's takes the user's
     // name from the program.
     if (qd.Parameters().contains(QStringLiteral("SavedBy"), Qt::CaseInsensitive))

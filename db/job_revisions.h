@@ -71,6 +71,13 @@ std::vector<HistoryEntry> JobHistory(Connection& db, int32_t jobId);
 // transaction: it revises `previous` (none for a new job), saved now by the
 // user of the connection.
 void SaveRevisionRecord(Connection& db, int32_t jobId, std::optional<int32_t> previous);
+// When a revision saved now is saved, as its record keeps it: an OLE date
+// to the second.
+double RevisionTimeNow();
+// The revision record of job `jobId` from a row that gives PreviousJobID,
+// SavedAt and SavedBy. Throws DamagedRecordError for a value it cannot read.
+class RecordSet;
+JobRevision ReadRevisionRecord(const RecordSet& rs, int32_t jobId);
 
 // A revision record copied from another job database (db copy), with when
 // and by whom it was saved there (qryCopyJobRevision; a server adds the login

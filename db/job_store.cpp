@@ -2,6 +2,7 @@
 // tasks back, always through the stored queries of the session it is given.
 
 #include "job_store.h"
+#include "layout_steps.h"
 
 #include "engine_metadata.h"
 #include "error.h"
@@ -9,6 +10,7 @@
 #include "job.h"
 #include "job_database.h"
 #include "job_delete.h"
+#include "job_identity.h"
 #include "job_notes.h"
 #include "job_revisions.h"
 #include "catalogue_upgrade.h"
@@ -56,6 +58,9 @@ void readJobHeader(const RecordSet& rs, StoredJob& job)
     const int date = rs.fieldIndex(QStringLiteral("AnalysisDate"));
     if (!rs.isNull(date))
         job.analysisDate = rs.asDate(date);
+    // From JobIdentityLayout on; a job stored before has none.
+    if (rs.hasField(QStringLiteral("JobUUID")))
+        job.identity = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("JobUUID")));
 }
 
 QString jobInPlace(int place)
@@ -111,18 +116,13 @@ const StoredJob& wholeJob(const JobReading& reading)
 
 // ---------------------------------------------------------------- saving
 
-void saveJobRecord(Connection& db, const CJob& job, Currency cli)
+void saveJobRecord(Connection& db, const CJob& job, Currency cli, const QString& identity)
 {
     QueryDef qd = db.QueryDefs(QStringLiteral("qrySaveJob"));
-    qd.setText(QStringLiteral("JobTitle"), job.JobTitle());
-    qd.setText(QStringLiteral("JobDescription"), job.JobDescription());
-    qd.setText(QStringLiteral("Analyst"), job.Analyst());
-    if (job.HasAnalysisDate())
-        qd.setDate(QStringLiteral("AnalysisDate"), job.AnalysisDate());
-    else
-        qd.setNull(QStringLiteral("AnalysisDate"));
-    qd.setText(QStringLiteral("Department"), job.Department());
-    qd.setCurrency(QStringLiteral("CLI"), cli);
+    SetJobParameters(qd, job, cli);
+    // From JobIdentityLayout on the job is stored with its identity.
+    if (qd.takesParameter(QStringLiteral("JobUUID")))
+        qd.setText(QStringLiteral("JobUUID"), identity);
     qd.Execute();
 }
 
@@ -148,10 +148,23 @@ void saveJobTaskLink(Connection& db, int32_t taskID, int32_t jobID)
 
 // ------------------------------------------- the stored-query way of an engine
 
-int32_t JobAccess::saveJob(Connection& db, const CJob& job, Currency cli,
+void SetJobParameters(QueryDef& qd, const CJob& job, Currency cli)
+{
+    qd.setText(QStringLiteral("JobTitle"), job.JobTitle());
+    qd.setText(QStringLiteral("JobDescription"), job.JobDescription());
+    qd.setText(QStringLiteral("Analyst"), job.Analyst());
+    if (job.HasAnalysisDate())
+        qd.setDate(QStringLiteral("AnalysisDate"), job.AnalysisDate());
+    else
+        qd.setNull(QStringLiteral("AnalysisDate"));
+    qd.setText(QStringLiteral("Department"), job.Department());
+    qd.setCurrency(QStringLiteral("CLI"), cli);
+}
+
+int32_t JobAccess::saveJob(Connection& db, const CJob& job, Currency cli, const QString& identity,
                            std::optional<int32_t> revises) const
 {
-    saveJobRecord(db, job, cli);
+    saveJobRecord(db, job, cli, identity);
     const int32_t jobID =
         IdOfRecordJustStored(db, StoredRecordKind::Job, QStringLiteral("CJob::GetJobID"));
     // In the order the tasks were added, not the grid's: the entry under
@@ -172,6 +185,49 @@ int32_t JobAccess::saveJob(Connection& db, const CJob& job, Currency cli,
     return jobID;
 }
 
+void JobAccess::readHeader(const RecordSet& rs, StoredJob& job)
+{
+    readJobHeader(rs, job);
+}
+
+void JobAccess::readLinkedTasks(JobReading& reading, const std::vector<Link>& links, DamagedRecords rule,
+                                const std::function<LinkedTask(const Link&)>& readTask,
+                                const TaskRead& onTask)
+{
+    const bool whole = rule == DamagedRecords::RefuseJob;
+    // The links first: a job whose own links cannot be read is refused
+    // before any of its tasks is read.
+    if (whole) {
+        for (const Link& link : links) {
+            if (!link.why.isEmpty()) {
+                reading.leftOut.push_back({LeftOutTask::Kind::UnreadableLink, 0, link.why});
+                return;
+            }
+        }
+    }
+    for (const Link& link : links) {
+        if (!link.why.isEmpty()) {
+            reading.leftOut.push_back({LeftOutTask::Kind::UnreadableLink, 0, link.why});
+            continue;
+        }
+        LinkedTask read = readTask(link);
+        if (!read.stored) {
+            reading.leftOut.push_back({LeftOutTask::Kind::NotStored, link.taskId, QString()});
+            return;
+        }
+        if (!read.why.isEmpty()) {
+            reading.leftOut.push_back({LeftOutTask::Kind::Unreadable, link.taskId, read.why});
+            if (whole)
+                return;
+            continue;
+        }
+        reading.job.tasks.push_back(std::move(read.task));
+        reading.job.taskIds.push_back(link.taskId);
+        if (onTask)
+            onTask(reading.job, link.taskId, reading.job.tasks.back());
+    }
+}
+
 JobReading JobAccess::readJob(Connection& db, int32_t id, DamagedRecords rule,
                               const TaskRead& onTask) const
 {
@@ -186,14 +242,7 @@ JobReading JobAccess::readJob(Connection& db, int32_t id, DamagedRecords rule,
         readJobHeader(rs, reading.job);
     }
     reading.found = true;
-    const bool whole = rule == DamagedRecords::RefuseJob;
 
-    // The links first: a job whose own links cannot be read is refused
-    // before any of its tasks is read.
-    struct Link {
-        int32_t taskID = 0;
-        QString why;  // not empty when the link cannot be read
-    };
     std::vector<Link> links;
     {
         QueryDef getLinks = db.QueryDefs(QStringLiteral("qryGetJobTask"));
@@ -202,36 +251,27 @@ JobReading JobAccess::readJob(Connection& db, int32_t id, DamagedRecords rule,
             try {
                 links.push_back({rs.asInt32(QStringLiteral("TaskID")), QString()});
             } catch (const DamagedRecordError& e) {
-                if (whole) {
-                    reading.leftOut.push_back({LeftOutTask::Kind::UnreadableLink, 0, e.description()});
-                    return reading;
-                }
                 links.push_back({0, e.description()});
+                // Under RefuseJob the job is refused by this link: nothing
+                // after it is needed.
+                if (rule == DamagedRecords::RefuseJob)
+                    break;
             }
         }
     }
-    for (const Link& link : links) {
-        if (!link.why.isEmpty()) {
-            reading.leftOut.push_back({LeftOutTask::Kind::UnreadableLink, 0, link.why});
-            continue;
-        }
-        RecordSet rs = openTask(db, link.taskID);
-        if (rs.Eof()) {
-            reading.leftOut.push_back({LeftOutTask::Kind::NotStored, link.taskID, QString()});
-            return reading;
-        }
+    readLinkedTasks(reading, links, rule, [&db](const Link& link) {
+        LinkedTask read;
+        RecordSet rs = openTask(db, link.taskId);
+        if (rs.Eof())
+            return read;
+        read.stored = true;
         try {
-            reading.job.tasks.push_back(ReadTaskRecord(rs, db.layout()));
+            read.task = ReadTaskRecord(rs, db.layout());
         } catch (const DamagedRecordError& e) {
-            reading.leftOut.push_back({LeftOutTask::Kind::Unreadable, link.taskID, e.description()});
-            if (whole)
-                return reading;
-            continue;
+            read.why = e.description();
         }
-        reading.job.taskIds.push_back(link.taskID);
-        if (onTask)
-            onTask(reading.job, link.taskID, reading.job.tasks.back());
-    }
+        return read;
+    }, onTask);
     return reading;
 }
 
@@ -284,6 +324,18 @@ QString JobStore::LayoutShortfall(const CJob& job)
     return notesShortfall();
 }
 
+std::optional<int32_t> JobStore::FindJobByIdentity(const QString& identity)
+{
+    std::optional<QueryDef> find = m_db.findQuery(QStringLiteral("qryFindJobs"));
+    if (!find)
+        return std::nullopt;
+    find->setText(QStringLiteral("JobUUIDs"), identity);
+    RecordSet rs = find->OpenRecordset();
+    if (rs.Eof())
+        return std::nullopt;
+    return rs.asInt32(QStringLiteral("ID"));
+}
+
 namespace {
 
 bool jobIsStored(Connection& db, int32_t jobId)
@@ -293,10 +345,12 @@ bool jobIsStored(Connection& db, int32_t jobId)
     return !find.OpenRecordset().Eof();
 }
 
+}  // namespace
+
 // Throws RevisionConflictError when a revision of `previous` may not be
 // saved as its newest: it is no longer stored, or someone saved a revision
 // of it since.
-void requireRevisable(Connection& db, int32_t previous)
+void RequireRevisable(Connection& db, int32_t previous)
 {
     if (!jobIsStored(db, previous))
         throw RevisionConflictError(RevisionConflictError::Kind::JobDeleted, previous, JobRevision{},
@@ -313,50 +367,96 @@ void requireRevisable(Connection& db, int32_t previous)
     }
 }
 
-}  // namespace
 
-int32_t JobStore::SaveJob(CJob& job, Currency cli)
+int32_t JobStore::SaveJob(CJob& job, Currency cli, SaveOutcome* outcome, const QString& given)
 {
+    const QString source = QStringLiteral("CJob::SaveJob");
+    // The same job after a save that was never confirmed goes under the same
+    // identity, which the job database is asked for first: it is never
+    // stored twice. Anything else saved is a job of its own.
+    const QByteArray content = SavedContent(job, cli);
+    const bool again = !job.unconfirmedSave().identity.isEmpty() && job.unconfirmedSave().content == content;
+    const QString identity = again ? job.unconfirmedSave().identity : !given.isEmpty() ? given : NewJobIdentity();
+    if (outcome)
+        *outcome = SaveOutcome{identity, false};
     std::optional<int32_t> previous;
+    bool revisions = false;
+    const auto stored = [&](int32_t jobID, bool before) {
+        job.setJobID(jobID);
+        job.setUnconfirmedSave({});
+        // The job in the window is now that record: its next save revises it.
+        if (revisions)
+            job.setRevisionOf(CJob::StoredAs{jobID, m_db.path()});
+        if (outcome)
+            outcome->storedBefore = before;
+        return jobID;
+    };
     try {
         // A task that the database would read back as another is never
         // stored.
         if (const QString why = LayoutShortfall(job); !why.isEmpty())
-            throw BrennockError(ErrorNumber::Database, QStringLiteral("CJob::SaveJob"), why);
-        const bool revisions = KeepsRevisions(m_db);
+            throw BrennockError(ErrorNumber::Database, source, why);
+        revisions = KeepsRevisions(m_db);
         // A revision of a job of this database only: one opened from
         // another is a new job here.
         if (revisions && job.revisionOf() && job.revisionOf()->database == m_db.path())
             previous = job.revisionOf()->jobId;
+        if (again)
+            if (const std::optional<int32_t> found = FindJobByIdentity(identity))
+                return stored(*found, true);
         // One transaction: a save that fails anywhere leaves the file as it was.
         Connection::Transaction transaction(m_db);
-        RefuseSavingWithTriggers(m_db, QStringLiteral("CJob::SaveJob"));
+        // The check goes with the save's first request where the engine can:
+        // on a server that costs no round trip of its own.
+        RefuseSavingWithTriggers(m_db, source, TriggerCheck::WithFirstRequest);
         // Nothing is saved over a revision someone else saved meanwhile, nor
         // as a revision of a job that is gone.
-        if (previous)
-            requireRevisable(m_db, *previous);
-        const int32_t jobID = jobAccess().saveJob(m_db, job, cli, previous);
+        if (previous && !jobAccess().refusesConflicts(m_db))
+            RequireRevisable(m_db, *previous);
+        const int32_t jobID = jobAccess().saveJob(m_db, job, cli, identity, previous);
+        m_db.engine().jobsStored(m_db, {jobID});
         transaction.Commit();
-        job.setJobID(jobID);
-        // The job in the window is now that record: its next save revises it.
-        if (revisions)
-            job.setRevisionOf(CJob::StoredAs{jobID, m_db.path()});
-        return jobID;
+        return stored(jobID, false);
     } catch (const RevisionConflictError&) {
         throw;
+    } catch (const CommitUnconfirmedError& e) {
+        // The job database is asked (on a new connection) whether it holds
+        // the job: the answer that never came, by the job's identity.
+        std::optional<int32_t> found;
+        try {
+            if (m_db.findQuery(QStringLiteral("qryFindJobs")))
+                found = FindJobByIdentity(identity);
+            else
+                throw ConnectionLostError(source, QStringLiteral("This job database keeps no identities "
+                                                                 "of its jobs (it is of an earlier layout), "
+                                                                 "so it cannot be asked."));
+        } catch (const BrennockError& asking) {
+            job.setUnconfirmedSave({identity, content});
+            throw CommitUnconfirmedError(
+                source, QStringLiteral("Whether the job was saved is not known: %1 The job database could "
+                                       "not be asked whether it holds the job (%2) Save it again when "
+                                       "the job database can be reached: it is asked first, and the "
+                                       "job is not stored twice.")
+                            .arg(e.description(), asking.description()));
+        }
+        if (found)
+            return stored(*found, false);
+        throw ConnectionLostError(source, QStringLiteral("The job was not saved; nothing of it was stored. %1 "
+                                                         "Asked again, the job database does not hold it.")
+                                              .arg(e.description()));
     } catch (const BrennockError& e) {
         // Two saves of a revision of one job at the same moment: the
         // database took the other one, and says so by the failure of this
         // one. It is the same conflict, told the same way.
         if (previous) {
             try {
-                requireRevisable(m_db, *previous);
+                RequireRevisable(m_db, *previous);
             } catch (const RevisionConflictError&) {
                 throw;
             } catch (const BrennockError&) {
             }
         }
-        throw BrennockError(e.number(), QStringLiteral("CJob::SaveJob"),
+        throw BrennockError(e.number(), source,
                             QStringLiteral("The job was not saved; nothing of it was stored. ")
                                 + e.description());
     }
@@ -776,7 +876,8 @@ std::vector<std::optional<TaskRisk>> JobStore::TaskRisks(const std::vector<int32
 void JobStore::ForEachTask(const std::function<void(int32_t, const CTask&)>& onTask,
                            const std::function<void(const LeftOutRecord&)>& onLeftOut)
 {
-    RecordSet tasks = m_db.QueryDefs(QStringLiteral("qryGetAllTasks")).OpenRecordset();
+    // Every task there is: on a server a batch at a time.
+    RecordSet tasks = m_db.QueryDefs(QStringLiteral("qryGetAllTasks")).OpenLargeRecordset();
     if (tasks.Eof())
         return;
     const int fID = tasks.fieldIndex(QStringLiteral("ID"));
@@ -801,8 +902,19 @@ void JobStore::ForEachTask(const std::function<void(int32_t, const CTask&)>& onT
 
 StoredJob JobStore::ReadJob(int32_t id, JobParts parts)
 {
-    StoredJob job = wholeJob(jobAccess().readJob(m_db, id, DamagedRecords::RefuseJob, {}));
-    readBeside(job, parts);
+    const JobReading reading = jobAccess().readJob(m_db, id, DamagedRecords::RefuseJob, {});
+    StoredJob job = wholeJob(reading);
+    if (!reading.besideRead) {
+        readBeside(job, parts);
+    } else if (parts == JobParts::Figures) {
+        // As a reading of the figures alone gives it.
+        job.findings.clear();
+        job.revision.reset();
+        for (CTask& t : job.tasks)
+            t.setNote(QString());
+    } else if (parts == JobParts::Everything && reading.hasPhotos) {
+        ReadJobNotes(m_db, job, PhotoReading::PhotosOnly);
+    }
     return job;
 }
 
@@ -859,6 +971,8 @@ void forEachJobInOneResult(Connection& db, const std::function<void(const Stored
     const StoredTexts texts = parts == JobParts::Figures ? StoredTexts{} : ReadAllTexts(db);
     const QHash<int32_t, JobRevision> revisions =
         parts == JobParts::Figures ? QHash<int32_t, JobRevision>{} : ReadAllRevisions(db);
+    const std::optional<QSet<int32_t>> withPhotos =
+        parts == JobParts::Everything && KeepsNotes(db) ? TasksWithPhotos(db) : std::nullopt;
     RecordSet rows = db.QueryDefs(QStringLiteral("qryExportJobs")).OpenLargeRecordset();
     if (rows.Eof())
         return;
@@ -914,8 +1028,8 @@ void forEachJobInOneResult(Connection& db, const std::function<void(const Stored
             try {
                 if (parts != JobParts::Figures) {
                     AttachTexts(texts, reading.job);
-                    if (parts == JobParts::Everything)
-                        ReadJobNotes(db, reading.job, PhotoReading::TaskByTask);
+                    if (parts == JobParts::Everything && KeepsNotes(db))
+                        ReadTaskPhotos(db, reading.job, withPhotos ? &*withPhotos : nullptr);
                     if (const auto r = revisions.constFind(id); r != revisions.constEnd())
                         reading.job.revision = *r;
                 }

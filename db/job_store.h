@@ -40,6 +40,52 @@ class JobAccess;
 // can read and names what it left out; everything that takes a job further
 // (Open in Worksheet, the report, db export, db check, db copy) takes it only
 // whole and names the job otherwise.
+// The columns of the All Jobs view by which the engine orders the jobs.
+enum class JobSortColumn { Title, ID, Date, Analyst, Department, CLI };
+
+struct JobOrder {
+    JobSortColumn column = JobSortColumn::Title;
+    bool descending = false;
+    // The order of qryGetJobs, which its index keeps.
+    bool isListingOrder() const { return column == JobSortColumn::Title && !descending; }
+};
+
+// A page of the All Jobs view: `rows` jobs from place `offset` (0 the
+// first) of the jobs `find` finds (all for an empty one), in `order`. Where
+// the page follows one that ended with the job `after` in the order of
+// qryGetJobs, without a find, the engine finds its place by its index.
+struct JobPageRequest {
+    QString find;
+    JobOrder order;
+    int64_t offset = 0;
+    int rows = 100;
+    struct After {
+        QString title;  // not Null
+        int32_t id = 0;
+    };
+    std::optional<After> after;
+};
+
+// A job of a page, with its tasks in stored order, as far as they can be
+// read: a task that cannot be read is left out (and named in the page's
+// leftOut); a header value that cannot be read is left empty (and named).
+struct ListedJob {
+    JobNode node;
+    bool titleNull = false;
+    QString department;
+    QString analyst;
+    std::optional<int32_t> previous;  // the earlier revision it revises
+    std::vector<int32_t> taskIds;
+    std::vector<CTask> tasks;
+    bool whole = true;  // nothing of it was left out
+};
+
+struct JobPage {
+    std::vector<ListedJob> jobs;
+    std::optional<int64_t> found;  // how many jobs the find finds, with a find
+    std::vector<LeftOutRecord> leftOut;
+};
+
 class JobStore {
 public:
     explicit JobStore(Connection& db) : m_db(db) {}
@@ -59,7 +105,26 @@ public:
     // anything is written, where the database holds triggers. Gives the new
     // job's ID, which the job then holds as its JobID(); the job is
     // otherwise as it was, its current task included.
-    int32_t SaveJob(CJob& job, Currency cli);
+    //
+    // Each job is saved under a new identity (job_identity.h), kept where
+    // the layout holds it. A save whose COMMIT was sent but never confirmed
+    // (the connection went: CommitUnconfirmedError) is settled by asking the
+    // job database, on a new connection, whether it holds the job's
+    // identity: it does (the save succeeded), or it does not (a failure
+    // saying nothing was stored). When it cannot be asked, the failure is a
+    // CommitUnconfirmedError that says so, and the job keeps the identity
+    // (CJob::unconfirmedSave): the next save of the same job asks first and
+    // stores it only if it is not there.
+    struct SaveOutcome {
+        QString identity;           // the job's identity
+        bool storedBefore = false;  // an earlier unconfirmed save had stored it
+    };
+    // `identity`, where given, is the one the job goes by (an import's, a
+    // copy's); none gives it a new one.
+    int32_t SaveJob(CJob& job, Currency cli, SaveOutcome* outcome = nullptr, const QString& identity = QString());
+    // The stored job of that identity; nothing when there is none, or the
+    // job database keeps no identities.
+    std::optional<int32_t> FindJobByIdentity(const QString& identity);
     // Why the job database cannot hold `job` as its layout stands: a task
     // with a value that the layout does not store (a task in centimetres in
     // a database of layout 1), with what to do; empty when it can. Reads the
@@ -124,6 +189,18 @@ public:
     void ForEachTask(const std::function<void(int32_t, const CTask&)>& onTask,
                      const std::function<void(const LeftOutRecord&)>& onLeftOut);
 
+    // --- the All Jobs view a page at a time (job_pages.cpp)
+    //
+    // Where the catalogue holds the listing queries (job_listing_queries.h;
+    // db upgrade adds them), the view reads only the jobs in sight: how many
+    // there are, and a page of them at a time with their tasks. Found and
+    // ordered by the engine. A job database without them is listed whole
+    // (RetrieveJobs).
+    bool HasJobPages();
+    // How many jobs are stored (qryCountJobs).
+    int64_t CountJobs();
+    JobPage ReadJobPage(const JobPageRequest& request);
+
     // --- changing and copying
 
     // Why jobs cannot be deleted here, in words for a tooltip; empty when
@@ -178,6 +255,11 @@ struct JobReading {
     bool found = false;  // qryGetOneJob gave the job's record
     StoredJob job;       // its CLI is left empty
     std::vector<LeftOutTask> leftOut;
+    // The reading brought what is kept beside the job too (its findings,
+    // notes and revision record), and whether its tasks have photos, which
+    // it did not bring.
+    bool besideRead = false;
+    bool hasPhotos = false;
     bool whole() const { return found && leftOut.empty(); }
 };
 
@@ -199,9 +281,14 @@ public:
     // job_notes.h) and its revision record, revising `revises` (none for a
     // new job; SaveRevisionRecord, job_revisions.h): an engine's own way
     // writes them too, in the same transaction. That the job may be saved
-    // as a revision of `revises` the store has made sure of.
-    virtual int32_t saveJob(Connection& db, const CJob& job, Currency cli,
+    // as a revision of `revises` the store has made sure of. `identity` is
+    // stored with the job where the layout holds it.
+    virtual int32_t saveJob(Connection& db, const CJob& job, Currency cli, const QString& identity,
                             std::optional<int32_t> revises = std::nullopt) const;
+    // Whether saveJob itself refuses a revision that may not be saved as the
+    // newest (RequireRevisable), in the save's own round trip; else the
+    // store asks first.
+    virtual bool refusesConflicts(Connection&) const { return false; }
     // Reads stored job `id` by `rule`: the header (a header that cannot be
     // read throws DamagedRecordError), then every link of the job, then each
     // task the links name in their order, handing each task read to onTask
@@ -211,4 +298,40 @@ public:
     using TaskRead = std::function<void(const StoredJob& header, int32_t taskId, const CTask& task)>;
     virtual JobReading readJob(Connection& db, int32_t id, DamagedRecords rule,
                                const TaskRead& onTask) const;
+
+    // For a way of reading of an engine's own, and for the listing a page at
+    // a time: the rule for damaged records is applied by one piece of code,
+    // whatever gave the records.
+    //
+    // The header of a job record (its texts, Null read as empty, and its
+    // date); throws DamagedRecordError for one that cannot be read.
+    static void readHeader(const RecordSet& rs, StoredJob& job);
+    // One link of the job as it was read: the task it names, or, when the
+    // link itself cannot be read, why.
+    struct Link {
+        int32_t taskId = 0;
+        QString why;
+    };
+    // The task a link names as it was read: not stored, or stored and
+    // either read or not readable (why).
+    struct LinkedTask {
+        bool stored = false;
+        CTask task;
+        QString why;
+    };
+    // Takes the job's tasks by `rule` from its links, in their order, into
+    // `reading` (found, its header read): readTask gives the task a
+    // readable link names, and is asked only for the tasks the rule reads.
+    static void readLinkedTasks(JobReading& reading, const std::vector<Link>& links, DamagedRecords rule,
+                                const std::function<LinkedTask(const Link&)>& readTask,
+                                const TaskRead& onTask);
 };
+
+// Throws RevisionConflictError when a revision of job `previous` may not be
+// saved as its newest: it is no longer stored, or someone saved a revision
+// of it since.
+void RequireRevisable(Connection& db, int32_t previous);
+
+// The parameters of qrySaveJob that the job's header gives, and the CLI.
+class QueryDef;
+void SetJobParameters(QueryDef& qd, const CJob& job, Currency cli);

@@ -32,11 +32,16 @@ inline constexpr LayoutStep LayoutSteps[] = {
         "photos"},
     {4, "revisions: a job saved again after it was opened is kept as its newest revision, linked to "
         "the one it came from, with when and by whom it was saved"},
+    {5, "the identity of each job (JobUUID), which goes with it through db copy, db export and "
+        "db import, so that a job copied or imported twice is stored once, and an index of the "
+        "jobs' words for the All Jobs find box"},
 };
 
 // The layouts that first keep what the steps above bring.
 inline constexpr int NotesLayout = 3;
 inline constexpr int RevisionsLayout = 4;
+// Each job's identity and the index of the jobs' words that the find box asks.
+inline constexpr int JobIdentityLayout = 5;
 
 // The layout of the tables the program makes.
 inline constexpr int NewestLayout = 1 + int(std::size(LayoutSteps));

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "currency.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 class Connection;
@@ -13,10 +17,16 @@ class Connection;
 // agrees (edited by hand, saved from a job whose tasks changed afterwards,
 // computed with another frequency table).
 
+// Kept small: a team database whose CLIs were all computed with another
+// table differs in every one of its hundred thousand jobs.
 struct CliDifference {
-    QString job;       // job 7 "Packing"
-    QString stored;    // the stored CLI's text; empty when none is stored
-    QString computed;  // what Calculate Job gives now
+    int32_t id = 0;
+    QString title;
+    std::optional<Currency> stored;  // none when no CLI is stored
+    Currency computed;               // what Calculate Job gives now
+
+    QString job() const;          // job 7 "Packing"
+    QString storedText() const;   // the stored CLI's text; empty when none is stored
 };
 
 struct CliRecomputation {
@@ -26,6 +36,19 @@ struct CliRecomputation {
     QStringList failures;
     // The frequency table could not be read: no CLI was compared.
     bool tableUnreadable = false;
+};
+
+// Compares the stored CLI of each job it is handed with the one its tasks
+// give, a job at a time, so that a walk of the stored jobs made for other
+// checks too (CheckJobDatabase) does it on its way.
+struct StoredJob;
+class StoredCliCheck {
+public:
+    void check(const StoredJob& stored);
+    const CliRecomputation& result() const { return m_result; }
+
+private:
+    CliRecomputation m_result;
 };
 
 // Walks every stored job that can be read (a damaged one is left to the

@@ -32,6 +32,7 @@ struct StoredJob {
     QString jobDescription;
     std::optional<double> analysisDate;  // an OLE date; none when the stored one is empty
     QString cli;              // its text form; empty when none is stored
+    QString identity;         // its JobUUID where one is stored (job_identity.h)
     std::vector<CTask> tasks;
     std::vector<int32_t> taskIds;  // the stored ID of each task, in the same order
 };

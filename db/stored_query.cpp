@@ -144,6 +144,42 @@ QueryDef Connection::QueryDefs(const QString& name)
     return QueryDef(shared_from_this(), std::move(statement));
 }
 
+std::optional<QueryDef> Connection::findQuery(const QString& name)
+{
+    if (m_inProgress)
+        fail(QStringLiteral("The stored query %1 cannot run while another one is still running.")
+                 .arg(name));
+    std::unique_ptr<EngineStatement> statement = prepareStatement(name);
+    if (!statement)
+        return std::nullopt;
+    return QueryDef(shared_from_this(), std::move(statement));
+}
+
+void Connection::CatalogueTexts::add(const QString& name, const QString& sql)
+{
+    m_entries.emplace_back(name, sql);
+}
+
+QString Connection::CatalogueTexts::storedSql(const QString& name) const
+{
+    const std::pair<QString, QString>* found = nullptr;
+    for (const auto& entry : m_entries) {
+        if (entry.first == name)
+            return entry.second;
+        if (!found && entry.first.compare(name, Qt::CaseInsensitive) == 0)
+            found = &entry;
+    }
+    return found ? found->second : QString();
+}
+
+Connection::CatalogueTexts Connection::catalogueTexts()
+{
+    CatalogueTexts texts;
+    for (const QString& name : QueryNames())
+        texts.add(name, storedSql(name));
+    return texts;
+}
+
 bool Connection::hasQuery(const QString& name)
 {
     return !storedSql(name).isEmpty();
@@ -179,16 +215,19 @@ void Connection::pauseRun(uint64_t id)
 
 void Connection::resumeRun(uint64_t id)
 {
+    const auto now = std::chrono::steady_clock::now();
     for (Run& r : m_runs) {
         if (r.id == id && r.pausedAt) {
             // The whole pause is the reader's, the runs it began in it included.
-            r.nested = r.nestedAtPause + (std::chrono::steady_clock::now() - *r.pausedAt);
+            r.nested = r.nestedAtPause + (now - *r.pausedAt);
             r.pausedAt.reset();
+            r.recordAskedAt = now;
+            r.nestedAtAsk = r.nested;
         }
     }
 }
 
-uint64_t Connection::beginRun(const QString& name)
+uint64_t Connection::beginRun(const QString& name, bool perRecord)
 {
     // The progress display runs the event loop; nothing it leads to may
     // start another query on this connection meanwhile.
@@ -200,7 +239,9 @@ uint64_t Connection::beginRun(const QString& name)
         m_stop.clear();
         m_lastProgress = now;
     }
-    m_runs.push_back({m_nextRunId, m_runs.empty() ? 0 : m_runs.back().id, name, now, {}, std::nullopt, {}});
+    Run run{m_nextRunId, m_runs.empty() ? 0 : m_runs.back().id, name, now, {}, std::nullopt, {}, false, now, {}};
+    run.perRecord = perRecord && gRecordWalkTime == RecordWalkTime::QueryOnly;
+    m_runs.push_back(run);
     return m_nextRunId++;
 }
 
@@ -244,7 +285,8 @@ bool Connection::keepRunning()
         // A run handed to its reader stands still at the moment it was.
         if (it->pausedAt)
             continue;
-        auto own = now - it->start - it->nested;
+        auto own = it->perRecord ? now - it->recordAskedAt - (it->nested - it->nestedAtAsk)
+                                 : now - it->start - it->nested;
         for (const Run& inner : m_runs)
             if (inner.parent == it->id)
                 own -= now - inner.start;
@@ -524,14 +566,22 @@ RecordSet QueryDef::OpenLargeRecordset()
     return open(true);
 }
 
-RecordSet QueryDef::open(bool inBatches)
+RecordSet QueryDef::ExecuteForRecords()
+{
+    return open(false, true);
+}
+
+RecordSet QueryDef::open(bool inBatches, bool writes)
 {
     if (!m_statement)
         prepareAgain();
     requireAllBound();
-    if (!m_shape->readOnly)
+    if (!m_shape->readOnly && !writes)
         ::fail(QStringLiteral("The stored query %1 changes the database; it cannot be opened as a "
                               "record set.")
+                   .arg(m_shape->name));
+    if (m_shape->readOnly && writes)
+        ::fail(QStringLiteral("The stored query %1 stores nothing; it was meant to store records.")
                    .arg(m_shape->name));
     m_bound.assign(m_bound.size(), false);
     return RecordSet(m_connection, std::move(m_statement), m_shape, inBatches);
@@ -545,7 +595,7 @@ RecordSet::RecordSet(std::shared_ptr<Connection> connection,
     : m_connection(std::move(connection)), m_shape(std::move(shape))
 {
     // The statement goes back to its connection if beginning the run fails.
-    m_run = m_connection->beginRun(m_shape->name);
+    m_run = m_connection->beginRun(m_shape->name, inBatches);
     try {
         m_rows = inBatches ? statement->openInBatches() : statement->open();
     } catch (...) {

@@ -66,6 +66,15 @@ public:
     }
 };
 
+// The connection was lost after a COMMIT was sent and before its answer
+// came: whether the changes were stored is not known until the job database
+// is asked again (by what was stored: JobStore::SaveJob asks by the job's
+// identity).
+class CommitUnconfirmedError : public ConnectionLostError {
+public:
+    using ConnectionLostError::ConnectionLostError;
+};
+
 // A stored record that cannot be read: a value of the wrong kind or beyond
 // the type asked for, or a record that a link names but that is not stored.
 // The query itself ran; only this record is at fault.
@@ -220,10 +229,31 @@ public:
     // its values. Fails when the catalogue has no such query or its SQL
     // cannot be prepared.
     QueryDef QueryDefs(const QString& name);
+    // The stored query of that name ready to be given its values, as
+    // QueryDefs gives it; nothing when the catalogue has no such query (an
+    // optional one that an older job database lacks). An engine that
+    // remembers prepared queries remembers the absent ones too, so that
+    // asking costs nothing the second time.
+    std::optional<QueryDef> findQuery(const QString& name);
     // Whether the catalogue holds a query of that name.
     bool hasQuery(const QString& name);
     // The names in the catalogue, sorted.
     virtual QStringList QueryNames() = 0;
+    // Every stored query's SQL, read as the catalogue stands, in one go
+    // where the engine can (a server: one round trip). storedSql() of a name
+    // is the text of the name's entry (letter case ignored, the exact
+    // spelling first).
+    class CatalogueTexts {
+    public:
+        void add(const QString& name, const QString& sql);
+        QString storedSql(const QString& name) const;
+        bool hasQuery(const QString& name) const { return !storedSql(name).isEmpty(); }
+
+    private:
+        std::vector<std::pair<QString, QString>> m_entries;
+    };
+    // By default query by query (QueryNames, storedSql).
+    virtual CatalogueTexts catalogueTexts();
 
     // One transaction. Commit() makes it last; leaving the scope without
     // Commit() rolls everything back. A transaction begun inside another (a
@@ -243,6 +273,17 @@ public:
         bool m_open = false;
         bool m_nested = false;
     };
+
+    // Where the job tables hold triggers (which the program never makes),
+    // refuses with BrennockError from `source`: "The job database holds
+    // triggers (...), which the program never makes; " and `consequence`
+    // (RefuseWritingWithTriggers). By default at once. Inside a transaction
+    // that has sent nothing to the database yet, an engine may instead make
+    // the check together with the transaction's first request, in its round
+    // trip (a server): that request then fails with the refusal before
+    // anything of it is done. For a caller that treats everything after the
+    // check as one (SaveJob).
+    virtual void refuseTriggersWithFirstRequest(const QString& source, const QString& consequence);
 
     // Requests sent to a server and answered since the connection was made;
     // 0 for a file. What a command costs on a network: requests sent
@@ -314,8 +355,13 @@ private:
         // since when, and `nested` at that moment.
         std::optional<std::chrono::steady_clock::time_point> pausedAt;
         std::chrono::steady_clock::duration nestedAtPause{};
+        // A walk in batches counts each wait for its next record on its own
+        // (RecordWalkTime::QueryOnly): since when, and `nested` then.
+        bool perRecord = false;
+        std::chrono::steady_clock::time_point recordAskedAt{};
+        std::chrono::steady_clock::duration nestedAtAsk{};
     };
-    uint64_t beginRun(const QString& name);
+    uint64_t beginRun(const QString& name, bool perRecord = false);
     void endRun(uint64_t id);
     // The walk of run `id` hands a record to its reader, and asks for the next.
     void pauseRun(uint64_t id);
@@ -366,11 +412,19 @@ public:
 
     void Execute();
     RecordSet OpenRecordset();
+    // Runs an action query that gives records of what it stored (the ID of
+    // a new record), as Execute runs it, and opens what it gives as
+    // OpenRecordset does. A select query is refused: it writes nothing.
+    RecordSet ExecuteForRecords();
     // For a walk over a result that may be too large to hold in memory whole
     // (every job with its tasks): a server gives it a batch at a time, from
     // a cursor in a transaction of its own, while a file's rows come one by
     // one anyway. Nothing may be saved through the connection until the walk
-    // is over.
+    // is over. Its time limit (QueryTimeLimitMs) holds for each record it is
+    // asked for: from the opening to the first, and from each to the next,
+    // so that a walk of any length takes as long as it takes on a slow link
+    // or a busy server, while one whose next record never comes is stopped.
+    // (With RecordWalkTime::BetweenRecords the whole walk counts.)
     RecordSet OpenLargeRecordset();
 
 private:
@@ -381,7 +435,7 @@ private:
     int bindIndex(const QString& parameter);
     void prepareAgain();
     void requireAllBound() const;
-    RecordSet open(bool inBatches);
+    RecordSet open(bool inBatches, bool writes = false);
 
     std::shared_ptr<Connection> m_connection;
     std::unique_ptr<EngineStatement> m_statement;

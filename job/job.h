@@ -4,6 +4,7 @@
 #include "task.h"
 #include "task_collection.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cmath>
@@ -87,6 +88,18 @@ public:
     const std::optional<StoredAs>& revisionOf() const { return m_revisionOf; }
     void setRevisionOf(std::optional<StoredAs> stored) { m_revisionOf = std::move(stored); }
 
+    // A save of this job that the job database could not be asked to
+    // confirm (the connection went before the answer came): the identity it
+    // was saved under and what was saved. The next save of the same job asks
+    // for that identity before it stores the job again, so that it is never
+    // stored twice (JobStore::SaveJob). Empty when there is none.
+    struct UnconfirmedSave {
+        QString identity;
+        QByteArray content;
+    };
+    const UnconfirmedSave& unconfirmedSave() const { return m_unconfirmed; }
+    void setUnconfirmedSave(UnconfirmedSave save) { m_unconfirmed = std::move(save); }
+
 private:
     QString m_department;
     QString m_jobTitle;
@@ -99,4 +112,5 @@ private:
     std::shared_ptr<CTask> m_task;
     TaskCollection colTasks;
     int32_t m_taskCount = 0;
+    UnconfirmedSave m_unconfirmed;
 };

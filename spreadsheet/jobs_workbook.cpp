@@ -5,6 +5,7 @@
 #include "number_text.h"
 #include "ole_date.h"
 #include "job_store.h"
+#include "job_identity.h"
 #include "layout_steps.h"
 #include "stored_jobs.h"
 #include "stored_query.h"
@@ -136,6 +137,12 @@ JobsWorkbook::JobsWorkbook(const QString& path, int layout)
         worksheet_set_column(m_book->jobs, c, c, JobWidths[c], nullptr);
         worksheet_write_string(m_book->jobs, 0, c, JobColumns[c], m_book->heading);
     }
+    // From JobIdentityLayout on, the job's identity, last.
+    if (layout >= JobIdentityLayout) {
+        const lxw_col_t c = lxw_col_t(std::size(JobColumns));
+        worksheet_set_column(m_book->jobs, c, c, 38, nullptr);
+        worksheet_write_string(m_book->jobs, 0, c, "JobUUID", m_book->heading);
+    }
     worksheet_freeze_panes(m_book->jobs, 1, 0);
     m_book->jobRow = 1;
     startTaskSheet();
@@ -228,6 +235,8 @@ void JobsWorkbook::addJob(const StoredJob& job)
         }
     }
     worksheet_write_number(ws, r, 7, double(job.tasks.size()), nullptr);
+    if (m_book->layout >= JobIdentityLayout)
+        text(ws, r, lxw_col_t(std::size(JobColumns)), JobIdentity(job), "JobUUID");
     ++m_jobs;
 
     for (const CTask& t : job.tasks) {

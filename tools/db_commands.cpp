@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "layout_steps.h"
 
 #include "catalogue_upgrade.h"
 #include "engine_metadata.h"
@@ -6,6 +7,7 @@
 #include "held_files.h"
 #include "job_database.h"
 #include "job_database_name.h"
+#include "job_identity.h"
 #include "terminal_password.h"
 #include "number_text.h"
 #include "ole_date.h"
@@ -75,8 +77,11 @@ OrderedJson jobJson(const StoredJob& job, int layout, ExportedParts parts)
             tasks.back() << t.note();
     }
     OrderedJson j = OrderedJson::object();
-    j.add(QStringLiteral("ID"), QString::number(job.id))
-        .add(QStringLiteral("Department"), job.department)
+    j.add(QStringLiteral("ID"), QString::number(job.id));
+    // From JobIdentityLayout on: the job's identity, which goes with it.
+    if (layout >= JobIdentityLayout)
+        j.add(QStringLiteral("JobUUID"), JobIdentity(job));
+    j.add(QStringLiteral("Department"), job.department)
         .add(QStringLiteral("JobTitle"), job.jobTitle)
         .add(QStringLiteral("Analyst"), job.analyst)
         .add(QStringLiteral("JobDescription"), job.jobDescription)
@@ -104,6 +109,7 @@ QByteArray jobText(const StoredJob& job, int layout, ExportedParts parts)
         {"Job description", job.jobDescription},
         {"Analysis date", dateText(job)},
         {"CLI", job.cli},
+        {"Identity", layout >= JobIdentityLayout ? JobIdentity(job) : QString()},
     };
     if (parts.revisions) {
         QString saved = job.revision ? SavedByAndWhen(*job.revision) : QString();
@@ -114,6 +120,8 @@ QByteArray jobText(const StoredJob& job, int layout, ExportedParts parts)
     if (parts.notes)
         lines.push_back({"Findings", job.findings});
     for (const auto& [label, value] : lines) {
+        if (layout < JobIdentityLayout && QLatin1String(label) == QLatin1String("Identity"))
+            continue;
         QString v = PlainText(value, true);
         v.replace(QLatin1Char('\n'), QStringLiteral("\n                   "));
         head += QStringLiteral("  %1 %2\n").arg(QLatin1String(label) + QLatin1Char(':'), -16).arg(v);
@@ -146,6 +154,23 @@ QByteArray jobText(const StoredJob& job, int layout, ExportedParts parts)
 
 }  // namespace
 
+namespace {
+
+// What a job database just made or upgraded lacks that the server could not
+// make (the find box's index), said now; db check says it again.
+void writeEngineNotes(const QString& path)
+{
+    try {
+        const std::shared_ptr<Connection> db = Connection::open(path, Connection::Mode::ReadOnly, &CliPasswords());
+        for (const QString& n : db->engine().notes(*db))
+            WriteOut(QStringLiteral("%1: note: %2\n").arg(PlainText(JobDatabaseDisplayName(path)), n).toUtf8());
+    } catch (const BrennockError&) {
+        // db check says it when the database can be opened
+    }
+}
+
+}  // namespace
+
 int RunDbInit(const QString& path)
 {
     if (IsJobDatabaseFile(path) && QFileInfo::exists(path)) {
@@ -159,6 +184,7 @@ int RunDbInit(const QString& path)
         return ExitStatus::BadInput;
     }
     WriteOut(QStringLiteral("%1: new job database created\n").arg(PlainText(JobDatabaseDisplayName(path))).toUtf8());
+    writeEngineNotes(path);
     return ExitStatus::Ok;
 }
 
@@ -166,23 +192,28 @@ int RunDbCheck(const QString& path)
 {
     if (refuseMissing(path))
         return ExitStatus::BadInput;
-    QStringList problems = CheckJobDatabase(path, &CliPasswords());
-    // Beyond the file itself: stored queries of this version that it lacks
-    // (a note: the program works without them), and stored CLIs that their
-    // tasks no longer give.
+    // One session and one walk of the stored jobs: the checks of the job
+    // database, and each stored CLI compared with the one its tasks give.
+    QStringList problems;
     QStringList notes;
     QString tableUnreadable;
     std::shared_ptr<Connection> db;
     try {
         db = Connection::open(path, Connection::Mode::ReadOnly, &CliPasswords());
-    } catch (const BrennockError&) {
-        // CheckJobDatabase has said why it does not open.
+    } catch (const BrennockError& e) {
+        problems << e.description();
     }
+    StoredCliCheck clis;
     if (db) {
+        problems = CheckJobDatabase(*db, [&clis](const StoredJob& job) { clis.check(job); });
+        // Beyond the job database itself: stored queries of this version
+        // that it lacks (a note: the program works without them), and
+        // stored CLIs that their tasks no longer give.
         try {
-            QStringList optional, required;
+            QStringList optional;
             for (const StoredQueryDefinition& d : CatalogueFor(*db))
-                (d.optional ? optional : required) << d.name;
+                if (d.optional)
+                    optional << d.name;
             QStringList later;
             for (const QString& missing : MissingStoredQueries(*db))
                 if (optional.contains(missing))
@@ -196,45 +227,55 @@ int RunDbCheck(const QString& path)
                              .arg(EffectiveLayout(planned.fromLayout))
                              .arg(planned.toLayout)
                              .arg(LayoutAdditions(planned.fromLayout));
+            for (const QString& n : db->engine().notes(*db))
+                notes << QStringLiteral("note: ") + n;
             if (!later.isEmpty())
                 notes << QStringLiteral("note: the catalogue lacks %1, which this version of the "
                                         "program adds to new job databases; it works without "
                                         "%2, and brennock-cli db upgrade adds %2")
                              .arg(later.join(QStringLiteral(", ")),
                                   later.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
-            const CliRecomputation clis = RecomputeStoredClis(*db);
-            for (const CliDifference& d : clis.differences)
-                problems << QStringLiteral("The stored %1 has the CLI %2, but its stored tasks give "
-                                           "%3.")
-                                .arg(d.job,
-                                     d.stored.isEmpty() ? QStringLiteral("(none)") : d.stored,
-                                     d.computed);
-            if (clis.tableUnreadable)
-                tableUnreadable = clis.failures.value(0);
-            else
-                problems << clis.failures;
         } catch (const BrennockError& e) {
-            problems << QStringLiteral("The stored CLIs cannot all be recomputed: %1")
-                            .arg(e.description());
+            problems << e.description();
         }
+        if (clis.result().tableUnreadable)
+            tableUnreadable = clis.result().failures.value(0);
     }
+    const QString name = PlainText(JobDatabaseDisplayName(path));
     QString out;
     for (const QString& n : notes)
         out += PlainText(QStringLiteral("%1: %2").arg(JobDatabaseDisplayName(path), n)) + QLatin1Char('\n');
-    if (problems.isEmpty() && !tableUnreadable.isEmpty()) {
+    const std::vector<CliDifference>& differences = clis.result().differences;
+    const QStringList failures = clis.result().tableUnreadable ? QStringList() : clis.result().failures;
+    if (problems.isEmpty() && differences.empty() && failures.isEmpty() && !tableUnreadable.isEmpty()) {
         // Sound as far as it could be checked; the CLIs need the table.
         WriteOut(out.toUtf8());
-        WriteErr(QStringLiteral("%1: %2").arg(PlainText(JobDatabaseDisplayName(path)), tableUnreadable));
+        WriteErr(QStringLiteral("%1: %2").arg(name, tableUnreadable));
         return ExitStatus::TableUnreadable;
     }
-    if (problems.isEmpty()) {
-        WriteOut((out + PlainText(JobDatabaseDisplayName(path)) + QStringLiteral(": ok\n")).toUtf8());
+    if (problems.isEmpty() && differences.empty() && failures.isEmpty()) {
+        WriteOut((out + name + QStringLiteral(": ok\n")).toUtf8());
         return ExitStatus::Ok;
     }
+    // Written as they are worded, a piece at a time: a job database whose
+    // CLIs all differ gives a line for every job.
+    const auto line = [&](const QString& problem) {
+        out += PlainText(QStringLiteral("%1: %2").arg(JobDatabaseDisplayName(path), problem)) + QLatin1Char('\n');
+        if (out.size() > 65536) {
+            WriteOut(out.toUtf8());
+            out.clear();
+        }
+    };
+    for (const QString& p : std::as_const(problems))
+        line(p);
+    for (const CliDifference& d : differences)
+        line(QStringLiteral("The stored %1 has the CLI %2, but its stored tasks give %3.")
+                 .arg(d.job(), d.stored ? d.storedText() : QStringLiteral("(none)"),
+                      CurrencyToText(d.computed)));
+    for (const QString& f : failures)
+        line(f);
     if (!tableUnreadable.isEmpty())
-        problems << tableUnreadable;
-    for (const QString& p : problems)
-        out += PlainText(QStringLiteral("%1: %2").arg(JobDatabaseDisplayName(path), p)) + QLatin1Char('\n');
+        line(tableUnreadable);
     WriteOut(out.toUtf8());
     return ExitStatus::ProblemsFound;
 }
@@ -311,6 +352,8 @@ int RunDbUpgrade(const QString& path)
         out += QStringLiteral("%1: added the stored %2\n")
                    .arg(name, namesText(done.addedQueries, "query", "queries"));
     WriteOut(PlainText(out, true).toUtf8());
+    if (done.stepsUp())
+        writeEngineNotes(path);
     if (done.keptQueries.isEmpty())
         return ExitStatus::Ok;
     // Someone's own text is theirs to change; the program says what the new
@@ -472,16 +515,24 @@ int RunDbCopy(const QString& source, const QString& target)
         count(counts.notes, "task note", "task notes");
         count(counts.photos, "photo", "photos");
         count(counts.revisions, "revision record", "revision records");
-        WriteOut(PlainText(QStringLiteral("%1: %2 jobs, %3 tasks and %4 links copied from %5%6")
-                               .arg(to)
-                               .arg(counts.jobs)
-                               .arg(counts.tasks)
-                               .arg(counts.links)
-                               .arg(from)
-                               .arg(beside.isEmpty() ? QString()
-                                                     : QStringLiteral(", with ") + beside.join(QStringLiteral(", "))))
-                     .toUtf8()
-                 + '\n');
+        QString done = QStringLiteral("%1: %2 jobs, %3 tasks and %4 links copied from %5%6")
+                           .arg(to)
+                           .arg(counts.jobs)
+                           .arg(counts.tasks)
+                           .arg(counts.links)
+                           .arg(from)
+                           .arg(beside.isEmpty() ? QString() : QStringLiteral(", with ") + beside.join(QStringLiteral(", ")));
+        if (counts.skipped > 0)
+            done += counts.skipped == 1
+                        ? QStringLiteral("; 1 job it holds already was passed over")
+                        : QStringLiteral("; %1 jobs it holds already were passed over").arg(counts.skipped);
+        WriteOut(PlainText(done).toUtf8() + '\n');
+        if (counts.targetKeepsNoIdentities)
+            WriteErr(QStringLiteral("%1: note: this job database keeps no identities of its jobs (it is of "
+                                    "layout %2), so a second copy into it would store every job again. %3")
+                         .arg(to)
+                         .arg(to_db->layout())
+                         .arg(UpgradeAdvice(*to_db)));
     } catch (const BrennockError& e) {
         to_db.reset();
         if (made)

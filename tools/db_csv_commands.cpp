@@ -2,6 +2,7 @@
 // tasks, one row per task with its job's columns first, and back.
 
 #include "commands.h"
+#include "layout_steps.h"
 
 #include "add_task_to_job.h"
 #include "database.h"
@@ -12,6 +13,7 @@
 #include "ole_date.h"
 #include "output.h"
 #include "job_database_name.h"
+#include "job_identity.h"
 #include "job_store.h"
 #include "stored_query.h"
 #include "task.h"
@@ -21,6 +23,8 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
+#include <QUuid>
 
 #include <charconv>
 #include <memory>
@@ -28,17 +32,23 @@
 
 namespace {
 
-// The job's columns, in the order they are written and looked for.
-enum JobColumn { CJobID, CDepartment, CJobTitle, CAnalyst, CAnalysisDate, CJobDescription, CCLI };
+// The job's columns, in the order they are written and looked for; the
+// identity from JobIdentityLayout on (an import takes a file without it too).
+enum JobColumn { CJobID, CDepartment, CJobTitle, CAnalyst, CAnalysisDate, CJobDescription, CCLI, CJobUUID };
 
 const QStringList& jobColumns()
 {
     static const QStringList names = {
         QStringLiteral("JobID"),        QStringLiteral("Department"),     QStringLiteral("JobTitle"),
         QStringLiteral("Analyst"),      QStringLiteral("AnalysisDate"),   QStringLiteral("JobDescription"),
-        QStringLiteral("CLI"),
+        QStringLiteral("CLI"),          QStringLiteral("JobUUID"),
     };
     return names;
+}
+
+QStringList jobColumnsOf(int layout)
+{
+    return layout >= JobIdentityLayout ? jobColumns() : jobColumns().mid(0, CJobUUID);
 }
 
 // The shortest text that reads back as the very same Single (the reader
@@ -131,7 +141,7 @@ int RunDbExportCsv(const QString& path)
     NoteNewerLayout(*db, name, QStringLiteral("the export"));
     // A database of an earlier layout gives the columns it always gave.
     const int layout = db->layout();
-    WriteOut(csvLine(jobColumns() + StoredTaskCsvColumns(layout)));
+    WriteOut(csvLine(jobColumnsOf(layout) + StoredTaskCsvColumns(layout)));
     int status = ExitStatus::Ok;
     // Each job is written as soon as it is read.
     const auto onJob = [&](const StoredJob& job) {
@@ -145,13 +155,15 @@ int RunDbExportCsv(const QString& path)
             status = ExitStatus::BadInput;
             return;
         }
-        const QStringList head = {QString::number(job.id),
-                                  job.department,
-                                  job.jobTitle,
-                                  job.analyst,
-                                  job.analysisDate ? OleDateToIso(*job.analysisDate) : QString(),
-                                  job.jobDescription,
-                                  job.cli};
+        QStringList head = {QString::number(job.id),
+                            job.department,
+                            job.jobTitle,
+                            job.analyst,
+                            job.analysisDate ? OleDateToIso(*job.analysisDate) : QString(),
+                            job.jobDescription,
+                            job.cli};
+        if (layout >= JobIdentityLayout)
+            head << JobIdentity(job);
         QByteArray rows;
         for (const CTask& t : job.tasks)
             rows += csvLine(head + StoredTaskCsvTexts(t, exactSingle, layout));
@@ -243,6 +255,13 @@ int RunDbImport(const QString& path, const QString& csvPath, const ImportedJobHe
                 job.setAnalyst(cells[CAnalyst]);
                 job.setJobDescription(cells[CJobDescription]);
                 job.setAnalysisDate(date.value_or(CJob::NoDate()));
+                // An identity is a UUID, written as db export writes it.
+                if (!cells[CJobUUID].isEmpty()
+                    && (QUuid::fromString(cells[CJobUUID]).isNull() || cells[CJobUUID].size() != 36))
+                    problem(row.line, jobColumns()[CJobUUID],
+                            QStringLiteral("%1 is not the identity of a job (a UUID such as "
+                                           "0e3c8f4a-51d2-4c7e-9b1a-2f6d8e0a4b7c)")
+                                .arg(quotedText(cells[CJobUUID])));
                 const QString cli = CsvNumberText(cells[CCLI], options.separator);
                 if (!cli.isEmpty()) {
                     try {
@@ -260,7 +279,7 @@ int RunDbImport(const QString& path, const QString& csvPath, const ImportedJobHe
             // The job's cells repeat on each of its rows; rows that disagree
             // would leave it open which one is meant.
             const PendingJob& first = jobs[*found];
-            for (int c : {CDepartment, CAnalyst, CAnalysisDate, CJobDescription, CCLI})
+            for (int c : {CDepartment, CAnalyst, CAnalysisDate, CJobDescription, CCLI, CJobUUID})
                 if (cells[c] != first.header[c])
                     problem(row.line, jobColumns()[c],
                             QStringLiteral("%1 differs from the job's row on line %2 (%3)")
@@ -343,6 +362,7 @@ int RunDbImport(const QString& path, const QString& csvPath, const ImportedJobHe
     CDatabase database;
     database.setPasswordSource(&CliPasswords());
     int tasks = 0;
+    int skipped = 0;
     QStringList saved;
     try {
         try {
@@ -368,8 +388,19 @@ int RunDbImport(const QString& path, const QString& csvPath, const ImportedJobHe
             return ExitStatus::BadInput;
         }
         Connection::Transaction transaction(store.connection());
+        // A job of an identity the job database holds already (imported
+        // before, or copied) is passed over: nothing is stored twice.
+        QSet<QString> identities;
         for (PendingJob& pending : jobs) {
-            store.SaveJob(*pending.job, pending.cli);
+            const QString identity = pending.header[CJobUUID].toLower();
+            if (!identity.isEmpty()) {
+                if (identities.contains(identity) || store.FindJobByIdentity(identity)) {
+                    ++skipped;
+                    continue;
+                }
+                identities.insert(identity);
+            }
+            store.SaveJob(*pending.job, pending.cli, nullptr, identity);
             tasks += pending.job->TaskCount();
             saved << QStringLiteral("%1: job %2 %3 saved: %4 %5, CLI %6")
                          .arg(name)
@@ -388,6 +419,13 @@ int RunDbImport(const QString& path, const QString& csvPath, const ImportedJobHe
     QByteArray out;
     for (const QString& line : saved)
         out += PlainText(line).toUtf8() + '\n';
+    if (skipped > 0)
+        out += PlainText(skipped == 1 ? QStringLiteral("%1: 1 job it holds already was passed over").arg(name)
+                                      : QStringLiteral("%1: %2 jobs it holds already were passed over")
+                                            .arg(name)
+                                            .arg(skipped))
+                   .toUtf8()
+               + '\n';
     WriteOut(out);
     return ExitStatus::Ok;
 }

@@ -1,5 +1,6 @@
 #include "all_jobs_pane.h"
 
+#include "job_pages_model.h"
 #include "job_tree_model.h"
 #include "job_tree_nodes.h"
 #include "ole_date.h"
@@ -30,11 +31,14 @@
 AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("allJobsPane"));
-    model = new JobTreeModel(this);
-    model->setObjectName(QStringLiteral("tvwJobsModel"));
+    treeModel = new JobTreeModel(this);
+    treeModel->setObjectName(QStringLiteral("tvwJobsModel"));
+    pagesModel = new JobPagesModel(this);
+    pagesModel->setObjectName(QStringLiteral("tvwJobsPages"));
+    m_model = treeModel;
     tvwJobs = new QTreeView(this);
     tvwJobs->setObjectName(QStringLiteral("tvwJobs"));
-    tvwJobs->setModel(model);
+    tvwJobs->setModel(m_model);
     tvwJobs->setRootIsDecorated(true);
     // Every row is one line of text: the view then lays out a hundred
     // thousand jobs without measuring each.
@@ -65,8 +69,8 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
     head->setSortIndicatorShown(true);
     head->setSectionsClickable(true);
     head->setSortIndicator(JobTreeModel::ColJob, Qt::AscendingOrder);
-    connect(head, &QHeaderView::sortIndicatorChanged, model,
-            [this](int column, Qt::SortOrder order) { model->sort(column, order); });
+    connect(head, &QHeaderView::sortIndicatorChanged, this,
+            [this](int column, Qt::SortOrder order) { m_model->sort(column, order); });
 
     txtFindJobs = new QLineEdit(this);
     txtFindJobs->setObjectName(QStringLiteral("txtFindJobs"));
@@ -159,20 +163,13 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
     m_judgeSoon.setInterval(0);
     connect(&m_judgeSoon, &QTimer::timeout, this, &AllJobsPane::judgeJobsInSight);
     const auto judgeSoon = [this] { m_judgeSoon.start(); };
-    connect(model, &QAbstractItemModel::modelReset, this, judgeSoon);
-    connect(model, &JobTreeModel::judgementsForgotten, this, judgeSoon);
-    connect(model, &QAbstractItemModel::layoutChanged, this, judgeSoon);
-    connect(model, &QAbstractItemModel::rowsInserted, this, judgeSoon);
+    watchModel(treeModel);
+    connect(pagesModel, &JobPagesModel::pageFailed, this, &AllJobsPane::listingFailed);
     connect(tvwJobs->verticalScrollBar(), &QScrollBar::valueChanged, this, judgeSoon);
     connect(tvwJobs, &QTreeView::expanded, this, judgeSoon);
     connect(tvwJobs, &QTreeView::collapsed, this, judgeSoon);
     tvwJobs->viewport()->installEventFilter(this);
     connect(tvwJobs, &QWidget::customContextMenuRequested, this, &AllJobsPane::showNodeMenu);
-    connect(tvwJobs->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &AllJobsPane::updateCompareItem);
-    connect(tvwJobs->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { showHistoryOf(nodeTag(current)); });
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { showHistoryOf(currentJob()); });
     connect(lstJobHistory, &QTreeWidget::itemActivated, this, [this] {
         if (const auto revision = chosenRevision())
             emit openRevisionRequested(*revision);
@@ -189,7 +186,7 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
     });
     connect(mnuJobComparePrevious, &QAction::triggered, this, [this] {
         const auto job = currentJob();
-        const auto facts = job ? model->jobFacts(*job) : std::nullopt;
+        const auto facts = job ? m_model->jobFacts(*job) : std::nullopt;
         if (facts && facts->previous)
             emit compareJobsRequested(*facts->previous, *job);
     });
@@ -200,18 +197,80 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
     });
     updateCompareItem();
     connect(txtFindJobs, &QLineEdit::textChanged, this, [this](const QString& text) {
-        model->setFilter(text.trimmed());
+        m_model->setFilter(text.trimmed());
         showJobCount();
     });
-    connect(model, &QAbstractItemModel::modelReset, this, &AllJobsPane::openRoots);
-    connect(model, &QAbstractItemModel::modelReset, this, &AllJobsPane::showJobCount);
-    connect(model, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex& parent, int first, int last) {
-                if (!parent.isValid())
-                    for (int row = first; row <= last; ++row)
-                        tvwJobs->expand(model->index(row, 0));
-                showJobCount();
-            });
+}
+
+AllJobsPane::~AllJobsPane()
+{
+    // The view goes after the pane's own members, and may still move its
+    // scroll bar as it goes: nothing of it may reach the pane then.
+    tvwJobs->verticalScrollBar()->disconnect(this);
+    tvwJobs->viewport()->removeEventFilter(this);
+    tvwJobs->removeEventFilter(this);
+    for (const QMetaObject::Connection& c : std::as_const(m_watching))
+        disconnect(c);
+}
+
+void AllJobsPane::watchModel(AllJobsModel* watched)
+{
+    // Made after the view's own: the view has laid out a reset model by the
+    // time the roots are opened.
+    for (const QMetaObject::Connection& c : std::as_const(m_watching))
+        disconnect(c);
+    m_watching.clear();
+    const auto judgeSoon = [this] { m_judgeSoon.start(); };
+    m_watching << connect(watched, &QAbstractItemModel::modelReset, this, judgeSoon)
+               << connect(watched, &AllJobsModel::judgementsForgotten, this, judgeSoon)
+               << connect(watched, &QAbstractItemModel::layoutChanged, this, judgeSoon)
+               << connect(watched, &QAbstractItemModel::rowsInserted, this, judgeSoon)
+               << connect(watched, &QAbstractItemModel::modelReset, this, [this] {
+                      openRoots();
+                      showJobCount();
+                      showHistoryOf(currentJob());
+                  })
+               // The view's selection is the model's: a new one with each.
+               << connect(tvwJobs->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                          &AllJobsPane::updateCompareItem)
+               << connect(tvwJobs->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                          [this](const QModelIndex& current) { showHistoryOf(nodeTag(current)); })
+               << connect(watched, &QAbstractItemModel::rowsInserted, this,
+                          [this](const QModelIndex& parent, int first, int last) {
+                              if (!parent.isValid())
+                                  for (int row = first; row <= last; ++row)
+                                      tvwJobs->expand(m_model->index(row, 0));
+                              showJobCount();
+                          });
+}
+
+void AllJobsPane::showModel(AllJobsModel* shown)
+{
+    if (m_model == shown)
+        return;
+    m_model = shown;
+    tvwJobs->setModel(shown);
+    watchModel(shown);
+    openRoots();
+    showJobCount();
+}
+
+void AllJobsPane::showPages()
+{
+    // What the find box and the headings say goes with the list.
+    const QHeaderView* head = tvwJobs->header();
+    pagesModel->prepare(txtFindJobs->text().trimmed(), head->sortIndicatorSection(), head->sortIndicatorOrder());
+    showModel(pagesModel);
+}
+
+int AllJobsPane::jobCount() const
+{
+    return m_model->jobCount();
+}
+
+int AllJobsPane::shownJobCount() const
+{
+    return m_model->shownJobCount();
 }
 
 void AllJobsPane::showJob(int32_t lJID)
@@ -240,10 +299,10 @@ AllJobsPane::Place AllJobsPane::place() const
     const QModelIndex topJob = top.isValid() && !nodeTag(top) && top.parent().isValid() ? top.parent() : top;
     if ((p.topJob = nodeTag(topJob)))
         p.topRow = topJob.row();
-    for (int r = 0; r < model->rowCount(); ++r) {
-        const QModelIndex root = model->index(r, 0);
-        for (int j = 0; j < model->rowCount(root); ++j) {
-            const QModelIndex job = model->index(j, 0, root);
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        const QModelIndex root = m_model->index(r, 0);
+        for (int j = 0; j < m_model->rowCount(root); ++j) {
+            const QModelIndex job = m_model->index(j, 0, root);
             if (tvwJobs->isExpanded(job))
                 if (const auto id = nodeTag(job))
                     p.openJobs << *id;
@@ -258,8 +317,8 @@ void AllJobsPane::restorePlace(const Place& p)
     const auto jobAt = [&](std::optional<int32_t> id, int row) {
         QModelIndex job = id ? node(JobNodeKey(*id)) : QModelIndex();
         // A job gone from the list: the one that took its row, or the last.
-        if (!job.isValid() && row >= 0 && root.isValid() && model->rowCount(root) > 0)
-            job = model->index(std::min(row, model->rowCount(root) - 1), 0, root);
+        if (!job.isValid() && row >= 0 && root.isValid() && m_model->rowCount(root) > 0)
+            job = m_model->index(std::min(row, m_model->rowCount(root) - 1), 0, root);
         return job;
     };
     for (const int32_t id : p.openJobs) {
@@ -271,8 +330,8 @@ void AllJobsPane::restorePlace(const Place& p)
         tvwJobs->scrollTo(top, QAbstractItemView::PositionAtTop);
     QModelIndex current = jobAt(p.currentJob, p.currentRow);
     if (current.isValid() && p.currentTaskRow >= 0 && nodeTag(current) == p.currentJob
-        && p.currentTaskRow < model->rowCount(current))
-        current = model->index(p.currentTaskRow, 0, current);
+        && p.currentTaskRow < m_model->rowCount(current))
+        current = m_model->index(p.currentTaskRow, 0, current);
     if (current.isValid()) {
         tvwJobs->selectionModel()->setCurrentIndex(
             current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -286,16 +345,16 @@ void AllJobsPane::restorePlace(const Place& p)
 // their tasks stay folded until asked for.
 void AllJobsPane::openRoots()
 {
-    for (int row = 0; row < model->rowCount(); ++row)
-        tvwJobs->expand(model->index(row, 0));
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        tvwJobs->expand(m_model->index(row, 0));
 }
 
 void AllJobsPane::showJobCount()
 {
     const QLocale locale;
-    const int all = model->jobCount();
-    const int shown = model->shownJobCount();
-    if (model->filter().isEmpty())
+    const int all = m_model->jobCount();
+    const int shown = m_model->shownJobCount();
+    if (m_model->filter().isEmpty())
         lblJobsShown->setText(all == 1 ? QStringLiteral("1 job")
                                        : QStringLiteral("%1 jobs").arg(locale.toString(all)));
     else
@@ -347,7 +406,7 @@ void AllJobsPane::selectJobs(const std::vector<int32_t>& jobIds)
 
 void AllJobsPane::showHistoryOf(std::optional<int32_t> jobId)
 {
-    const auto facts = jobId ? model->jobFacts(*jobId) : std::nullopt;
+    const auto facts = jobId ? m_model->jobFacts(*jobId) : std::nullopt;
     lstJobHistory->clear();
     m_history.clear();
     if (!facts || !facts->previous || !m_historyReader) {
@@ -413,7 +472,7 @@ void AllJobsPane::compareChosenRevision()
 void AllJobsPane::updateCompareItem()
 {
     const auto current = currentJob();
-    const auto facts = current ? model->jobFacts(*current) : std::nullopt;
+    const auto facts = current ? m_model->jobFacts(*current) : std::nullopt;
     mnuJobComparePrevious->setEnabled(facts && facts->previous);
     const bool two = selectedJobs().size() == 2;
     mnuJobCompare->setEnabled(two);
@@ -434,7 +493,7 @@ void AllJobsPane::judgeJobsInSight()
     const int bottom = tvwJobs->viewport()->height();
     for (QModelIndex node = tvwJobs->indexAt(QPoint(0, 0));
          node.isValid() && tvwJobs->visualRect(node).top() < bottom; node = tvwJobs->indexBelow(node)) {
-        if (!model->needsJudging(node))
+        if (!m_model->needsJudging(node))
             continue;
         if (unjudged.size() == AtATurn) {
             more = true;
@@ -442,7 +501,7 @@ void AllJobsPane::judgeJobsInSight()
         }
         unjudged << node;
     }
-    model->judge(unjudged);
+    m_model->judge(unjudged);
     if (more)
         m_judgeSoon.start();
 }
@@ -488,43 +547,47 @@ void AllJobsPane::showNodeMenu(const QPoint& position)
 
 void AllJobsPane::clearNodes()
 {
-    model->clearNodes();
+    // The tree is filled, and shown: the job database has no listing a page
+    // at a time.
+    showModel(treeModel);
+    pagesModel->clear();
+    treeModel->clearNodes();
 }
 
 void AllJobsPane::addNode(const QString& parentKey, const QString& key, const QString& text,
                           std::optional<int32_t> tag)
 {
-    model->addNode(parentKey, key, text, tag);
+    treeModel->addNode(parentKey, key, text, tag);
 }
 
 void AllJobsPane::addJob(const JobNode& job)
 {
-    model->addJob(job);
+    treeModel->addJob(job);
 }
 
 void AllJobsPane::addTask(int32_t jobId, const TaskNode& task)
 {
-    model->addTask(jobId, task);
+    treeModel->addTask(jobId, task);
 }
 
 void AllJobsPane::nodesComplete()
 {
-    model->nodesComplete();
+    treeModel->nodesComplete();
 }
 
 void AllJobsPane::setJobPeople(int32_t jobId, const QString& department, const QString& analyst)
 {
-    model->setJobPeople(jobId, department, analyst);
+    treeModel->setJobPeople(jobId, department, analyst);
 }
 
 QModelIndex AllJobsPane::node(const QString& key) const
 {
-    return model->node(key);
+    return m_model->node(key);
 }
 
 std::optional<int32_t> AllJobsPane::nodeTag(const QModelIndex& index)
 {
-    return JobTreeModel::nodeTag(index);
+    return AllJobsModel::nodeTag(index);
 }
 
 QString AllJobsPane::nodeText(const QModelIndex& index)

@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+class AllJobsModel;
+class JobPagesModel;
 class JobTreeModel;
 class QAction;
 class QLabel;
@@ -23,12 +25,14 @@ class QPushButton;
 class QTreeView;
 class QTreeWidget;
 
-// The "All Jobs" view: the tree of stored jobs and their tasks, a tree view
-// over a model of compact rows (job_tree_model.h) that holds a team's
-// hundred thousand jobs, in columns (Job, ID, Date, Analyst, Department, CLI
+// The "All Jobs" view: the tree of stored jobs and their tasks, in columns (Job, ID, Date, Analyst, Department, CLI
 // with its band; a task's STLI with its band) that sort the jobs when their
-// heading is clicked. Retrieval fills it through JobTreeTarget; a click on
-// a node that carries a tag (a job node) is passed on as jobNodeClicked with
+// heading is clicked. It shows one of two models (all_jobs_model.h): the
+// jobs a page at a time as the view scrolls (pagesModel, showPages), where
+// the job database's catalogue has the listing queries, or else the whole
+// tree that retrieval fills through JobTreeTarget (treeModel, a model of
+// compact rows that holds a team's hundred thousand jobs). A click on a
+// node that carries a tag (a job node) is passed on as jobNodeClicked with
 // the job's ID.
 //
 // Above the tree a find box filters the jobs as the user types (by title,
@@ -52,11 +56,23 @@ class AllJobsPane : public QWidget, public JobTreeTarget {
     Q_OBJECT
 public:
     explicit AllJobsPane(QWidget* parent = nullptr);
+    ~AllJobsPane() override;
 
     QLineEdit* txtFindJobs = nullptr;
     QLabel* lblJobsShown = nullptr;
     QTreeView* tvwJobs = nullptr;
-    JobTreeModel* model = nullptr;
+    JobTreeModel* treeModel = nullptr;
+    JobPagesModel* pagesModel = nullptr;
+    // The model shown.
+    AllJobsModel* model() const { return m_model; }
+    // Shows the jobs a page at a time (pagesModel), with the find box's text
+    // and the order of the headings; the caller reads them
+    // (JobPagesModel::reload). Filling the tree (JobTreeTarget) shows it
+    // again.
+    void showPages();
+    // How many jobs there are, and how many of them the find box lets through.
+    int jobCount() const;
+    int shownJobCount() const;
     // The context menu of a job node and its items.
     QMenu* mnuJobNode = nullptr;
     QAction* mnuJobOpen = nullptr;
@@ -135,6 +151,8 @@ public:
 
 signals:
     void jobNodeClicked(int32_t lJID);
+    // The jobs could not all be read as the view scrolled (why).
+    void listingFailed(const QString& why);
     void openJobRequested(int32_t lJID);
     void deleteJobRequested(int32_t lJID);
     void compareJobsRequested(int32_t before, int32_t after);
@@ -151,12 +169,16 @@ private:
     void judgeJobsInSight();
     void showJobCount();
     void showNodeMenu(const QPoint& position);
+    void showModel(AllJobsModel* model);
+    void watchModel(AllJobsModel* model);
     // "Compare Jobs" is there for two chosen jobs, and says how otherwise.
     void updateCompareItem();
 
     void compareChosenRevision();
 
     QTimer m_judgeSoon;
+    AllJobsModel* m_model = nullptr;
+    QList<QMetaObject::Connection> m_watching;  // of the model shown
     HistoryReader m_historyReader;
     std::vector<HistoryEntry> m_history;  // the job shown first
 };

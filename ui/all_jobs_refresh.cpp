@@ -51,7 +51,7 @@ QString RefreshAllJobsQuietly(AllJobsPane& pane, const std::function<void(JobTre
         }
     }
     if (!why.isEmpty()) {
-        pane.model->abandonRebuild();
+        pane.treeModel->abandonRebuild();
         return QStringLiteral("The list of jobs could not be brought up to date: %1 F5 reads it again.")
             .arg(why.simplified());
     }

@@ -14,15 +14,20 @@
 void ReportCommandFailure(const QString& what, const QString& why);
 
 // Runs fn; false, with why set to the failure's own description (in the
-// words the failing part chose), when it throws.
+// words the failing part chose), when it throws; `number`, when given, is
+// then set to the failure's number (0 for a failure that has none).
 template <typename Fn>
-bool Attempt(Fn&& fn, QString& why)
+bool Attempt(Fn&& fn, QString& why, long* number = nullptr)
 {
+    if (number)
+        *number = 0;
     try {
         fn();
         return true;
     } catch (const BrennockError& e) {
         why = e.description();
+        if (number)
+            *number = e.number();
         if (e.number() == ErrorNumber::ConnectionLost)
             why += QStringLiteral(" The job in the window is kept as it is.");
     } catch (const std::exception& e) {

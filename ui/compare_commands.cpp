@@ -41,7 +41,7 @@ bool CompareCommands::CompareStoredJobs(int32_t before, int32_t after)
             // photos, and either may come to be after (Swap).
             sides[i] = w.jobStore(QStringLiteral("Compare")).ReadJob(ids[i], JobParts::Everything);
         } catch (const BrennockError& e) {
-            const auto facts = allJobs.model->jobFacts(ids[i]);
+            const auto facts = allJobs.model()->jobFacts(ids[i]);
             ReportCommandFailure(QStringLiteral("The jobs could not be compared: the %1 cannot be read "
                                                 "completely.")
                                      .arg(JobRecordName(ids[i], facts ? facts->title : QString())),

@@ -11,6 +11,7 @@
 #include "job_commands.h"
 #include "job_database.h"
 #include "job_database_name.h"
+#include "job_store.h"
 #include "main_menu.h"
 #include "main_window.h"
 #include "mmain.h"
@@ -127,6 +128,41 @@ void DatabaseCommands::mnuFileNewDatabase_Click()
         return;
     }
     SwitchDatabase(path);
+}
+
+bool DatabaseCommands::SaveJobToFile(CJob& job, Currency cli, const QString& identity, QString& file,
+                                     int32_t& savedAs)
+{
+    QString path;
+    try {
+        path = fileDialog().ShowSave(QStringLiteral("Save Job to a Job Database File"), StartupDialogFilters(),
+                                     StartFolder(ProgramSettings::Folder::NewDatabase));
+    } catch (const BrennockError&) {
+        return false;  // cancelled
+    }
+    path = WithJobDatabaseExtension(path);
+    if (m_settings)
+        m_settings->setLastFolder(ProgramSettings::Folder::NewDatabase, QFileInfo(path).absolutePath());
+    const QString what = QStringLiteral("The job was not saved to %1.").arg(Shown(path));
+    try {
+        if (!QFileInfo::exists(path))
+            CreateJobDatabase(path);
+        const std::unique_ptr<CDatabase> session = OpenJobDatabaseFile(path, nullptr);
+        JobStore store(session->db(), QStringLiteral("CJob::SaveJob"));
+        if (!store.connection().findQuery(QStringLiteral("qryFindJobs"))) {
+            ReportCommandFailure(what, QStringLiteral("It is a job database of an earlier layout, which keeps no "
+                                                      "identities of its jobs, so that a copy of it into the team "
+                                                      "database could store the job there twice. Choose a new "
+                                                      "file, or upgrade this one first (brennock-cli db upgrade)."));
+            return false;
+        }
+        savedAs = store.SaveJob(job, cli, nullptr, identity);
+    } catch (const BrennockError& e) {
+        ReportCommandFailure(what, e.description());
+        return false;
+    }
+    file = path;
+    return true;
 }
 
 bool DatabaseCommands::OpenDatabase(const QString& path)

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "currency.h"
 #include "program_settings.h"
 
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
+class CJob;
 class DatabaseFileDialog;
 class JobCommands;
 class MainMenu;
@@ -53,6 +56,14 @@ public:
     // database in use, the job and the window stay as they were. True when
     // the database was opened.
     bool OpenDatabase(const QString& path);
+    // Saves `job` (with `cli` as its CLI, under `identity`) to a job
+    // database file the user chooses, an existing one or a new one, which
+    // the window does not open: where the team database cannot be reached.
+    // A file of an earlier layout, which keeps no identities, is refused: a
+    // copy from it could store the job twice. Failures are reported; true,
+    // with the file and the job's number there, when it was saved. The job's
+    // JobID() is then that number.
+    bool SaveJobToFile(CJob& job, Currency cli, const QString& identity, QString& file, int32_t& savedAs);
     // Refills File > Recent Job Databases from the settings: the last ones
     // opened, most recent first; a file that is no longer there is shown
     // disabled.

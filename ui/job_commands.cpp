@@ -7,6 +7,7 @@
 #include "all_jobs_refresh.h"
 #include "catalogue_upgrade.h"
 #include "command_failure.h"
+#include "database_commands.h"
 #include "engine_metadata.h"
 #include "error.h"
 #include "database.h"
@@ -16,6 +17,8 @@
 #include "job_grid.h"
 #include "job_grid_pane.h"
 #include "job_header_pane.h"
+#include "job_identity.h"
+#include "job_pages_model.h"
 #include "job_revisions.h"
 #include "catalogue_upgrade.h"
 #include "job_tree_model.h"
@@ -30,12 +33,14 @@
 #include "worksheet_pane.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTreeView>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -43,7 +48,7 @@ namespace {
 // job 7 "Packing", as the tree knows it.
 QString JobName(const AllJobsPane& pane, int32_t lJID)
 {
-    const auto facts = pane.model->jobFacts(lJID);
+    const auto facts = pane.model()->jobFacts(lJID);
     return JobRecordName(lJID, facts ? facts->title : QString());
 }
 
@@ -54,8 +59,12 @@ JobCommands::JobCommands(frmMain& window, MainMenu& menu, JobHeaderPane& header,
     : QObject(&window), w(window), menu(menu), header(header), allJobs(allJobs), unsaved(unsaved)
 {
     setObjectName(QStringLiteral("jobCommands"));
+    // The jobs a page at a time, from the job database in use.
+    allJobs.pagesModel->setSource([this] { return w.jobStore(QStringLiteral("All Jobs")); });
+    connect(&allJobs, &AllJobsPane::listingFailed, this,
+            [this](const QString& why) { w.statusBar()->showMessage(why, 10000); });
     // A task's STLI is read from the job database as it comes into sight.
-    allJobs.model->setRiskReader([this](const std::vector<int32_t>& taskIds) {
+    allJobs.treeModel->setRiskReader([this](const std::vector<int32_t>& taskIds) {
         return w.jobStore(QStringLiteral("All Jobs")).TaskRisks(taskIds);
     });
     // A job's marker judges its CLI by its stored tasks, as Calculate Job
@@ -68,7 +77,7 @@ JobCommands::JobCommands(frmMain& window, MainMenu& menu, JobHeaderPane& header,
         history[0].revision.jobId = lJID;
         if (const std::optional<JobRevision> own = RevisionOf(store.connection(), lJID))
             history[0].revision = *own;
-        if (const auto facts = this->allJobs.model->jobFacts(lJID)) {
+        if (const auto facts = this->allJobs.model()->jobFacts(lJID)) {
             history[0].jobTitle = facts->title;
             history[0].cli = facts->cli;
         }
@@ -77,7 +86,7 @@ JobCommands::JobCommands(frmMain& window, MainMenu& menu, JobHeaderPane& header,
         return history;
     });
     connect(&allJobs, &AllJobsPane::openRevisionRequested, this, &JobCommands::OpenRevisionReadOnly);
-    allJobs.model->setRiskSource([this](int32_t lJID, Currency cli) -> std::optional<CLIRisk> {
+    allJobs.treeModel->setRiskSource([this](int32_t lJID, Currency cli) -> std::optional<CLIRisk> {
         try {
             const StoredJob stored = w.jobStore(QStringLiteral("All Jobs")).ReadJob(lJID);
             return StoredJobCLIRisk(stored.tasks, cli);
@@ -241,10 +250,12 @@ bool JobCommands::SaveWithEntryTask(bool beforeLeavingTheJob)
     // about, never saved over.
     const std::optional<CJob::StoredAs> opened = w.job().revisionOf();
     std::optional<CJob::StoredAs> revising;
+    JobStore::SaveOutcome outcome;
     for (;;) {
+        long failure = 0;
         try {
             revising = w.job().revisionOf();
-            w.jobStore().SaveJob(w.job(), w.work().cli());
+            w.jobStore().SaveJob(w.job(), w.work().cli(), &outcome);
             break;
         } catch (const RevisionConflictError& conflict) {
             switch (AskAboutConflict(conflict)) {
@@ -264,16 +275,65 @@ bool JobCommands::SaveWithEntryTask(bool beforeLeavingTheJob)
                 return false;
             }
         } catch (const BrennockError&) {
-            Attempt([] { throw; }, why);
+            Attempt([] { throw; }, why, &failure);
         } catch (...) {
             why = QStringLiteral("No reason was given.");
         }
         w.job().setRevisionOf(opened);
-        ReportCommandFailure(QStringLiteral("The job was not saved; nothing of it was written to the job database."),
-                             why);
+        // A save whose confirmation never came leaves the job with the
+        // identity it went under (CJob::unconfirmedSave): it may be stored.
+        const bool unconfirmed = !w.job().unconfirmedSave().identity.isEmpty();
+        const QString what = unconfirmed ? QStringLiteral("It is not known whether the job was saved.")
+                                         : QStringLiteral("The job was not saved; nothing of it was written to "
+                                                          "the job database.");
+        if (failure == ErrorNumber::ConnectionLost && databaseCommands)
+            return OfferSavingToFile(what, why, outcome.identity);
+        ReportCommandFailure(what, why);
         return false;
     }
     JobSaved(opened, revising);
+    if (outcome.storedBefore)
+        w.statusBar()->showMessage(QStringLiteral("The job had been saved already, as job number %1, by the save "
+                                                  "that was not confirmed.")
+                                       .arg(w.job().JobID()),
+                                   6000);
+    return true;
+}
+
+bool JobCommands::OfferSavingToFile(const QString& what, const QString& why, const QString& identity)
+{
+    MsgAnswer answer = MsgAnswer::No;
+    try {
+        answer = MsgBox(what + QStringLiteral("\n\n") + why
+                            + QStringLiteral("\n\nSave the job to a job database file on this computer "
+                                             "instead? Once the team database can be reached, the job is "
+                                             "moved there with \"brennock-cli db copy FILE TEAM-DATABASE\", "
+                                             "which stores it there only once."),
+                        MsgButtons::YesNo, MsgIcon::Exclamation, ProgramTitle());
+    } catch (...) {
+        return false;  // a question that cannot be asked saves nothing
+    }
+    if (answer != MsgAnswer::Yes)
+        return false;
+    CJob& job = w.job();
+    const Currency cli = w.work().cli();
+    // The job keeps its number in the window's job database, and the
+    // identity it was saved under: saved there later, it goes under the same
+    // one, and the copy from the file passes over it.
+    const int32_t jobID = job.JobID();
+    const std::optional<CJob::StoredAs> revises = job.revisionOf();
+    QString file;
+    int32_t savedAs = 0;
+    const bool saved = databaseCommands->SaveJobToFile(job, cli, identity, file, savedAs);
+    job.setJobID(jobID);
+    job.setRevisionOf(revises);
+    if (!saved)
+        return false;
+    job.setUnconfirmedSave({identity, SavedContent(job, cli)});
+    unsaved.MarkClean();
+    w.statusBar()->showMessage(
+        QStringLiteral("The job was saved to %1 as job number %2.").arg(QDir::toNativeSeparators(file)).arg(savedAs),
+        10000);
     return true;
 }
 
@@ -492,7 +552,7 @@ void JobCommands::ShowAllJobs()
     const bool again = w.currentView() == frmMain::AllJobsView;
     const AllJobsPane::Place place = again ? allJobs.place() : AllJobsPane::Place{};
     QString why;
-    if (!Attempt([&] { w.jobStore().RetrieveJobs(w.job(), allJobs); }, why)) {
+    if (!Attempt([&] { ReadAllJobs(allJobs, place); }, why)) {
         ReportCommandFailure(QStringLiteral("The stored jobs could not be listed."), why);
         return;
     }
@@ -510,8 +570,21 @@ void JobCommands::JobsChangedElsewhere()
     if (w.currentView() != frmMain::AllJobsView)
         return;
     w.statusBar()->showMessage(
-        RefreshAllJobsQuietly(allJobs, [&](JobTreeTarget& tree) { w.jobStore().RetrieveJobs(w.job(), tree); }),
+        RefreshAllJobsQuietly(allJobs, [&](JobTreeTarget& tree) { ReadAllJobs(tree, allJobs.place()); }),
         8000);
+}
+
+void JobCommands::ReadAllJobs(JobTreeTarget& tree, const AllJobsPane::Place& place)
+{
+    JobStore store = w.jobStore();
+    if (!store.HasJobPages()) {
+        store.RetrieveJobs(w.job(), tree);
+        return;
+    }
+    // As far down as the user was, and a page beyond.
+    const int rows = std::max({place.topRow, place.currentRow, 0}) + JobPagesModel::PageRows;
+    allJobs.showPages();
+    allJobs.pagesModel->reload(rows);
 }
 
 void JobCommands::mnuFileOpen_Click()
@@ -649,7 +722,7 @@ bool JobCommands::OpenStoredJob(int32_t lJID)
                        .arg(name)
                        .arg(stored.tasks.size())
                        .arg(stored.tasks.size() == 1 ? QStringLiteral("task") : QStringLiteral("tasks"));
-    const auto facts = allJobs.model->jobFacts(lJID);
+    const auto facts = allJobs.model()->jobFacts(lJID);
     if (calculated && facts && facts->cli && *facts->cli != w.work().cli())
         said += QStringLiteral(" Its CLI recomputed is %1; the stored CLI is %2.")
                     .arg(CurrencyToText(w.work().cli()), CurrencyToText(*facts->cli));
@@ -711,7 +784,7 @@ bool JobCommands::DeleteJob(int32_t lJID)
         w.statusBar()->showMessage(why, 10000);
         return false;
     }
-    const auto facts = allJobs.model->jobFacts(lJID);
+    const auto facts = allJobs.model()->jobFacts(lJID);
     const QString name = facts && !facts->title.isEmpty()
                              ? QStringLiteral("\"%1\" (job %2)").arg(facts->title).arg(lJID)
                              : QStringLiteral("job %1").arg(lJID);
@@ -761,9 +834,9 @@ bool JobCommands::DeleteJob(int32_t lJID)
     ShowAllJobs();
     if (row >= 0) {
         const QModelIndex root = allJobs.node(QString::fromLatin1(JobTreeRootKey));
-        const int count = allJobs.model->rowCount(root);
+        const int count = allJobs.model()->rowCount(root);
         if (count > 0)
-            allJobs.tvwJobs->setCurrentIndex(allJobs.model->index(std::min(row, count - 1), 0, root));
+            allJobs.tvwJobs->setCurrentIndex(allJobs.model()->index(std::min(row, count - 1), 0, root));
     }
     w.statusBar()->showMessage(QStringLiteral("The job %1 was deleted.").arg(name), 6000);
     return true;

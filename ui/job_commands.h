@@ -1,5 +1,6 @@
 #pragma once
 
+#include "all_jobs_pane.h"
 #include "job.h"
 #include "length_unit.h"
 #include "message_sink.h"
@@ -9,9 +10,9 @@
 #include <cstdint>
 #include <optional>
 
-class AllJobsPane;
 class RevisionConflictError;
 class JobChangeWatcher;
+class JobTreeTarget;
 class JobHeaderPane;
 class MainMenu;
 class ProgramSettings;
@@ -30,6 +31,8 @@ class frmMain;
 // Unsaved work: every command that would drop the current job (Create new
 // job, Construct from existing tasks, opening a job from the tree, opening
 // another job database, closing the window) first runs SettleUnsavedWork.
+class DatabaseCommands;
+
 class JobCommands : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +42,9 @@ public:
     // From now on the weight unit chosen is remembered in `settings` (null:
     // nowhere).
     void UseSettings(ProgramSettings* settings) { m_settings = settings; }
+    // Where a job is saved to a file when the team database cannot be
+    // reached (main_menu.h sets it).
+    DatabaseCommands* databaseCommands = nullptr;
 
     // When the job has unsaved changes, asks "Save the changes to this job?"
     // (Save, Discard, Cancel). Gives true when the caller may go on: no
@@ -127,6 +133,10 @@ private:
     // The job in the window becomes, or stops being, a revision to be read.
     void SetReadOnly(bool readOnly, const QString& why = QString());
     void ShowAllJobs();
+    // Reads the All Jobs list: a page at a time where the catalogue has the
+    // listing queries (as far as `place` needs, to find it again), else
+    // whole into `tree`. Throws BrennockError.
+    void ReadAllJobs(JobTreeTarget& tree, const AllJobsPane::Place& place);
     // After a successful save: marks the job clean and says so in the status
     // bar, with the job it is the newest revision of (`revised`), or, for a
     // job opened from a database that keeps no revisions (`opened`), what
@@ -136,6 +146,10 @@ private:
     // someone else since it was opened: SaveAsNewest, OpenTheirs,
     // SaveAsNewJob or Cancel.
     MsgAnswer AskAboutConflict(const RevisionConflictError& conflict);
+    // A save failed for want of the server (`what` and `why` say so): asks
+    // whether to save the job to a job database file instead, under the
+    // identity it went by, and does so on Yes. True when it was saved there.
+    bool OfferSavingToFile(const QString& what, const QString& why, const QString& identity);
     // Whether the job database can take the job: where its layout cannot
     // hold the job's tasks in centimetres, asks whether to upgrade it first
     // (Yes upgrades it), or, where the user may not upgrade it, says who can.

@@ -29,22 +29,6 @@ enum : uint8_t {
 // a task row's Pounds, which no job row uses.
 constexpr uint8_t RevisesEarlier = 16;
 
-// The mark of a job that has earlier revisions: a clock face, drawn once.
-QIcon HistoryIcon()
-{
-    static const QIcon icon = [] {
-        QPixmap face(16, 16);
-        face.fill(Qt::transparent);
-        QPainter p(&face);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0x44, 0x55, 0x66), 1.5));
-        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-        p.drawLine(QPointF(8, 8), QPointF(8, 4));
-        p.drawLine(QPointF(8, 8), QPointF(11, 9.5));
-        return QIcon(face);
-    }();
-    return icon;
-}
 
 [[noreturn]] void refuse(const QString& description)
 {
@@ -65,7 +49,7 @@ std::optional<int32_t> idInKey(const QString& key)
 
 }  // namespace
 
-JobTreeModel::JobTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+JobTreeModel::JobTreeModel(QObject* parent) : AllJobsModel(parent) {}
 
 JobTreeModel::~JobTreeModel() = default;
 
@@ -332,14 +316,6 @@ QModelIndex JobTreeModel::node(const QString& key)
     return {};
 }
 
-std::optional<int32_t> JobTreeModel::nodeTag(const QModelIndex& index)
-{
-    const QVariant v = index.data(TagRole);
-    if (!v.isValid())
-        return std::nullopt;
-    return v.value<qint32>();
-}
-
 int JobTreeModel::taskCount() const
 {
     int n = 0;
@@ -602,11 +578,6 @@ int JobTreeModel::rowCount(const QModelIndex& parent) const
     return 0;
 }
 
-int JobTreeModel::columnCount(const QModelIndex&) const
-{
-    return ColumnCount;
-}
-
 bool JobTreeModel::hasChildren(const QModelIndex& parent) const
 {
     return rowCount(parent) > 0;
@@ -657,70 +628,6 @@ std::optional<CLIRisk> JobTreeModel::jobRisk(int32_t jobId) const
     return *it;
 }
 
-namespace {
-
-// One marker a band, drawn the first time it is shown.
-const QIcon& Marker(RiskBand band)
-{
-    static std::array<QIcon, 4> icons;
-    QIcon& icon = icons[size_t(band.level())];
-    if (icon.isNull())
-        icon = BandMarker(band);
-    return icon;
-}
-
-// A tooltip of a text the user or a file gave: plain text, never markup.
-QString PlainTip(const QString& text)
-{
-    return QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped());
-}
-
-// An index with its band: the marker, "2.7024  Increased" (the word goes with
-// the colour; a task's index is named, "STLI 1.2046  Increased", as the
-// column is the CLI's), and the band's sentence for the tooltip and for
-// assistive technology. `what` names the index ("CLI", "STLI").
-QVariant BandData(const QString& what, const QString& value, RiskBand band, int role, bool named)
-{
-    switch (role) {
-    case Qt::DisplayRole:
-        return (named ? what + QLatin1Char(' ') : QString()) + value + QStringLiteral("  ") + band.name();
-    case Qt::DecorationRole:
-        return Marker(band);
-    case Qt::ToolTipRole:
-        return PlainTip(BandSentence(what, value, band));
-    case Qt::AccessibleDescriptionRole:
-        return BandSentence(what, value, band);
-    default:
-        return {};
-    }
-}
-
-// A job's CLI with the band it was judged to have: as BandData, and the
-// tooltip also says why a CLI is no measure.
-QVariant CLIBandData(const QString& value, const CLIRisk& risk, int role)
-{
-    switch (role) {
-    case Qt::ToolTipRole:
-        return PlainTip(CLISentence(value, risk));
-    case Qt::AccessibleDescriptionRole:
-        return CLISentence(value, risk);
-    default:
-        return BandData(QStringLiteral("CLI"), value, risk.band, role, false);
-    }
-}
-
-const char* const ColumnNames[] = {"Job", "ID", "Date", "Analyst", "Department", "CLI"};
-const char* const ColumnTips[] = {
-    "The job's title; under a job, its tasks with their weights and frequency",
-    "The job's number in the job database",
-    "The date of the analysis",
-    "Who analysed the job",
-    "The department of the job",
-    "The job's CLI as stored, with its risk band; under a job, each task's STLI with its band",
-};
-
-}  // namespace
-
 bool JobTreeModel::needsJudging(const QModelIndex& node) const
 {
     if (!m_riskSource || !node.isValid() || node.model() != this || levelOf(node) != JobLevel
@@ -767,76 +674,39 @@ void JobTreeModel::judge(const QModelIndexList& jobNodes)
 
 QVariant JobTreeModel::jobData(const JobRow& row, int column, int role) const
 {
-    if (role == TagRole)
-        return (row.flags & HasTag) ? QVariant::fromValue<qint32>(row.tag) : QVariant();
-    if (role == NodeTextRole)
-        return wordJob(row);
-    if (role == Qt::TextAlignmentRole && column == ColID)
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-    if (column == ColCLI || (column == ColJob && role == Qt::AccessibleDescriptionRole)) {
-        if (const std::optional<JobNodeRisk> shown = JobNodeBand(wordJob(row))) {
-            CLIRisk risk;
-            risk.band = shown->band;
-            if (m_riskSource && (row.flags & HasTag)) {
-                // No band until the job is judged: a CLI's value alone would
-                // call a CLI the method does not define Low.
-                const auto judged = m_risks.constFind(row.tag);
-                if (judged == m_risks.constEnd())
-                    return column == ColCLI && role == Qt::DisplayRole ? QVariant(shown->cli) : QVariant();
-                risk = *judged;
-            }
-            return CLIBandData(shown->cli, risk, role);
-        }
-        if (column == ColCLI && role == Qt::DisplayRole && (row.flags & HasCli))
-            return CurrencyToText(Currency::fromCount(row.cli));
-        return {};
+    JobCell cell;
+    cell.text = wordJob(row);
+    cell.label = row.label;
+    if (row.flags & HasTag)
+        cell.tag = row.tag;
+    if (row.flags & HasDate)
+        cell.analysisDate = row.date;
+    if (row.flags & HasCli)
+        cell.cli = Currency::fromCount(row.cli);
+    if (row.analyst != 0)
+        cell.analyst = m_tree.words[row.analyst];
+    if (row.department != 0)
+        cell.department = m_tree.words[row.department];
+    cell.revisesEarlier = (row.flags & RevisesEarlier) != 0;
+    if (m_riskSource && (row.flags & HasTag)) {
+        const auto judged = m_risks.constFind(row.tag);
+        if (judged == m_risks.constEnd())
+            cell.waiting = true;
+        else
+            cell.judged = &*judged;
     }
-    // A job with earlier revisions says so beside its title; the History
-    // under the tree lists them.
-    if (column == ColJob && (row.flags & RevisesEarlier) && (row.flags & HasTag)) {
-        if (role == Qt::DecorationRole)
-            return HistoryIcon();
-        if (role == Qt::ToolTipRole)
-            return PlainTip(QStringLiteral("%1 has earlier revisions: its History, under the list, opens them.")
-                                .arg(row.label));
-    }
-    if (role != Qt::DisplayRole)
-        return {};
-    switch (column) {
-    case ColJob:
-        return row.label;
-    case ColID:
-        return (row.flags & HasTag) ? QVariant(QString::number(row.tag)) : QVariant();
-    case ColDate:
-        return (row.flags & HasDate) ? QVariant(OleDateToText(row.date)) : QVariant();
-    case ColAnalyst:
-        return row.analyst != 0 ? QVariant(m_tree.words[row.analyst]) : QVariant();
-    case ColDepartment:
-        return row.department != 0 ? QVariant(m_tree.words[row.department]) : QVariant();
-    default:
-        return {};
-    }
+    return jobCellData(cell, column, role);
 }
 
 QVariant JobTreeModel::taskData(const TaskRow& row, int column, int role) const
 {
-    if (role == NodeTextRole)
-        return wordTask(row);
-    if (column == ColCLI) {
-        if (row.stliBand == NotRead && m_riskReader && (role == Qt::DisplayRole || role == Qt::DecorationRole))
-            wantRisks(row.job);
-        if (row.stliBand < 0)
-            return {};
-        return BandData(QStringLiteral("STLI"), CurrencyToText(Currency::fromCount(row.stli)),
-                        RiskBand::of(RiskLevel(row.stliBand)), role, true);
-    }
-    if (column != ColJob)
-        return {};
-    if (role == Qt::DisplayRole)
-        return wordTask(row);
-    if (role == Qt::ToolTipRole)
-        return PlainTip(wordTask(row));
-    return {};
+    if (column == ColCLI && row.stliBand == NotRead && m_riskReader
+        && (role == Qt::DisplayRole || role == Qt::DecorationRole))
+        wantRisks(row.job);
+    std::optional<TaskRisk> risk;
+    if (row.stliBand >= 0)
+        risk = TaskRisk{Currency::fromCount(row.stli), RiskBand::of(RiskLevel(row.stliBand))};
+    return taskCellData(wordTask(row), risk, column, role);
 }
 
 QVariant JobTreeModel::data(const QModelIndex& index, int role) const
@@ -848,11 +718,7 @@ QVariant JobTreeModel::data(const QModelIndex& index, int role) const
     case TopLevel:
         if (i >= m_tree.tops.size())
             return {};
-        if (role == TagRole)
-            return m_tree.tops[i].tag ? QVariant::fromValue<qint32>(*m_tree.tops[i].tag) : QVariant();
-        if (role == NodeTextRole || (role == Qt::DisplayRole && index.column() == ColJob))
-            return m_tree.tops[i].text;
-        return {};
+        return rootCellData(m_tree.tops[i].text, m_tree.tops[i].tag, index.column(), role);
     case JobLevel:
         if (i >= m_tree.jobs.size())
             return {};
@@ -926,23 +792,4 @@ void JobTreeModel::readWantedRisks()
         const QModelIndex parent = createIndex(int(job.row), 0, id(JobLevel, j));
         emit dataChanged(index(0, ColCLI, parent), index(int(job.taskCount) - 1, ColCLI, parent));
     }
-}
-
-QVariant JobTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
-        return {};
-    if (role == Qt::DisplayRole)
-        return QString::fromLatin1(ColumnNames[section]);
-    if (role == Qt::ToolTipRole)
-        return QStringLiteral("<p>%1. Click to sort the jobs by it.</p>")
-            .arg(QString::fromLatin1(ColumnTips[section]));
-    return {};
-}
-
-Qt::ItemFlags JobTreeModel::flags(const QModelIndex& index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "all_jobs_model.h"
 #include "currency.h"
 #include "job_risk.h"
 #include "job_targets.h"
 
-#include <QAbstractItemModel>
 #include <QHash>
 #include <QString>
 #include <QStringMatcher>
@@ -39,17 +39,12 @@
 // Like the tree it replaces it refuses a key that is present already and a
 // parent key that is not (BrennockError, ErrorNumber::InvalidArgument), and
 // adds nothing then; it also refuses a node under a task.
-class JobTreeModel : public QAbstractItemModel, public JobTreeTarget {
+//
+// The All Jobs view shows it for a job database whose catalogue lacks the
+// listing queries that read the jobs a page at a time (JobPagesModel).
+class JobTreeModel : public AllJobsModel, public JobTreeTarget {
     Q_OBJECT
 public:
-    // The node's tag (a job's ID) as qint32, in every column of its row;
-    // nothing for untagged nodes.
-    static constexpr int TagRole = Qt::UserRole;
-    // The node's whole text in one line, in every column of its row.
-    static constexpr int NodeTextRole = Qt::UserRole + 1;
-
-    enum Column { ColJob, ColID, ColDate, ColAnalyst, ColDepartment, ColCLI, ColumnCount };
-
     explicit JobTreeModel(QObject* parent = nullptr);
     ~JobTreeModel() override;
 
@@ -66,10 +61,9 @@ public:
     // holds `text` (letter case ignored), each with all its tasks; an empty
     // text shows every job. Kept across rebuilds. A text that extends the one
     // before searches only the jobs shown, so that typing stays quick.
-    void setFilter(const QString& text);
-    const QString& filter() const { return m_filter; }
+    void setFilter(const QString& text) override;
     // How many jobs the filter lets through, of jobCount().
-    int shownJobCount() const;
+    int shownJobCount() const override;
 
     // Judges the CLI of a stored job from its stored tasks (the window reads
     // the job and asks StoredJobCLIRisk); nullopt when it cannot, and the
@@ -82,20 +76,14 @@ public:
     void setRiskSource(RiskSource source);
     // Whether a node is a job that carries a CLI and waits to be judged
     // (there is a source, and its job has not been judged).
-    bool needsJudging(const QModelIndex& node) const;
+    bool needsJudging(const QModelIndex& node) const override;
     // Judges the jobs of these nodes that need it; their markers then show.
     // Other nodes are passed over.
-    void judge(const QModelIndexList& jobNodes);
+    void judge(const QModelIndexList& jobNodes) override;
     // The band and reason the tree shows for a job's CLI; nothing while it
     // has not been judged.
-    std::optional<CLIRisk> jobRisk(int32_t jobId) const;
+    std::optional<CLIRisk> jobRisk(int32_t jobId) const override;
 
-signals:
-    // Every judgement was let go (a new risk source): the jobs in sight
-    // want judging again.
-    void judgementsForgotten();
-
-public:
     // Reads the STLI of stored tasks by their IDs (JobStore::TaskRisks); nothing
     // for a task it cannot give one for. May throw: the tasks asked for then
     // show none until the tree is read again.
@@ -106,14 +94,7 @@ public:
     void readWantedRisks();
 
     // What the tree holds of a job added by addJob; nothing for another ID.
-    struct JobFacts {
-        QString title;
-        std::optional<Currency> cli;
-        int taskCount = 0;
-        // The earlier revision it revises, where the database keeps them.
-        std::optional<int32_t> previous;
-    };
-    std::optional<JobFacts> jobFacts(int32_t jobId) const;
+    std::optional<JobFacts> jobFacts(int32_t jobId) const override;
 
     // Shows a rebuild gathered so far; nothing when there is none.
     void publish();
@@ -121,18 +102,14 @@ public:
     void abandonRebuild();
     // The node added under that key (a job added by addJob under
     // JobNodeKey(id)); invalid when there is none.
-    QModelIndex node(const QString& key);
-    static std::optional<int32_t> nodeTag(const QModelIndex& index);
+    QModelIndex node(const QString& key) override;
 
     // QAbstractItemModel
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
     // Orders the jobs under each root by the column: titles, analysts and
     // departments by their text (letter case ignored), the rest by value;
     // jobs without the value come last either way, and jobs alike keep the
@@ -140,7 +117,7 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // How many job and task nodes the shown tree holds.
-    int jobCount() const { return int(m_tree.jobs.size()); }
+    int jobCount() const override { return int(m_tree.jobs.size()); }
     int taskCount() const;
 
 private:
@@ -220,8 +197,6 @@ private:
     static Level levelOf(const QModelIndex& index) { return Level(index.internalId() & 3); }
     static uint32_t indexOf(const QModelIndex& index) { return uint32_t(index.internalId() >> 2); }
 
-    // The job node's marker, tooltip or accessible description.
-    QVariant riskData(const JobRow& row, int role) const;
     // A view asked for the STLI of a task of this job (an index into the
     // shown tree's jobs).
     void wantRisks(uint32_t job) const;
@@ -232,7 +207,6 @@ private:
     mutable std::vector<uint32_t> m_wantedJobs;
     mutable bool m_readQueued = false;
     bool m_building = false;
-    QString m_filter;
     RiskSource m_riskSource;
     // Judged jobs of the tree shown, by ID; a rebuild forgets them.
     QHash<int32_t, CLIRisk> m_risks;

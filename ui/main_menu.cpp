@@ -136,6 +136,7 @@ MainMenuCommands::MainMenuCommands(frmMain& window, MainMenu* menu, JobHeaderPan
     connect(w.notesPane(), &NotesPane::edited, unsaved, &UnsavedWork::MarkChanged);
     job = new JobCommands(w, *menu, *header, *allJobs, *unsaved);
     database = new DatabaseCommands(w, *menu, *job);
+    job->databaseCommands = database;
     report = new ReportCommands(w, *menu, *header);
     compare = new CompareCommands(w, *menu, *allJobs, *comparePane);
     report->showComparisonFrom(compare);

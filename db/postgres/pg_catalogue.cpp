@@ -1,6 +1,8 @@
 #include "pg_catalogue.h"
+#include "layout_steps.h"
 
 #include "error.h"
+#include "job_listing_queries.h"
 #include "pg_connection.h"
 #include "server_name.h"
 #include "job_notes.h"
@@ -49,6 +51,83 @@ QString numbered(int count)
     return p.join(QStringLiteral(", "));
 }
 
+// The type of a task field's column in the Tasks table.
+QString serverType(const TaskField& field)
+{
+    switch (field.kind) {
+    case TaskFieldKind::Text:
+        return QStringLiteral("text");
+    case TaskFieldKind::Whole:
+    case TaskFieldKind::Boolean:
+        return QStringLiteral("smallint");
+    case TaskFieldKind::Single:
+        return QStringLiteral("real");
+    case TaskFieldKind::Currency:
+        return QStringLiteral("currency");
+    case TaskFieldKind::Unit:
+        return QStringLiteral("text");
+    }
+    return QStringLiteral("text");
+}
+
+// What a copy writes a batch of jobs with, and what finds the jobs of a
+// list of identities (from JobIdentityLayout on).
+std::vector<StoredQueryDefinition> identityQueryList(int layout)
+{
+    // A task field from its text in the JSON of a copy.
+    QStringList fields, values;
+    for (const TaskField* f : TaskFieldsInStoredOrder(layout)) {
+        fields << quoted(QLatin1String(f->storedField));
+        QString value = QStringLiteral("(a.task->>'%1')").arg(QLatin1String(f->storedField));
+        if (f->kind != TaskFieldKind::Text && f->kind != TaskFieldKind::Unit)
+            value += QStringLiteral("::") + (f->kind == TaskFieldKind::Currency ? QStringLiteral("bigint")
+                                                                                 : serverType(*f));
+        values << value;
+    }
+    return {
+        // The jobs of those identities that are stored (JobUUIDs: the
+        // identities one after the other, 36 characters each).
+        {QStringLiteral("qryFindJobs"),
+         QStringLiteral("SELECT \"ID\", \"JobUUID\" FROM \"Jobs\"\n"
+                        "WHERE \"JobUUID\" IN (SELECT substr($1, 1 + 36 * n, 36)::uuid\n"
+                        "                    FROM generate_series(0, length($1) / 36 - 1) AS n)"),
+         {QStringLiteral("JobUUIDs")}, {QStringLiteral("ID"), QStringLiteral("JobUUID")}, true},
+        // A batch of jobs with their tasks and links in one run, for db copy
+        // (Jobs: a JSON array of jobs, each with its header fields, JobUUID
+        // and Tasks, and each task either New, with its fields, or the ID of
+        // a task stored before, TaskID; Key names the task in the source).
+        // Gives the ID each new task was stored under, by its Key.
+        {QStringLiteral("qryCopyJobs"),
+         QStringLiteral(
+             "WITH given AS (\n"
+             "  SELECT value AS job, ordinality AS place FROM json_array_elements($1::json) WITH ORDINALITY),\n"
+             "job AS (\n"
+             "  SELECT nextval(pg_get_serial_sequence('\"Jobs\"', 'ID'))::integer AS \"ID\", place, job\n"
+             "  FROM (SELECT * FROM given ORDER BY place) AS g),\n"
+             "stored AS (\n"
+             "  INSERT INTO \"Jobs\" (\"ID\", \"Department\", \"JobTitle\", \"Analyst\", \"JobDescription\", "
+             "\"AnalysisDate\", \"CLI\", \"JobUUID\")\n"
+             "  SELECT \"ID\", job->>'Department', job->>'JobTitle', job->>'Analyst', job->>'JobDescription',\n"
+             "         (job->>'AnalysisDate')::timestamp, (job->>'CLI')::bigint, (job->>'JobUUID')::uuid FROM job),\n"
+             "link AS (\n"
+             "  SELECT job.\"ID\" AS \"JobID\", job.place, t.ordinality AS slot, t.value AS task\n"
+             "  FROM job, json_array_elements(job.job->'Tasks') WITH ORDINALITY AS t),\n"
+             "added AS (\n"
+             "  SELECT nextval(pg_get_serial_sequence('\"Tasks\"', 'ID'))::integer AS \"ID\", l.*\n"
+             "  FROM (SELECT * FROM link WHERE (task->>'New')::boolean ORDER BY place, slot) AS l),\n"
+             "task AS (\n"
+             "  INSERT INTO \"Tasks\" (\"ID\", %1)\n  SELECT a.\"ID\", %2 FROM added AS a),\n"
+             "linked AS (\n"
+             "  INSERT INTO \"JobTasks\" (\"JobID\", \"TaskID\")\n"
+             "  SELECT l.\"JobID\", coalesce((l.task->>'TaskID')::integer,\n"
+             "         (SELECT a.\"ID\" FROM added AS a WHERE a.task->>'Key' = l.task->>'Key'))\n"
+             "  FROM link AS l ORDER BY l.place, l.slot)\n"
+             "SELECT (task->>'Key')::integer AS \"Key\", \"ID\" AS \"TaskID\" FROM added")
+             .arg(fields.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
+         {QStringLiteral("Jobs")}, {QStringLiteral("Key"), QStringLiteral("TaskID")}, true, true},
+    };
+}
+
 // The catalogue of a layout. A query's text changes only with a step that
 // needs it to: the texts of every layout stay as the program wrote them.
 // One job, its links, and those of its tasks that no other job uses, with
@@ -81,15 +160,26 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
     const QStringList& taskFields = TaskFieldNames(layout);
     const QStringList& taskParameters = TaskParameterNames(layout);
     const QString taskColumns = quotedAll(taskFields).join(QStringLiteral(", "));
-    const QStringList jobParameters = {
+    // From JobIdentityLayout on a job is stored with its identity.
+    const bool identity = layout >= JobIdentityLayout;
+    const QStringList identityField = identity ? QStringList{QStringLiteral("JobUUID")} : QStringList();
+    const QStringList jobParameters = QStringList{
         QStringLiteral("JobTitle"),     QStringLiteral("JobDescription"),
         QStringLiteral("Analyst"),      QStringLiteral("AnalysisDate"),
-        QStringLiteral("Department"),   QStringLiteral("CLI")};
+        QStringLiteral("Department"),   QStringLiteral("CLI")} + identityField;
+    const QString identityColumn = identity ? QStringLiteral(", \"JobUUID\"") : QString();
+    const QString jobIdentityColumn = identity ? QStringLiteral(", j.\"JobUUID\"") : QString();
     const QStringList treeFields = {
         QStringLiteral("ID"),       QStringLiteral("JobTitle"), QStringLiteral("CLI"),
         QStringLiteral("AnalysisDate"), QStringLiteral("TaskID"), QStringLiteral("Taskname"),
         QStringLiteral("LC"),       QStringLiteral("AvgWgt"),   QStringLiteral("MaxWgt"),
         QStringLiteral("Freq")};
+    // The task columns as the JSON of a whole job's tasks gives them: each
+    // parameter of qrySaveTask with the type of its column.
+    QStringList typedParameters;
+    for (const TaskField* f : TaskFieldsInStoredOrder(layout))
+        typedParameters << quoted(QLatin1String(f->parameter)) + QLatin1Char(' ') + serverType(*f);
+    const QString taskParameterColumns = typedParameters.join(QStringLiteral(", "));
     const QString id = QStringLiteral("ID");
     const QString jid = QStringLiteral("JID");
     const QString taskId = QStringLiteral("TaskID");
@@ -97,7 +187,7 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
     std::vector<StoredQueryDefinition> catalogue = {
         {QStringLiteral("qrySaveJob"),
          QStringLiteral("INSERT INTO \"Jobs\" (%1)\nVALUES (%2)")
-             .arg(quotedAll(jobParameters).join(QStringLiteral(", ")), numbered(6)),
+             .arg(quotedAll(jobParameters).join(QStringLiteral(", ")), numbered(int(jobParameters.size()))),
          jobParameters, {}},
         // currval is this session's own: another analyst's save in between
         // does not move it.
@@ -128,10 +218,12 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
          taskFields},
         {QStringLiteral("qryGetOneJob"),
          QStringLiteral("SELECT \"Department\", \"JobTitle\", \"Analyst\", \"JobDescription\", "
-                        "\"AnalysisDate\"\nFROM \"Jobs\" WHERE \"ID\" = $1"),
+                        "\"AnalysisDate\"%1\nFROM \"Jobs\" WHERE \"ID\" = $1")
+             .arg(identityColumn),
          {jid},
-         {QStringLiteral("Department"), QStringLiteral("JobTitle"), QStringLiteral("Analyst"),
-          QStringLiteral("JobDescription"), QStringLiteral("AnalysisDate")}},
+         QStringList{QStringLiteral("Department"), QStringLiteral("JobTitle"), QStringLiteral("Analyst"),
+                     QStringLiteral("JobDescription"), QStringLiteral("AnalysisDate")}
+             + identityField},
         {QStringLiteral("qryGetAllTasks"),
          QStringLiteral("SELECT \"ID\", %1\nFROM \"Tasks\" ORDER BY %2 NULLS FIRST, \"ID\"")
              .arg(taskColumns, nocase(QStringLiteral("\"Taskname\""))),
@@ -159,19 +251,19 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
         // LinkTaskID; a link whose task is gone, a row with a Null TaskID.
         {QStringLiteral("qryExportJobs"),
          QStringLiteral("SELECT j.\"ID\", j.\"JobTitle\", j.\"CLI\", j.\"Department\", "
-                        "j.\"Analyst\", j.\"JobDescription\",\n       j.\"AnalysisDate\", "
+                        "j.\"Analyst\", j.\"JobDescription\",\n       j.\"AnalysisDate\"%3, "
                         "l.\"TaskID\" AS \"LinkTaskID\", t.\"ID\" AS \"TaskID\",\n       %1\n"
                         "FROM \"Jobs\" AS j\n"
                         "LEFT JOIN \"JobTasks\" AS l ON l.\"JobID\" = j.\"ID\"\n"
                         "LEFT JOIN \"Tasks\" AS t ON t.\"ID\" = l.\"TaskID\"\n"
                         "ORDER BY %2 NULLS FIRST, j.\"ID\", l.\"ID\"")
              .arg(quotedAll(taskFields, QStringLiteral("t.")).join(QStringLiteral(", ")),
-                  nocase(QStringLiteral("j.\"JobTitle\""))),
+                  nocase(QStringLiteral("j.\"JobTitle\"")), jobIdentityColumn),
          {},
          QStringList{id, QStringLiteral("JobTitle"), QStringLiteral("CLI"),
                      QStringLiteral("Department"), QStringLiteral("Analyst"),
-                     QStringLiteral("JobDescription"), QStringLiteral("AnalysisDate"),
-                     QStringLiteral("LinkTaskID"), taskId}
+                     QStringLiteral("JobDescription"), QStringLiteral("AnalysisDate")}
+             + identityField + QStringList{QStringLiteral("LinkTaskID"), taskId}
              + taskFields,
          true},
         // Who made each job and for which department: what the All Jobs
@@ -290,6 +382,152 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
              {}, treeFields + QStringList{QStringLiteral("PreviousJobID")}},
         });
     }
+    // From the second layout on: a job saved and opened whole in one round
+    // trip each, and the All Jobs view's listing a page at a time.
+    if (layout < 2)
+        return catalogue;
+    // From the layout of the job identity on, what the layouts before it
+    // keep beside the job goes with it too: its findings (Findings), each
+    // task's note (Note in the JSON of its tasks) and its revision record
+    // (PreviousJobID, SavedAt; who saved it is the server's login). Photos
+    // do not: a job with photos is saved a record at a time.
+    const bool beside = layout >= JobIdentityLayout;
+    QStringList wholeJobParameters = jobParameters + QStringList{QStringLiteral("Tasks")};
+    if (beside)
+        wholeJobParameters << QStringLiteral("Findings") << QStringLiteral("PreviousJobID") << QStringLiteral("SavedAt");
+    const auto wholeParameter = [&](const char* name) {
+        return QLatin1Char('$') + QString::number(wholeJobParameters.indexOf(QLatin1String(name)) + 1);
+    };
+    // With the revision record, the job is stored only as a revision of a
+    // job that is there and that no other revises yet (or as a first save):
+    // else the query gives no row and stores nothing that stays (its tasks
+    // go with the transaction), and the caller says what happened.
+    const QString revisable =
+        beside ? QStringLiteral("\n  WHERE %1::integer IS NULL OR (EXISTS (SELECT 1 FROM \"Jobs\" WHERE \"ID\" = %1::integer)\n"
+                                "    AND NOT EXISTS (SELECT 1 FROM \"JobRevisions\" WHERE \"PreviousJobID\" = %1::integer))")
+                     .arg(wholeParameter("PreviousJobID"))
+               : QString();
+    QString saveWholeJob =
+        QStringLiteral("WITH job AS (\n"
+                       "  INSERT INTO \"Jobs\" (%1)\n  %8%2%9\n  RETURNING \"ID\"),\n"
+                       "given AS (\n"
+                       "  SELECT nextval(pg_get_serial_sequence('\"Tasks\"', 'ID'))::integer AS \"ID\", t.*\n"
+                       "  FROM (SELECT * FROM ROWS FROM (json_to_recordset($%7::json) AS (%3))\n"
+                       "        WITH ORDINALITY AS t(%4, place) ORDER BY place) AS t),\n"
+                       "task AS (\n"
+                       "  INSERT INTO \"Tasks\" (\"ID\", %5)\n  SELECT \"ID\", %6 FROM given),\n"
+                       "link AS (\n"
+                       "  INSERT INTO \"JobTasks\" (\"JobID\", \"TaskID\")\n"
+                       "  SELECT job.\"ID\", given.\"ID\" FROM job, given ORDER BY given.place)\n")
+            .arg(quotedAll(jobParameters).join(QStringLiteral(", ")), numbered(int(jobParameters.size())),
+                 taskParameterColumns + (beside ? QStringLiteral(", \"Note\" text") : QString()),
+                 quotedAll(taskParameters).join(QStringLiteral(", ")) + (beside ? QStringLiteral(", \"Note\"") : QString()),
+                 taskColumns, quotedAll(taskParameters).join(QStringLiteral(", ")))
+            .arg(jobParameters.size() + 1)
+            .arg(beside ? QStringLiteral("SELECT ") : QStringLiteral("VALUES ("), beside ? revisable : QStringLiteral(")"));
+    if (beside) {
+        saveWholeJob.chop(1);  // the line's end, after the links
+        saveWholeJob += QStringLiteral(",\n"
+                                           "findings AS (\n"
+                                           "  INSERT INTO \"JobFindings\" (\"JobID\", \"Findings\")\n"
+                                           "  SELECT \"ID\", %1::text FROM job WHERE coalesce(%1::text, '') <> ''),\n"
+                                           "note AS (\n"
+                                           "  INSERT INTO \"TaskNotes\" (\"TaskID\", \"Note\")\n"
+                                           "  SELECT \"ID\", \"Note\" FROM given WHERE coalesce(\"Note\", '') <> ''),\n"
+                                           "revision AS (\n"
+                                           "  INSERT INTO \"JobRevisions\" (\"JobID\", \"PreviousJobID\", \"SavedAt\", \"SavedBy\")\n"
+                                           "  SELECT \"ID\", %2::integer, %3::timestamp, session_user FROM job)\n")
+                                .arg(wholeParameter("Findings"), wholeParameter("PreviousJobID"),
+                                     wholeParameter("SavedAt"));
+    }
+    saveWholeJob += QStringLiteral("SELECT \"ID\" FROM job");
+    const std::vector<StoredQueryDefinition> whole = {
+        // A job with its tasks and their links in one run: Tasks is the
+        // job's tasks as a JSON array (TasksAsJson, whole_job_access.h). Each
+        // task's ID is drawn before it is stored, so that its link names it;
+        // the links are stored in the order of the tasks.
+        {QStringLiteral("qrySaveWholeJob"), saveWholeJob, wholeJobParameters, {id}, true, true},
+        // One job whole in one result: its header, and each of its links with
+        // the task it names, in the order of qryGetJobTask. A job without
+        // links gives one row with a Null LinkTaskID; a link whose task is
+        // gone, a row with a Null TaskID.
+        // From the layout of the job identity on, with what is kept beside
+        // the job: its Findings, its revision record (PreviousJobID, SavedAt,
+        // SavedBy), each task's Note, and Photos, how many photo parts the
+        // job's tasks have (its photos are read apart, only where there are
+        // any).
+        {QStringLiteral("qryGetWholeJob"),
+         QStringLiteral("SELECT j.\"Department\", j.\"JobTitle\", j.\"Analyst\", "
+                        "j.\"JobDescription\", j.\"AnalysisDate\"%2,\n       l.\"TaskID\" AS "
+                        "\"LinkTaskID\", t.\"ID\" AS \"TaskID\",\n       %1%3\n"
+                        "FROM \"Jobs\" AS j\n"
+                        "LEFT JOIN \"JobTasks\" AS l ON l.\"JobID\" = j.\"ID\"\n"
+                        "LEFT JOIN \"Tasks\" AS t ON t.\"ID\" = l.\"TaskID\"\n%4"
+                        "WHERE j.\"ID\" = $1\n"
+                        "ORDER BY l.\"ID\"")
+             .arg(quotedAll(taskFields, QStringLiteral("t.")).join(QStringLiteral(", ")), jobIdentityColumn,
+                  beside ? QStringLiteral(",\n       f.\"Findings\", r.\"PreviousJobID\", r.\"SavedAt\", "
+                                          "r.\"SavedBy\", n.\"Note\",\n       (SELECT count(*) FROM \"TaskPhotos\" AS p "
+                                          "JOIN \"JobTasks\" AS o ON o.\"TaskID\" = p.\"TaskID\" WHERE o.\"JobID\" = "
+                                          "j.\"ID\") AS \"Photos\"")
+                         : QString(),
+                  beside ? QStringLiteral("LEFT JOIN \"JobFindings\" AS f ON f.\"JobID\" = j.\"ID\"\n"
+                                          "LEFT JOIN \"JobRevisions\" AS r ON r.\"JobID\" = j.\"ID\"\n"
+                                          "LEFT JOIN \"TaskNotes\" AS n ON n.\"TaskID\" = t.\"ID\"\n")
+                         : QString()),
+         {jid},
+         QStringList{QStringLiteral("Department"), QStringLiteral("JobTitle"),
+                     QStringLiteral("Analyst"), QStringLiteral("JobDescription"),
+                     QStringLiteral("AnalysisDate")}
+             + identityField + QStringList{QStringLiteral("LinkTaskID"), taskId}
+             + taskFields
+             + (beside ? QStringList{QStringLiteral("Findings"), QStringLiteral("PreviousJobID"),
+                                     QStringLiteral("SavedAt"), QStringLiteral("SavedBy"), QStringLiteral("Note"),
+                                     QStringLiteral("Photos")}
+                       : QStringList()),
+         true},
+    };
+    catalogue.insert(catalogue.end(), whole.begin(), whole.end());
+    if (identity)
+        for (StoredQueryDefinition& d : identityQueryList(layout))
+            catalogue.push_back(std::move(d));
+    if (identity)
+        // Revision records copied from another job database, a batch at a
+        // time (Revisions: a JSON array of JobID, PreviousJobID, SavedAt and
+        // SavedBy), each as qryCopyJobRevision stores one.
+        catalogue.push_back(
+            {QStringLiteral("qryCopyRevisions"),
+             QStringLiteral("INSERT INTO \"JobRevisions\" (\"JobID\", \"PreviousJobID\", \"SavedAt\", \"SavedBy\")\n"
+                            "SELECT r.\"JobID\", r.\"PreviousJobID\", r.\"SavedAt\",\n"
+                            "       CASE WHEN r.\"SavedBy\" = session_user::text THEN r.\"SavedBy\"\n"
+                            "            ELSE r.\"SavedBy\" || ' (copied by ' || session_user::text || ')' END\n"
+                            "FROM json_to_recordset($1::json) AS r(\"JobID\" integer, \"PreviousJobID\" integer, "
+                            "\"SavedAt\" timestamp, \"SavedBy\" text)"),
+             {QStringLiteral("Revisions")}, {}, true});
+    if (identity)
+        // The tasks that have photos: what a copy asks for their photos.
+        catalogue.push_back({QStringLiteral("qryGetPhotoTasks"),
+                             QStringLiteral("SELECT DISTINCT \"TaskID\" FROM \"TaskPhotos\""), {},
+                             {QStringLiteral("TaskID")}, true});
+    ListingDialect dialect;
+    dialect.column = [](const QString& alias, const QString& column) {
+        return alias.isEmpty() ? quoted(column) : alias + QLatin1Char('.') + quoted(column);
+    };
+    dialect.parameter = [](const QStringList& parameters, const QString& name) {
+        return QLatin1Char('$') + QString::number(parameters.indexOf(name) + 1);
+    };
+    dialect.nocase = [](const QString& expression) { return nocase(expression); };
+    // LIKE's own signs in what is sought stand for themselves.
+    dialect.holds = [](const QString& expression, const QString& find) {
+        return QStringLiteral("%1 ILIKE '%' || replace(replace(replace(%2, '\\', '\\\\'), '%', '\\%'), "
+                              "'_', '\\_') || '%'")
+            .arg(expression, find);
+    };
+    dialect.falseWord = QStringLiteral("false");
+    dialect.whole = [](const QString& parameter) { return parameter + QStringLiteral("::integer"); };
+    dialect.field = [](const QString& name) { return quoted(name); };
+    for (StoredQueryDefinition& d : JobListingQueries(dialect, layout))
+        catalogue.push_back(std::move(d));
     return catalogue;
 }
 
@@ -439,6 +677,38 @@ const StepSql kLayoutSteps[] = {
         "    END LOOP;\n"
         "END\n"
         "$rights$"},
+    // Each job's identity, given when it is first saved; a job stored before
+    // has none (JobIdentity makes it one from the job itself). No two jobs
+    // have the same.
+    // With it, trigram indexes of what the All Jobs find box seeks (the
+    // titles, departments and analysts, and the task names), which serve the
+    // ILIKE of the listing queries as they stand. They need the extension
+    // pg_trgm: made here in the job database's schema where the server has
+    // it and the user may (it is a trusted extension: the right to create in
+    // the database is enough), used where it is there already. Without it
+    // the find reads every job, and db check says so (ServerJobDatabaseNotes).
+    {5, "ALTER TABLE %1.\"Jobs\" ADD COLUMN \"JobUUID\" uuid;\n"
+        "CREATE UNIQUE INDEX \"JobsByIdentity\" ON %1.\"Jobs\" (\"JobUUID\");\n"
+        "DO $step$\n"
+        "DECLARE trgm text;\n"
+        "BEGIN\n"
+        "  IF NOT EXISTS (SELECT FROM pg_extension WHERE extname = 'pg_trgm')\n"
+        "     AND EXISTS (SELECT FROM pg_available_extensions WHERE name = 'pg_trgm') THEN\n"
+        "    BEGIN\n"
+        "      CREATE EXTENSION pg_trgm SCHEMA %1;\n"
+        "    EXCEPTION WHEN insufficient_privilege THEN NULL;\n"
+        "    END;\n"
+        "  END IF;\n"
+        "  SELECT quote_ident(nspname) INTO trgm FROM pg_extension JOIN pg_namespace AS n\n"
+        "    ON n.oid = extnamespace WHERE extname = 'pg_trgm';\n"
+        "  IF trgm IS NOT NULL THEN\n"
+        "    EXECUTE format('CREATE INDEX \"JobsByWords\" ON %1.\"Jobs\" USING gin (\"JobTitle\" %s.gin_trgm_ops, '\n"
+        "                   '\"Department\" %s.gin_trgm_ops, \"Analyst\" %s.gin_trgm_ops)', trgm, trgm, trgm);\n"
+        "    EXECUTE format('CREATE INDEX \"TasksByWords\" ON %1.\"Tasks\" USING gin (\"Taskname\" %s.gin_trgm_ops)',\n"
+        "                   trgm);\n"
+        "  END IF;\n"
+        "END\n"
+        "$step$"},
 };
 static_assert(Connection::MaxValueBytes == 1000000 && PhotoPartBytes == 480000 && CTask::MaxPhotos == 6,
               "the bounds written into the steps above");
@@ -476,6 +746,28 @@ QStringList foreignObjects(PgConnection& c)
 const std::vector<StoredQueryDefinition>& ServerJobDatabaseCatalogue(int layout)
 {
     return CatalogueOfLayout<makeCatalogue>(layout);
+}
+
+QStringList ServerJobDatabaseNotes(PgConnection& connection)
+{
+    if (connection.layout() < JobIdentityLayout)
+        return {};
+    const QStringList indexes = connection.execTrusted(
+        QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = '%1' "
+                       "AND indexname IN ('JobsByWords', 'TasksByWords')")
+            .arg(QLatin1String(ServerJobSchema)));
+    if (indexes.value(0) == QLatin1String("2"))
+        return {};
+    return {QStringLiteral(
+                "the team database has no trigram index of the jobs' words (the server's extension "
+                "pg_trgm was not there, or could not be made, when its layout %1 was made), so the "
+                "All Jobs find box reads every job. The server's superuser can add it in the job "
+                "database: CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA %2; CREATE INDEX \"JobsByWords\" "
+                "ON %2.\"Jobs\" USING gin (\"JobTitle\" %2.gin_trgm_ops, \"Department\" %2.gin_trgm_ops, "
+                "\"Analyst\" %2.gin_trgm_ops); CREATE INDEX \"TasksByWords\" ON %2.\"Tasks\" USING gin "
+                "(\"Taskname\" %2.gin_trgm_ops);")
+                .arg(JobIdentityLayout)
+                .arg(QLatin1String(ServerJobSchema))};
 }
 
 QString ServerLayoutStepSql(int layout)

@@ -3,6 +3,7 @@
 #include "pg_engine.h"
 
 #include "error.h"
+#include "job_database.h"
 #include "password_source.h"
 #include "server_name.h"
 #include "sql_words.h"
@@ -284,7 +285,9 @@ public:
 };
 
 namespace {
-// A few megabytes of export rows a batch: few round trips, little memory.
+// Some eight megabytes of export rows a batch (two in memory: the one read
+// and the one fetched ahead): a hundred thousand jobs of five tasks in twenty
+// round trips, and little memory.
 int gFetchBatchRows = PgConnection::FetchBatchRows;
 }  // namespace
 
@@ -389,7 +392,7 @@ private:
             requireSession();
             const QByteArray sql = fetchSql();
             PgResultHandle result = c.checked(
-                c.request([&] { return PQsendQuery(c.handle(), sql.constData()); }, context()),
+                c.request([&] { return PQsendQuery(c.handle(), sql.constData()); }, context(), true),
                 PGRES_TUPLES_OK, context());
             requireWithinBounds(result.get(), m_prepared->shape->name);
             m_next = std::move(result);
@@ -531,7 +534,7 @@ public:
             useCurrentSession(context);
             const bool ownTransaction = !c.m_inTransaction;
             if (ownTransaction) {
-                c.checked(c.request([&] { return PQsendQuery(c.handle(), "BEGIN"); }, context),
+                c.checked(c.request([&] { return PQsendQuery(c.handle(), "BEGIN"); }, context, true),
                           PGRES_COMMAND_OK, context);
                 c.m_inTransaction = true;
                 c.m_cursorTransaction = true;
@@ -874,12 +877,18 @@ int PgConnection::storedLayout()
             .value(0));
 }
 
-PgResultHandle PgConnection::request(const std::function<int()>& send, const QString& context)
+PgResultHandle PgConnection::request(const std::function<int()>& send, const QString& context, bool simple)
 {
     // The session answers one request at a time: a batch fetched ahead is
     // taken in first.
     if (m_pendingFetch)
         m_pendingFetch->collectPending();
+    if (m_beginPending) {
+        if (!simple)
+            return std::move(requestOpening({send}, context).front());
+        // A pipeline cannot carry it: the opening goes first, on its own.
+        requestOpening({}, context);
+    }
     ++m_roundTrips;
     PGconn* conn = m_conn.get();
     if (!send()) {
@@ -1012,6 +1021,90 @@ PgResultHandle PgConnection::awaitResult(bool untilNull)
     return result;
 }
 
+namespace {
+
+// The triggers on the job tables (the catalogue's own announcement of a
+// change aside) and their rules, which rewrite a save as surely as a
+// trigger; `schema` is the SQL of the schema's name.
+QString triggerRowsSql(const QString& schema)
+{
+    return QStringLiteral(
+               "SELECT 'trigger', t.tgname::text, c.relname::text FROM pg_trigger AS t "
+               "JOIN pg_class AS c ON c.oid = t.tgrelid "
+               "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
+               "WHERE n.nspname = %1 AND NOT t.tgisinternal "
+               "AND NOT (c.relname = 'StoredQueries' AND t.tgname = 'CatalogueChanged') "
+               "UNION ALL "
+               "SELECT 'trigger', 'rule ' || r.rulename, c.relname::text FROM pg_rewrite AS r "
+               "JOIN pg_class AS c ON c.oid = r.ev_class "
+               "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
+               "WHERE n.nspname = %1 AND r.rulename <> '_RETURN'")
+        .arg(schema);
+}
+
+}  // namespace
+
+std::vector<PgResultHandle> PgConnection::requestOpening(const std::vector<std::function<int()>>& then,
+                                                        const QString& context)
+{
+    m_beginPending = false;
+    const std::optional<TriggerRefusal> check = std::exchange(m_pendingTriggerCheck, std::nullopt);
+    PGconn* conn = m_conn.get();
+    static const QByteArray schema = QByteArray(ServerJobSchema);
+    static const QByteArray listTriggers =
+        triggerRowsSql(QStringLiteral("$1")).toUtf8() + " ORDER BY 1, 2";
+    // A statement that fails when there is any, so that the pipeline stops
+    // before the request behind it: a trigger never runs on this save.
+    static const QByteArray refuseTriggers =
+        QStringLiteral("DO $brennock$BEGIN IF EXISTS (%1) THEN RAISE EXCEPTION 'The job tables "
+                       "hold triggers.'; END IF; END$brennock$")
+            .arg(triggerRowsSql(QStringLiteral("'%1'").arg(QLatin1String(ServerJobSchema))))
+            .toUtf8();
+    std::vector<std::function<int()>> sends{
+        [conn] { return PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0); }};
+    if (check) {
+        sends.push_back([conn] {
+            const char* values[] = {schema.constData()};
+            return PQsendQueryParams(conn, listTriggers.constData(), 1, nullptr, values, nullptr, nullptr, 0);
+        });
+        sends.push_back([conn] {
+            return PQsendQueryParams(conn, refuseTriggers.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        });
+    }
+    const size_t opening = sends.size();
+    sends.insert(sends.end(), then.begin(), then.end());
+    std::vector<PgResultHandle> answers = pipeline(sends, context);
+    checked(std::move(answers[0]), PGRES_COMMAND_OK,
+            QStringLiteral("The job database could not be opened for writing. "));
+    if (check) {
+        const PgResultHandle& listed = answers[1];
+        if (listed && PQresultStatus(listed.get()) == PGRES_TUPLES_OK && PQntuples(listed.get()) > 0) {
+            QStringList names;
+            for (int i = 0; i < PQntuples(listed.get()); ++i)
+                names << QStringLiteral("%1 on the table %2")
+                             .arg(QString::fromUtf8(PQgetvalue(listed.get(), i, 1)),
+                                  QString::fromUtf8(PQgetvalue(listed.get(), i, 2)));
+            throw BrennockError(ErrorNumber::Database, check->source,
+                                TriggersFoundText(QStringLiteral("The job database"),
+                                                  names.join(QStringLiteral(", ")), check->consequence));
+        }
+        const QString checking = QStringLiteral("The job database could not be checked for triggers. ");
+        checked(std::move(answers[1]), PGRES_TUPLES_OK, checking);
+        checked(std::move(answers[2]), PGRES_COMMAND_OK, checking);
+    }
+    answers.erase(answers.begin(), answers.begin() + std::ptrdiff_t(opening));
+    return answers;
+}
+
+void PgConnection::refuseTriggersWithFirstRequest(const QString& source, const QString& consequence)
+{
+    if (m_inTransaction && m_beginPending) {
+        m_pendingTriggerCheck = TriggerRefusal{source, consequence};
+        return;
+    }
+    Connection::refuseTriggersWithFirstRequest(source, consequence);
+}
+
 std::vector<PgResultHandle> PgConnection::pipeline(const std::vector<std::function<int()>>& sends,
                                                    const QString& context)
 {
@@ -1062,6 +1155,8 @@ void PgConnection::failConnection(const QString& context)
     m_broken = true;
     m_lostByClosing = m_lostReason.isEmpty();
     m_inTransaction = false;
+    m_beginPending = false;
+    m_pendingTriggerCheck.reset();
     m_cursorTransaction = false;
     const QString why = m_lostReason.isEmpty() ? oneLine(PQerrorMessage(m_conn.get()))
                                                : withStop(m_lostReason);
@@ -1078,11 +1173,18 @@ void PgConnection::takeInput()
     if (m_broken)
         return;
     // Reads what is there without waiting: notifications, or the server's
-    // last word and the end of the session.
-    if (!PQconsumeInput(m_conn.get()) || PQstatus(m_conn.get()) == CONNECTION_BAD) {
+    // last word and the end of the session. A read that found something
+    // stops there, before the end of the connection that may follow it
+    // (the server's farewell, then its close): a second read finds that.
+    const auto consume = [this] {
+        return PQconsumeInput(m_conn.get()) && PQstatus(m_conn.get()) != CONNECTION_BAD;
+    };
+    if (!consume() || !consume()) {
         m_broken = true;
         m_lostByClosing = true;
         m_inTransaction = false;
+        m_beginPending = false;
+        m_pendingTriggerCheck.reset();
         m_cursorTransaction = false;
     }
 }
@@ -1144,6 +1246,11 @@ void PgConnection::ensureConnected()
     m_cursorTransaction = false;
     // A new session: none of the old prepared statements exists in it.
     m_prepared.clear();
+    m_absent.clear();
+    m_catalogue.clear();
+    m_catalogueRead = false;
+    m_beginPending = false;
+    m_pendingTriggerCheck.reset();
     m_deallocatePending = false;
     m_notify.reset();
     m_notifyLookedUp = false;
@@ -1196,6 +1303,9 @@ void PgConnection::forgetStatements()
     if (!m_prepared.isEmpty())
         m_deallocatePending = true;
     m_prepared.clear();
+    m_absent.clear();
+    m_catalogue.clear();
+    m_catalogueRead = false;
     m_notify.reset();
     m_notifyLookedUp = false;
 }
@@ -1228,11 +1338,14 @@ auto PgConnection::readWithRetry(Attempt&& attempt) -> decltype(attempt())
 
 std::shared_ptr<PgPrepared> PgConnection::prepared(const QString& queryName)
 {
-    std::shared_ptr<PgPrepared> p = m_prepared.value(queryName.toLower());
-    if (!p) {
+    const QString key = queryName.toLower();
+    std::shared_ptr<PgPrepared> p = m_prepared.value(key);
+    if (!p && !m_absent.contains(key)) {
         p = prepareNew(queryName);
         if (p)
-            m_prepared.insert(queryName.toLower(), p);
+            m_prepared.insert(key, p);
+        else
+            m_absent.insert(key);
     }
     return p;
 }
@@ -1255,46 +1368,68 @@ std::unique_ptr<EngineStatement> PgConnection::prepareStatement(const QString& q
         std::static_pointer_cast<PgConnection>(shared_from_this()), std::move(p));
 }
 
-std::shared_ptr<PgPrepared> PgConnection::prepareNew(const QString& queryName)
+void PgConnection::loadCatalogue(const QString& queryName)
 {
-    if (m_deallocatePending) {
-        execTrusted(QStringLiteral("DEALLOCATE ALL"));
-        m_deallocatePending = false;
-    }
-
-    const QByteArray nameBytes = queryName.toUtf8();
-    const char* lookupValues[] = {nameBytes.constData()};
+    const QString lookup = QStringLiteral("The stored query %1 cannot be looked up. ").arg(queryName);
     PgResultHandle found = request([&] {
-        return PQsendQueryParams(
-            m_conn.get(),
-            "SELECT \"Name\", \"Sql\", array_to_json(\"Parameters\") FROM \"StoredQueries\" "
-            "WHERE lower(\"Name\") = lower($1) ORDER BY \"Name\" = $1 DESC LIMIT 1",
-            1, nullptr, lookupValues, nullptr, nullptr, 0);
-    }, QStringLiteral("The stored query %1 cannot be looked up. ").arg(queryName));
+        return PQsendQueryParams(m_conn.get(),
+                                 "SELECT \"Name\", \"Sql\", array_to_json(\"Parameters\") FROM "
+                                 "\"StoredQueries\" ORDER BY \"Name\"",
+                                 0, nullptr, nullptr, nullptr, nullptr, 0);
+    }, lookup);
     if (!found || PQresultStatus(found.get()) != PGRES_TUPLES_OK) {
         if (PQstatus(m_conn.get()) == CONNECTION_BAD)
-            failConnection(QStringLiteral("The stored query %1 cannot be looked up. ").arg(queryName));
+            failConnection(lookup);
         const char* state = found ? PQresultErrorField(found.get(), PG_DIAG_SQLSTATE) : nullptr;
         if (state && std::strcmp(state, "42P01") == 0)
             fail(QStringLiteral("The job database holds no catalogue of stored queries (table "
                                 "StoredQueries), so the stored query %1 cannot be run.")
                      .arg(queryName));
-        fail(QStringLiteral("The stored query %1 cannot be looked up. ").arg(queryName)
-             + serverProblem(found.get(), m_conn.get()));
+        fail(lookup + serverProblem(found.get(), m_conn.get()));
     }
-    if (PQntuples(found.get()) == 0)
+    requireWithinBounds(found.get(), QStringLiteral("StoredQueries"));
+    m_catalogue.clear();
+    for (int row = 0; row < PQntuples(found.get()); ++row) {
+        CatalogueEntry entry;
+        entry.name = QString::fromUtf8(PQgetvalue(found.get(), row, 0));
+        entry.sqlNull = PQgetisnull(found.get(), row, 1);
+        entry.sql = QByteArray(PQgetvalue(found.get(), row, 1), PQgetlength(found.get(), row, 1));
+        if (!PQgetisnull(found.get(), row, 2))
+            entry.parameters = QByteArray(PQgetvalue(found.get(), row, 2), PQgetlength(found.get(), row, 2));
+        m_catalogue[entry.name.toLower()].push_back(std::move(entry));
+    }
+    m_catalogueRead = true;
+}
+
+const PgConnection::CatalogueEntry* PgConnection::catalogueEntry(const QString& queryName)
+{
+    if (!m_catalogueRead)
+        loadCatalogue(queryName);
+    const auto it = m_catalogue.constFind(queryName.toLower());
+    if (it == m_catalogue.constEnd() || it->empty())
+        return nullptr;
+    for (const CatalogueEntry& e : *it)
+        if (e.name == queryName)
+            return &e;
+    return &it->front();
+}
+
+std::shared_ptr<PgPrepared> PgConnection::prepareNew(const QString& queryName)
+{
+    const CatalogueEntry* found = catalogueEntry(queryName);
+    if (!found)
         return nullptr;
 
-    const QString catalogueName = QString::fromUtf8(PQgetvalue(found.get(), 0, 0));
+    const QString catalogueName = found->name;
     const QString cannot = QStringLiteral("The stored query %1 cannot be prepared. ").arg(catalogueName);
-    if (PQgetisnull(found.get(), 0, 1))
+    if (found->sqlNull)
         fail(QStringLiteral("The stored query %1 holds no SQL statement.").arg(catalogueName));
-    const QByteArray sql(PQgetvalue(found.get(), 0, 1), PQgetlength(found.get(), 0, 1));
+    const QByteArray sql = found->sql;
+    const QByteArray parameterList = found->parameters;
 
     std::vector<QString> parameters;
-    if (!PQgetisnull(found.get(), 0, 2)) {
-        const QJsonDocument list = QJsonDocument::fromJson(
-            QByteArray(PQgetvalue(found.get(), 0, 2), PQgetlength(found.get(), 0, 2)));
+    if (!parameterList.isEmpty()) {
+        const QJsonDocument list = QJsonDocument::fromJson(parameterList);
         for (const QJsonValue& v : list.array()) {
             if (!v.isString() || v.toString().trimmed().isEmpty())
                 fail(cannot + QStringLiteral("Its list of parameter names holds an empty name."));
@@ -1316,15 +1451,23 @@ std::shared_ptr<PgPrepared> PgConnection::prepareNew(const QString& queryName)
     p->session = m_session;
     p->sql = sql;
     p->statementName = "brennock_" + QByteArray::number(qulonglong(++m_statementCounter));
-    checked(request([&] {
-                return PQsendPrepare(m_conn.get(), p->statementName.constData(), sql.constData(),
-                                     0, nullptr);
-            }, cannot),
-            PGRES_COMMAND_OK, cannot);
-    const PgResultHandle description = checked(
-        request([&] { return PQsendDescribePrepared(m_conn.get(), p->statementName.constData()); },
-                cannot),
-        PGRES_COMMAND_OK, cannot);
+    // Prepared and described in one round trip, behind the statements of a
+    // changed catalogue let go and a transaction's kept-back opening.
+    std::vector<std::function<int()>> sends;
+    const bool deallocate = std::exchange(m_deallocatePending, false);
+    if (deallocate)
+        sends.push_back([this] {
+            return PQsendQueryParams(m_conn.get(), "DEALLOCATE ALL", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        });
+    sends.push_back([&] {
+        return PQsendPrepare(m_conn.get(), p->statementName.constData(), sql.constData(), 0, nullptr);
+    });
+    sends.push_back([&] { return PQsendDescribePrepared(m_conn.get(), p->statementName.constData()); });
+    std::vector<PgResultHandle> answers = m_beginPending ? requestOpening(sends, cannot) : pipeline(sends, cannot);
+    if (deallocate)
+        checked(std::move(answers.front()), PGRES_COMMAND_OK, cannot);
+    checked(std::move(answers[answers.size() - 2]), PGRES_COMMAND_OK, cannot);
+    const PgResultHandle description = checked(std::move(answers.back()), PGRES_COMMAND_OK, cannot);
     const int parameterCount = PQnparams(description.get());
     if (parameterCount != int(parameters.size()))
         fail(cannot + QStringLiteral("Its SQL takes %1 parameters, but its list of parameter "
@@ -1368,13 +1511,25 @@ void PgConnection::describeKinds(PgPrepared& prepared, const PGresult* descripti
         columns << QString::number(column);
     }
     if (!tables.isEmpty()) {
+        // The first time, every column of the job schema's tables comes
+        // along: the other queries of the session then ask for none.
+        const bool wholeSchema = !std::exchange(m_schemaColumnsRead, true);
         const PgResultHandle r = execParams(
             QStringLiteral("SELECT c.rel, c.num, coalesce(t.typname::text, '') "
                            "FROM unnest($1::oid[], $2::int2[]) AS c(rel, num) "
                            "LEFT JOIN pg_attribute a ON a.attrelid = c.rel AND a.attnum = c.num "
-                           "LEFT JOIN pg_type t ON t.oid = a.atttypid"),
+                           "LEFT JOIN pg_type t ON t.oid = a.atttypid "
+                           "UNION "
+                           "SELECT a.attrelid, a.attnum, t.typname::text FROM pg_attribute AS a "
+                           "JOIN pg_type AS t ON t.oid = a.atttypid "
+                           "JOIN pg_class AS r ON r.oid = a.attrelid "
+                           "JOIN pg_namespace AS n ON n.oid = r.relnamespace "
+                           "WHERE $3 AND n.nspname = $4 AND r.relkind = 'r' AND a.attnum > 0 "
+                           "AND NOT a.attisdropped"),
             {QLatin1Char('{') + tables.join(QLatin1Char(',')) + QLatin1Char('}'),
-             QLatin1Char('{') + columns.join(QLatin1Char(',')) + QLatin1Char('}')});
+             QLatin1Char('{') + columns.join(QLatin1Char(',')) + QLatin1Char('}'),
+             wholeSchema ? QStringLiteral("true") : QStringLiteral("false"),
+             QString::fromLatin1(ServerJobSchema)});
         for (int row = 0; row < PQntuples(r.get()); ++row)
             m_columnTypes[{Oid(std::strtoul(PQgetvalue(r.get(), row, 0), nullptr, 10)),
                            std::atoi(PQgetvalue(r.get(), row, 1))}] =
@@ -1419,6 +1574,19 @@ QString PgConnection::identity()
     return QStringLiteral("server:%1:%2").arg(server.value(0), database.value(0));
 }
 
+Connection::CatalogueTexts PgConnection::catalogueTexts()
+{
+    const PgResultHandle r =
+        execParams(QStringLiteral("SELECT \"Name\", coalesce(\"Sql\", '') FROM \"StoredQueries\" "
+                                  "ORDER BY \"Name\""),
+                   {});
+    CatalogueTexts texts;
+    for (int row = 0; row < PQntuples(r.get()); ++row)
+        texts.add(QString::fromUtf8(PQgetvalue(r.get(), row, 0), PQgetlength(r.get(), row, 0)),
+                  QString::fromUtf8(PQgetvalue(r.get(), row, 1), PQgetlength(r.get(), row, 1)));
+    return texts;
+}
+
 QStringList PgConnection::QueryNames()
 {
     return execTrusted(QStringLiteral("SELECT \"Name\" FROM \"StoredQueries\" ORDER BY \"Name\""));
@@ -1431,15 +1599,14 @@ void PgConnection::beginTransaction()
     if (m_cursorTransaction)
         fail(context + QStringLiteral("A large result of it is still being read; try again "
                                       "when that is done."));
-    // Nothing is written before BEGIN has been answered: a connection found
-    // closed at it is made again and BEGIN sent once more.
-    readWithRetry([&] {
-        ensureConnected();
-        takeNotifications();
-        return checked(request([&] { return PQsendQuery(m_conn.get(), "BEGIN"); }, context),
-                       PGRES_COMMAND_OK, context);
-    });
+    // A session found ended is made again now, while nothing of the
+    // transaction has been sent. BEGIN itself waits for the first request,
+    // and goes with it in one round trip.
+    ensureConnected();
+    takeNotifications();
     m_inTransaction = true;
+    m_beginPending = true;
+    m_pendingTriggerCheck.reset();
     m_wroteInTransaction = false;
 }
 
@@ -1453,6 +1620,13 @@ void PgConnection::commitTransaction()
     const bool announce = m_wroteInTransaction && m_notify && m_notify->session == m_session;
     const bool wrote = m_wroteInTransaction;
     m_wroteInTransaction = false;
+    // Nothing was sent: there is nothing to commit.
+    if (m_beginPending) {
+        m_beginPending = false;
+        m_pendingTriggerCheck.reset();
+        m_inTransaction = false;
+        return;
+    }
     PgResultHandle r;
     QString failure;
     try {
@@ -1475,11 +1649,10 @@ void PgConnection::commitTransaction()
         m_lostByClosing = m_lostReason.isEmpty();
         const QString why = m_lostReason.isEmpty() ? oneLine(PQerrorMessage(m_conn.get()))
                                                    : withStop(m_lostReason);
-        throw ConnectionLostError(
+        throw CommitUnconfirmedError(
             kSource,
-            QStringLiteral("The connection to the job database server %1 was lost (%2) while the "
-                           "changes were being written: whether they were stored is not known. "
-                           "The next command connects again.")
+            QStringLiteral("The connection to the job database server %1 was lost (%2) before it "
+                           "confirmed the changes.")
                 .arg(m_path, why));
     }
     if (!failure.isEmpty())
@@ -1521,6 +1694,9 @@ void PgConnection::rollbackTransaction() noexcept
     if (!m_inTransaction || m_cursorTransaction)
         return;
     m_inTransaction = false;
+    m_pendingTriggerCheck.reset();
+    if (std::exchange(m_beginPending, false))
+        return;  // nothing was sent
     if (m_broken)
         return;
     if (m_pendingFetch)
@@ -1536,7 +1712,7 @@ QStringList PgConnection::execTrusted(const QString& sql)
     const QByteArray bytes = sql.toUtf8();
     const auto attempt = [&] {
         ensureConnected();
-        return request([&] { return PQsendQuery(m_conn.get(), bytes.constData()); }, QString());
+        return request([&] { return PQsendQuery(m_conn.get(), bytes.constData()); }, QString(), true);
     };
     PgResultHandle r = ClassifySqlStatement(bytes) == SqlStatementKind::Read ? readWithRetry(attempt)
                                                                              : attempt();
@@ -1593,22 +1769,12 @@ QString PgConnection::storedSql(const QString& name)
 std::vector<Connection::SchemaObject> PgConnection::triggersAndViews()
 {
     const PgResultHandle r = execParams(
-        QStringLiteral(
-            "SELECT 'trigger', t.tgname::text, c.relname::text FROM pg_trigger AS t "
-            "JOIN pg_class AS c ON c.oid = t.tgrelid "
-            "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
-            "WHERE n.nspname = $1 AND NOT t.tgisinternal "
-            "AND NOT (c.relname = 'StoredQueries' AND t.tgname = 'CatalogueChanged') "
-            "UNION ALL "
-            "SELECT 'trigger', 'rule ' || r.rulename, c.relname::text FROM pg_rewrite AS r "
-            "JOIN pg_class AS c ON c.oid = r.ev_class "
-            "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
-            "WHERE n.nspname = $1 AND r.rulename <> '_RETURN' "
-            "UNION ALL "
-            "SELECT 'view', c.relname::text, '' FROM pg_class AS c "
-            "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
-            "WHERE n.nspname = $1 AND c.relkind IN ('v', 'm') "
-            "ORDER BY 1, 2"),
+        triggerRowsSql(QStringLiteral("$1"))
+            + QStringLiteral(" UNION ALL "
+                             "SELECT 'view', c.relname::text, '' FROM pg_class AS c "
+                             "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
+                             "WHERE n.nspname = $1 AND c.relkind IN ('v', 'm') "
+                             "ORDER BY 1, 2"),
         {QString::fromLatin1(ServerJobSchema)});
     std::vector<SchemaObject> objects;
     for (int i = 0; i < PQntuples(r.get()); ++i)

@@ -6,6 +6,7 @@
 #include "stored_query.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -106,6 +108,7 @@ public:
     std::optional<int64_t> lastInsertRowId() const override { return std::nullopt; }
     QString identity() override;
     QStringList QueryNames() override;
+    CatalogueTexts catalogueTexts() override;
     long roundTrips() const override { return m_roundTrips; }
     bool watchJobChanges() override;
     bool jobsChangedElsewhere() override;
@@ -141,6 +144,11 @@ public:
     void rollbackTransaction() noexcept override;
     int storedLayout() override;
     bool inTransaction() const { return m_inTransaction; }
+    // Inside a transaction that has sent nothing yet, the check goes with
+    // its first request (the trigger list and a statement that fails when
+    // there are any, ahead of the request in one pipeline), so that a save
+    // pays no round trip for it.
+    void refuseTriggersWithFirstRequest(const QString& source, const QString& consequence) override;
 
     // Runs SQL of the program's own (never text from outside); the first
     // column of every row of its last statement, as text ("" for Null).
@@ -153,7 +161,7 @@ public:
 
     // A large result (QueryDef::OpenLargeRecordset) comes this many rows at
     // a time; tests set fewer (0: this number again).
-    static constexpr int FetchBatchRows = 10000;
+    static constexpr int FetchBatchRows = 25000;
     static void setFetchBatchRows(int rows);
 
 private:
@@ -186,8 +194,16 @@ private:
     // has it. Never throws.
     void announceJobChanges() noexcept;
     // Sends a request and waits for its answer, giving the progress display
-    // its turns and cancelling the request once the run may not go on.
-    PgResultHandle request(const std::function<int()>& send, const QString& context);
+    // its turns and cancelling the request once the run may not go on. A
+    // transaction's BEGIN (and its trigger check), kept back until there is
+    // something to send, goes ahead of it in the same round trip, unless the
+    // request is of the simple protocol (`simple`: several statements in one
+    // text), which a pipeline cannot carry.
+    PgResultHandle request(const std::function<int()>& send, const QString& context, bool simple = false);
+    // The kept-back opening of the transaction with the requests `then`
+    // behind it, in one pipeline; the answers to `then`.
+    std::vector<PgResultHandle> requestOpening(const std::vector<std::function<int()>>& then,
+                                               const QString& context);
     // Waits for the answer to what was sent last, as request() does: every
     // result up to libpq's null (untilNull), or the one result of a
     // pipeline's sync.
@@ -206,6 +222,21 @@ private:
     void takeNotifications();
     void forgetStatements();
     std::shared_ptr<PgPrepared> prepareNew(const QString& queryName);
+    // One stored query as the catalogue holds it.
+    struct CatalogueEntry {
+        QString name;          // as the catalogue spells it
+        QByteArray sql;
+        bool sqlNull = false;
+        QByteArray parameters;  // the names as a JSON array; empty for Null
+    };
+    // The stored query of that name (letter case ignored, the exact spelling
+    // first), for preparing it: from the whole catalogue read in one round
+    // trip and kept as the prepared statements are, until it changes (its
+    // trigger's notice) or the session is made again; null when there is
+    // none. `queryName` names the query in a failure. (storedSql and
+    // QueryNames read the catalogue as it stands.)
+    const CatalogueEntry* catalogueEntry(const QString& queryName);
+    void loadCatalogue(const QString& queryName);
     void describeKinds(PgPrepared& prepared, const PGresult* description);
     // Runs and counts one request; throws (with `context` before the reason)
     // unless its result has the expected status.
@@ -233,6 +264,15 @@ private:
     bool m_lostByClosing = false;      // the last loss: the session was found closed
     bool m_retrying = false;           // inside readWithRetry
     bool m_wroteInTransaction = false; // a stored query wrote in the open transaction
+    // The open transaction's BEGIN, not sent yet: it goes with the first
+    // request, and a transaction that sends none costs nothing.
+    bool m_beginPending = false;
+    // The trigger check to go with it (refuseTriggersWithFirstRequest).
+    struct TriggerRefusal {
+        QString source;
+        QString consequence;
+    };
+    std::optional<TriggerRefusal> m_pendingTriggerCheck;
     bool m_watchingJobs = false;
     bool m_jobsChanged = false;        // a notice of another session's, not yet told
     bool m_notifyLookedUp = false;     // whether qryNotifyJobsChanged was looked for in this session
@@ -240,8 +280,18 @@ private:
     uint64_t m_session = 0;           // counts the sessions the connection has had
     uint64_t m_statementCounter = 0;  // names the prepared statements
     bool m_deallocatePending = false;
-    // Prepared stored queries by name, lower-cased.
+    // Prepared stored queries by name, lower-cased, and the names looked up
+    // and not found in the catalogue (an optional query that an older
+    // database lacks), so that asking again costs nothing until the
+    // catalogue changes.
     QHash<QString, std::shared_ptr<PgPrepared>> m_prepared;
+    QSet<QString> m_absent;
+    // The catalogue read whole, by lower-cased name; its entries in the
+    // order of the names. Empty until read (m_catalogueRead).
+    QHash<QString, std::vector<CatalogueEntry>> m_catalogue;
+    bool m_catalogueRead = false;
+    // Whether the column types of the job schema's tables have been read.
+    bool m_schemaColumnsRead = false;
     // Declared type names of table columns (table OID, column number).
     std::map<std::pair<Oid, int>, QString> m_columnTypes;
 };

@@ -4,6 +4,7 @@
 #include "pg_catalogue.h"
 #include "pg_connection.h"
 #include "server_name.h"
+#include "whole_job_access.h"
 
 namespace {
 
@@ -85,6 +86,11 @@ public:
         return ServerJobDatabaseProblems(static_cast<PgConnection&>(connection));
     }
 
+    QStringList notes(Connection& connection) const override
+    {
+        return ServerJobDatabaseNotes(static_cast<PgConnection&>(connection));
+    }
+
     QString deleteRefusal(Connection& connection) const override
     {
         // Rather than a refusal from the server after the question.
@@ -97,6 +103,11 @@ public:
 
     // Every query is a round trip over the network.
     bool exportsInOneResult() const override { return true; }
+    const JobAccess& jobAccess() const override
+    {
+        static const WholeJobAccess whole;
+        return whole;
+    }
     QString holderWord() const override { return QStringLiteral("job database"); }
     QString currencyColumnWords() const override { return QStringLiteral("of the domain currency"); }
     QString dateColumnWords() const override { return QStringLiteral("of the type timestamp"); }

@@ -438,6 +438,8 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(const QString& path, Mo
     sqlite3_update_hook(db, &SqliteConnection::onUpdate, c.get());
     sqlite3_preupdate_hook(db, &SqliteConnection::onPreupdate, c.get());
     sqlite3_progress_handler(db, 1000, &SqliteConnection::onProgress, c.get());
+    sqlite3_create_function_v2(db, "casefold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                               nullptr, &SqliteConnection::caseFolded, nullptr, nullptr, nullptr);
     for (const char* name : {"printf", "format"})
         sqlite3_create_function_v2(db, name, -1,
                                    SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, c.get(),
@@ -671,6 +673,18 @@ int64_t leastFormattedBytes(const unsigned char* format, int argc, sqlite3_value
 // time limit reaches inside one call (printf('%.*c', 500000000, 'x') runs
 // for minutes). A format whose output would pass the bound fails at once;
 // any other is formatted by SQLite's own printf, on a connection of its own.
+void SqliteConnection::caseFolded(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    const unsigned char* text = sqlite3_value_text(argv[0]);
+    if (!text) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray folded =
+        QString::fromUtf8(reinterpret_cast<const char*>(text), sqlite3_value_bytes(argv[0])).toCaseFolded().toUtf8();
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
 void SqliteConnection::boundedFormat(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     auto* c = static_cast<SqliteConnection*>(sqlite3_user_data(context));
@@ -796,7 +810,7 @@ struct SqliteConnection::RoleScope {
     QueryRole previous;
 };
 
-int SqliteConnection::authorize(void* self, int action, const char* first, const char*,
+int SqliteConnection::authorize(void* self, int action, const char* first, const char* second,
                                 const char* database, const char*)
 {
     auto* c = static_cast<SqliteConnection*>(self);
@@ -812,6 +826,10 @@ int SqliteConnection::authorize(void* self, int action, const char* first, const
         c->m_denied = schemaChange;
         return SQLITE_DENY;
     }
+    // The FTS5 module behind the index of the jobs' words asks, as it reads,
+    // whether the file changed since (a counter, which only reads).
+    if (action == SQLITE_PRAGMA && !second && first && sqlite3_stricmp(first, "data_version") == 0)
+        return SQLITE_OK;
     switch (action) {
     case SQLITE_SELECT:
     case SQLITE_READ:
@@ -973,6 +991,14 @@ std::unique_ptr<PreparedQuery> SqliteConnection::acquire(const QString& name)
                  + problem(rc, m_db));
     }
 
+    // The index of the jobs' words is an FTS5 table, whose module sets
+    // itself up on this connection the first time a statement names it, by
+    // statements of its own that no stored query may run; it is set up here
+    // first.
+    if (sql.contains("JobWords")) {
+        TrustedScope trusted(*this);
+        sqlite3_exec(m_db, "SELECT 1 FROM JobWords WHERE 0", nullptr, nullptr, nullptr);
+    }
     auto query = std::make_unique<PreparedQuery>();
     query->key = name;
     query->generation = m_generation;

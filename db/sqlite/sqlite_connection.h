@@ -113,6 +113,10 @@ private:
     struct RoleScope;
     static int onProgress(void* self);
     static void boundedFormat(sqlite3_context* context, int argc, sqlite3_value** argv);
+    // casefold(text): the text with its letter case folded (Unicode's
+    // folding, as the window compares), for the stored queries that find
+    // jobs; Null stays Null.
+    static void caseFolded(sqlite3_context* context, int argc, sqlite3_value** argv);
 
     sqlite3* m_db = nullptr;
     std::unique_ptr<HeldFile> m_held;  // the file, known to the process as held

@@ -4,6 +4,7 @@
 #include "sqlite_engine.h"
 
 #include "error.h"
+#include "job_listing_queries.h"
 #include "sqlite_connection.h"
 #include "job_notes.h"
 #include "layout_steps.h"
@@ -66,6 +67,12 @@ CREATE TABLE StoredQueries (
 );
 )";
 
+// The text of the job j in the index of its words (JobWords).
+#define JOB_WORDS                                                                                  \
+    "coalesce(j.JobTitle, '') || char(10) || coalesce(j.Department, '') || char(10) || "         \
+    "coalesce(j.Analyst, '') || coalesce((SELECT group_concat(char(10) || coalesce(t.Taskname, "  \
+    "''), '') FROM JobTasks AS l JOIN Tasks AS t ON t.ID = l.TaskID WHERE l.JobID = j.ID), '')"
+
 // What each step of the layout (layout_steps.h) adds to the tables above,
 // which are those of the first layout.
 struct StepSql {
@@ -106,6 +113,19 @@ const StepSql kLayoutSteps[] = {
         "    SavedAt DATE NOT NULL CHECK (length(CAST(SavedAt AS BLOB)) <= 40),\n"
         "    SavedBy TEXT NOT NULL CHECK (length(CAST(SavedBy AS BLOB)) <= 1000000)\n"
         ")"},
+    // Each job's identity, given when it is first saved; a job stored before
+    // has none (JobIdentity makes it one from the job itself). No two jobs
+    // have the same.
+    // With it, the words of each job for the find box: an FTS5 table of
+    // trigrams, a row for each job (its rowid the job's ID), whose text is
+    // the job's title, department and analyst and its tasks' names, a line
+    // each, so that what is sought never runs from one into the next. The
+    // program keeps it as it saves and deletes (jobsStored, jobGoing): a
+    // trigger could not, as a file's triggers may not use a virtual table.
+    {5, "ALTER TABLE Jobs ADD COLUMN JobUUID TEXT CHECK (JobUUID IS NULL OR length(JobUUID) = 36);\n"
+        "CREATE UNIQUE INDEX JobsByIdentity ON Jobs (JobUUID);\n"
+        "CREATE VIRTUAL TABLE JobWords USING fts5(Words, tokenize = 'trigram');\n"
+        "INSERT INTO JobWords (rowid, Words) SELECT j.ID, " JOB_WORDS " FROM Jobs AS j"},
 };
 static_assert(Connection::MaxValueBytes == 1000000 && PhotoPartBytes == 480000 && CTask::MaxPhotos == 6,
               "the bounds written into the steps above");
@@ -145,13 +165,19 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
     QStringList taskValues;
     for (const QString& p : kTaskParameters)
         taskValues << QLatin1Char(':') + p;
+    // From JobIdentityLayout on a job is stored with its identity.
+    const bool identity = layout >= JobIdentityLayout;
+    const QStringList identityField = identity ? QStringList{QStringLiteral("JobUUID")} : QStringList();
     std::vector<StoredQueryDefinition> catalogue = {
         {QStringLiteral("qrySaveJob"),
          QStringLiteral("INSERT INTO Jobs (JobTitle, JobDescription, Analyst, AnalysisDate, "
-                        "Department, CLI)\nVALUES (:JobTitle, :JobDescription, :Analyst, "
-                        ":AnalysisDate, :Department, :CLI)"),
-         {QStringLiteral("JobTitle"), QStringLiteral("JobDescription"), QStringLiteral("Analyst"),
-          QStringLiteral("AnalysisDate"), QStringLiteral("Department"), QStringLiteral("CLI")},
+                        "Department, CLI%1)\nVALUES (:JobTitle, :JobDescription, :Analyst, "
+                        ":AnalysisDate, :Department, :CLI%2)")
+             .arg(identity ? QStringLiteral(", JobUUID") : QString(),
+                  identity ? QStringLiteral(", :JobUUID") : QString()),
+         QStringList{QStringLiteral("JobTitle"), QStringLiteral("JobDescription"), QStringLiteral("Analyst"),
+                     QStringLiteral("AnalysisDate"), QStringLiteral("Department"), QStringLiteral("CLI")}
+             + identityField,
          {}},
         {QStringLiteral("qryGetJobID"), QStringLiteral("SELECT last_insert_rowid() AS ID"), {},
          {QStringLiteral("ID")}},
@@ -177,11 +203,13 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
          QStringLiteral("SELECT %1\nFROM Tasks WHERE ID = :TaskID").arg(taskColumns),
          {QStringLiteral("TaskID")}, kTaskFields},
         {QStringLiteral("qryGetOneJob"),
-         QStringLiteral("SELECT Department, JobTitle, Analyst, JobDescription, AnalysisDate\n"
-                        "FROM Jobs WHERE ID = :JID"),
+         QStringLiteral("SELECT Department, JobTitle, Analyst, JobDescription, AnalysisDate%1\n"
+                        "FROM Jobs WHERE ID = :JID")
+             .arg(identity ? QStringLiteral(", JobUUID") : QString()),
          {QStringLiteral("JID")},
-         {QStringLiteral("Department"), QStringLiteral("JobTitle"), QStringLiteral("Analyst"),
-          QStringLiteral("JobDescription"), QStringLiteral("AnalysisDate")}},
+         QStringList{QStringLiteral("Department"), QStringLiteral("JobTitle"), QStringLiteral("Analyst"),
+                     QStringLiteral("JobDescription"), QStringLiteral("AnalysisDate")}
+             + identityField},
         {QStringLiteral("qryGetAllTasks"),
          QStringLiteral("SELECT ID, %1\nFROM Tasks ORDER BY Taskname COLLATE NOCASE, ID")
              .arg(taskColumns),
@@ -323,6 +351,54 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
               QStringLiteral("Freq"), QStringLiteral("PreviousJobID")}},
         });
     }
+    // From the second layout on, the All Jobs view's listing a page at a
+    // time. casefold() is the program's own (sqlite_connection.cpp): letter
+    // case ignored beyond ASCII too, as the window ignores it.
+    if (layout < 2)
+        return catalogue;
+    if (identity)
+        // The jobs of those identities that are stored (JobUUIDs: the
+        // identities one after the other, 36 characters each).
+        catalogue.push_back({QStringLiteral("qryFindJobs"),
+                           QStringLiteral("WITH RECURSIVE given(at) AS (\n"
+                                          "  SELECT 1 UNION ALL SELECT at + 36 FROM given WHERE at + 36 <= "
+                                          "length(:JobUUIDs))\n"
+                                          "SELECT ID, JobUUID FROM Jobs\n"
+                                          "WHERE JobUUID IN (SELECT substr(:JobUUIDs, at, 36) FROM given)"),
+                           {QStringLiteral("JobUUIDs")}, {QStringLiteral("ID"), QStringLiteral("JobUUID")},
+                           true});
+    if (identity)
+        // The tasks that have photos: what a copy asks for their photos.
+        catalogue.push_back({QStringLiteral("qryGetPhotoTasks"),
+                             QStringLiteral("SELECT DISTINCT TaskID FROM TaskPhotos"), {},
+                             {QStringLiteral("TaskID")}, true});
+    ListingDialect dialect;
+    dialect.column = [](const QString& alias, const QString& column) {
+        return alias.isEmpty() ? column : alias + QLatin1Char('.') + column;
+    };
+    dialect.parameter = [](const QStringList&, const QString& name) { return QLatin1Char(':') + name; };
+    dialect.nocase = [](const QString& expression) { return expression + QStringLiteral(" COLLATE NOCASE"); };
+    dialect.holds = [](const QString& expression, const QString& find) {
+        return QStringLiteral("instr(casefold(%1), casefold(%2)) > 0").arg(expression, find);
+    };
+    dialect.falseWord = QStringLiteral("0");
+    dialect.whole = [](const QString& parameter) { return parameter; };
+    dialect.field = [](const QString& name) { return name; };
+    if (identity) {
+        // The index of the jobs' words (JobWords) finds what is sought of 3
+        // characters or more; a trigram index cannot tell a shorter one, for
+        // which the words of every job are read (one row a job, rather than
+        // every job and task).
+        dialect.candidates = [](const QString& find) {
+            return QStringLiteral("SELECT rowid AS ID FROM JobWords WHERE JobWords MATCH "
+                                  "'\"' || replace(%1, '\"', '\"\"') || '\"'\n"
+                                  "      UNION ALL SELECT rowid FROM JobWords WHERE length(%1) < 3 "
+                                  "AND instr(casefold(Words), casefold(%1)) > 0")
+                .arg(find);
+        };
+    }
+    for (StoredQueryDefinition& d : JobListingQueries(dialect, layout))
+        catalogue.push_back(std::move(d));
     return catalogue;
 }
 
@@ -510,6 +586,28 @@ public:
     }
 
     QString layoutStepSql(int layout) const override { return stepSql(layout); }
+
+    void jobsStored(Connection& connection, const std::vector<int32_t>& ids) const override
+    {
+        if (connection.layout() < JobIdentityLayout)
+            return;
+        auto& file = static_cast<SqliteConnection&>(connection);
+        for (std::size_t at = 0; at < ids.size(); at += 500) {
+            QStringList some;
+            for (std::size_t i = at; i < std::min(ids.size(), at + 500); ++i)
+                some << QString::number(ids[i]);
+            file.execTrusted(QStringLiteral("INSERT INTO JobWords (rowid, Words) SELECT j.ID, " JOB_WORDS
+                                            " FROM Jobs AS j WHERE j.ID IN (%1)")
+                                 .arg(some.join(QLatin1Char(','))));
+        }
+    }
+
+    void jobGoing(Connection& connection, int32_t id) const override
+    {
+        if (connection.layout() >= JobIdentityLayout)
+            static_cast<SqliteConnection&>(connection)
+                .execTrusted(QStringLiteral("DELETE FROM JobWords WHERE rowid = %1").arg(id));
+    }
 
     void addLayoutStep(Connection& connection, int layout) const override
     {

@@ -18,19 +18,21 @@ TEST(CreateJobDatabase, MakesACheckedDatabaseWithTheTenQueriesAndTheTree)
     EXPECT_EQ(raw.count(QStringLiteral("PRAGMA application_id")), JobDatabaseApplicationId);
     EXPECT_EQ(raw.count(QStringLiteral("PRAGMA user_version")), JobDatabaseVersion);
     // The ten, the three optional ones of the first layout, ten of the notes
-    // and photos and seven of the revisions.
-    EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM StoredQueries")), 30);
-    EXPECT_EQ(JobDatabaseCatalogue().size(), 30u);
+    // and photos and seven of the revisions, and the seven of the listing a page at a time
+    // and of the job identity.
+    EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM StoredQueries")), 37);
+    EXPECT_EQ(JobDatabaseCatalogue().size(), 37u);
     for (const StoredQueryDefinition& d : JobDatabaseCatalogue())
         EXPECT_EQ(raw.count(QStringLiteral("SELECT count(*) FROM StoredQueries WHERE Name = '%1'")
                                 .arg(d.name)),
                   1)
             << d.name.toStdString();
 
-    // A file made before the tree, delete and people queries were added is
-    // as sound without them.
+    // A file made before the tree, delete, people and listing queries were
+    // added is as sound without them.
     raw.exec(QStringLiteral("DELETE FROM StoredQueries WHERE Name IN ('qryGetJobTree', "
-                            "'qryDeleteJob', 'qryGetJobPeople')"));
+                            "'qryDeleteJob', 'qryGetJobPeople', 'qryCountJobs', 'qryGetJobPage', "
+                            "'qryGetJobPageAfter', 'qryGetJobPageSorted', 'qryGetFoundJobPage', 'qryFindJobs')"));
     EXPECT_EQ(CheckJobDatabase(path), QStringList());
 }
 

@@ -5,6 +5,7 @@
 
 #include "catalogue_upgrade.h"
 #include "engine_metadata.h"
+#include "job_listing_queries.h"
 #include "layout1_files.h"
 #include "layout_steps.h"
 #include "pg_catalogue.h"
@@ -242,10 +243,13 @@ TEST_F(LayoutStepsTest, UpgradeBringsAFileToTheTablesAndCatalogueOfANewOne)
     const JobDatabaseUpgrade done = UpgradeJobDatabase(old);
     EXPECT_EQ(done.fromLayout, 1);
     EXPECT_EQ(done.toLayout, NewestLayout);
+    // The task queries for the length unit (layout 2), the deletion for
+    // notes and revisions, the job's save and its reading for its identity.
     EXPECT_EQ(done.replacedQueries,
-              (QStringList{QStringLiteral("qrySaveTask"), QStringLiteral("qryGetTasks"),
-                           QStringLiteral("qryGetAllTasks"), QStringLiteral("qryDeleteJob")}));
-    EXPECT_EQ(done.addedQueries, QueriesOfNotesAndRevisions);
+              (QStringList{QStringLiteral("qrySaveJob"), QStringLiteral("qrySaveTask"), QStringLiteral("qryGetTasks"),
+                           QStringLiteral("qryGetOneJob"), QStringLiteral("qryGetAllTasks"),
+                           QStringLiteral("qryDeleteJob")}));
+    EXPECT_EQ(done.addedQueries, QueriesOfNotesAndRevisions + QueriesOfIdentityAndListing);
     EXPECT_EQ(done.keptQueries, QStringList());
 
     const QString fresh = dir.filePath(QStringLiteral("fresh.bjd"));
@@ -284,10 +288,12 @@ TEST_F(LayoutStepsTest, AChangedQueryIsKeptAndNamedAndAMissingOneIsAdded)
         raw.exec(QStringLiteral("DELETE FROM StoredQueries WHERE Name = 'qryGetJobPeople'"));
     }
     const JobDatabaseUpgrade done = UpgradeJobDatabase(old);
-    EXPECT_EQ(done.replacedQueries, (QStringList{QStringLiteral("qrySaveTask"), QStringLiteral("qryGetTasks"),
+    EXPECT_EQ(done.replacedQueries, (QStringList{QStringLiteral("qrySaveJob"), QStringLiteral("qrySaveTask"),
+                                                 QStringLiteral("qryGetTasks"), QStringLiteral("qryGetOneJob"),
                                                  QStringLiteral("qryDeleteJob")}));
     EXPECT_EQ(done.keptQueries, QStringList{QStringLiteral("qryGetAllTasks")});
-    EXPECT_EQ(done.addedQueries, QStringList{QStringLiteral("qryGetJobPeople")} + QueriesOfNotesAndRevisions);
+    EXPECT_EQ(done.addedQueries,
+              QStringList{QStringLiteral("qryGetJobPeople")} + QueriesOfNotesAndRevisions + QueriesOfIdentityAndListing);
     RawDb raw(old);
     EXPECT_EQ(raw.scalar(QStringLiteral("SELECT Sql FROM StoredQueries WHERE Name = 'qryGetAllTasks'")), changed);
     EXPECT_EQ(raw.count(QStringLiteral("PRAGMA user_version")), NewestLayout);
@@ -417,4 +423,118 @@ TEST_F(LayoutStepsTest, ASessionSeesAnUpgradeMadeWhileItWasOpen)
     EXPECT_EQ(own->db()->layout(), NewestLayout);
     const int32_t saved = StoreOf(own).SaveJob(*metric, Currency());
     EXPECT_EQ(StoreOf(own).ReadJob(saved).tasks.at(0).lengthUnit(), LengthUnit::Centimetres);
+}
+
+namespace {
+
+// The titles of the jobs the All Jobs find box finds for `find`, in the
+// view's order, read by the page query, and how many it says it found.
+QStringList foundTitles(Connection& db, const QString& find)
+{
+    JobPageRequest request;
+    request.find = find;
+    request.rows = 1000;
+    const JobPage page = JobStore(db).ReadJobPage(request);
+    QStringList titles;
+    for (const ListedJob& j : page.jobs)
+        titles << j.node.title;
+    EXPECT_EQ(page.found.value_or(0), titles.size()) << find.toStdString();
+    return titles;
+}
+
+}  // namespace
+
+// The index of the jobs' words that the find box asks on a file is made from
+// the jobs stored before the upgrade, and follows every save, deletion and
+// copy after it; what is sought is taken as it stands, FTS5's own signs
+// included, and a find shorter than the index's trigrams still finds.
+TEST_F(LayoutStepsTest, TheFindIndexFollowsTheUpgradeEverySaveDeleteAndCopy)
+{
+    // The file holds Packing (Shipping, Ann; Belt to pallet, Pallet to cart)
+    // and Sorting in kilograms (Stores, Bo).
+    int32_t stacker = 0;
+    {
+        std::unique_ptr<CDatabase> db = open(old);
+        stacker = JobStore(*db->db()).SaveJob(
+            *jobOf(QStringLiteral("Tray stacker"), {*sampleTask(QStringLiteral("Lift carton"))}), Currency());
+    }
+    UpgradeJobDatabase(old);
+    std::unique_ptr<CDatabase> db = open(old);
+    Connection& c = *db->db();
+    JobStore store(c);
+    const QString packing = QStringLiteral("Packing"), sorting = QStringLiteral("Sorting in kilograms"),
+                  tray = QStringLiteral("Tray stacker");
+    const struct {
+        const char* find;
+        QStringList titles;
+    } finds[] = {
+        {"CARTON", {tray}},       // a task's name
+        {"ALLET", {packing}},     // one of two
+        {"tores", {sorting}},     // the department
+        {"ann", {packing}},       // the analyst
+        {"k", {packing, sorting, tray}},  // shorter than a trigram
+        {"ng\nSh", {}},           // never from one field into the next
+        {"nothing like it", {}},
+    };
+    for (const auto& f : finds)
+        EXPECT_EQ(foundTitles(c, QString::fromUtf8(f.find)), f.titles) << f.find;
+
+    const QString sealer = QStringLiteral("Carton sealer \"AND\" -x*");
+    const int32_t sealerId = store.SaveJob(*jobOf(sealer, {*sampleTask(QStringLiteral("Tape"))}), Currency());
+    EXPECT_EQ(foundTitles(c, QStringLiteral("carton")), (QStringList{sealer, tray}));
+    EXPECT_EQ(foundTitles(c, QStringLiteral("\"AND\" -x*")), QStringList{sealer});
+    EXPECT_EQ(foundTitles(c, QStringLiteral("\"")), QStringList{sealer});
+    store.DeleteJob(stacker);
+    EXPECT_EQ(foundTitles(c, QStringLiteral("carton")), QStringList{sealer});
+    EXPECT_EQ(foundTitles(c, QStringLiteral("stack")), QStringList());
+
+    const QString copy = dir.filePath(QStringLiteral("copy.bjd"));
+    CreateJobDatabase(copy);
+    {
+        std::unique_ptr<CDatabase> target = open(copy);
+        JobStore into(*target->db());
+        store.CopyTo(into);
+        EXPECT_EQ(foundTitles(*target->db(), QStringLiteral("tape")), QStringList{sealer});
+        EXPECT_EQ(foundTitles(*target->db(), QStringLiteral("to cart")), QStringList{packing});
+    }
+    // The newest jobs deleted, the next one saved takes the ID of one.
+    store.DeleteJob(sealerId);
+    EXPECT_EQ(foundTitles(c, QStringLiteral("tape")), QStringList());
+    EXPECT_EQ(store.SaveJob(*jobOf(QStringLiteral("Bin tipper"), {*sampleTask(QStringLiteral("Tip"))}), Currency()),
+              stacker);
+    EXPECT_EQ(foundTitles(c, QStringLiteral("tipper")), QStringList{QStringLiteral("Bin tipper")});
+    EXPECT_EQ(foundTitles(c, QStringLiteral("sealer")), QStringList());
+    EXPECT_TRUE(CheckJobDatabase(old).isEmpty()) << CheckJobDatabase(old).join(QLatin1Char('\n')).toStdString();
+}
+
+// A file of the layout of notes (3) or of revisions (4) comes to the layout
+// of the job identity through db upgrade with all it holds: the index of
+// words is made from its jobs, the listing shows each job once as its latest
+// revision, and its notes stay.
+TEST_F(LayoutStepsTest, AFileOfNotesOrRevisionsUpgradesToTheJobIdentity)
+{
+    for (const int from : {NotesLayout, RevisionsLayout}) {
+        SCOPED_TRACE(from);
+        const QString path = dir.filePath(QStringLiteral("layout%1.bjd").arg(from));
+        CreateJobDatabase(path, nullptr, from);
+        int32_t latest = 0;
+        {
+            std::unique_ptr<CDatabase> db = open(path);
+            JobStore store(*db->db());
+            std::unique_ptr<CJob> job = jobOf(QStringLiteral("Hopper"), {*sampleTask(QStringLiteral("Tip the bin"))});
+            job->Tasks().item(1)->setNote(QStringLiteral("From the floor"));
+            store.SaveJob(*job, Currency());
+            latest = store.SaveJob(*job, Currency());  // a revision of the first where the layout keeps them
+        }
+        const JobDatabaseUpgrade done = UpgradeJobDatabase(path);
+        EXPECT_EQ(done.toLayout, JobIdentityLayout);
+        std::unique_ptr<CDatabase> db = open(path);
+        Connection& c = *db->db();
+        EXPECT_EQ(c.layout(), JobIdentityLayout);
+        const QStringList hopper = from >= RevisionsLayout ? QStringList{QStringLiteral("Hopper")}
+                                                           : QStringList{QStringLiteral("Hopper"), QStringLiteral("Hopper")};
+        EXPECT_EQ(foundTitles(c, QStringLiteral("THE BIN")), hopper);
+        EXPECT_EQ(JobStore(c).ReadJob(latest, JobParts::Everything).tasks.at(0).note(), QStringLiteral("From the floor"));
+        EXPECT_TRUE(CheckJobDatabase(path).isEmpty()) << CheckJobDatabase(path).join(QLatin1Char('\n')).toStdString();
+    }
 }

@@ -9,6 +9,7 @@
 
 #include "database.h"
 #include "job.h"
+#include "pg_catalogue.h"
 #include "pg_connection.h"
 #include "stored_jobs.h"
 #include "stored_query.h"
@@ -169,4 +170,36 @@ TEST_F(LargeReads, AWalkLeftEarlyOrCutOffLeavesASessionToGoOnWith)
         },
         QStringLiteral("was lost"));
     EXPECT_EQ(exported().size(), 5 + 6) << "the next command connects again";
+}
+
+// The time limit of a walk in batches holds for each record it waits for,
+// not for the whole walk: a large export on a slow link or a busy server is
+// read whole however long it takes, as long as each batch comes in time,
+// while a batch that does not is stopped (a query that never gives its next
+// record). What failed falsely before: a walk stopped half-way because its
+// batches together took longer than one query may.
+TEST_F(LargeReads, AWalkInBatchesMayOutlastTheLimitWhileEachBatchComesInTime)
+{
+    saveJobs();
+    const QStringList whole = exported();
+    QString own;
+    for (const StoredQueryDefinition& d : ServerJobDatabaseCatalogue())
+        if (d.name == QLatin1String("qryExportJobs"))
+            own = d.sql;
+    // A tenth of a second for each row the server gives.
+    QString slow = own;
+    slow.replace(0, int(strlen("SELECT ")), QStringLiteral("SELECT pg_sleep(0.1) IS NULL AS \"Slow\", "));
+    slow.replace(QLatin1Char('\''), QStringLiteral("''"));
+    ServerAdmin(database).exec(
+        QStringLiteral("UPDATE brennock.\"StoredQueries\" SET \"Sql\" = '%1' WHERE \"Name\" = 'qryExportJobs'")
+            .arg(slow));
+    session = std::make_unique<CDatabase>();
+    session->setdbName(uri);
+    session->db()->setQueryTimeLimit(450);
+
+    PgConnection::setFetchBatchRows(2);  // 0.2 s a batch, 0.8 s in all
+    EXPECT_EQ(exported(), whole);
+    PgConnection::setFetchBatchRows(ExportRows);  // 0.8 s for the one batch
+    expectFailure([&] { exported(); }, QStringLiteral("ran for more than 0.45 seconds"));
+    EXPECT_EQ(sessionState(), PQTRANS_IDLE);
 }

@@ -9,6 +9,7 @@
 #include "qstring_print.h"
 
 #include "error.h"
+#include "job_identity.h"
 #include "ole_date.h"
 #include "pg_catalogue.h"
 #include "pg_connection.h"
@@ -194,8 +195,8 @@ TEST_F(NetworkTest, AReadCutOffIsTriedOnceMoreAWriteNever)
         "\"AnalysisDate\", \"ID\" FROM \"Jobs\", pg_sleep(0.5)' WHERE \"Name\" = 'qryGetJobs'"));
     admin.exec(QStringLiteral(
         "UPDATE brennock.\"StoredQueries\" SET \"Sql\" = 'INSERT INTO \"Jobs\" (\"JobTitle\", "
-        "\"JobDescription\", \"Analyst\", \"AnalysisDate\", \"Department\", \"CLI\") SELECT $1, "
-        "$2, $3, $4, $5, $6 FROM pg_sleep(0.5)' WHERE \"Name\" = 'qrySaveJob'"));
+        "\"JobDescription\", \"Analyst\", \"AnalysisDate\", \"Department\", \"CLI\", \"JobUUID\") SELECT $1, "
+        "$2, $3, $4, $5, $6, $7 FROM pg_sleep(0.5)' WHERE \"Name\" = 'qrySaveJob'"));
     admin.exec(QStringLiteral("INSERT INTO brennock.\"Jobs\" (\"JobTitle\") VALUES ('Stored')"));
 
     auto c = PgConnection::open(relayed);
@@ -282,8 +283,9 @@ TEST_F(NetworkTest, ASilentLinkEndsTheWaitWithAMessage)
 }
 
 // The connection's own count of round trips is what the network charges:
-// the relay's count of turns agrees with it, for a read, a save (the
-// COMMIT and the notice of the change go in one), and connecting again.
+// the relay's count of turns agrees with it, for a read, a save (BEGIN goes
+// with the first request, the notice of the change with the COMMIT), and
+// connecting again.
 // Tests of how many round trips an operation takes may rely on either.
 TEST_F(NetworkTest, TheConnectionCountsTheRoundTripsTheRelaySees)
 {
@@ -298,8 +300,8 @@ TEST_F(NetworkTest, TheConnectionCountsTheRoundTripsTheRelaySees)
         long expected;  // -1: whatever it takes, as long as both agree
     } steps[] = {
         {"a read of a prepared query", [&] { jobCount(*c); }, 1},
-        {"a save of one record (BEGIN, INSERT, COMMIT with its notice)",
-         [&] { SaveJobRecord(*c, QStringLiteral("Second")); }, 3},
+        {"a save of one record (BEGIN with the INSERT, COMMIT with its notice)",
+         [&] { SaveJobRecord(*c, QStringLiteral("Second")); }, 2},
         {"connecting again and reading", [&] {
              ServerAdmin(database).exec(
                  QStringLiteral("SELECT pg_terminate_backend(%1)").arg(c->serverProcess()));
@@ -368,6 +370,7 @@ TEST_F(NetworkTest, ASavedOrDeletedJobIsAnnouncedToTheOtherConnections)
             save.setText(QLatin1String(p), QStringLiteral("Rolled back"));
         save.setDate(QStringLiteral("AnalysisDate"), DateToOle(QDate(2026, 12, 15)));
         save.setCurrency(QStringLiteral("CLI"), Currency::fromCount(1));
+        save.setText(QStringLiteral("JobUUID"), NewJobIdentity());
         save.Execute();
     }
     EXPECT_FALSE(heard(*listener));

@@ -4,6 +4,8 @@
 
 #include "query_contract.h"
 
+#include "job_identity.h"
+
 #include <sqlite3.h>
 
 #include "db_test_support.h"
@@ -48,6 +50,8 @@ void header(QueryDef& q, Currency cli, double date)
     q.setDate(QStringLiteral("AnalysisDate"), date);
     q.setText(QStringLiteral("Department"), QString());
     q.setCurrency(QStringLiteral("CLI"), cli);
+    if (q.takesParameter(QStringLiteral("JobUUID")))
+        q.setText(QStringLiteral("JobUUID"), NewJobIdentity());
 }
 
 RecordSet oneJob(Connection& db, int32_t id)

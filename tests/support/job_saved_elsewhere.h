@@ -3,6 +3,7 @@
 // A job record saved into a job database by another program: a connection
 // of its own, the save query in a transaction, as a colleague's save begins.
 
+#include "job_identity.h"
 #include "ole_date.h"
 #include "stored_query.h"
 
@@ -19,6 +20,8 @@ inline void SaveJobRecord(Connection& connection, const QString& title)
     save.setDate(QStringLiteral("AnalysisDate"), DateToOle(QDate(2026, 12, 15)));
     save.setText(QStringLiteral("Department"), QStringLiteral("Dock"));
     save.setCurrency(QStringLiteral("CLI"), Currency::fromCount(12345));
+    if (save.takesParameter(QStringLiteral("JobUUID")))
+        save.setText(QStringLiteral("JobUUID"), NewJobIdentity());
     save.Execute();
     transaction.Commit();
 }

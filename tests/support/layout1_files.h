@@ -104,3 +104,11 @@ inline const QStringList QueriesOfNotesAndRevisions = {
     QStringLiteral("qryGetJobRevision"), QStringLiteral("qryGetAllRevisions"),
     QStringLiteral("qryGetNextRevision"), QStringLiteral("qryGetJobHistory"), QStringLiteral("qryGetLatestJobTree"),
 };
+
+// The queries that the job identity and the listing a page at a time bring
+// after them, in the catalogue's order.
+inline const QStringList QueriesOfIdentityAndListing = {
+    QStringLiteral("qryFindJobs"),    QStringLiteral("qryGetPhotoTasks"),    QStringLiteral("qryCountJobs"),
+    QStringLiteral("qryGetJobPage"),  QStringLiteral("qryGetJobPageAfter"), QStringLiteral("qryGetJobPageSorted"),
+    QStringLiteral("qryGetFoundJobPage"),
+};

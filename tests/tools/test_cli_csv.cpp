@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -402,8 +403,8 @@ TEST_F(CliCsvTest, ExportThenImportKeepsEveryValue)
         << exported.err.toStdString();
     const QList<QByteArray> lines = exported.out.split('\n');
     // The length unit is a column of a database that stores it.
-    EXPECT_EQ(lines.first(),
-              "JobID,Department,JobTitle,Analyst,AnalysisDate,JobDescription,CLI," + Header.chopped(1) + ",LengthUnit");
+    EXPECT_EQ(lines.first(), "JobID,Department,JobTitle,Analyst,AnalysisDate,JobDescription,CLI,JobUUID,"
+                                 + Header.chopped(1) + ",LengthUnit");
     // The weights keep every digit they have; texts are quoted only where a
     // cell needs it and otherwise as they are, "=" included.
     EXPECT_TRUE(exported.out.contains(
@@ -478,8 +479,12 @@ TEST_F(CliCsvTest, ImportOfPlainTasksMakesOneJobWithTheHeaderGiven)
 TEST_F(CliCsvTest, ImportWritesNothingUnlessEveryRowAndJobIsSound)
 {
     const QString db = makeDatabase();
+    // The jobs of the export as new ones: without their identities, which
+    // the job database holds already and would pass over.
     const QByteArray exported =
-        run({QStringLiteral("db"), QStringLiteral("export"), db, QStringLiteral("--csv")}).out;
+        QString::fromUtf8(run({QStringLiteral("db"), QStringLiteral("export"), db, QStringLiteral("--csv")}).out)
+            .replace(QRegularExpression(QStringLiteral(",[0-9a-f-]{36},")), QStringLiteral(",,"))
+            .toUtf8();
     const QByteArray plain = Header + "Lift,51,30,20,10,25,30,50,0,90,1,1,Good,0\n";
     QByteArray tooMany = Header;
     for (int i = 1; i <= 25; ++i)
@@ -517,7 +522,7 @@ TEST_F(CliCsvTest, ImportWritesNothingUnlessEveryRowAndJobIsSound)
         {"no rows", Header, {}, 2, "data.csv: the file holds no task; nothing was imported"},
         {"no header", "nothing,here\n", {}, 2, "data.csv:1: the first line names none of the columns"},
     };
-    const QStringList before = rowsOf(db, "SELECT * FROM Jobs UNION ALL SELECT ID || '', Taskname, 0, 0, 0, 0, 0 FROM Tasks "
+    const QStringList before = rowsOf(db, "SELECT ID, Department, JobTitle, Analyst, JobDescription, AnalysisDate, CLI FROM Jobs UNION ALL SELECT ID || '', Taskname, 0, 0, 0, 0, 0 FROM Tasks "
                                           "UNION ALL SELECT ID, JobID, TaskID, 0, 0, 0, 0 FROM JobTasks");
     const QByteArray bytes = readFile(db);
     for (const Case& c : cases) {
@@ -536,14 +541,14 @@ TEST_F(CliCsvTest, ImportWritesNothingUnlessEveryRowAndJobIsSound)
                     "AnalysisDate, Department, CLI) VALUES (:JobTitle, :JobDescription, :Analyst, "
                     ":AnalysisDate, :Department, :CLI + abs(CASE WHEN :JobTitle LIKE ''Palletising%'' "
                     "THEN -9223372036854775807 - 1 ELSE 0 END))' WHERE Name = 'qrySaveJob'"));
-    const QStringList held = rowsOf(db, "SELECT * FROM Jobs UNION ALL SELECT ID || '', Taskname, 0, 0, 0, 0, 0 FROM Tasks "
+    const QStringList held = rowsOf(db, "SELECT ID, Department, JobTitle, Analyst, JobDescription, AnalysisDate, CLI FROM Jobs UNION ALL SELECT ID || '', Taskname, 0, 0, 0, 0, 0 FROM Tasks "
                                         "UNION ALL SELECT ID, JobID, TaskID, 0, 0, 0, 0 FROM JobTasks");
     EXPECT_EQ(held, before);
     const CliResult r = run({QStringLiteral("db"), QStringLiteral("import"), db, write(exported)});
     EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("jobs.bjd: nothing was imported.")) << r.err.toStdString();
     EXPECT_EQ(r.out, QByteArray());
-    EXPECT_EQ(rowsOf(db, "SELECT * FROM Jobs UNION ALL SELECT ID || '', Taskname, 0, 0, 0, 0, 0 FROM Tasks "
+    EXPECT_EQ(rowsOf(db, "SELECT ID, Department, JobTitle, Analyst, JobDescription, AnalysisDate, CLI FROM Jobs UNION ALL SELECT ID || '', Taskname, 0, 0, 0, 0, 0 FROM Tasks "
                          "UNION ALL SELECT ID, JobID, TaskID, 0, 0, 0, 0 FROM JobTasks"),
               before);
 }

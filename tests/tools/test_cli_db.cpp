@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -174,13 +175,18 @@ TEST_F(CliDbTest, CheckListsProblems)
 TEST_F(CliDbTest, ExportJsonGivesEveryJobWithHeaderCliAndTasks)
 {
     const QString path = makeDatabase();
-    const CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--json"), path});
+    CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("export"), QStringLiteral("--json"), path});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.err, QByteArray());
+    // Each job's identity, which its save gave it at random.
+    const QRegularExpression identity(QStringLiteral("\"JobUUID\": \"[0-9a-f-]{36}\""));
+    EXPECT_EQ(QString::fromUtf8(r.out).count(identity), 2);
+    r.out = QString::fromUtf8(r.out).replace(identity, QStringLiteral("\"JobUUID\": \"<identity>\"")).toUtf8();
     // The jobs come in the order of qryGetJobs (by title); keys in this order.
     const QByteArray expected = R"([
     {
         "ID": "2",
+        "JobUUID": "<identity>",
         "Department": "",
         "JobTitle": "Archive boxes",
         "Analyst": "",
@@ -195,6 +201,7 @@ TEST_F(CliDbTest, ExportJsonGivesEveryJobWithHeaderCliAndTasks)
     },
     {
         "ID": "1",
+        "JobUUID": "<identity>",
         "Department": "Shipping",
         "JobTitle": "Palletising",
         "Analyst": "Aoife Ní Bhriain",
@@ -515,10 +522,14 @@ TEST_F(CliDbTest, CopyGivesANewFileEveryJobWithItsTasks)
     EXPECT_EQ(withoutIds(exportJson(copy)), source);
     EXPECT_TRUE(CheckJobDatabase(copy).isEmpty());
 
-    // Into a job database that holds jobs already: they stay, the copy adds.
+    // Copied again, nothing is stored twice: every job is known by its
+    // identity and passed over.
     r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), path, copy});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(withoutIds(exportJson(copy)).size(), 4);
+    EXPECT_EQ(r.out, (copy + QStringLiteral(": 0 jobs, 0 tasks and 0 links copied from ") + path
+                      + QStringLiteral("; 2 jobs it holds already were passed over\n"))
+                         .toUtf8());
+    EXPECT_EQ(withoutIds(exportJson(copy)).size(), 2);
 
     const struct {
         const char* what;
@@ -549,7 +560,7 @@ TEST_F(CliDbTest, CopyGivesANewFileEveryJobWithItsTasks)
     EXPECT_FALSE(QFile::exists(failed));
     r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), path, copy});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(withoutIds(exportJson(copy)).size(), 4);
+    EXPECT_EQ(withoutIds(exportJson(copy)).size(), 2);
 }
 
 // A copy is a save into the target: it refuses what Save and db import

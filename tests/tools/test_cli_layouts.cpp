@@ -132,11 +132,12 @@ TEST_F(CliLayoutsTest, UpgradeSaysWhatItBroughtAndWhatItLeft)
     EXPECT_EQ(r.out, (old + QStringLiteral(": brought from layout 1 to layout %1, which adds %2\n")
                                 .arg(NewestLayout)
                                 .arg(LayoutAdditions(1))
-                      + old + QStringLiteral(": replaced the stored queries qrySaveTask, qryGetTasks, "
-                                             "qryGetAllTasks, qryDeleteJob by the text of layout %1\n")
+                      + old + QStringLiteral(": replaced the stored queries qrySaveJob, qrySaveTask, qryGetTasks, "
+                                             "qryGetOneJob, qryGetAllTasks, qryDeleteJob by the text of layout %1\n")
                                   .arg(NewestLayout)
                       + old + QStringLiteral(": added the stored queries %1\n")
-                                  .arg(QueriesOfNotesAndRevisions.join(QStringLiteral(", "))))
+                                  .arg((QueriesOfNotesAndRevisions + QueriesOfIdentityAndListing)
+                                           .join(QStringLiteral(", "))))
                          .toUtf8());
     EXPECT_EQ(r.err, QByteArray());
     r = RunCli({QStringLiteral("db"), QStringLiteral("check"), old});
@@ -144,7 +145,7 @@ TEST_F(CliLayoutsTest, UpgradeSaysWhatItBroughtAndWhatItLeft)
 
     r = RunCli({QStringLiteral("db"), QStringLiteral("upgrade"), copy});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.out.contains("replaced the stored queries qrySaveTask, qryGetTasks, qryDeleteJob by the text")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("replaced the stored queries qrySaveJob, qrySaveTask, qryGetTasks, qryGetOneJob, qryDeleteJob by the text")) << r.out.toStdString();
     EXPECT_EQ(r.err, (copy + QStringLiteral(": the stored query qryGetAllTasks is not the text the program "
                                             "wrote, so it was left as it is. At layout %1 it must give the "
                                             "field LengthUnit, as the program's own text does. The command "

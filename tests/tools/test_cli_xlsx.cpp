@@ -171,7 +171,8 @@ TEST_F(CliXlsxTest, TheWorkbookHoldsTheJobsAndTasksAsASpreadsheetReadsThem)
     ASSERT_EQ(jobs.size(), 4);
     ASSERT_EQ(tasks.size(), 4);
     EXPECT_EQ(texts(jobs[0].toArray()),
-              QStringList({"JobID", "Department", "JobTitle", "Analyst", "AnalysisDate", "JobDescription", "CLI", "Tasks"}));
+              QStringList({"JobID", "Department", "JobTitle", "Analyst", "AnalysisDate", "JobDescription", "CLI", "Tasks",
+                           "JobUUID"}));
     EXPECT_EQ(texts(tasks[0].toArray()),
               QStringList({"JobID", "JobTitle", "Taskname", "LC", "MaxWgt", "AvgWgt", "HorizOrigin", "HorizDest",
                            "VertOrigin", "VertDest", "AngleOrigin", "AngleDest", "Freq", "Duration", "Coupling",

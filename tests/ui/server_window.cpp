@@ -3,6 +3,7 @@
 // saving, and a server that goes away and comes back under the running
 // program.
 
+#include "pages_against_tree.h"
 #include "pg_test_support.h"
 #include "password_source.h"
 #include "window_fixture.h"
@@ -10,6 +11,8 @@
 #include "all_jobs_pane.h"
 #include "job_revisions.h"
 #include "job_change_watcher.h"
+#include "job_copy.h"
+#include "job_commands.h"
 #include "job_saved_elsewhere.h"
 #include "job_tree_nodes.h"
 #include "query_progress_dialog.h"
@@ -25,6 +28,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QThread>
@@ -142,6 +146,88 @@ TEST_F(WindowOnServer, AServerThatGoesAwayAndComesBackCostsOneMessage)
     cmd->menu->mnuFileSave->trigger();
     EXPECT_TRUE(messages.messages.empty()) << prompts().join('\n').toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM brennock.\"JobTasks\"")), QStringLiteral("5"));
+}
+
+// A save that fails for want of the server offers a job database file on
+// this computer; the job saved there goes to the team database once with
+// db copy, and a save from the window afterwards does not store it again.
+// A save whose COMMIT went unanswered, and that cannot be settled, says that
+// it is not known whether it was saved, never that nothing was written; the
+// file it is then saved to holds it under the same identity, so that the
+// copy passes over the job the server did store.
+TEST_F(WindowOnServer, ASaveTheServerDoesNotConfirmOffersAFileThatACopyMovesOnce)
+{
+    const auto teamJobs = [&] { return scalar(QStringLiteral("SELECT count(*) FROM brennock.\"Jobs\"")).toInt(); };
+    const auto copyFile = [&](const QString& file) {
+        auto source = Connection::open(file);
+        auto target = Connection::open(uri);
+        return CopyJobDatabase(*source, *target);
+    };
+    const auto expectOffer = [&](const QString& headline) {
+        ASSERT_EQ(messages.messages.size(), 1u) << prompts().join('\n').toStdString();
+        const auto& offer = messages.messages[0];
+        EXPECT_EQ(offer.buttons, MsgButtons::YesNo);
+        EXPECT_TRUE(offer.prompt.startsWith(headline)) << offer.prompt.toStdString();
+        EXPECT_TRUE(offer.prompt.contains(QStringLiteral("Save the job to a job database file on this computer")))
+            << offer.prompt.toStdString();
+        EXPECT_TRUE(offer.prompt.contains(QStringLiteral("brennock-cli db copy"))) << offer.prompt.toStdString();
+        EXPECT_EQ(dialog.asked.back().title, QStringLiteral("Save Job to a Job Database File"));
+        EXPECT_FALSE(changed());
+        messages.messages.clear();
+    };
+
+    openTeamDatabase(uri);
+    unsavedJob();
+    ControlTestServer("stop");
+    messages.answers = {MsgAnswer::Yes};
+    const QString offline = file(QStringLiteral("offline.bjd"));
+    dialog.answers = {offline};
+    EXPECT_TRUE(cmd->job->SaveWithEntryTask(false));
+    expectOffer(QStringLiteral("The job was not saved; nothing of it was written"));
+    EXPECT_TRUE(w().statusBar()->currentMessage().contains(QStringLiteral("offline.bjd")))
+        << w().statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(CountRows(offline, "Jobs"), 1);
+    EXPECT_EQ(CountRows(offline, "JobTasks"), 2);
+
+    ControlTestServer("start");
+    CopyCounts copied = copyFile(offline);
+    EXPECT_EQ(copied.jobs, 1);
+    EXPECT_EQ(copied.tasks, 2);
+    copied = copyFile(offline);
+    EXPECT_EQ(copied.jobs, 0);
+    EXPECT_EQ(copied.skipped, 1);
+    // Saved from the window now, the job is found there already.
+    EXPECT_TRUE(cmd->job->SaveWithEntryTask(false));
+    EXPECT_TRUE(messages.messages.empty()) << prompts().join('\n').toStdString();
+    EXPECT_TRUE(w().statusBar()->currentMessage().contains(QStringLiteral("had been saved already")))
+        << w().statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(teamJobs(), 1);
+
+    // The COMMIT's answer is lost and the server cannot be asked again.
+    TcpRelay relay(qEnvironmentVariable("PGHOST").toStdString(), qEnvironmentVariable("PGPORT").toInt());
+    openTeamDatabase(QString::fromStdString(relay.uri(database.toStdString())) + QStringLiteral("?connect_timeout=1"));
+    ASSERT_TRUE(messages.messages.empty()) << prompts().join('\n').toStdString();
+    unsavedJob();
+    relay.cutAfterAnswerTo("COMMIT", true);
+    messages.answers = {MsgAnswer::Yes};
+    const QString unsure = file(QStringLiteral("unsure.bjd"));
+    dialog.answers = {unsure};
+    EXPECT_TRUE(cmd->job->SaveWithEntryTask(false));
+    expectOffer(QStringLiteral("It is not known whether the job was saved."));
+    EXPECT_EQ(teamJobs(), 2) << "the server did store it";
+    relay.setSilent(false);
+    copied = copyFile(unsure);
+    EXPECT_EQ(copied.jobs, 0);
+    EXPECT_EQ(copied.skipped, 1);
+    EXPECT_EQ(teamJobs(), 2);
+
+    // No is the answer that changes nothing: the job stays unsaved.
+    addTask(MakeTask("Load pallet", "30", "0.2"));
+    relay.setSilent(true);
+    messages.answers = {MsgAnswer::No};
+    EXPECT_FALSE(cmd->job->SaveWithEntryTask(false));
+    EXPECT_TRUE(changed());
+    EXPECT_EQ(w().job().TaskCount(), 3);
 }
 
 // A job a colleague saves or deletes (through a connection of its own, as
@@ -278,6 +364,17 @@ TEST_F(WindowOnServer, APasswordIsAskedForWhenTheServerWantsOne)
     qunsetenv("PGPASSFILE");
     window.reset();
     ServerAdmin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1_team WITH (FORCE)").arg(database));
+}
+
+// The All Jobs view a page at a time on a server shows what the whole list
+// shows, in every order and with every find (pages_against_tree.h).
+TEST_F(WindowOnServer, ThePagesShowWhatTheWholeListShows)
+{
+    {
+        auto db = Connection::open(uri);
+        pages_against_tree::SaveVariedJobs(*db);
+    }
+    pages_against_tree::ExpectPagesShowTheWholeList(uri);
 }
 
 // Saving a job in centimetres into a team database of the first layout: an

@@ -101,7 +101,7 @@ TEST_F(BandAndUnit, EachCliIsJudgedAlikeWhereverTheWindowShowsIt)
         EXPECT_TRUE(tip.contains(QStringLiteral("CLI %1: %2.").arg(QString::fromLatin1(c.cli), band.name())))
             << tip.toStdString();
         EXPECT_TRUE(tip.contains(reason.toHtmlEscaped())) << tip.toStdString();
-        const std::optional<CLIRisk> judged = cmd->allJobs->model->jobRisk(id);
+        const std::optional<CLIRisk> judged = cmd->allJobs->model()->jobRisk(id);
         ASSERT_TRUE(judged.has_value());
         EXPECT_EQ(judged->band, band);
         cmd->job->mnuViewWorksheet_Click();

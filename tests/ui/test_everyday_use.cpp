@@ -162,7 +162,7 @@ TEST_F(EverydayUse, F5ReadsAllJobsAgain)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
     QTest::keyClick(&w(), Qt::Key_F5);
     ASSERT_EQ(w().currentView(), frmMain::AllJobsView);
-    EXPECT_EQ(cmd->allJobs->model->jobCount(), 1);
+    EXPECT_EQ(cmd->allJobs->model()->jobCount(), 1);
     cmd->allJobs->showJob(1);
 
     // Another program saves a job meanwhile.
@@ -179,7 +179,7 @@ TEST_F(EverydayUse, F5ReadsAllJobsAgain)
         store().SaveJob(other, Currency());
     }
     QTest::keyClick(cmd->allJobs->tvwJobs, Qt::Key_F5);
-    EXPECT_EQ(cmd->allJobs->model->jobCount(), 2);
+    EXPECT_EQ(cmd->allJobs->model()->jobCount(), 2);
     EXPECT_EQ(cmd->allJobs->currentJob(), 1);
 }
 

@@ -383,7 +383,7 @@ TEST_F(JobTreeModelTest, AHeadingClickSortsThePane)
 {
     AllJobsPane pane;
     fill(pane);
-    EXPECT_EQ(shownIds(*pane.model), std::vector<int32_t>({2, 3, -7})) << "as the job database lists them";
+    EXPECT_EQ(shownIds(*pane.treeModel), std::vector<int32_t>({2, 3, -7})) << "as the job database lists them";
     pane.tvwJobs->header()->setSortIndicator(JobTreeModel::ColCLI, Qt::DescendingOrder);
-    EXPECT_EQ(shownIds(*pane.model), std::vector<int32_t>({2, -7, 3}));
+    EXPECT_EQ(shownIds(*pane.treeModel), std::vector<int32_t>({2, -7, 3}));
 }

@@ -60,7 +60,7 @@ TEST_F(ReadAgain, F5ReadsTheListAgainKeepingThePlace)
     cmd->allJobs->txtFindJobs->setFocus();
     SaveJobRecordElsewhere(path, QStringLiteral("Alabaster"));
     QTest::keyClick(cmd->allJobs->txtFindJobs, Qt::Key_F5);
-    EXPECT_EQ(cmd->allJobs->model->jobCount(), 5);
+    EXPECT_EQ(cmd->allJobs->model()->jobCount(), 5);
     EXPECT_EQ(cmd->allJobs->txtFindJobs->text(), QStringLiteral("a"));
     EXPECT_EQ(w().currentView(), frmMain::AllJobsView);
 }

@@ -326,8 +326,8 @@ TEST_F(Program, FailedRetrievalsAreReportedAndTheWindowGoesOn)
         return messages.messages.empty() ? QString() : messages.messages.back().prompt;
     };
 
-    // The tree cannot be built: the view stays.
-    breakQuery("qryGetLatestJobTree", "SELECT ID, JobTitle, CLI, AnalysisDate FROM NoSuchTable");
+    // The list cannot be read: the view stays.
+    breakQuery("qryGetJobPage", "SELECT ID, JobTitle, CLI, AnalysisDate FROM NoSuchTable");
     cmd->menu->mnuViewJobs->trigger();
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_TRUE(lastPrompt().startsWith("The stored jobs could not be listed.")) << lastPrompt().toStdString();
@@ -337,7 +337,7 @@ TEST_F(Program, FailedRetrievalsAreReportedAndTheWindowGoesOn)
     // A job that cannot be opened, a task that cannot be loaded.
     close();
     for (const StoredQueryDefinition& d : JobDatabaseCatalogue())
-        if (d.name == QLatin1String("qryGetLatestJobTree"))
+        if (d.name == QLatin1String("qryGetJobPage"))
             ReplaceQuery(path, d.name, d.sql);
     ReplaceQuery(path, "qryGetOneJob", "SELECT * FROM NoSuchTable WHERE ID = :JID");
     open();

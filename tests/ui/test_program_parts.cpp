@@ -130,13 +130,13 @@ TEST_F(AllJobsTree, BuildsThreeLevelsWithTagsOnJobNodesOnly)
 {
     fill();
     const QModelIndex root = tree.node("JOBS");
-    ASSERT_EQ(tree.model->rowCount(), 1);
+    ASSERT_EQ(tree.model()->rowCount(), 1);
     EXPECT_EQ(AllJobsPane::nodeText(root), "JOB DATA");
     EXPECT_TRUE(tree.tvwJobs->isExpanded(root));
-    ASSERT_EQ(tree.model->rowCount(root), 2);
+    ASSERT_EQ(tree.model()->rowCount(root), 2);
     EXPECT_EQ(AllJobsPane::nodeText(child(root, 0)), "Packing    CLI =  1.5");
     EXPECT_FALSE(tree.tvwJobs->isExpanded(child(root, 0)));
-    EXPECT_EQ(tree.model->rowCount(child(root, 0)), 2);
+    EXPECT_EQ(tree.model()->rowCount(child(root, 0)), 2);
     EXPECT_EQ(AllJobsPane::nodeText(child(child(root, 0), 1)), "Crate  Avg. Weight = 9 Kg.");
     EXPECT_EQ(AllJobsPane::nodeTag(root), std::nullopt);
     EXPECT_EQ(AllJobsPane::nodeTag(child(root, 1)), 7);
@@ -147,15 +147,15 @@ TEST_F(AllJobsTree, RebuildLeavesOneCopyOfEachNode)
 {
     fill();
     fill();
-    ASSERT_EQ(tree.model->rowCount(), 1);
-    EXPECT_EQ(tree.model->rowCount(tree.node("JOBS")), 2);
+    ASSERT_EQ(tree.model()->rowCount(), 1);
+    EXPECT_EQ(tree.model()->rowCount(tree.node("JOBS")), 2);
 }
 
 TEST_F(AllJobsTree, RefusesDuplicateKeyAndMissingParentAddingNothing)
 {
     fill();
     const auto failsWithoutAdding = [&](const QString& parent, const QString& key) {
-        const int before = tree.model->rowCount(tree.node("JOBS"));
+        const int before = tree.model()->rowCount(tree.node("JOBS"));
         try {
             tree.addNode(parent, key, "x", 3);
             ADD_FAILURE() << "no failure for " << key.toStdString();
@@ -163,7 +163,7 @@ TEST_F(AllJobsTree, RefusesDuplicateKeyAndMissingParentAddingNothing)
             EXPECT_EQ(e.number(), ErrorNumber::InvalidArgument);
             EXPECT_FALSE(e.description().isEmpty());
         }
-        EXPECT_EQ(tree.model->rowCount(tree.node("JOBS")), before);
+        EXPECT_EQ(tree.model()->rowCount(tree.node("JOBS")), before);
     };
     failsWithoutAdding("JOBS", "J1");
     failsWithoutAdding("NOPE", "J9");

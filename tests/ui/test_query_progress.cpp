@@ -30,15 +30,14 @@ TEST(QueryProgressDialog, ASlowQueryShowsProgressAndCancelStopsIt)
     const QString path = dir.filePath(QStringLiteral("slow.bjd"));
     CreateJobDatabase(path);
     {
-        // A catalogue whose All Jobs tree never ends and never gives a record.
+        // A catalogue whose count of the jobs, the All Jobs view's first
+        // query, never ends and never gives a record.
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(db,
                                "UPDATE StoredQueries SET Sql = 'WITH RECURSIVE n(x) AS (SELECT 1 "
-                               "UNION ALL SELECT x + 1 FROM n) SELECT x AS ID, ''t'' AS JobTitle, "
-                               "0 AS CLI, NULL AS AnalysisDate, NULL AS TaskID, NULL AS Taskname, "
-                               "NULL AS LC, NULL AS AvgWgt, NULL AS MaxWgt, NULL AS Freq, NULL AS PreviousJobID "
-                               "FROM n WHERE x < 0' WHERE Name = 'qryGetLatestJobTree'",
+                               "UNION ALL SELECT x + 1 FROM n) SELECT x AS Jobs "
+                               "FROM n WHERE x < 0' WHERE Name = 'qryCountJobs'",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(db);
@@ -69,12 +68,12 @@ TEST(QueryProgressDialog, ASlowQueryShowsProgressAndCancelStopsIt)
 
     EXPECT_LT(timer.elapsed(), Connection::QueryTimeLimitMs);
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(label.contains(QStringLiteral("stored query qryGetLatestJobTree"))) << label.toStdString();
+    EXPECT_TRUE(label.contains(QStringLiteral("stored query qryCountJobs"))) << label.toStdString();
     EXPECT_EQ(progress.dialog(), nullptr);  // gone once the query ended
     ASSERT_EQ(w.messages.messages.size(), 1u);
     EXPECT_EQ(w.messages.messages[0].prompt,
               QStringLiteral("The stored jobs could not be listed.\n\nThe stored query "
-                             "qryGetLatestJobTree was cancelled."));
+                             "qryCountJobs was cancelled."));
     EXPECT_EQ(w.window.currentView(), frmMain::WorksheetView);
 }
 

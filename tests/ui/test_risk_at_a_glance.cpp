@@ -527,7 +527,7 @@ TEST(AllJobsMarker, AJobIsMarkedAsItsTasksAreJudged)
                  QStringLiteral("Goods out    CLI =  4.659    Analysis Date 12/15/2026"), 2);
     pane.nodesComplete();
     std::vector<int32_t> asked;
-    pane.model->setRiskSource([&asked](int32_t id, Currency cli) -> std::optional<CLIRisk> {
+    pane.treeModel->setRiskSource([&asked](int32_t id, Currency cli) -> std::optional<CLIRisk> {
         asked.push_back(id);
         if (id == 2)
             return std::nullopt;
@@ -544,7 +544,7 @@ TEST(AllJobsMarker, AJobIsMarkedAsItsTasksAreJudged)
     EXPECT_EQ(first.data().toString(), QStringLiteral("0.84")) << "the value, without a band";
     EXPECT_TRUE(asked.empty()) << "showing a node reads nothing";
 
-    pane.model->judge({firstNode, pane.node(QStringLiteral("J2")), pane.node(QStringLiteral("root"))});
+    pane.treeModel->judge({firstNode, pane.node(QStringLiteral("J2")), pane.node(QStringLiteral("root"))});
     EXPECT_EQ(asked, (std::vector<int32_t>{1, 2}));
     EXPECT_FALSE(first.data(Qt::DecorationRole).value<QIcon>().isNull());
     EXPECT_EQ(first.data(Qt::ToolTipRole).toString(),
@@ -553,7 +553,7 @@ TEST(AllJobsMarker, AJobIsMarkedAsItsTasksAreJudged)
     EXPECT_TRUE(second.data(Qt::ToolTipRole).toString().contains(QStringLiteral("CLI 4.659: High.")));
     EXPECT_EQ(first.data().toString(), QStringLiteral("0.84  Outside the equation's range"));
     EXPECT_TRUE(firstNode.data(Qt::AccessibleDescriptionRole).toString().contains(QStringLiteral("different")));
-    pane.model->judge({firstNode});
+    pane.treeModel->judge({firstNode});
     EXPECT_EQ(asked.size(), 2u) << "a job is judged once";
 }
 

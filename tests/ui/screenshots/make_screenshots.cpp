@@ -320,7 +320,7 @@ int main(int argc, char** argv)
         cmd.allJobs->txtFindJobs->setText(QStringLiteral("shelf"));
         cmd.allJobs->tvwJobs->expandAll();
         const QModelIndex root = cmd.allJobs->node(QStringLiteral("JOBS"));
-        const QModelIndex job = cmd.allJobs->model->index(0, 0, root);
+        const QModelIndex job = cmd.allJobs->model()->index(0, 0, root);
         cmd.allJobs->tvwJobs->setCurrentIndex(job);
         const QRect node = cmd.allJobs->tvwJobs->visualRect(job);
         cmd.allJobs->mnuJobNode->popup(
