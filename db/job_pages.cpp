@@ -65,12 +65,9 @@ QueryDef pageQuery(Connection& db, const JobPageRequest& r)
 
 bool JobStore::HasJobPages()
 {
-    // Prepared now, they are at hand (on a server, without asking again)
-    // when the pages are read.
-    for (const QString& name : JobListingQueryNames())
-        if (!m_db.findQuery(name))
-            return false;
-    return true;
+    // Asked of the catalogue at once: each is prepared when a page first
+    // needs it.
+    return m_db.hasQueries(JobListingQueryNames());
 }
 
 int64_t JobStore::CountJobs()

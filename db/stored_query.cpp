@@ -185,6 +185,13 @@ bool Connection::hasQuery(const QString& name)
     return !storedSql(name).isEmpty();
 }
 
+bool Connection::hasQueries(const QStringList& names)
+{
+    const QStringList held = QueryNames();
+    return std::all_of(names.begin(), names.end(),
+                       [&](const QString& name) { return held.contains(name, Qt::CaseInsensitive); });
+}
+
 // ------------------------------------------------------------ bounded runs
 
 namespace {

@@ -239,6 +239,10 @@ public:
     bool hasQuery(const QString& name);
     // The names in the catalogue, sorted.
     virtual QStringList QueryNames() = 0;
+    // Whether the catalogue holds a query of each of those names (letter
+    // case ignored), asked at once. An engine that keeps the catalogue at
+    // hand answers from it.
+    virtual bool hasQueries(const QStringList& names);
     // Every stored query's SQL, read as the catalogue stands, in one go
     // where the engine can (a server: one round trip). storedSql() of a name
     // is the text of the name's entry (letter case ignored, the exact

@@ -110,7 +110,8 @@ std::vector<StoredQueryDefinition> identityQueryList(int layout)
              "  SELECT \"ID\", job->>'Department', job->>'JobTitle', job->>'Analyst', job->>'JobDescription',\n"
              "         (job->>'AnalysisDate')::timestamp, (job->>'CLI')::bigint, (job->>'JobUUID')::uuid FROM job),\n"
              "link AS (\n"
-             "  SELECT job.\"ID\" AS \"JobID\", job.place, t.ordinality AS slot, t.value AS task\n"
+             "  SELECT job.\"ID\" AS \"JobID\", job.place, t.ordinality AS slot, t.value AS task,\n"
+             "         t.value->>'Key' AS key\n"
              "  FROM job, json_array_elements(job.job->'Tasks') WITH ORDINALITY AS t),\n"
              "added AS (\n"
              "  SELECT nextval(pg_get_serial_sequence('\"Tasks\"', 'ID'))::integer AS \"ID\", l.*\n"
@@ -119,9 +120,9 @@ std::vector<StoredQueryDefinition> identityQueryList(int layout)
              "  INSERT INTO \"Tasks\" (\"ID\", %1)\n  SELECT a.\"ID\", %2 FROM added AS a),\n"
              "linked AS (\n"
              "  INSERT INTO \"JobTasks\" (\"JobID\", \"TaskID\")\n"
-             "  SELECT l.\"JobID\", coalesce((l.task->>'TaskID')::integer,\n"
-             "         (SELECT a.\"ID\" FROM added AS a WHERE a.task->>'Key' = l.task->>'Key'))\n"
-             "  FROM link AS l ORDER BY l.place, l.slot)\n"
+             "  SELECT l.\"JobID\", coalesce((l.task->>'TaskID')::integer, a.\"ID\")\n"
+             "  FROM link AS l LEFT JOIN added AS a ON l.task->>'TaskID' IS NULL AND a.key = l.key\n"
+             "  ORDER BY l.place, l.slot)\n"
              "SELECT (task->>'Key')::integer AS \"Key\", \"ID\" AS \"TaskID\" FROM added")
              .arg(fields.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
          {QStringLiteral("Jobs")}, {QStringLiteral("Key"), QStringLiteral("TaskID")}, true, true},

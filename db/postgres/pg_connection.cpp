@@ -8,6 +8,7 @@
 #include "server_name.h"
 #include "sql_words.h"
 
+#include <algorithm>
 #include <QJsonArray>
 #include <QScopeGuard>
 #include <QJsonDocument>
@@ -826,8 +827,13 @@ void PgConnection::setUpSession()
     // ISO dates, floats written to their last digit; the job tables first.
     // The server stops a statement that runs well past the program's own
     // limit, and a transaction left open, should the program be gone.
+    // Each run of a prepared query is planned for its own values: a plan
+    // made once for any values reads a page of All Jobs by walking the whole
+    // table (a hundred times slower at 100,000 jobs), and the server may
+    // settle on such a plan after a few runs.
     QString sql = QStringLiteral("SET search_path = %1; SET datestyle = 'ISO, YMD'; "
-                                 "SET extra_float_digits = 3; SET statement_timeout = %3; "
+                                 "SET extra_float_digits = 3; SET plan_cache_mode = force_custom_plan; "
+                                 "SET statement_timeout = %3; "
                                  "SET idle_in_transaction_session_timeout = 60000; LISTEN %2;")
                       .arg(QLatin1String(ServerJobSchema), QLatin1String(ServerCatalogueChannel))
                       .arg(2 * QueryTimeLimitMs);
@@ -1585,6 +1591,20 @@ Connection::CatalogueTexts PgConnection::catalogueTexts()
         texts.add(QString::fromUtf8(PQgetvalue(r.get(), row, 0), PQgetlength(r.get(), row, 0)),
                   QString::fromUtf8(PQgetvalue(r.get(), row, 1), PQgetlength(r.get(), row, 1)));
     return texts;
+}
+
+bool PgConnection::hasQueries(const QStringList& names)
+{
+    // From the catalogue as the session read it (the whole catalogue in one
+    // round trip, once; again after a change of it is announced), which
+    // preparing those queries then takes too.
+    return readWithRetry([&] {
+        ensureConnected();
+        if (!m_inTransaction)
+            takeNotifications();
+        return std::all_of(names.begin(), names.end(),
+                           [&](const QString& name) { return catalogueEntry(name) != nullptr; });
+    });
 }
 
 QStringList PgConnection::QueryNames()

@@ -108,6 +108,7 @@ public:
     std::optional<int64_t> lastInsertRowId() const override { return std::nullopt; }
     QString identity() override;
     QStringList QueryNames() override;
+    bool hasQueries(const QStringList& names) override;
     CatalogueTexts catalogueTexts() override;
     long roundTrips() const override { return m_roundTrips; }
     bool watchJobChanges() override;

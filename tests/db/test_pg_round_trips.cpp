@@ -443,3 +443,22 @@ TEST_F(RoundTrips, ACopyGoesInBatchesBothWaysAndASecondCopyStoresNothingTwice)
     EXPECT_LE(out, 20);
     EXPECT_EQ(contents(*target), expected);
 }
+
+// Batches as full as a copy makes them, a thousand jobs and more each,
+// every link matched with its new task by the task's key (the benchmark
+// bench/bench_team_database.sh shows what a full batch costs).
+TEST_F(RoundTrips, ACopyOfThousandsOfJobsGoesThroughInFullBatches)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("source.bjd"));
+    fillFile(file, 3000);
+    auto source = Connection::open(file, Connection::Mode::ReadOnly);
+    const QStringList expected = contents(*source);
+
+    CopyCounts counts;
+    const long into = roundTripsOf([&] { counts = JobStore(*source).CopyTo(*std::make_unique<JobStore>(*connection)); });
+    EXPECT_EQ(counts.jobs, 3000);
+    EXPECT_EQ(counts.skipped, 0);
+    EXPECT_GE(into, 3) << "more than one batch";
+    EXPECT_EQ(contents(*connection), expected);
+}
