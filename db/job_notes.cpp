@@ -19,11 +19,6 @@ const QString kSource = QStringLiteral("Stored notes");
     throw DamagedRecordError(ErrorNumber::Database, kSource, why);
 }
 
-QString textOrEmpty(const RecordSet& rs, int field)
-{
-    return rs.isNull(field) ? QString() : rs.asText(field);
-}
-
 void saveTaskNote(Connection& db, int32_t taskId, const QString& note)
 {
     if (note.isEmpty())
@@ -177,7 +172,7 @@ void ReadJobNotes(Connection& db, StoredJob& job, PhotoReading photos)
         qd.setInt32(QStringLiteral("JID"), job.id);
         RecordSet rs = qd.OpenRecordset();
         if (!rs.Eof())
-            job.findings = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("Findings")));
+            job.findings = rs.asTextOrEmpty(rs.fieldIndex(QStringLiteral("Findings")));
     }
     QHash<int32_t, qsizetype> place;  // a task's ID to its place in the job
     for (size_t i = 0; i < job.taskIds.size(); ++i)
@@ -196,7 +191,7 @@ void ReadJobNotes(Connection& db, StoredJob& job, PhotoReading photos)
             const int fTask = rs.fieldIndex(QStringLiteral("TaskID"));
             const int fNote = rs.fieldIndex(QStringLiteral("Note"));
             for (; !rs.Eof(); rs.MoveNext())
-                taskOf(rs.asInt32(fTask)).setNote(textOrEmpty(rs, fNote));
+                taskOf(rs.asInt32(fTask)).setNote(rs.asTextOrEmpty(fNote));
         }
     }
     if (photos == PhotoReading::None)
@@ -243,7 +238,7 @@ void ReadTaskNotes(Connection& db, int32_t taskId, CTask& task)
         qd.setInt32(QStringLiteral("TaskID"), taskId);
         RecordSet rs = qd.OpenRecordset();
         if (!rs.Eof())
-            task.setNote(textOrEmpty(rs, rs.fieldIndex(QStringLiteral("Note"))));
+            task.setNote(rs.asTextOrEmpty(rs.fieldIndex(QStringLiteral("Note"))));
     }
     QueryDef qd = db.QueryDefs(QStringLiteral("qryGetTaskPhotos"));
     qd.setInt32(QStringLiteral("TaskID"), taskId);

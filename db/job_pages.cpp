@@ -11,11 +11,6 @@
 
 namespace {
 
-QString textOrEmpty(const RecordSet& rs, int field)
-{
-    return rs.isNull(field) ? QString() : rs.asText(field);
-}
-
 QueryDef listingQuery(Connection& db, const QString& name)
 {
     std::optional<QueryDef> query = db.findQuery(name);
@@ -121,7 +116,7 @@ JobPage JobStore::ReadJobPage(const JobPageRequest& request)
         };
         readHeader([&] {
             job.titleNull = rows.isNull(fTitle);
-            job.node.title = textOrEmpty(rows, fTitle);
+            job.node.title = rows.asTextOrEmpty(fTitle);
         });
         readHeader([&] {
             if (!rows.isNull(fCLI))
@@ -131,8 +126,8 @@ JobPage JobStore::ReadJobPage(const JobPageRequest& request)
             if (!rows.isNull(fDate))
                 job.node.analysisDate = rows.asDate(fDate);
         });
-        readHeader([&] { job.department = textOrEmpty(rows, fDepartment); });
-        readHeader([&] { job.analyst = textOrEmpty(rows, fAnalyst); });
+        readHeader([&] { job.department = rows.asTextOrEmpty(fDepartment); });
+        readHeader([&] { job.analyst = rows.asTextOrEmpty(fAnalyst); });
         readHeader([&] {
             if (fPrevious >= 0 && !rows.isNull(fPrevious))
                 job.previous = rows.asInt32(fPrevious);

@@ -27,13 +27,6 @@ namespace {
 const QString kJobsKey = QString::fromLatin1(JobTreeRootKey);
 const QString kSource = QStringLiteral("Stored jobs");
 
-// A title, task name or header text that another program left Null reads as
-// empty.
-QString textOrEmpty(const RecordSet& rs, int field)
-{
-    return rs.isNull(field) ? QString() : rs.asText(field);
-}
-
 [[noreturn]] void damaged(const QString& why)
 {
     throw DamagedRecordError(ErrorNumber::Database, kSource, why);
@@ -51,16 +44,16 @@ RecordSet openTask(Connection& db, int32_t taskID)
 // (an empty one read as no date).
 void readJobHeader(const RecordSet& rs, StoredJob& job)
 {
-    job.department = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("Department")));
-    job.jobTitle = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("JobTitle")));
-    job.analyst = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("Analyst")));
-    job.jobDescription = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("JobDescription")));
+    job.department = rs.asTextOrEmpty(rs.fieldIndex(QStringLiteral("Department")));
+    job.jobTitle = rs.asTextOrEmpty(rs.fieldIndex(QStringLiteral("JobTitle")));
+    job.analyst = rs.asTextOrEmpty(rs.fieldIndex(QStringLiteral("Analyst")));
+    job.jobDescription = rs.asTextOrEmpty(rs.fieldIndex(QStringLiteral("JobDescription")));
     const int date = rs.fieldIndex(QStringLiteral("AnalysisDate"));
     if (!rs.isNull(date))
         job.analysisDate = rs.asDate(date);
     // From JobIdentityLayout on; a job stored before has none.
     if (rs.hasField(QStringLiteral("JobUUID")))
-        job.identity = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("JobUUID")));
+        job.identity = rs.asTextOrEmpty(rs.fieldIndex(QStringLiteral("JobUUID")));
 }
 
 QString jobInPlace(int place)
@@ -481,7 +474,7 @@ struct JobNodeFields {
     {
         JobNode node;
         node.id = jobID;
-        node.title = textOrEmpty(rs, title);
+        node.title = rs.asTextOrEmpty(title);
         if (!rs.isNull(cli))
             node.cli = rs.asCurrency(cli);
         if (!rs.isNull(date))
@@ -504,7 +497,7 @@ struct TaskNodeFields {
     {
         TaskNode node;
         node.pounds = !rs.isNull(lc) && rs.asInt16(lc) == 51;
-        node.name = textOrEmpty(rs, name);
+        node.name = rs.asTextOrEmpty(name);
         if (!rs.isNull(avg))
             node.avgWgt = rs.asSingle(avg);
         if (!rs.isNull(max))
@@ -669,8 +662,8 @@ void retrieveJobPeople(Connection& db, JobTreeTarget& tvwJobs, const std::vector
         const int fAnalyst = rows.fieldIndex(analyst);
         for (; !rows.Eof(); rows.MoveNext()) {
             try {
-                tvwJobs.setJobPeople(rows.asInt32(fID), textOrEmpty(rows, fDepartment),
-                                     textOrEmpty(rows, fAnalyst));
+                tvwJobs.setJobPeople(rows.asInt32(fID), rows.asTextOrEmpty(fDepartment),
+                                     rows.asTextOrEmpty(fAnalyst));
             } catch (const DamagedRecordError&) {
             }
         }
@@ -685,8 +678,8 @@ void retrieveJobPeople(Connection& db, JobTreeTarget& tvwJobs, const std::vector
         if (rs.Eof())
             continue;
         try {
-            tvwJobs.setJobPeople(id, textOrEmpty(rs, rs.fieldIndex(department)),
-                                 textOrEmpty(rs, rs.fieldIndex(analyst)));
+            tvwJobs.setJobPeople(id, rs.asTextOrEmpty(rs.fieldIndex(department)),
+                                 rs.asTextOrEmpty(rs.fieldIndex(analyst)));
         } catch (const DamagedRecordError&) {
         }
     }
@@ -719,7 +712,7 @@ TaskJobs readTaskJobs(Connection& db)
             try {
                 const int32_t id = rows.asInt32(fID);
                 if (found.jobs.empty() || found.jobs.back().first != id)
-                    found.jobs.emplace_back(id, textOrEmpty(rows, fTitle));
+                    found.jobs.emplace_back(id, rows.asTextOrEmpty(fTitle));
                 if (!rows.isNull(fTaskID))
                     note(rows.asInt32(fTaskID));
             } catch (const DamagedRecordError&) {
@@ -734,7 +727,7 @@ TaskJobs readTaskJobs(Connection& db)
     const int fTitle = jobs.fieldIndex(QStringLiteral("JobTitle"));
     for (; !jobs.Eof(); jobs.MoveNext()) {
         try {
-            found.jobs.emplace_back(jobs.asInt32(fID), textOrEmpty(jobs, fTitle));
+            found.jobs.emplace_back(jobs.asInt32(fID), jobs.asTextOrEmpty(fTitle));
         } catch (const DamagedRecordError&) {
             continue;
         }
@@ -936,7 +929,7 @@ std::optional<int32_t> listedJobID(const RecordSet& rows, int fID, int fTitle, i
                                    const std::function<void(const LeftOutRecord&)>& onLeftOut)
 {
     try {
-        title = textOrEmpty(rows, fTitle);
+        title = rows.asTextOrEmpty(fTitle);
     } catch (const DamagedRecordError&) {
         // Named by its ID alone; the reason comes later.
     }
@@ -1067,7 +1060,7 @@ void JobStore::ForEachJob(const std::function<void(const StoredJob&)>& onJob,
             continue;
         const int32_t id = *listed;
         try {
-            textOrEmpty(jobs, fTitle);
+            jobs.asTextOrEmpty(fTitle);
             const QString cli = jobs.isNull(fCLI) ? QString() : CurrencyToText(jobs.asCurrency(fCLI));
             StoredJob job = wholeJob(jobAccess().readJob(m_db, id, DamagedRecords::RefuseJob, {}));
             job.cli = cli;

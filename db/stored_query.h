@@ -478,6 +478,9 @@ public:
 
     bool isNull(int index) const;
     QString asText(int index) const;
+    // Empty where the field is Null (a title, task name or header text that
+    // another program left Null).
+    QString asTextOrEmpty(int index) const { return isNull(index) ? QString() : asText(index); }
     int16_t asInt16(int index) const;
     int32_t asInt32(int index) const;
     float asSingle(int index) const;
