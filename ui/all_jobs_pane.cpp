@@ -8,6 +8,7 @@
 #include "number_text.h"
 #include "stored_jobs.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QFontMetrics>
@@ -148,10 +149,24 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
     layout->addWidget(historyBox);
     layout->addWidget(lblJobsShown);
 
-    connect(tvwJobs, &QTreeView::clicked, this, &AllJobsPane::tvwJobs_NodeClick);
-    // A double click (its first click has opened the header already) opens
-    // the job whole; so does Enter, through the event filter.
+    m_pendingClick.setSingleShot(true);
+    connect(&m_pendingClick, &QTimer::timeout, this, [this] {
+        if (m_pendingClickNode.isValid())
+            tvwJobs_NodeClick(m_pendingClickNode);
+    });
+    connect(tvwJobs, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        if (m_clickWaits && m_clickWaits()) {
+            m_pendingClickNode = index;
+            m_pendingClick.start(QApplication::doubleClickInterval());
+            return;
+        }
+        tvwJobs_NodeClick(index);
+    });
+    // A double click (its first click has opened the header already, or
+    // waits, and is dropped) opens the job whole; so does Enter, through the
+    // event filter.
     connect(tvwJobs, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        m_pendingClick.stop();
         if (const auto tag = nodeTag(index))
             emit openJobRequested(*tag);
     });

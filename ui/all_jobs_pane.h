@@ -6,6 +6,7 @@
 #include <QList>
 #include <QModelIndex>
 #include <QString>
+#include <QPersistentModelIndex>
 #include <QTimer>
 #include <QWidget>
 
@@ -148,6 +149,11 @@ public:
     // What a click on the node does: jobNodeClicked when it has a tag,
     // nothing otherwise.
     void tvwJobs_NodeClick(const QModelIndex& Node);
+    // While `waits` says so (there is unsaved work, whose question would
+    // take the second click of a double click), a click of the mouse on a
+    // node waits for the double-click time before it is a click: a double
+    // click in that time only opens the job whole.
+    void setClickWaitsWhile(std::function<bool()> waits) { m_clickWaits = std::move(waits); }
 
 signals:
     void jobNodeClicked(int32_t lJID);
@@ -177,6 +183,9 @@ private:
     void compareChosenRevision();
 
     QTimer m_judgeSoon;
+    std::function<bool()> m_clickWaits;
+    QTimer m_pendingClick;  // a click that waits for a second one
+    QPersistentModelIndex m_pendingClickNode;
     AllJobsModel* m_model = nullptr;
     QList<QMetaObject::Connection> m_watching;  // of the model shown
     HistoryReader m_historyReader;

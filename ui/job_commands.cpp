@@ -102,13 +102,14 @@ JobCommands::JobCommands(frmMain& window, MainMenu& menu, JobHeaderPane& header,
 
 // ------------------------------------------------------ the job in the window
 
+bool JobCommands::HasUnsavedWork() const
+{
+    return !w.jobReadOnly() && (unsaved.HasChanges() || w.TaskNotInJob() != frmMain::EntryTask::None);
+}
+
 bool JobCommands::SettleUnsavedWork()
 {
-    // An earlier revision shown to be read has nothing that could be saved.
-    if (w.jobReadOnly())
-        return true;
-    // A task in the entry row that is not in the job is unsaved work too.
-    if (!unsaved.HasChanges() && w.TaskNotInJob() == frmMain::EntryTask::None)
+    if (!HasUnsavedWork())
         return true;
     MsgAnswer answer = MsgAnswer::Cancel;
     try {

@@ -46,6 +46,11 @@ public:
     // reached (main_menu.h sets it).
     DatabaseCommands* databaseCommands = nullptr;
 
+    // Whether there is work that the question before the job is replaced
+    // would ask about: changes since the job was opened or saved, or a task
+    // in the entry row that is not in the job (an earlier revision shown to
+    // be read has none).
+    bool HasUnsavedWork() const;
     // When the job has unsaved changes, asks "Save the changes to this job?"
     // (Save, Discard, Cancel). Gives true when the caller may go on: no
     // changes, Discard, or Save and the save succeeded; false on Cancel or a

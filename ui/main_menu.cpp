@@ -159,6 +159,7 @@ MainMenuCommands::MainMenuCommands(frmMain& window, MainMenu* menu, JobHeaderPan
     connect(menu->mnuUnitsInches, &QAction::triggered, job, &JobCommands::mnuUnitsInches_Click);
     connect(menu->mnuUnitsCentimetres, &QAction::triggered, job, &JobCommands::mnuUnitsCentimetres_Click);
     connect(allJobs, &AllJobsPane::jobNodeClicked, job, &JobCommands::tvwJobs_NodeClick);
+    allJobs->setClickWaitsWhile([this] { return job->HasUnsavedWork(); });
     connect(allJobs, &AllJobsPane::openJobRequested, job, &JobCommands::OpenJobWhole);
     connect(allJobs, &AllJobsPane::deleteJobRequested, job, &JobCommands::DeleteJob);
     connect(header->lstTasks, &TaskList::taskClicked, job, &JobCommands::lstTasks_Click);

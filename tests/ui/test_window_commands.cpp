@@ -167,6 +167,43 @@ TEST_F(WindowCommands, EachCommandAsksOnlyWhenThereAreChanges)
     }
 }
 
+// With unsaved work, the question of a click on a job node would take the
+// second click of a double click, and the job would not be opened whole: a
+// click of the mouse then waits for the double-click time, and a double
+// click in it asks once and opens the job whole. Without unsaved work a
+// click opens the job's header at once.
+TEST_F(WindowCommands, ADoubleClickOnAJobWithUnsavedWorkAsksOnceAndOpensItWhole)
+{
+    w().show();
+    storeOneJobAndShowTree();
+    QTreeView* tree = cmd->allJobs->tvwJobs;
+    const auto clickAt = [&](const QModelIndex& node) { return tree->visualRect(node).center(); };
+
+    // Nothing unsaved: the click is a click at once.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, clickAt(firstJobNode()));
+    EXPECT_EQ(header().txtInfo(JobHeaderPane::JobTitle), "Stored");
+    EXPECT_TRUE(prompts().isEmpty());
+
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "double click" : "lone click");
+        cmd->menu->mnuFileNewCreate->trigger();
+        cmd->menu->mnuViewJobs->trigger();
+        addTask(Tray);
+        fillHeader("Unsaved");
+        messages.messages.clear();
+        messages.answers = {MsgAnswer::Discard};
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, clickAt(firstJobNode()));
+        EXPECT_TRUE(prompts().isEmpty()) << "no question while a second click may come";
+        if (twice)
+            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, clickAt(firstJobNode()));
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        EXPECT_EQ(prompts(), QStringList{SaveQuestion});
+        EXPECT_EQ(header().txtInfo(JobHeaderPane::JobTitle), "Stored");
+        // Opened whole, its task in the job; a lone click opens the header.
+        EXPECT_EQ(w().job().TaskCount(), twice ? 1 : 0);
+    }
+}
+
 TEST_F(WindowCommands, AFailedSaveStopsTheCommand)
 {
     w().show();
