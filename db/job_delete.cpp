@@ -23,7 +23,7 @@ QString DeleteJobUnavailable(Connection& db)
     if (db.isReadOnly() || !db.readOnlyReason().isEmpty())
         return QStringLiteral("This job database is open for reading only, so no job can be "
                               "deleted from it.");
-    if (!db.hasQuery(kQuery))
+    if (!db.hasQueries({kQuery}))
         return QStringLiteral("This job database was made by an earlier version and lacks the "
                               "stored query %1. The command brennock-cli db upgrade \"%2\" adds "
                               "it.")

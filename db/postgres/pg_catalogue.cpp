@@ -96,11 +96,13 @@ std::vector<StoredQueryDefinition> identityQueryList(int layout)
         // (Jobs: a JSON array of jobs, each with its header fields, JobUUID
         // and Tasks, and each task either New, with its fields, or the ID of
         // a task stored before, TaskID; Key names the task in the source).
-        // Gives the ID each new task was stored under, by its Key.
+        // Gives the ID each new task was stored under, by its Key. The batch
+        // is read as jsonb, parsed once, rather than as json, whose every
+        // ->> parses the task's text again.
         {QStringLiteral("qryCopyJobs"),
          QStringLiteral(
              "WITH given AS (\n"
-             "  SELECT value AS job, ordinality AS place FROM json_array_elements($1::json) WITH ORDINALITY),\n"
+             "  SELECT value AS job, ordinality AS place FROM jsonb_array_elements($1::jsonb) WITH ORDINALITY),\n"
              "job AS (\n"
              "  SELECT nextval(pg_get_serial_sequence('\"Jobs\"', 'ID'))::integer AS \"ID\", place, job\n"
              "  FROM (SELECT * FROM given ORDER BY place) AS g),\n"
@@ -112,7 +114,7 @@ std::vector<StoredQueryDefinition> identityQueryList(int layout)
              "link AS (\n"
              "  SELECT job.\"ID\" AS \"JobID\", job.place, t.ordinality AS slot, t.value AS task,\n"
              "         t.value->>'Key' AS key\n"
-             "  FROM job, json_array_elements(job.job->'Tasks') WITH ORDINALITY AS t),\n"
+             "  FROM job, jsonb_array_elements(job.job->'Tasks') WITH ORDINALITY AS t),\n"
              "added AS (\n"
              "  SELECT nextval(pg_get_serial_sequence('\"Tasks\"', 'ID'))::integer AS \"ID\", l.*\n"
              "  FROM (SELECT * FROM link WHERE (task->>'New')::boolean ORDER BY place, slot) AS l),\n"

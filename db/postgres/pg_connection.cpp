@@ -1557,11 +1557,17 @@ void PgConnection::setFetchBatchRows(int rows)
 
 bool PgConnection::mayDeleteJobs()
 {
+    // Asked once a session: All Jobs asks it each time it is shown. A right
+    // taken away meanwhile makes the delete itself refused by the server.
+    if (m_mayDelete && m_mayDelete->first == m_session)
+        return m_mayDelete->second;
     const QStringList answer = execTrusted(QStringLiteral(
         "SELECT has_table_privilege('\"Jobs\"', 'DELETE') "
         "AND has_table_privilege('\"JobTasks\"', 'DELETE') "
         "AND has_table_privilege('\"Tasks\"', 'DELETE')"));
-    return answer == QStringList{QStringLiteral("t")};
+    const bool may = answer == QStringList{QStringLiteral("t")};
+    m_mayDelete = std::pair(m_session, may);
+    return may;
 }
 
 QString PgConnection::identity()

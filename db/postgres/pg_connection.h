@@ -279,6 +279,8 @@ private:
     bool m_notifyLookedUp = false;     // whether qryNotifyJobsChanged was looked for in this session
     std::shared_ptr<PgPrepared> m_notify;  // its statement, when the catalogue has it
     uint64_t m_session = 0;           // counts the sessions the connection has had
+    // Whether the user may delete jobs, as asked in the session of that number.
+    std::optional<std::pair<uint64_t, bool>> m_mayDelete;
     uint64_t m_statementCounter = 0;  // names the prepared statements
     bool m_deallocatePending = false;
     // Prepared stored queries by name, lower-cased, and the names looked up
