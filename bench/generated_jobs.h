@@ -237,6 +237,9 @@ inline void GenerateServerJobDatabase(const QString& uri, int jobs, int tasksPer
 {
     CreateJobDatabase(uri);
     std::shared_ptr<PgConnection> c = PgConnection::open(uri);
+    // A COPY of millions of rows runs longer than the program lets a
+    // statement run.
+    c->execTrusted(QStringLiteral("SET statement_timeout = 0"));
     c->beginTransaction();
     {
         CopyIn rows(c->handle(), "COPY \"Jobs\" (\"ID\", \"JobTitle\", \"JobDescription\", \"Analyst\", "
