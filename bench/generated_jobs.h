@@ -116,7 +116,7 @@ inline void GenerateJobDatabase(const QString& path, int jobs, int tasksPerJob)
     CreateJobDatabase(path);
     sqlite3* db = nullptr;
     check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
-    check(sqlite3_exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -262144",
+    check(sqlite3_exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF",
                        nullptr, nullptr, nullptr),
           db);
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
