@@ -102,9 +102,9 @@ if [ "$big" -gt 0 ]; then
 fi
 
 # EXPLAIN ANALYZE of a stored query with its parameters given, as the
-# program runs it (a prepared statement); the time of the plan the server
-# chose, and of its generic plan (the one a prepared statement may settle on
-# after five runs).
+# program runs it (a prepared statement); the time of its first run, and of
+# its seventh (a prepared statement may settle on a generic plan after five
+# runs, one for any values of its parameters).
 plan() {  # DATABASE QUERY LABEL ARGUMENTS
   local db=$1 query=$2 label=$3 arguments=$4
   local sql execute
@@ -119,9 +119,14 @@ plan() {  # DATABASE QUERY LABEL ARGUMENTS
   cat "$work/plan" >> "$work/plans.txt"
   local chosen generic
   chosen=$(grep -m1 'Execution Time' "$work/plan" | sed 's/.*: //')
-  generic=$(psql -d "$db" -Atq -c "SET search_path = brennock" -c "SET plan_cache_mode = force_generic_plan" \
-    -c "PREPARE q AS $sql" -c "EXPLAIN (ANALYZE) $execute" | grep -m1 'Execution Time' | sed 's/.*: //')
-  echo "$label: $chosen (generic plan $generic)"
+  local again=()
+  for _ in 1 2 3 4 5 6; do again+=(-c "$execute"); done
+  psql -d "$db" -Atq -c "SET search_path = brennock" -c "PREPARE q AS $sql" -c '\o /dev/null' "${again[@]}" \
+    -c '\o' -c "EXPLAIN (ANALYZE) $execute" \
+    -c "SELECT 'plans: ' || generic_plans || ' generic' FROM pg_prepared_statements WHERE name = 'q'" > "$work/plan7"
+  generic=$(grep -m1 'Execution Time' "$work/plan7" | sed 's/.*: //')
+  grep -q '^plans: [1-9]' "$work/plan7" && generic+=", a generic plan"
+  echo "$label: $chosen (the seventh run $generic)"
   plans_table+="| $label | $db | $chosen | $generic |"$'\n'
 }
 plans_table=""
@@ -296,7 +301,7 @@ row "db copy file -> server" copy_in
 row "db copy file -> server, again (skips)" copy_in_again
 if [ -n "$plans_table" ]; then
   echo
-  echo "| query (EXPLAIN ANALYZE) | database | execution | generic plan |"
+  echo "| query (EXPLAIN ANALYZE) | database | execution | the seventh run |"
   echo "|---|---|---|---|"
   printf '%s' "$plans_table"
   echo

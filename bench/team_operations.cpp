@@ -58,8 +58,9 @@ const QString kSavedTitle = QStringLiteral("Bench save of 24 tasks");
 struct Measured {
     double seconds = 0;  // the median
     double slowest = 0;
-    double turns = 0;    // of one run, on average
+    double turns = 0;    // of the last run: a session's first run may prepare its statements
     double counted = 0;
+    double firstTurns = 0;
     std::vector<double> times;  // in the order run
 };
 
@@ -74,6 +75,7 @@ public:
         Measured m;
         long turns = 0, counted = 0;
         for (int i = 0; i < runs; ++i) {
+            turns = counted = 0;
             if (m_relay)
                 m_relay->resetCounts();
             const long before = m_database.db()->roundTrips();
@@ -82,15 +84,17 @@ public:
             operation(i);
             m.times.push_back(double(timer.nsecsElapsed()) / 1e9);
             if (m_relay)
-                turns += m_relay->counts().turns;
-            counted += m_database.db()->roundTrips() - before;
+                turns = m_relay->counts().turns;
+            counted = m_database.db()->roundTrips() - before;
+            if (i == 0)
+                m.firstTurns = double(m_relay ? turns : counted);
         }
         std::vector<double> sorted = m.times;
         std::sort(sorted.begin(), sorted.end());
         m.seconds = sorted[sorted.size() / 2];
         m.slowest = sorted.back();
-        m.turns = double(turns) / runs;
-        m.counted = double(counted) / runs;
+        m.turns = double(turns);
+        m.counted = double(counted);
         return m;
     }
 
@@ -99,8 +103,10 @@ private:
     TcpRelay* m_relay;
 };
 
-void report(const char* operation, const Measured& m, const QString& notes = QString())
+void report(const char* operation, const Measured& m, QString notes = QString())
 {
+    if (m.times.size() > 1 && m.firstTurns != (m.turns ? m.turns : m.counted))
+        notes += QStringLiteral("; the first run %1 round trips").arg(m.firstTurns);
     std::printf("%s\t%.3f\t%.0f\t%.0f\t%s\n", operation, m.seconds, m.turns, m.counted, qPrintable(notes));
     std::fflush(stdout);
 }
@@ -180,7 +186,8 @@ int main(int argc, char** argv)
                    .arg(jobs)
                    .arg(paged ? QString() : QStringLiteral(", listed whole (no listing queries)"))
                    .arg(grown, 0, 'f', 1));
-        report("all_jobs", meter.measure(runs, showAllJobs), QStringLiteral("read again, as F5 does"));
+        const Measured again = meter.measure(std::max(runs, 8), showAllJobs);
+        report("all_jobs", again, QStringLiteral("read again, as F5 does: %1 s").arg(seconds(again.times)));
 
         // Scrolling down: the next page, from the view asking for rows near
         // the end of those held to the rows on screen.
@@ -235,18 +242,17 @@ int main(int argc, char** argv)
         });
         report("find_cleared", cleared, QStringLiteral("the find box emptied: every job again"));
 
-        // A click on a heading: the jobs by their CLI, then by title again.
-        const Measured sorted = meter.measure(std::min(runs, 3), [&](int) {
-            pane->tvwJobs->header()->setSortIndicator(JobTreeModel::ColCLI, Qt::DescendingOrder);
-            settle(*pane);
-            pane->tvwJobs->header()->setSortIndicator(JobTreeModel::ColJob, Qt::AscendingOrder);
+        // A click on a heading: the jobs by their CLI (and back by title,
+        // untimed).
+        const Measured sorted = meter.measure(std::min(runs, 3), [&](int run) {
+            pane->tvwJobs->header()->setSortIndicator(JobTreeModel::ColCLI,
+                                                       run % 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
             settle(*pane);
         });
-        Measured halved = sorted;
-        halved.seconds /= 2;
-        halved.turns /= 2;
-        halved.counted /= 2;
-        report("sort_by_column", halved, QStringLiteral("a click on a heading (CLI, then Job again, each half)"));
+        report("sort_by_column", sorted,
+               QStringLiteral("a click on the CLI heading: %1 s").arg(seconds(sorted.times)));
+        pane->tvwJobs->header()->setSortIndicator(JobTreeModel::ColJob, Qt::AscendingOrder);
+        settle(*pane);
         pane.reset();
 
         // File > Save of a job of 24 tasks.
