@@ -79,6 +79,9 @@ public:
     // What CheckJobDatabase finds wrong beyond the catalogue, the triggers
     // and the records, as lines a user can read.
     virtual QStringList problems(Connection& connection) const = 0;
+    // What the user should know of the job database that is not wrong with
+    // it (a find box without an index, say), as sentences without "note:".
+    virtual QStringList notes(Connection&) const { return {}; }
     // Why the user may not delete stored jobs here; empty when they may.
     virtual QString deleteRefusal(Connection&) const { return {}; }
 
@@ -89,6 +92,12 @@ public:
     // the catalogue's stored queries, a query a record. An engine that can
     // do it in one round trip gives its own.
     virtual const JobAccess& jobAccess() const;
+    // Keeps what the engine holds beside the tables for the All Jobs find
+    // box right, in the transaction that writes the jobs: after the jobs of
+    // `ids` were stored with their tasks, and before the job `id` is
+    // deleted. An engine whose indexes keep themselves does nothing.
+    virtual void jobsStored(Connection&, const std::vector<int32_t>& ids) const { (void)ids; }
+    virtual void jobGoing(Connection&, int32_t id) const { (void)id; }
 
     // Words of the messages: what holds the jobs ("file"), and how a column
     // of Currency values and one of dates are declared.

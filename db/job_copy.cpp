@@ -226,7 +226,7 @@ public:
     {
     }
 
-    void write(const CopiedJob& job, QHash<int32_t, int32_t>& stored, CopyCounts& counts)
+    int32_t write(const CopiedJob& job, QHash<int32_t, int32_t>& stored, CopyCounts& counts)
     {
         setValue(m_saveJob, QStringLiteral("Department"), job.department);
         setValue(m_saveJob, QStringLiteral("JobTitle"), job.jobTitle);
@@ -255,6 +255,7 @@ public:
             m_saveLink.Execute();
             ++counts.links;
         }
+        return newJob;
     }
 
     int32_t writeTask(const CopiedTask& task)
@@ -412,6 +413,8 @@ CopyCounts CopyJobDatabase(Connection& source, Connection& target)
     // the new ones stored together.
     std::vector<CopiedJob> batch;
     qsizetype batchBytes = 0;
+    // The jobs stored a record at a time, for the target's index of words.
+    std::vector<int32_t> written;
     const auto flush = [&] {
         if (batch.empty())
             return;
@@ -441,7 +444,7 @@ CopyCounts CopyJobDatabase(Connection& source, Connection& target)
                     continue;
                 }
                 try {
-                    records->write(job, stored, counts);
+                    written.push_back(records->write(job, stored, counts));
                 } catch (const BrennockError& e) {
                     failAt(QStringLiteral("Job %1").arg(job.id), e);
                 }
@@ -469,6 +472,7 @@ CopyCounts CopyJobDatabase(Connection& source, Connection& target)
         batch.push_back(std::move(job));
     });
     flush();
+    target.engine().jobsStored(target, written);
 
     // The tasks that no job uses go with a first copy only: they have no
     // identity to be known by in a second.

@@ -48,6 +48,7 @@ void DeleteStoredJob(Connection& db, int32_t jobId)
         if (find.OpenRecordset().Eof())
             fail(QStringLiteral("The job (ID %1) is no longer in the job database.").arg(jobId));
     }
+    db.engine().jobGoing(db, jobId);
     QueryDef remove = db.QueryDefs(kQuery);
     remove.setInt32(QStringLiteral("JID"), jobId);
     remove.Execute();

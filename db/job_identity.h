@@ -17,7 +17,7 @@ class Currency;
 // exported or imported, so that a job database never stores one job twice
 // (db copy and db import pass over a job whose identity the target holds
 // already), and a save whose confirmation was lost is found again. A job
-// database keeps them from layout 3 on (layout_steps.h).
+// database keeps them from JobIdentityLayout on (layout_steps.h).
 //
 // A job saved is given a new, random one. A job stored without one (in a
 // job database of an earlier layout, or before it was upgraded) is known by

@@ -166,17 +166,37 @@ std::vector<StoredQueryDefinition> JobListingQueries(const ListingDialect& d, in
         Writer w{d, layout, {QStringLiteral("Find"), QStringLiteral("SortBy"), QStringLiteral("Descending"),
                      QStringLiteral("Offset"), QStringLiteral("Rows")}};
         const QString find = w.p(QStringLiteral("Find"));
-        const QString found =
-            QStringLiteral("SELECT %1 FROM %2 WHERE %3 OR %4 OR %5\n"
-                           "    UNION SELECT %6 FROM %7 AS l JOIN %8 AS t ON %9 = %10 WHERE %11")
-                .arg(w.col(none, QStringLiteral("ID")), w.jobsTable(),
-                     d.holds(w.col(none, QStringLiteral("JobTitle")), find),
-                     d.holds(w.col(none, QStringLiteral("Department")), find),
-                     d.holds(w.col(none, QStringLiteral("Analyst")), find),
+        const bool indexed = bool(d.candidates);
+        const QString jobHolds = QStringLiteral("%1 OR %2 OR %3")
+                                     .arg(d.holds(w.col(none, QStringLiteral("JobTitle")), find),
+                                          d.holds(w.col(none, QStringLiteral("Department")), find),
+                                          d.holds(w.col(none, QStringLiteral("Analyst")), find));
+        const QString taskHolds = d.holds(w.col(QStringLiteral("t"), QStringLiteral("Taskname")), find);
+        QString found =
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3\n"
+                           "    UNION SELECT %4 FROM %5 AS l JOIN %6 AS t ON %7 = %8 WHERE %9")
+                .arg(w.col(none, QStringLiteral("ID")), w.jobsTable(), jobHolds,
                      w.col(QStringLiteral("l"), QStringLiteral("JobID")), w.col(none, QStringLiteral("JobTasks")),
-                     w.col(none, QStringLiteral("Tasks")), w.col(QStringLiteral("t"), QStringLiteral("ID")))
-                .arg(w.col(QStringLiteral("l"), QStringLiteral("TaskID")),
-                     d.holds(w.col(QStringLiteral("t"), QStringLiteral("Taskname")), find));
+                     w.col(none, QStringLiteral("Tasks")), w.col(QStringLiteral("t"), QStringLiteral("ID")),
+                     w.col(QStringLiteral("l"), QStringLiteral("TaskID")), taskHolds);
+        if (indexed)
+            // The jobs the index gives, each judged as above: the index
+            // only narrows the jobs down.
+            found = QStringLiteral("SELECT j.%1 FROM (%2) AS c JOIN %3 AS j ON %4 = %5\n"
+                                    "      WHERE %6 OR %7 OR %8 OR EXISTS (SELECT 1 FROM %9 AS l JOIN %10 AS t "
+                                    "ON %11 = %12\n"
+                                    "        WHERE %13 = %4 AND %14)")
+                         .arg(w.col(none, QStringLiteral("ID")), d.candidates(find), w.jobsTable(),
+                              w.col(QStringLiteral("j"), QStringLiteral("ID")),
+                              w.col(QStringLiteral("c"), QStringLiteral("ID")),
+                              d.holds(w.col(QStringLiteral("j"), QStringLiteral("JobTitle")), find),
+                              d.holds(w.col(QStringLiteral("j"), QStringLiteral("Department")), find),
+                              d.holds(w.col(QStringLiteral("j"), QStringLiteral("Analyst")), find),
+                              w.col(none, QStringLiteral("JobTasks")))
+                         .arg(w.col(none, QStringLiteral("Tasks")), w.col(QStringLiteral("t"), QStringLiteral("ID")),
+                              w.col(QStringLiteral("l"), QStringLiteral("TaskID")),
+                              w.col(QStringLiteral("l"), QStringLiteral("JobID")),
+                              d.holds(w.col(QStringLiteral("t"), QStringLiteral("Taskname")), find));
         const QString inner = QStringLiteral("SELECT %1, count(*) OVER () AS %2 FROM %3\n"
                                              "  WHERE %4 IN (%5)\n  ORDER BY %6%7")
                                   .arg(w.jobColumns(none), d.field(QStringLiteral("Found")), w.jobsTable(),

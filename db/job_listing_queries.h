@@ -25,7 +25,8 @@
 // - qryGetFoundJobPage (Find, SortBy, Descending, Offset, Rows): as
 //   qryGetJobPageSorted, of the jobs whose title, department, analyst or a
 //   task name holds Find (letter case ignored), with Found, how many they
-//   are, on every row.
+//   are, on every row. Where the engine keeps an index of the jobs' words
+//   (ListingDialect::candidates), the jobs it gives are the ones judged.
 //
 // A page gives a row a link of each job, in the order of qryGetJobTask, and
 // one row for a job without links: the job's ID, JobTitle, CLI,
@@ -53,6 +54,11 @@ struct ListingDialect {
     std::function<QString(const QString& parameter)> whole;
     // A name quoted as a result field.
     std::function<QString(const QString& name)> field;
+    // Where the engine keeps an index of the jobs' words beside the tables
+    // (an engine whose own indexes serve `holds` leaves it empty): the query
+    // of the IDs, as a field ID, of every job that may hold the find
+    // parameter `find`; each is then judged by `holds`.
+    std::function<QString(const QString& find)> candidates;
 };
 
 // Their texts for a job database of `layout`, whose tasks' fields they give.

@@ -2,6 +2,7 @@
 // tasks back, always through the stored queries of the session it is given.
 
 #include "job_store.h"
+#include "layout_steps.h"
 
 #include "engine_metadata.h"
 #include "error.h"
@@ -53,7 +54,7 @@ void readJobHeader(const RecordSet& rs, StoredJob& job)
     const int date = rs.fieldIndex(QStringLiteral("AnalysisDate"));
     if (!rs.isNull(date))
         job.analysisDate = rs.asDate(date);
-    // From layout 3 on; a job stored before has none.
+    // From JobIdentityLayout on; a job stored before has none.
     if (rs.hasField(QStringLiteral("JobUUID")))
         job.identity = textOrEmpty(rs, rs.fieldIndex(QStringLiteral("JobUUID")));
 }
@@ -123,7 +124,7 @@ void saveJobRecord(Connection& db, const CJob& job, Currency cli, const QString&
         qd.setNull(QStringLiteral("AnalysisDate"));
     qd.setText(QStringLiteral("Department"), job.Department());
     qd.setCurrency(QStringLiteral("CLI"), cli);
-    // From layout 3 on the job is stored with its identity.
+    // From JobIdentityLayout on the job is stored with its identity.
     if (qd.takesParameter(QStringLiteral("JobUUID")))
         qd.setText(QStringLiteral("JobUUID"), identity);
     qd.Execute();
@@ -338,6 +339,7 @@ int32_t JobStore::SaveJob(CJob& job, Currency cli, SaveOutcome* outcome, const Q
         // on a server that costs no round trip of its own.
         RefuseSavingWithTriggers(m_db, source, TriggerCheck::WithFirstRequest);
         const int32_t jobID = jobAccess().saveJob(m_db, job, cli, identity);
+        m_db.engine().jobsStored(m_db, {jobID});
         transaction.Commit();
         return stored(jobID, false);
     } catch (const CommitUnconfirmedError& e) {

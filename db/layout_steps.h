@@ -29,8 +29,13 @@ inline constexpr LayoutStep LayoutSteps[] = {
     {2, "the length unit of each task (LengthUnit, in or cm), so that tasks in centimetres can be "
         "stored"},
     {3, "the identity of each job (JobUUID), which goes with it through db copy, db export and "
-        "db import, so that a job copied or imported twice is stored once"},
+        "db import, so that a job copied or imported twice is stored once, and an index of the "
+        "jobs' words for the All Jobs find box"},
 };
+
+// The layout that first keeps each job's identity and the index of the
+// jobs' words that the find box asks.
+inline constexpr int JobIdentityLayout = 3;
 
 // The layout of the tables the program makes.
 inline constexpr int NewestLayout = 1 + int(std::size(LayoutSteps));

@@ -136,8 +136,8 @@ JobsWorkbook::JobsWorkbook(const QString& path, int layout)
         worksheet_set_column(m_book->jobs, c, c, JobWidths[c], nullptr);
         worksheet_write_string(m_book->jobs, 0, c, JobColumns[c], m_book->heading);
     }
-    // From layout 3 on, the job's identity, last.
-    if (layout >= 3) {
+    // From JobIdentityLayout on, the job's identity, last.
+    if (layout >= JobIdentityLayout) {
         const lxw_col_t c = lxw_col_t(std::size(JobColumns));
         worksheet_set_column(m_book->jobs, c, c, 38, nullptr);
         worksheet_write_string(m_book->jobs, 0, c, "JobUUID", m_book->heading);
@@ -234,7 +234,7 @@ void JobsWorkbook::addJob(const StoredJob& job)
         }
     }
     worksheet_write_number(ws, r, 7, double(job.tasks.size()), nullptr);
-    if (m_book->layout >= 3)
+    if (m_book->layout >= JobIdentityLayout)
         text(ws, r, lxw_col_t(std::size(JobColumns)), JobIdentity(job), "JobUUID");
     ++m_jobs;
 

@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "layout_steps.h"
 
 #include "catalogue_upgrade.h"
 #include "engine_metadata.h"
@@ -53,8 +54,8 @@ OrderedJson jobJson(const StoredJob& job, int layout)
         tasks.push_back(taskTexts(t, layout));
     OrderedJson j = OrderedJson::object();
     j.add(QStringLiteral("ID"), QString::number(job.id));
-    // From layout 3 on: the job's identity, which goes with it.
-    if (layout >= 3)
+    // From JobIdentityLayout on: the job's identity, which goes with it.
+    if (layout >= JobIdentityLayout)
         j.add(QStringLiteral("JobUUID"), JobIdentity(job));
     j.add(QStringLiteral("Department"), job.department)
         .add(QStringLiteral("JobTitle"), job.jobTitle)
@@ -75,10 +76,10 @@ QByteArray jobText(const StoredJob& job, int layout)
         {"Job description", job.jobDescription},
         {"Analysis date", dateText(job)},
         {"CLI", job.cli},
-        {"Identity", layout >= 3 ? JobIdentity(job) : QString()},
+        {"Identity", layout >= JobIdentityLayout ? JobIdentity(job) : QString()},
     };
     for (const auto& [label, value] : lines) {
-        if (layout < 3 && QLatin1String(label) == QLatin1String("Identity"))
+        if (layout < JobIdentityLayout && QLatin1String(label) == QLatin1String("Identity"))
             continue;
         QString v = PlainText(value, true);
         v.replace(QLatin1Char('\n'), QStringLiteral("\n                   "));
@@ -115,6 +116,14 @@ int RunDbInit(const QString& path)
         return ExitStatus::BadInput;
     }
     WriteOut(QStringLiteral("%1: new job database created\n").arg(PlainText(JobDatabaseDisplayName(path))).toUtf8());
+    // What the new database lacks that the server could not make, said now.
+    try {
+        const std::shared_ptr<Connection> db = Connection::open(path, Connection::Mode::ReadOnly, &CliPasswords());
+        for (const QString& n : db->engine().notes(*db))
+            WriteOut(QStringLiteral("%1: note: %2\n").arg(PlainText(JobDatabaseDisplayName(path)), n).toUtf8());
+    } catch (const BrennockError&) {
+        // db check says it when the database can be opened
+    }
     return ExitStatus::Ok;
 }
 
@@ -157,6 +166,8 @@ int RunDbCheck(const QString& path)
                              .arg(EffectiveLayout(planned.fromLayout))
                              .arg(planned.toLayout)
                              .arg(LayoutAdditions(planned.fromLayout));
+            for (const QString& n : db->engine().notes(*db))
+                notes << QStringLiteral("note: ") + n;
             if (!later.isEmpty())
                 notes << QStringLiteral("note: the catalogue lacks %1, which this version of the "
                                         "program adds to new job databases; it works without "

@@ -2,6 +2,7 @@
 // tasks, one row per task with its job's columns first, and back.
 
 #include "commands.h"
+#include "layout_steps.h"
 
 #include "add_task_to_job.h"
 #include "database.h"
@@ -32,7 +33,7 @@
 namespace {
 
 // The job's columns, in the order they are written and looked for; the
-// identity from layout 3 on (an import takes a file without it too).
+// identity from JobIdentityLayout on (an import takes a file without it too).
 enum JobColumn { CJobID, CDepartment, CJobTitle, CAnalyst, CAnalysisDate, CJobDescription, CCLI, CJobUUID };
 
 const QStringList& jobColumns()
@@ -47,7 +48,7 @@ const QStringList& jobColumns()
 
 QStringList jobColumnsOf(int layout)
 {
-    return layout >= 3 ? jobColumns() : jobColumns().mid(0, CJobUUID);
+    return layout >= JobIdentityLayout ? jobColumns() : jobColumns().mid(0, CJobUUID);
 }
 
 // The shortest text that reads back as the very same Single (the reader
@@ -155,7 +156,7 @@ int RunDbExportCsv(const QString& path)
                             job.analysisDate ? OleDateToIso(*job.analysisDate) : QString(),
                             job.jobDescription,
                             job.cli};
-        if (layout >= 3)
+        if (layout >= JobIdentityLayout)
             head << JobIdentity(job);
         QByteArray rows;
         for (const CTask& t : job.tasks)

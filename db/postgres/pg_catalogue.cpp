@@ -1,4 +1,5 @@
 #include "pg_catalogue.h"
+#include "layout_steps.h"
 
 #include "error.h"
 #include "job_listing_queries.h"
@@ -67,7 +68,7 @@ QString serverType(const TaskField& field)
 }
 
 // What a copy writes a batch of jobs with, and what finds the jobs of a
-// list of identities (from layout 3 on).
+// list of identities (from JobIdentityLayout on).
 std::vector<StoredQueryDefinition> identityQueryList(int layout)
 {
     // A task field from its text in the JSON of a copy.
@@ -131,8 +132,8 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
     const QStringList& taskFields = TaskFieldNames(layout);
     const QStringList& taskParameters = TaskParameterNames(layout);
     const QString taskColumns = quotedAll(taskFields).join(QStringLiteral(", "));
-    // From layout 3 on a job is stored with its identity.
-    const bool identity = layout >= 3;
+    // From JobIdentityLayout on a job is stored with its identity.
+    const bool identity = layout >= JobIdentityLayout;
     const QStringList identityField = identity ? QStringList{QStringLiteral("JobUUID")} : QStringList();
     const QStringList jobParameters = QStringList{
         QStringLiteral("JobTitle"),     QStringLiteral("JobDescription"),
@@ -416,8 +417,35 @@ const StepSql kLayoutSteps[] = {
     // Each job's identity, given when it is first saved; a job stored before
     // has none (JobIdentity makes it one from the job itself). No two jobs
     // have the same.
+    // With it, trigram indexes of what the All Jobs find box seeks (the
+    // titles, departments and analysts, and the task names), which serve the
+    // ILIKE of the listing queries as they stand. They need the extension
+    // pg_trgm: made here in the job database's schema where the server has
+    // it and the user may (it is a trusted extension: the right to create in
+    // the database is enough), used where it is there already. Without it
+    // the find reads every job, and db check says so (ServerJobDatabaseNotes).
     {3, "ALTER TABLE %1.\"Jobs\" ADD COLUMN \"JobUUID\" uuid;\n"
-        "CREATE UNIQUE INDEX \"JobsByIdentity\" ON %1.\"Jobs\" (\"JobUUID\")"},
+        "CREATE UNIQUE INDEX \"JobsByIdentity\" ON %1.\"Jobs\" (\"JobUUID\");\n"
+        "DO $step$\n"
+        "DECLARE trgm text;\n"
+        "BEGIN\n"
+        "  IF NOT EXISTS (SELECT FROM pg_extension WHERE extname = 'pg_trgm')\n"
+        "     AND EXISTS (SELECT FROM pg_available_extensions WHERE name = 'pg_trgm') THEN\n"
+        "    BEGIN\n"
+        "      CREATE EXTENSION pg_trgm SCHEMA %1;\n"
+        "    EXCEPTION WHEN insufficient_privilege THEN NULL;\n"
+        "    END;\n"
+        "  END IF;\n"
+        "  SELECT quote_ident(nspname) INTO trgm FROM pg_extension JOIN pg_namespace AS n\n"
+        "    ON n.oid = extnamespace WHERE extname = 'pg_trgm';\n"
+        "  IF trgm IS NOT NULL THEN\n"
+        "    EXECUTE format('CREATE INDEX \"JobsByWords\" ON %1.\"Jobs\" USING gin (\"JobTitle\" %s.gin_trgm_ops, '\n"
+        "                   '\"Department\" %s.gin_trgm_ops, \"Analyst\" %s.gin_trgm_ops)', trgm, trgm, trgm);\n"
+        "    EXECUTE format('CREATE INDEX \"TasksByWords\" ON %1.\"Tasks\" USING gin (\"Taskname\" %s.gin_trgm_ops)',\n"
+        "                   trgm);\n"
+        "  END IF;\n"
+        "END\n"
+        "$step$"},
 };
 
 QString arrayLiteral(const QStringList& names)
@@ -453,6 +481,28 @@ QStringList foreignObjects(PgConnection& c)
 const std::vector<StoredQueryDefinition>& ServerJobDatabaseCatalogue(int layout)
 {
     return CatalogueOfLayout<makeCatalogue>(layout);
+}
+
+QStringList ServerJobDatabaseNotes(PgConnection& connection)
+{
+    if (connection.layout() < JobIdentityLayout)
+        return {};
+    const QStringList indexes = connection.execTrusted(
+        QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = '%1' "
+                       "AND indexname IN ('JobsByWords', 'TasksByWords')")
+            .arg(QLatin1String(ServerJobSchema)));
+    if (indexes.value(0) == QLatin1String("2"))
+        return {};
+    return {QStringLiteral(
+                "the team database has no trigram index of the jobs' words (the server's extension "
+                "pg_trgm was not there, or could not be made, when its layout %1 was made), so the "
+                "All Jobs find box reads every job. The server's superuser can add it in the job "
+                "database: CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA %2; CREATE INDEX \"JobsByWords\" "
+                "ON %2.\"Jobs\" USING gin (\"JobTitle\" %2.gin_trgm_ops, \"Department\" %2.gin_trgm_ops, "
+                "\"Analyst\" %2.gin_trgm_ops); CREATE INDEX \"TasksByWords\" ON %2.\"Tasks\" USING gin "
+                "(\"Taskname\" %2.gin_trgm_ops);")
+                .arg(JobIdentityLayout)
+                .arg(QLatin1String(ServerJobSchema))};
 }
 
 QString ServerLayoutStepSql(int layout)

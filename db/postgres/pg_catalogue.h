@@ -46,3 +46,6 @@ QString ServerUpgradeRefusal(PgConnection& connection);
 // catalogue, triggers and records: a schema that does not say it holds a
 // job database, or says a layout newer than the program knows.
 QStringList ServerJobDatabaseProblems(PgConnection& connection);
+// What the user should know of the team database that is not wrong with it:
+// that the find box has no index to ask, where the server could not make it.
+QStringList ServerJobDatabaseNotes(PgConnection& connection);

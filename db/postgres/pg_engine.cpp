@@ -86,6 +86,11 @@ public:
         return ServerJobDatabaseProblems(static_cast<PgConnection&>(connection));
     }
 
+    QStringList notes(Connection& connection) const override
+    {
+        return ServerJobDatabaseNotes(static_cast<PgConnection&>(connection));
+    }
+
     QString deleteRefusal(Connection& connection) const override
     {
         // Rather than a refusal from the server after the question.

@@ -797,7 +797,7 @@ struct SqliteConnection::RoleScope {
     QueryRole previous;
 };
 
-int SqliteConnection::authorize(void* self, int action, const char* first, const char*,
+int SqliteConnection::authorize(void* self, int action, const char* first, const char* second,
                                 const char* database, const char*)
 {
     auto* c = static_cast<SqliteConnection*>(self);
@@ -813,6 +813,10 @@ int SqliteConnection::authorize(void* self, int action, const char* first, const
         c->m_denied = schemaChange;
         return SQLITE_DENY;
     }
+    // The FTS5 module behind the index of the jobs' words asks, as it reads,
+    // whether the file changed since (a counter, which only reads).
+    if (action == SQLITE_PRAGMA && !second && first && sqlite3_stricmp(first, "data_version") == 0)
+        return SQLITE_OK;
     switch (action) {
     case SQLITE_SELECT:
     case SQLITE_READ:
@@ -974,6 +978,14 @@ std::unique_ptr<PreparedQuery> SqliteConnection::acquire(const QString& name)
                  + problem(rc, m_db));
     }
 
+    // The index of the jobs' words is an FTS5 table, whose module sets
+    // itself up on this connection the first time a statement names it, by
+    // statements of its own that no stored query may run; it is set up here
+    // first.
+    if (sql.contains("JobWords")) {
+        TrustedScope trusted(*this);
+        sqlite3_exec(m_db, "SELECT 1 FROM JobWords WHERE 0", nullptr, nullptr, nullptr);
+    }
     auto query = std::make_unique<PreparedQuery>();
     query->key = name;
     query->generation = m_generation;

@@ -2,6 +2,7 @@
 // upgrade.
 
 #include "sqlite_engine.h"
+#include "layout_steps.h"
 
 #include "error.h"
 #include "job_listing_queries.h"
@@ -65,6 +66,12 @@ CREATE TABLE StoredQueries (
 );
 )";
 
+// The text of the job j in the index of its words (JobWords).
+#define JOB_WORDS                                                                                  \
+    "coalesce(j.JobTitle, '') || char(10) || coalesce(j.Department, '') || char(10) || "         \
+    "coalesce(j.Analyst, '') || coalesce((SELECT group_concat(char(10) || coalesce(t.Taskname, "  \
+    "''), '') FROM JobTasks AS l JOIN Tasks AS t ON t.ID = l.TaskID WHERE l.JobID = j.ID), '')"
+
 // What each step of the layout (layout_steps.h) adds to the tables above,
 // which are those of the first layout.
 struct StepSql {
@@ -79,8 +86,16 @@ const StepSql kLayoutSteps[] = {
     // Each job's identity, given when it is first saved; a job stored before
     // has none (JobIdentity makes it one from the job itself). No two jobs
     // have the same.
+    // With it, the words of each job for the find box: an FTS5 table of
+    // trigrams, a row for each job (its rowid the job's ID), whose text is
+    // the job's title, department and analyst and its tasks' names, a line
+    // each, so that what is sought never runs from one into the next. The
+    // program keeps it as it saves and deletes (jobsStored, jobGoing): a
+    // trigger could not, as a file's triggers may not use a virtual table.
     {3, "ALTER TABLE Jobs ADD COLUMN JobUUID TEXT CHECK (JobUUID IS NULL OR length(JobUUID) = 36);\n"
-        "CREATE UNIQUE INDEX JobsByIdentity ON Jobs (JobUUID)"},
+        "CREATE UNIQUE INDEX JobsByIdentity ON Jobs (JobUUID);\n"
+        "CREATE VIRTUAL TABLE JobWords USING fts5(Words, tokenize = 'trigram');\n"
+        "INSERT INTO JobWords (rowid, Words) SELECT j.ID, " JOB_WORDS " FROM Jobs AS j"},
 };
 
 
@@ -94,8 +109,8 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
     QStringList taskValues;
     for (const QString& p : kTaskParameters)
         taskValues << QLatin1Char(':') + p;
-    // From layout 3 on a job is stored with its identity.
-    const bool identity = layout >= 3;
+    // From JobIdentityLayout on a job is stored with its identity.
+    const bool identity = layout >= JobIdentityLayout;
     const QStringList identityField = identity ? QStringList{QStringLiteral("JobUUID")} : QStringList();
     std::vector<StoredQueryDefinition> queries = {
         {QStringLiteral("qrySaveJob"),
@@ -204,6 +219,19 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
     dialect.falseWord = QStringLiteral("0");
     dialect.whole = [](const QString& parameter) { return parameter; };
     dialect.field = [](const QString& name) { return name; };
+    if (identity) {
+        // The index of the jobs' words (JobWords) finds what is sought of 3
+        // characters or more; a trigram index cannot tell a shorter one, for
+        // which the words of every job are read (one row a job, rather than
+        // every job and task).
+        dialect.candidates = [](const QString& find) {
+            return QStringLiteral("SELECT rowid AS ID FROM JobWords WHERE JobWords MATCH "
+                                  "'\"' || replace(%1, '\"', '\"\"') || '\"'\n"
+                                  "      UNION ALL SELECT rowid FROM JobWords WHERE length(%1) < 3 "
+                                  "AND instr(casefold(Words), casefold(%1)) > 0")
+                .arg(find);
+        };
+    }
     for (StoredQueryDefinition& d : JobListingQueries(dialect, layout))
         queries.push_back(std::move(d));
     return queries;
@@ -393,6 +421,28 @@ public:
     }
 
     QString layoutStepSql(int layout) const override { return stepSql(layout); }
+
+    void jobsStored(Connection& connection, const std::vector<int32_t>& ids) const override
+    {
+        if (connection.layout() < JobIdentityLayout)
+            return;
+        auto& file = static_cast<SqliteConnection&>(connection);
+        for (std::size_t at = 0; at < ids.size(); at += 500) {
+            QStringList some;
+            for (std::size_t i = at; i < std::min(ids.size(), at + 500); ++i)
+                some << QString::number(ids[i]);
+            file.execTrusted(QStringLiteral("INSERT INTO JobWords (rowid, Words) SELECT j.ID, " JOB_WORDS
+                                            " FROM Jobs AS j WHERE j.ID IN (%1)")
+                                 .arg(some.join(QLatin1Char(','))));
+        }
+    }
+
+    void jobGoing(Connection& connection, int32_t id) const override
+    {
+        if (connection.layout() >= JobIdentityLayout)
+            static_cast<SqliteConnection&>(connection)
+                .execTrusted(QStringLiteral("DELETE FROM JobWords WHERE rowid = %1").arg(id));
+    }
 
     void addLayoutStep(Connection& connection, int layout) const override
     {

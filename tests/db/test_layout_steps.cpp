@@ -417,3 +417,85 @@ TEST_F(LayoutStepsTest, ASessionSeesAnUpgradeMadeWhileItWasOpen)
     const int32_t saved = StoreOf(own).SaveJob(*metric, Currency());
     EXPECT_EQ(StoreOf(own).ReadJob(saved).tasks.at(0).lengthUnit(), LengthUnit::Centimetres);
 }
+
+namespace {
+
+// The titles of the jobs the All Jobs find box finds for `find`, in the
+// view's order, read by the page query, and how many it says it found.
+QStringList foundTitles(Connection& db, const QString& find)
+{
+    JobPageRequest request;
+    request.find = find;
+    request.rows = 1000;
+    const JobPage page = JobStore(db).ReadJobPage(request);
+    QStringList titles;
+    for (const ListedJob& j : page.jobs)
+        titles << j.node.title;
+    EXPECT_EQ(page.found.value_or(0), titles.size()) << find.toStdString();
+    return titles;
+}
+
+}  // namespace
+
+// The index of the jobs' words that the find box asks on a file is made from
+// the jobs stored before the upgrade, and follows every save, deletion and
+// copy after it; what is sought is taken as it stands, FTS5's own signs
+// included, and a find shorter than the index's trigrams still finds.
+TEST_F(LayoutStepsTest, TheFindIndexFollowsTheUpgradeEverySaveDeleteAndCopy)
+{
+    // The file holds Packing (Shipping, Ann; Belt to pallet, Pallet to cart)
+    // and Sorting in kilograms (Stores, Bo).
+    int32_t stacker = 0;
+    {
+        std::unique_ptr<CDatabase> db = open(old);
+        stacker = JobStore(*db->db()).SaveJob(
+            *jobOf(QStringLiteral("Tray stacker"), {*sampleTask(QStringLiteral("Lift carton"))}), Currency());
+    }
+    UpgradeJobDatabase(old);
+    std::unique_ptr<CDatabase> db = open(old);
+    Connection& c = *db->db();
+    JobStore store(c);
+    const QString packing = QStringLiteral("Packing"), sorting = QStringLiteral("Sorting in kilograms"),
+                  tray = QStringLiteral("Tray stacker");
+    const struct {
+        const char* find;
+        QStringList titles;
+    } finds[] = {
+        {"CARTON", {tray}},       // a task's name
+        {"ALLET", {packing}},     // one of two
+        {"tores", {sorting}},     // the department
+        {"ann", {packing}},       // the analyst
+        {"k", {packing, sorting, tray}},  // shorter than a trigram
+        {"ng\nSh", {}},           // never from one field into the next
+        {"nothing like it", {}},
+    };
+    for (const auto& f : finds)
+        EXPECT_EQ(foundTitles(c, QString::fromUtf8(f.find)), f.titles) << f.find;
+
+    const QString sealer = QStringLiteral("Carton sealer \"AND\" -x*");
+    const int32_t sealerId = store.SaveJob(*jobOf(sealer, {*sampleTask(QStringLiteral("Tape"))}), Currency());
+    EXPECT_EQ(foundTitles(c, QStringLiteral("carton")), (QStringList{sealer, tray}));
+    EXPECT_EQ(foundTitles(c, QStringLiteral("\"AND\" -x*")), QStringList{sealer});
+    EXPECT_EQ(foundTitles(c, QStringLiteral("\"")), QStringList{sealer});
+    store.DeleteJob(stacker);
+    EXPECT_EQ(foundTitles(c, QStringLiteral("carton")), QStringList{sealer});
+    EXPECT_EQ(foundTitles(c, QStringLiteral("stack")), QStringList());
+
+    const QString copy = dir.filePath(QStringLiteral("copy.bjd"));
+    CreateJobDatabase(copy);
+    {
+        std::unique_ptr<CDatabase> target = open(copy);
+        JobStore into(*target->db());
+        store.CopyTo(into);
+        EXPECT_EQ(foundTitles(*target->db(), QStringLiteral("tape")), QStringList{sealer});
+        EXPECT_EQ(foundTitles(*target->db(), QStringLiteral("to cart")), QStringList{packing});
+    }
+    // The newest jobs deleted, the next one saved takes the ID of one.
+    store.DeleteJob(sealerId);
+    EXPECT_EQ(foundTitles(c, QStringLiteral("tape")), QStringList());
+    EXPECT_EQ(store.SaveJob(*jobOf(QStringLiteral("Bin tipper"), {*sampleTask(QStringLiteral("Tip"))}), Currency()),
+              stacker);
+    EXPECT_EQ(foundTitles(c, QStringLiteral("tipper")), QStringList{QStringLiteral("Bin tipper")});
+    EXPECT_EQ(foundTitles(c, QStringLiteral("sealer")), QStringList());
+    EXPECT_TRUE(CheckJobDatabase(old).isEmpty()) << CheckJobDatabase(old).join(QLatin1Char('\n')).toStdString();
+}

@@ -7,6 +7,8 @@
 #include "qstring_print.h"
 
 #include "catalogue_upgrade.h"
+#include "engine_metadata.h"
+#include "job_store.h"
 #include "layout1_files.h"
 #include "pg_catalogue.h"
 
@@ -152,4 +154,21 @@ TEST_F(ServerTest, OnlyTheRoleOfTheTablesUpgradesTheTeamDatabase)
     const std::unique_ptr<CJob> metric = metricJob();
     const int32_t id = StoreOf(session).SaveJob(*metric, Currency());
     EXPECT_EQ(StoreOf(session).ReadJob(id).tasks.at(0).lengthUnit(), LengthUnit::Centimetres);
+
+    // The find box's trigram indexes came with the upgrade (the tables' role
+    // owns the database, so it may make the trusted extension pg_trgm), and
+    // an analyst's find goes through them; without them db check says so.
+    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = 'brennock' "
+                                          "AND indexname IN ('JobsByWords', 'TasksByWords')")),
+              QStringLiteral("2"));
+    JobPageRequest find;
+    find.find = QStringLiteral("ETRI");
+    const JobPage page = StoreOf(session).ReadJobPage(find);
+    ASSERT_EQ(page.jobs.size(), 1u);
+    EXPECT_EQ(page.jobs[0].node.title, QStringLiteral("Metric"));
+    EXPECT_EQ(session->db()->engine().notes(*session->db()), QStringList());
+    admin.exec(QStringLiteral("DROP INDEX brennock.\"TasksByWords\""));
+    const QStringList notes = session->db()->engine().notes(*session->db());
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].contains(QStringLiteral("the All Jobs find box reads every job"))) << notes[0].toStdString();
 }
