@@ -6,6 +6,7 @@
 // they do when a job is saved twice; weights, frequencies and both load
 // constants vary.
 
+#include "engine_metadata.h"
 #include "error.h"
 #include "job.h"
 #include "job_database.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace bench {
 
@@ -170,6 +172,15 @@ inline void GenerateJobDatabase(const QString& path, int jobs, int tasksPerJob)
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     check(sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
+    // What the engine keeps beside the tables for the find box, as a save
+    // keeps it.
+    std::shared_ptr<Connection> c = Connection::open(path);
+    std::vector<int32_t> ids(static_cast<size_t>(jobs));
+    for (int j = 0; j < jobs; ++j)
+        ids[size_t(j)] = j + 1;
+    Connection::Transaction transaction(*c);
+    c->engine().jobsStored(*c, ids);
+    transaction.Commit();
 }
 
 inline QByteArray floatText(double value)
@@ -239,8 +250,19 @@ inline void GenerateServerJobDatabase(const QString& uri, int jobs, int tasksPer
     std::shared_ptr<PgConnection> c = PgConnection::open(uri);
     // A COPY of millions of rows runs longer than the program lets a
     // statement run.
-    c->execTrusted(QStringLiteral("SET statement_timeout = 0"));
+    c->execTrusted(QStringLiteral("SET statement_timeout = 0; SET maintenance_work_mem = '512MB'"));
     c->beginTransaction();
+    // The indexes are made again once the rows are in, which is quicker than
+    // keeping them as they come (the primary keys stay).
+    const QStringList indexes = c->execTrusted(QStringLiteral(
+        "SELECT string_agg(indexdef, ';' || chr(10)) FROM pg_indexes AS i WHERE schemaname = 'brennock' "
+        "AND tablename IN ('Jobs', 'Tasks', 'JobTasks') "
+        "AND NOT EXISTS (SELECT FROM pg_constraint WHERE conname = i.indexname)"));
+    c->execTrusted(QStringLiteral(
+        "DO $$DECLARE i record; BEGIN FOR i IN SELECT indexname FROM pg_indexes AS x WHERE schemaname = "
+        "'brennock' AND tablename IN ('Jobs', 'Tasks', 'JobTasks') AND NOT EXISTS (SELECT FROM "
+        "pg_constraint WHERE conname = x.indexname) LOOP EXECUTE format('DROP INDEX brennock.%I', "
+        "i.indexname); END LOOP; END$$"));
     {
         CopyIn rows(c->handle(), "COPY \"Jobs\" (\"ID\", \"JobTitle\", \"JobDescription\", \"Analyst\", "
                                  "\"AnalysisDate\", \"Department\", \"CLI\", \"JobUUID\") FROM STDIN");
@@ -273,6 +295,16 @@ inline void GenerateServerJobDatabase(const QString& uri, int jobs, int tasksPer
                 links.endRow();
             }
         links.finish();
+    }
+    // Straight through libpq: the session's own wait gives up on a server
+    // silent for longer than making a trigram index of millions of rows takes.
+    if (!indexes.value(0).isEmpty()) {
+        PGresult* r = PQexec(c->handle(), indexes.value(0).toUtf8().constData());
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+            std::fprintf(stderr, "indexes: %s\n", PQerrorMessage(c->handle()));
+            std::abort();
+        }
+        PQclear(r);
     }
     // The IDs the program gives next follow the ones written here.
     c->execTrusted(QStringLiteral(
