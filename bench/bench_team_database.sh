@@ -98,7 +98,8 @@ server_jobs bench_team "$jobs"
 timed "generated $jobs jobs in a file" "$generate" "$work/source_$jobs.bjd" "$jobs" 5
 if [ "$big" -gt 0 ]; then
   if has window || has plans; then server_jobs bench_big "$big"; fi
-  if has window; then timed "generated $big jobs in a file" "$generate" "$work/big.bjd" "$big" 5; fi
+  # The window is measured on the files locally only.
+  if has window && [[ " $delays " == *" 0 "* ]]; then timed "generated $big jobs in a file" "$generate" "$work/big.bjd" "$big" 5; fi
 fi
 
 # EXPLAIN ANALYZE of a stored query with its parameters given, as the
