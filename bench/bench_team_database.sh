@@ -14,15 +14,20 @@
 #   DELAYS      the links, in ms each way ("0 1 20")
 #   BIG_DELAYS  the links the large server is measured through ("0 20")
 #   RUNS        runs of each window operation, of which the median is given (5)
-#   PARTS       what to measure ("plans window cli"):
+#   PARTS       what to measure ("plans window cli copyin"):
 #                 plans   EXPLAIN ANALYZE of qryGetJobTree and every listing
 #                         query (and of the page queries at BIG_JOBS)
 #                 window  bench/team_operations at each delay: All Jobs to the
 #                         first screen (and the window's growth), the next
 #                         page, the find box, a heading clicked, save and open
 #                         of a job of 24 tasks; on the files too
-#                 cli     db export, db check, db copy both ways (and each
-#                         copy again into the same target: it skips them)
+#                 cli     db export, db check, db copy server -> file (and
+#                         again into the same file: it skips them)
+#                 copyin  db copy file -> server, and again into the same target
+#                 copyjoin  the same into a target whose qryCopyJobs finds
+#                         each link's new task by a join rather than by a
+#                         subquery for each link (the lines "... joined"), to
+#                         show what that change of the catalogue's text gives
 #   LIMIT       seconds a companion command may take before it is stopped
 #               and said so (900)
 #
@@ -63,7 +68,7 @@ big=${BIG_JOBS:-1000000}
 delays=${DELAYS:-0 1 20}
 big_delays=${BIG_DELAYS:-0 20}
 runs=${RUNS:-5}
-parts=${PARTS:-plans window cli}
+parts=${PARTS:-plans window cli copyin}
 limit=${LIMIT:-900}
 export QT_QPA_PLATFORM=offscreen
 work=$(mktemp -d)
@@ -231,8 +236,10 @@ for d in $delays; do
     fi
   fi
 
-  if has cli; then
+  if has cli || has copyin || has copyjoin; then
     start_proxy "$d"
+  fi
+  if has cli; then
     measure_cli "db export plain" "export,$d" "$cli" db export "$(through bench_team)"
     grep -c '^Job [0-9]' "$work/out" | sed 's/^/  jobs exported: /'
     measure_cli "db check" "check,$d" "$cli" db check "$(through bench_team)"
@@ -243,7 +250,9 @@ for d in $delays; do
     tail -n 1 "$work/out" | sed 's/^/  /'
     measure_cli "db copy server -> file again" "copy_out_again,$d" "$cli" db copy "$(through bench_team)" "$work/copy.bjd"
     tail -n 1 "$work/out" | sed 's/^/  /'
+  fi
 
+  if has copyin; then
     fresh_database bench_copy_target
     "$cli" db init "$(direct bench_copy_target)" > /dev/null
     measure_cli "db copy file -> server" "copy_in,$d" "$cli" db copy "$work/source_$jobs.bjd" "$(through bench_copy_target)"
@@ -251,8 +260,31 @@ for d in $delays; do
     measure_cli "db copy file -> server again" "copy_in_again,$d" "$cli" db copy "$work/source_$jobs.bjd" "$(through bench_copy_target)"
     tail -n 1 "$work/out" | sed 's/^/  /'
     psql -d bench_copy_target -Atc 'SELECT count(*) || '"' jobs in the target'"' FROM brennock."Jobs"' | sed 's/^/  /'
-    stop_proxy
   fi
+  if has copyjoin; then
+      fresh_database bench_copy_target
+      "$cli" db init "$(direct bench_copy_target)" > /dev/null
+      psql -q -d bench_copy_target -f - <<'SQL'
+UPDATE brennock."StoredQueries" SET "Sql" = replace(replace(replace("Sql",
+$old$coalesce((l.task->>'TaskID')::integer,
+         (SELECT a."ID" FROM added AS a WHERE a.task->>'Key' = l.task->>'Key'))
+  FROM link AS l ORDER BY$old$,
+$new$coalesce((l.task->>'TaskID')::integer, a."ID")
+  FROM link AS l LEFT JOIN added AS a ON a.key = l.key ORDER BY$new$),
+$old$t.value AS task
+$old$, $new$t.value AS task, t.value->>'Key' AS key
+$new$),
+$old$SELECT (task->>'Key')::integer AS "Key"$old$, $new$SELECT key::integer AS "Key"$new$)
+WHERE "Name" = 'qryCopyJobs';
+SQL
+      psql -d bench_copy_target -Atc "SELECT CASE WHEN \"Sql\" LIKE '%a.key = l.key%' THEN '  qryCopyJobs joined' ELSE '  qryCopyJobs NOT changed' END FROM brennock.\"StoredQueries\" WHERE \"Name\" = 'qryCopyJobs'"
+      measure_cli "db copy file -> server, qryCopyJobs joined" "copy_in_join,$d" "$cli" db copy "$work/source_$jobs.bjd" "$(through bench_copy_target)"
+      tail -n 1 "$work/out" | sed 's/^/  /'
+      measure_cli "db copy file -> server again, joined" "copy_in_join_again,$d" "$cli" db copy "$work/source_$jobs.bjd" "$(through bench_copy_target)"
+      tail -n 1 "$work/out" | sed 's/^/  /'
+      psql -d bench_copy_target -Atc 'SELECT count(*) || '"' jobs in the target'"' FROM brennock."Jobs"' | sed 's/^/  /'
+  fi
+  [ -n "$proxy_pid" ] && stop_proxy
 done
 
 echo
@@ -300,6 +332,8 @@ row "db copy server -> file" copy_out
 row "db copy server -> file, again (skips)" copy_out_again
 row "db copy file -> server" copy_in
 row "db copy file -> server, again (skips)" copy_in_again
+row "db copy file -> server, qryCopyJobs joined" copy_in_join
+row "db copy file -> server, joined, again (skips)" copy_in_join_again
 if [ -n "$plans_table" ]; then
   echo
   echo "| query (EXPLAIN ANALYZE) | database | execution | the seventh run |"
