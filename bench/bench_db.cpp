@@ -7,6 +7,8 @@
 //   same rows and builds the same node texts; with the round trips to the
 //   server each takes.
 // - Saving a job of 24 tasks.
+// - Saving and opening whole a job of 24 tasks with a note each and six
+//   photos of 400 kB (a phone's photo as the program stores it) on one.
 
 #include "database.h"
 #include "error.h"
@@ -388,6 +390,60 @@ void BM_SaveJob24Tasks(benchmark::State& state)
         double(database.db()->roundTrips() - before) / double(state.iterations());
 }
 BENCHMARK(BM_SaveJob24Tasks)->ArgName("engine")->Arg(File)->Arg(Server)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The job of 24 tasks with its notes and photos; `saving` times the save,
+// else the opening of the job whole, its photos included.
+void savedWithPhotos(benchmark::State& state, bool saving)
+{
+    const Engine engine = Engine(state.range(0));
+    state.SetLabel(kEngineNames[engine]);
+    if (engine == Server && !serverAvailable()) {
+        state.SkipWithError("no PostgreSQL server: run inside pg_virtualenv -t (scripts/bench.sh does)");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString name = engine == File ? dir.filePath(QStringLiteral("photos.bjd"))
+                                        : freshServerDatabase(QStringLiteral("bench_photos"));
+    CreateJobDatabase(name);
+    CDatabase database;
+    database.setdbName(name);
+    JobStore store(*database.db());
+    CJob job;
+    bench::FillFullJob(job, QStringLiteral("Full job"));
+    job.setFindings(QStringLiteral("Raise the pallet to knuckle height; rotate the sack task."));
+    QList<TaskPhoto> photos;
+    for (int i = 0; i < CTask::MaxPhotos; ++i) {
+        QByteArray bytes(400 * 1024, '\0');
+        for (qsizetype b = 0; b < bytes.size(); ++b)
+            bytes[b] = char((b * 131 + i * 17) ^ (b >> 7));
+        photos.push_back({bytes, "jpeg"});
+    }
+    for (int p = 1; p <= job.TaskCount(); ++p)
+        job.Tasks().item(p)->setNote(QStringLiteral("Seen on the night shift, task %1").arg(p));
+    job.Tasks().item(1)->setPhotos(photos);
+    const int32_t id = store.SaveJob(job, Currency::fromCount(23500));
+    const long before = database.db()->roundTrips();
+    for (auto _ : state) {
+        if (saving)
+            store.SaveJob(job, Currency::fromCount(23500));
+        else
+            benchmark::DoNotOptimize(store.ReadJob(id, JobParts::Everything));
+    }
+    state.counters["round_trips"] =
+        double(database.db()->roundTrips() - before) / double(state.iterations());
+}
+
+void BM_SaveJobWithPhotos(benchmark::State& state)
+{
+    savedWithPhotos(state, true);
+}
+BENCHMARK(BM_SaveJobWithPhotos)->ArgName("engine")->Arg(File)->Arg(Server)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenJobWithPhotos(benchmark::State& state)
+{
+    savedWithPhotos(state, false);
+}
+BENCHMARK(BM_OpenJobWithPhotos)->ArgName("engine")->Arg(File)->Arg(Server)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

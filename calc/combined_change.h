@@ -19,10 +19,11 @@ class FrequencyMemo;
 // value (over the factor's practical step where the present value is 0), and
 // the coupling, a word, as the relative change of its multiplier CM. Only
 // values the guide itself would offer are tried: the same practical steps,
-// the same ranges (H from 10 in, V within 0 to 70 in, angles from 0°, the
-// frequency at the upper limit of a table row, Poor to Fair or Good), loads
-// no lighter than the least the lifting standards cover, an average never
-// above the maximum weight and a maximum never below the average. Every
+// the same ranges in the task's own unit (H from 10 in or 25 cm, V within 0
+// to 70 in or 175 cm, angles from 0°, the frequency at the upper limit of a
+// table row, Poor to Fair or Good), loads no lighter than the least the
+// lifting standards cover, an average never above the maximum weight and a
+// maximum never below the average. Every
 // value is judged by the calculation itself (practical_step.h), so the
 // indices promised are what "Calculate Task" shows with both values entered.
 //

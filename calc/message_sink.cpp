@@ -35,7 +35,9 @@ MsgAnswer ChangesNothing(MsgButtons buttons)
     case MsgButtons::YesNoDefaultNo: return MsgAnswer::No;
     case MsgButtons::SaveDiscardCancel:
     case MsgButtons::AddBackSaveWithoutCancel:
-    case MsgButtons::AddSaveWithoutCancel: return MsgAnswer::Cancel;
+    case MsgButtons::AddSaveWithoutCancel:
+    case MsgButtons::NewestTheirsNewCancel:
+    case MsgButtons::NewJobCancel: return MsgAnswer::Cancel;
     }
     return MsgAnswer::Cancel;
 }
@@ -51,6 +53,10 @@ bool OffersAnswer(MsgButtons buttons, MsgAnswer answer)
     case MsgButtons::AddBackSaveWithoutCancel:
     case MsgButtons::AddSaveWithoutCancel:
         return answer == MsgAnswer::AddTask || answer == MsgAnswer::SaveWithout || answer == MsgAnswer::Cancel;
+    case MsgButtons::NewestTheirsNewCancel:
+        return answer == MsgAnswer::SaveAsNewest || answer == MsgAnswer::OpenTheirs
+               || answer == MsgAnswer::SaveAsNewJob || answer == MsgAnswer::Cancel;
+    case MsgButtons::NewJobCancel: return answer == MsgAnswer::SaveAsNewJob || answer == MsgAnswer::Cancel;
     }
     return false;
 }

@@ -16,7 +16,11 @@ enum class MsgIcon { None, Information, Exclamation, Critical, Question };
 // AddBackSaveWithoutCancel ("Add it back and save", "Save without it",
 // "Cancel") and AddSaveWithoutCancel ("Add it and save", ...) ask about a
 // task of the entry row that is not in the job being saved; the first
-// answer is the default.
+// answer is the default. NewestTheirsNewCancel ("Save Mine as the Newest",
+// "Open Theirs", "Save Mine as a New Job", "Cancel") and NewJobCancel ("Save
+// as a New Job", "Cancel") answer a save that finds the job changed by
+// someone else since it was opened; Cancel is their default, as neither
+// question has an answer that is right by habit.
 enum class MsgButtons {
     OK,
     YesNo,
@@ -24,8 +28,10 @@ enum class MsgButtons {
     YesNoDefaultNo,
     AddBackSaveWithoutCancel,
     AddSaveWithoutCancel,
+    NewestTheirsNewCancel,
+    NewJobCancel,
 };
-enum class MsgAnswer { OK, Yes, No, Save, Discard, Cancel, AddTask, SaveWithout };
+enum class MsgAnswer { OK, Yes, No, Save, Discard, Cancel, AddTask, SaveWithout, SaveAsNewest, OpenTheirs, SaveAsNewJob };
 
 // The answer that changes nothing: No, Cancel, or OK for a message.
 MsgAnswer ChangesNothing(MsgButtons buttons);

@@ -3,9 +3,20 @@
 #include "currency.h"
 #include "length_unit.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
+
+// A photo of a task as it is stored: an image the program wrote itself
+// (photo/task_photo.h makes it ready), JPEG or PNG.
+struct TaskPhoto {
+    QByteArray bytes;
+    QByteArray format;  // "jpeg" or "png"
+
+    friend bool operator==(const TaskPhoto&, const TaskPhoto&) = default;
+};
 
 // One lifting task: fifteen variables behind plain getters and setters (no
 // validation, no side effects) and fifteen computed members that apply the
@@ -19,6 +30,11 @@
 // load constant 23 (any other makes FIRWL, STRWL, FILI and STLI throw
 // BrennockError with ErrorNumber::InvalidArgument, rather than compute a
 // limit that means nothing).
+//
+// Beside its figures a task carries what the analyst wrote and saw: a note
+// and up to MaxPhotos photos. No calculation reads them; they travel with
+// the task wherever it is copied (into the job, out of the grid and back,
+// from a stored job), and copying them costs no more than copying a text.
 class CTask {
 public:
     QString Name() const { return m_name; }
@@ -52,6 +68,16 @@ public:
     LengthUnit lengthUnit() const { return m_lengthUnit; }
     void setLengthUnit(LengthUnit unit) { m_lengthUnit = unit; }
 
+    static constexpr int MaxPhotos = 6;
+    // Plain text, shown as written.
+    QString note() const { return m_note; }
+    void setNote(const QString& note) { m_note = note; }
+    // In the order the analyst added them.
+    const QList<TaskPhoto>& photos() const { return m_photos; }
+    void setPhotos(const QList<TaskPhoto>& photos) { m_photos = photos; }
+    // Whether the task has a note or a photo.
+    bool hasNotes() const { return !m_note.isEmpty() || !m_photos.isEmpty(); }
+
     Currency HMO() const;
     Currency HMD() const;
     Currency VMO() const;
@@ -84,4 +110,6 @@ private:
     QString m_coupling;
     bool m_destControl = false;
     LengthUnit m_lengthUnit = LengthUnit::Inches;
+    QString m_note;
+    QList<TaskPhoto> m_photos;
 };

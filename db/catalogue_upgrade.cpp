@@ -18,6 +18,15 @@ const QString kSource = QStringLiteral("UpgradeJobDatabase");
     throw BrennockError(ErrorNumber::Database, source, why);
 }
 
+// A description as a sentence, with its full stop.
+QString sentence(QString text)
+{
+    text = text.trimmed();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text;
+}
+
 std::vector<const StoredQueryDefinition*> missingDefinitions(Connection& connection)
 {
     std::vector<const StoredQueryDefinition*> missing;
@@ -86,8 +95,23 @@ JobDatabaseUpgrade upgrade(Connection& connection, const QString& source)
         done = plan(connection);
         if (done.changesNothing())
             return done;
-        for (int step = EffectiveLayout(done.fromLayout) + 1; step <= done.toLayout; ++step)
-            engine.addLayoutStep(connection, step);
+        for (int step = EffectiveLayout(done.fromLayout) + 1; step <= done.toLayout; ++step) {
+            try {
+                engine.addLayoutStep(connection, step);
+            } catch (const BrennockError& e) {
+                // The engine's words ("duplicate column name") say what
+                // stood in the way; these say which step, and where to look.
+                fail(source, QStringLiteral("The tables could not be brought from layout %1 to layout %2, "
+                                            "which adds %3: %4 Tables that already hold what a layout "
+                                            "adds, in a job database whose layout number is lower, were "
+                                            "changed outside the program; brennock-cli db check compares "
+                                            "them with the program's.")
+                                 .arg(step - 1)
+                                 .arg(step)
+                                 .arg(QString::fromUtf8(LayoutSteps[step - 2].adds))
+                                 .arg(sentence(e.description())));
+            }
+        }
         const std::vector<StoredQueryDefinition>& newest = engine.newestCatalogue();
         for (const QString& name : done.addedQueries)
             engine.addStoredQuery(connection, *FindStoredQuery(newest, name));

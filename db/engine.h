@@ -8,6 +8,7 @@
 
 #include "stored_query.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -67,6 +68,9 @@ public:
     // False, binding nothing, for a text longer than the engine takes
     // (Connection::MaxValueBytes).
     virtual bool bindText(int index, const QString& value) = 0;
+    // Binary data, as it is; false, binding nothing, for more than
+    // Connection::MaxValueBytes.
+    virtual bool bindBlob(int index, const QByteArray& value) = 0;
 
     // Runs an action query; the values stay bound for a further run.
     // Throws BrennockError saying why it failed ("The stored query ...

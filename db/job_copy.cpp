@@ -2,11 +2,17 @@
 
 #include "engine_metadata.h"
 #include "error.h"
+#include "catalogue_upgrade.h"
+#include "job.h"
 #include "job_database.h"
 #include "job_identity.h"
 #include "number_text.h"
+#include "job_notes.h"
+#include "job_revisions.h"
+#include "layout_steps.h"
 #include "stored_query.h"
 #include "task_record.h"
+#include "whole_job_access.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -286,16 +292,8 @@ QJsonValue jsonText(const Stored<QString>& v)
 QString exactText(const TaskField& f, const TaskFieldValue& v)
 {
     switch (f.kind) {
-    case TaskFieldKind::Single: {
-        const float value = std::get<float>(v);
-        if (std::isnan(value))
-            return QStringLiteral("NaN");
-        if (std::isinf(value))
-            return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-        char buffer[32];
-        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-        return QString::fromLatin1(buffer, int(end - buffer));
-    }
+    case TaskFieldKind::Single:
+        return SingleAsText(std::get<float>(v));
     case TaskFieldKind::Currency:
         return QString::number(std::get<Currency>(v).count());
     case TaskFieldKind::Boolean:
@@ -371,20 +369,48 @@ private:
     QueryDef m_copy;
 };
 
-// The identities of `jobs` that the target holds already.
-QSet<QString> heldIdentities(Connection& target, const std::vector<CopiedJob>& jobs)
+// The identities of `jobs` that the target holds already, with the ID of
+// the job of each there.
+QHash<QString, int32_t> heldIdentities(Connection& target, const std::vector<const CopiedJob*>& jobs)
 {
-    QSet<QString> held;
+    QHash<QString, int32_t> held;
     std::optional<QueryDef> find = target.findQuery(QStringLiteral("qryFindJobs"));
     if (!find || jobs.empty())
         return held;
     QString identities;
-    for (const CopiedJob& j : jobs)
-        identities += j.identity;
+    for (const CopiedJob* j : jobs)
+        identities += j->identity;
     find->setText(QStringLiteral("JobUUIDs"), identities);
     for (RecordSet rs = find->OpenRecordset(); !rs.Eof(); rs.MoveNext())
-        held.insert(rs.asText(QStringLiteral("JobUUID")).toLower());
+        held.insert(rs.asText(QStringLiteral("JobUUID")).toLower(), rs.asInt32(QStringLiteral("ID")));
     return held;
+}
+
+std::vector<const CopiedJob*> pointersTo(const std::vector<CopiedJob>& jobs)
+{
+    std::vector<const CopiedJob*> out;
+    for (const CopiedJob& j : jobs)
+        out.push_back(&j);
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
+// Refuses, before anything of it is written, what the target's layout
+// cannot hold.
+void requireLayout(Connection& target, int layout, const QString& what)
+{
+    if (EffectiveLayout(target.layout()) >= layout)
+        return;
+    throw BrennockError(ErrorNumber::Database, QStringLiteral("CopyJobDatabase"),
+                        QStringLiteral("It has %1, which the job database %2 cannot hold: it has layout %3, and they "
+                                       "are kept from layout %4 on. %5")
+                            .arg(what, target.path())
+                            .arg(EffectiveLayout(target.layout()))
+                            .arg(layout)
+                            .arg(UpgradeAdvice(target)));
 }
 
 }  // namespace
@@ -409,6 +435,56 @@ CopyCounts CopyJobDatabase(Connection& source, Connection& target)
     else
         records.emplace(target);
 
+    // What the source keeps beside its jobs goes with them: the findings and
+    // notes read at once, the photos of the tasks that have any.
+    const bool notesThere = KeepsNotes(source);
+    const bool revisionsThere = KeepsRevisions(source);
+    const StoredTexts texts = notesThere ? ReadAllTexts(source) : StoredTexts{};
+    std::optional<QSet<int32_t>> photoTasks;
+    if (notesThere)
+        if (std::optional<QueryDef> q = source.findQuery(QStringLiteral("qryGetPhotoTasks"))) {
+            photoTasks.emplace();
+            for (RecordSet rs = q->OpenLargeRecordset(); !rs.Eof(); rs.MoveNext())
+                photoTasks->insert(rs.asInt32(QStringLiteral("TaskID")));
+        }
+    // The source's job ID -> the target's, for the revision records; and the
+    // jobs copied now (not those the target held already).
+    QHash<int32_t, int32_t> jobIDs;
+    QSet<int32_t> copiedJobs;
+    QSet<int32_t> notesCopied;
+    const auto copyTaskNotes = [&](int32_t sourceTask, int32_t newTask) {
+        if (!notesThere || notesCopied.contains(sourceTask))
+            return;
+        notesCopied.insert(sourceTask);
+        CTask notes;
+        if (photoTasks && !photoTasks->contains(sourceTask))
+            notes.setNote(texts.notes.value(sourceTask));
+        else
+            ReadTaskNotes(source, sourceTask, notes);
+        if (!notes.hasNotes())
+            return;
+        requireLayout(target, NotesLayout, QStringLiteral("a note or photos"));
+        SaveTaskNotes(target, newTask, notes);
+        counts.notes += notes.note().isEmpty() ? 0 : 1;
+        counts.photos += notes.photos().size();
+    };
+    const auto copyBeside = [&](const CopiedJob& job, int32_t newJob) {
+        jobIDs.insert(job.id, newJob);
+        copiedJobs.insert(job.id);
+        if (!notesThere)
+            return;
+        const QString findings = texts.findings.value(job.id);
+        if (!findings.isEmpty()) {
+            requireLayout(target, NotesLayout, QStringLiteral("findings and recommendations"));
+            CJob beside;
+            beside.setFindings(findings);
+            SaveJobNotes(target, newJob, beside, {});
+            ++counts.findings;
+        }
+        for (const CopiedTask& t : job.tasks)
+            copyTaskNotes(t.id, stored.value(t.id));
+    };
+
     // Jobs are gathered into a batch, asked for at the target together, and
     // the new ones stored together.
     std::vector<CopiedJob> batch;
@@ -418,33 +494,49 @@ CopyCounts CopyJobDatabase(Connection& source, Connection& target)
     const auto flush = [&] {
         if (batch.empty())
             return;
-        const QSet<QString> held = identities ? heldIdentities(target, batch) : QSet<QString>();
+        const QHash<QString, int32_t> held =
+            identities ? heldIdentities(target, pointersTo(batch)) : QHash<QString, int32_t>();
+        const auto skip = [&](const CopiedJob& job) {
+            const auto there = held.constFind(job.identity);
+            if (there == held.constEnd())
+                return false;
+            jobIDs.insert(job.id, *there);
+            ++counts.skipped;
+            return true;
+        };
         if (batches) {
             QJsonArray jobs;
             QSet<int32_t> pending;
+            std::vector<const CopiedJob*> fresh;
             for (const CopiedJob& job : batch) {
-                if (held.contains(job.identity)) {
-                    ++counts.skipped;
+                if (skip(job))
                     continue;
-                }
                 jobs.append(batches->jobJson(job, stored, pending, counts));
+                fresh.push_back(&job);
                 ++counts.jobs;
             }
             if (!jobs.isEmpty()) {
                 try {
                     batches->write(QJsonDocument(jobs).toJson(QJsonDocument::Compact), stored);
+                    // The new jobs' IDs, by their identities, where something
+                    // goes beside them.
+                    if (notesThere || revisionsThere) {
+                        const QHash<QString, int32_t> now = heldIdentities(target, fresh);
+                        for (const CopiedJob* job : fresh)
+                            copyBeside(*job, now.value(job->identity));
+                    }
                 } catch (const BrennockError& e) {
                     failAt(QStringLiteral("Jobs %1 to %2").arg(batch.front().id).arg(batch.back().id), e);
                 }
             }
         } else {
             for (const CopiedJob& job : batch) {
-                if (held.contains(job.identity)) {
-                    ++counts.skipped;
+                if (skip(job))
                     continue;
-                }
                 try {
-                    written.push_back(records->write(job, stored, counts));
+                    const int32_t newJob = records->write(job, stored, counts);
+                    written.push_back(newJob);
+                    copyBeside(job, newJob);
                 } catch (const BrennockError& e) {
                     failAt(QStringLiteral("Job %1").arg(job.id), e);
                 }
@@ -485,13 +577,85 @@ CopyCounts CopyJobDatabase(Connection& source, Connection& target)
                 id = tasks.asInt32(QStringLiteral("ID"));
                 if (linked.contains(id))
                     continue;
-                stored.insert(id, orphans.writeTask(readTask(tasks, id, source.layout())));
+                const int32_t newTask = orphans.writeTask(readTask(tasks, id, source.layout()));
+                stored.insert(id, newTask);
+                // Its note and photos, as they are.
+                copyTaskNotes(id, newTask);
             } catch (const BrennockError& e) {
                 failAt(QStringLiteral("Task %1").arg(id), e);
             }
             ++counts.tasks;
         }
     }
+    // The revision records once every job is there, each link to the job
+    // it revises by that job's new ID: a batch at a time where the target
+    // takes them so (qryCopyRevisions), else one by one.
+    std::optional<QueryDef> copyRevisions = target.findQuery(QStringLiteral("qryCopyRevisions"));
+    QJsonArray revisionBatch;
+    qsizetype revisionBytes = 0;
+    const auto flushRevisions = [&] {
+        if (revisionBatch.isEmpty())
+            return;
+        copyRevisions->setText(QStringLiteral("Revisions"),
+                               QString::fromUtf8(QJsonDocument(revisionBatch).toJson(QJsonDocument::Compact)));
+        try {
+            copyRevisions->Execute();
+        } catch (const BrennockError& e) {
+            failAt(QStringLiteral("The revision records"), e);
+        }
+        revisionBatch = QJsonArray();
+        revisionBytes = 0;
+    };
+    if (KeepsRevisions(source)) {
+        const QHash<int32_t, JobRevision> revisions = ReadAllRevisions(source);
+        for (auto it = jobIDs.cbegin(); it != jobIDs.cend(); ++it) {
+            // A job the target held already has its record there.
+            if (!copiedJobs.contains(it.key()))
+                continue;
+            try {
+                const auto found = revisions.constFind(it.key());
+                if (found == revisions.constEnd())
+                    continue;
+                const JobRevision* revision = &*found;
+                // A job's first save says only when and by whom; a target
+                // that keeps no revisions takes the job without it, as it
+                // always took jobs. A revision of another job it cannot hold.
+                if (!KeepsRevisions(target) && !revision->previous)
+                    continue;
+                requireLayout(target, RevisionsLayout, QStringLiteral("revisions of its jobs"));
+                std::optional<int32_t> previous;
+                if (revision->previous) {
+                    const auto newPrevious = jobIDs.constFind(*revision->previous);
+                    if (newPrevious == jobIDs.constEnd())
+                        throw BrennockError(ErrorNumber::Database, kSource,
+                                            QStringLiteral("It revises the job %1, which is not stored (brennock-cli "
+                                                           "db check lists such links).")
+                                                .arg(*revision->previous));
+                    previous = *newPrevious;
+                }
+                if (copyRevisions) {
+                    if (!revision->savedAt)
+                        throw BrennockError(ErrorNumber::Database, kSource,
+                                            QStringLiteral("Its revision record says not when it was saved."));
+                    QJsonObject r;
+                    r.insert(QStringLiteral("JobID"), *it);
+                    r.insert(QStringLiteral("PreviousJobID"), previous ? QJsonValue(*previous) : QJsonValue());
+                    r.insert(QStringLiteral("SavedAt"), OleDateToIso(*revision->savedAt));
+                    r.insert(QStringLiteral("SavedBy"), revision->savedBy);
+                    revisionBytes += 80 + revision->savedBy.size() * 3;
+                    revisionBatch.append(r);
+                    if (revisionBytes > BatchWriter::BatchBytes)
+                        flushRevisions();
+                } else {
+                    CopyRevisionRecord(target, *it, previous, *revision);
+                }
+                ++counts.revisions;
+            } catch (const BrennockError& e) {
+                failAt(QStringLiteral("Job %1").arg(it.key()), e);
+            }
+        }
+    }
+    flushRevisions();
     transaction.Commit();
     return counts;
 }

@@ -13,6 +13,12 @@ struct CopyCounts {
     // The target keeps no identities (a job database of an earlier layout):
     // a second copy into it would store every job again.
     bool targetKeepsNoIdentities = false;
+    // Beside them, where the source keeps them: the jobs with findings, the
+    // tasks with a note, the photos and the revision records.
+    long findings = 0;
+    long notes = 0;
+    long photos = 0;
+    long revisions = 0;
 };
 
 // Copies every job of `source` with its tasks and links, and every stored
@@ -37,4 +43,13 @@ struct CopyCounts {
 //
 // Throws BrennockError naming the job or task that could not be read or
 // written.
+//
+// The findings, notes and photos, and each job's revision record (when and
+// by whom, and the job it revises, named by its new ID), go across too. A
+// target whose layout cannot hold what the source has is refused with what
+// to run, and nothing is stored; only a job's first save, which says no
+// more than when and by whom, goes into a target without revisions without
+// its record. Into a server, a record saved by someone
+// other than the one who copies says so: "bob (copied by ann)", for a
+// server's revisions name its logins.
 CopyCounts CopyJobDatabase(Connection& source, Connection& target);

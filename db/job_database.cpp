@@ -3,6 +3,7 @@
 #include "engine_metadata.h"
 #include "error.h"
 #include "job_store.h"
+#include "job_revisions.h"
 #include "stored_query.h"
 #include "task_checks.h"
 
@@ -312,12 +313,14 @@ QStringList CheckJobDatabase(Connection& opened, const std::function<void(const 
         problems << QStringLiteral("The stored %1 cannot be read: %2").arg(r.record, r.why);
     };
     try {
+        // Everything beside the jobs too: a photo with a part missing is
+        // a damaged record of its job.
         JobStore(*connection).ForEachJob(
             [&onJob](const StoredJob& job) {
                 if (onJob)
                     onJob(job);
             },
-            damaged);
+            damaged, JobParts::Everything);
     } catch (const BrennockError& e) {
         problems << QStringLiteral("The stored jobs cannot all be read: %1").arg(e.description());
     }
@@ -341,6 +344,7 @@ QStringList CheckJobDatabase(Connection& opened, const std::function<void(const 
         problems << QStringLiteral("The stored tasks cannot all be read: %1").arg(e.description());
     }
 
+    problems << RevisionProblems(*connection);
     problems << connection->engine().problems(*connection);
     return problems;
 }

@@ -3,6 +3,7 @@
 #include "error.h"
 #include "job_database.h"
 #include "engine_metadata.h"
+#include "job_revisions.h"
 #include "stored_query.h"
 
 namespace {
@@ -48,9 +49,16 @@ void DeleteStoredJob(Connection& db, int32_t jobId)
         if (find.OpenRecordset().Eof())
             fail(QStringLiteral("The job (ID %1) is no longer in the job database.").arg(jobId));
     }
-    db.engine().jobGoing(db, jobId);
+    // A job goes with its whole history: its latest revision first, then
+    // each earlier one, each no longer revised by another when it goes.
+    std::vector<int32_t> revisions{jobId};
+    for (const HistoryEntry& earlier : JobHistory(db, jobId))
+        revisions.push_back(earlier.revision.jobId);
     QueryDef remove = db.QueryDefs(kQuery);
-    remove.setInt32(QStringLiteral("JID"), jobId);
-    remove.Execute();
+    for (const int32_t id : revisions) {
+        db.engine().jobGoing(db, id);
+        remove.setInt32(QStringLiteral("JID"), id);
+        remove.Execute();
+    }
     transaction.Commit();
 }

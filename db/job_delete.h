@@ -14,7 +14,8 @@ class Connection;
 // earlier version) and a database open for reading only cannot.
 QString DeleteJobUnavailable(Connection& db);
 
-// Deletes the job with that ID. On any failure nothing is changed and
+// Deletes the job with that ID, and where the job database keeps revisions
+// every earlier revision of it. On any failure nothing is changed and
 // BrennockError says why. A job that is no longer stored is a failure too,
 // so that the user is not told that something was deleted when nothing was.
 void DeleteStoredJob(Connection& db, int32_t jobId);

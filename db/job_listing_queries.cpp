@@ -1,5 +1,6 @@
 #include "job_listing_queries.h"
 
+#include "layout_steps.h"
 #include "task_fields.h"
 
 namespace {
@@ -75,11 +76,18 @@ struct Writer {
         QStringList tasks;
         for (const QString& f : TaskFieldNames(layout))
             tasks << col(QStringLiteral("t"), f);
-        const QString jobs = jobColumns(QStringLiteral("j"))
-                             + (found ? QStringLiteral(", ") + col(QStringLiteral("j"), QStringLiteral("Found"))
-                                      : QString());
+        QString jobs = jobColumns(QStringLiteral("j"))
+                       + (found ? QStringLiteral(", ") + col(QStringLiteral("j"), QStringLiteral("Found")) : QString());
+        // Where it revises an earlier one, that one (its History).
+        QString revision;
+        if (revisions()) {
+            jobs += QStringLiteral(", ") + col(QStringLiteral("r"), QStringLiteral("PreviousJobID"));
+            revision = QStringLiteral("LEFT JOIN %1 AS r ON %2 = %3\n")
+                           .arg(col(QString(), QStringLiteral("JobRevisions")), col(QStringLiteral("r"), QStringLiteral("JobID")),
+                                col(QStringLiteral("j"), QStringLiteral("ID")));
+        }
         return QStringLiteral("SELECT %1,\n       %2 AS %3, %4 AS %5,\n       %6\n"
-                              "FROM (%7) AS j\n"
+                              "FROM (%7) AS j\n%16"
                               "LEFT JOIN %8 AS l ON %9 = %10\n"
                               "LEFT JOIN %11 AS t ON %12 = %13\n"
                               "ORDER BY %14, %15")
@@ -89,10 +97,33 @@ struct Writer {
                  col(QStringLiteral("l"), QStringLiteral("JobID")))
             .arg(col(QStringLiteral("j"), QStringLiteral("ID")), col(QString(), QStringLiteral("Tasks")),
                  col(QStringLiteral("t"), QStringLiteral("ID")), col(QStringLiteral("l"), QStringLiteral("TaskID")),
-                 order, col(QStringLiteral("l"), QStringLiteral("ID")));
+                 order, col(QStringLiteral("l"), QStringLiteral("ID")), revision);
     }
 
     QString jobsTable() const { return col(QString(), QStringLiteral("Jobs")); }
+
+    // Where the layout keeps revisions, the listing holds each job once, as
+    // its latest revision: a job that a later one revises is left out. The
+    // condition on the jobs of `alias` (empty: the table itself); empty
+    // below that layout.
+    bool revisions() const { return layout >= RevisionsLayout; }
+    QString latest(const QString& alias) const
+    {
+        if (!revisions())
+            return {};
+        return QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 AS n WHERE %2 = %3)")
+            .arg(col(QString(), QStringLiteral("JobRevisions")), col(QStringLiteral("n"), QStringLiteral("PreviousJobID")),
+                 alias.isEmpty() ? jobsTable() + QLatin1Char('.') + col(QString(), QStringLiteral("ID"))
+                                 : col(alias, QStringLiteral("ID")));
+    }
+    // `where` with the condition of the latest revisions (" WHERE ..." or
+    // " AND ..." after a condition).
+    QString latestWhere(bool after = false) const
+    {
+        if (!revisions())
+            return {};
+        return (after ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) + latest(QString());
+    }
     QString limit(bool offset) const
     {
         QString text = QStringLiteral(" LIMIT ") + p(QStringLiteral("Rows"));
@@ -107,6 +138,8 @@ QStringList pageFields(bool found, int layout)
     QStringList fields = kJobFields;
     if (found)
         fields << QStringLiteral("Found");
+    if (layout >= RevisionsLayout)
+        fields << QStringLiteral("PreviousJobID");
     return fields + QStringList{QStringLiteral("LinkTaskID"), QStringLiteral("TaskID")} + TaskFieldNames(layout);
 }
 
@@ -128,13 +161,15 @@ std::vector<StoredQueryDefinition> JobListingQueries(const ListingDialect& d, in
     {
         Writer w{d, layout, {}};
         queries.push_back({QStringLiteral("qryCountJobs"),
-                           QStringLiteral("SELECT count(*) AS %1 FROM %2").arg(d.field(QStringLiteral("Jobs")), w.jobsTable()),
+                           QStringLiteral("SELECT count(*) AS %1 FROM %2%3")
+                               .arg(d.field(QStringLiteral("Jobs")), w.jobsTable(), w.latestWhere()),
                            {}, {QStringLiteral("Jobs")}, true});
     }
     {
         Writer w{d, layout, {QStringLiteral("Offset"), QStringLiteral("Rows")}};
-        const QString inner = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3%4")
-                                  .arg(w.jobColumns(none), w.jobsTable(), w.defaultOrder(none), w.limit(true));
+        const QString inner = QStringLiteral("SELECT %1 FROM %2%5 ORDER BY %3%4")
+                                  .arg(w.jobColumns(none), w.jobsTable(), w.defaultOrder(none), w.limit(true),
+                                       w.latestWhere());
         queries.push_back({QStringLiteral("qryGetJobPage"),
                            w.withTasks(inner, w.defaultOrder(QStringLiteral("j")), false), w.parameters,
                            pageFields(false, layout), true});
@@ -146,9 +181,9 @@ std::vector<StoredQueryDefinition> JobListingQueries(const ListingDialect& d, in
         const QString title = d.nocase(w.col(none, QStringLiteral("JobTitle")));
         const QString given = d.nocase(w.p(QStringLiteral("JobTitle")));
         const QString inner =
-            QStringLiteral("SELECT %1 FROM %2\n  WHERE %3 >= %4 AND (%3 > %4 OR %5 > %6)\n  ORDER BY %7%8")
+            QStringLiteral("SELECT %1 FROM %2\n  WHERE %3 >= %4 AND (%3 > %4 OR %5 > %6)%9\n  ORDER BY %7%8")
                 .arg(w.jobColumns(none), w.jobsTable(), title, given, w.col(none, QStringLiteral("ID")),
-                     w.p(QStringLiteral("ID")), w.defaultOrder(none), w.limit(false));
+                     w.p(QStringLiteral("ID")), w.defaultOrder(none), w.limit(false), w.latestWhere(true));
         queries.push_back({QStringLiteral("qryGetJobPageAfter"),
                            w.withTasks(inner, w.defaultOrder(QStringLiteral("j")), false), w.parameters,
                            pageFields(false, layout), true});
@@ -156,8 +191,9 @@ std::vector<StoredQueryDefinition> JobListingQueries(const ListingDialect& d, in
     {
         Writer w{d, layout, {QStringLiteral("SortBy"), QStringLiteral("Descending"), QStringLiteral("Offset"),
                      QStringLiteral("Rows")}};
-        const QString inner = QStringLiteral("SELECT %1 FROM %2\n  ORDER BY %3%4")
-                                  .arg(w.jobColumns(none), w.jobsTable(), w.sortedOrder(none), w.limit(true));
+        const QString inner = QStringLiteral("SELECT %1 FROM %2%5\n  ORDER BY %3%4")
+                                  .arg(w.jobColumns(none), w.jobsTable(), w.sortedOrder(none), w.limit(true),
+                                       w.latestWhere());
         queries.push_back({QStringLiteral("qryGetJobPageSorted"),
                            w.withTasks(inner, w.sortedOrder(QStringLiteral("j")), false), w.parameters,
                            pageFields(false, layout), true});
@@ -198,10 +234,10 @@ std::vector<StoredQueryDefinition> JobListingQueries(const ListingDialect& d, in
                               w.col(QStringLiteral("l"), QStringLiteral("JobID")),
                               d.holds(w.col(QStringLiteral("t"), QStringLiteral("Taskname")), find));
         const QString inner = QStringLiteral("SELECT %1, count(*) OVER () AS %2 FROM %3\n"
-                                             "  WHERE %4 IN (%5)\n  ORDER BY %6%7")
+                                             "  WHERE %4 IN (%5)%8\n  ORDER BY %6%7")
                                   .arg(w.jobColumns(none), d.field(QStringLiteral("Found")), w.jobsTable(),
                                        w.col(none, QStringLiteral("ID")), found, w.sortedOrder(none),
-                                       w.limit(true));
+                                       w.limit(true), w.latestWhere(true));
         queries.push_back({QStringLiteral("qryGetFoundJobPage"),
                            w.withTasks(inner, w.sortedOrder(QStringLiteral("j")), true), w.parameters,
                            pageFields(true, layout), true});

@@ -34,8 +34,10 @@
 // TaskID (the stored task's, Null where it is not stored) and the task's
 // fields.
 //
-// (A listing of the latest revision of each job only would add its
-// condition to the jobs of each page here, the count with it.)
+// Where the layout keeps revisions (RevisionsLayout), every one of them
+// lists each job once, as its latest revision (the jobs no later revision
+// revises), counted and found so, and a page gives PreviousJobID, the job it
+// revises (Null for a first save), after the job's fields.
 struct ListingDialect {
     // A column of a table or of a query's alias, quoted as the engine needs
     // ("j", "JobTitle" gives j."JobTitle" or j.JobTitle).

@@ -94,6 +94,8 @@ JobPage JobStore::ReadJobPage(const JobPageRequest& request)
     const int fLink = rows.fieldIndex(QStringLiteral("LinkTaskID"));
     const int fTask = rows.fieldIndex(QStringLiteral("TaskID"));
     const int fFound = rows.hasField(QStringLiteral("Found")) ? rows.fieldIndex(QStringLiteral("Found")) : -1;
+    const int fPrevious =
+        rows.hasField(QStringLiteral("PreviousJobID")) ? rows.fieldIndex(QStringLiteral("PreviousJobID")) : -1;
     if (fFound >= 0)
         page.found = rows.asInt32(fFound);
 
@@ -134,6 +136,10 @@ JobPage JobStore::ReadJobPage(const JobPageRequest& request)
         });
         readHeader([&] { job.department = textOrEmpty(rows, fDepartment); });
         readHeader([&] { job.analyst = textOrEmpty(rows, fAnalyst); });
+        readHeader([&] {
+            if (fPrevious >= 0 && !rows.isNull(fPrevious))
+                job.previous = rows.asInt32(fPrevious);
+        });
 
         // As the tree reads them: a link whose task is gone adds no task, a
         // link or a task that cannot be read is left out and named.

@@ -11,11 +11,15 @@
 #include "job_database.h"
 #include "job_delete.h"
 #include "job_identity.h"
+#include "job_notes.h"
+#include "job_revisions.h"
+#include "catalogue_upgrade.h"
 #include "number_text.h"
 #include "stored_query.h"
 #include "task_record.h"
 
 #include <QHash>
+#include <QSet>
 #include <QScopeGuard>
 
 namespace {
@@ -115,15 +119,7 @@ const StoredJob& wholeJob(const JobReading& reading)
 void saveJobRecord(Connection& db, const CJob& job, Currency cli, const QString& identity)
 {
     QueryDef qd = db.QueryDefs(QStringLiteral("qrySaveJob"));
-    qd.setText(QStringLiteral("JobTitle"), job.JobTitle());
-    qd.setText(QStringLiteral("JobDescription"), job.JobDescription());
-    qd.setText(QStringLiteral("Analyst"), job.Analyst());
-    if (job.HasAnalysisDate())
-        qd.setDate(QStringLiteral("AnalysisDate"), job.AnalysisDate());
-    else
-        qd.setNull(QStringLiteral("AnalysisDate"));
-    qd.setText(QStringLiteral("Department"), job.Department());
-    qd.setCurrency(QStringLiteral("CLI"), cli);
+    SetJobParameters(qd, job, cli);
     // From JobIdentityLayout on the job is stored with its identity.
     if (qd.takesParameter(QStringLiteral("JobUUID")))
         qd.setText(QStringLiteral("JobUUID"), identity);
@@ -152,19 +148,40 @@ void saveJobTaskLink(Connection& db, int32_t taskID, int32_t jobID)
 
 // ------------------------------------------- the stored-query way of an engine
 
-int32_t JobAccess::saveJob(Connection& db, const CJob& job, Currency cli, const QString& identity) const
+void SetJobParameters(QueryDef& qd, const CJob& job, Currency cli)
+{
+    qd.setText(QStringLiteral("JobTitle"), job.JobTitle());
+    qd.setText(QStringLiteral("JobDescription"), job.JobDescription());
+    qd.setText(QStringLiteral("Analyst"), job.Analyst());
+    if (job.HasAnalysisDate())
+        qd.setDate(QStringLiteral("AnalysisDate"), job.AnalysisDate());
+    else
+        qd.setNull(QStringLiteral("AnalysisDate"));
+    qd.setText(QStringLiteral("Department"), job.Department());
+    qd.setCurrency(QStringLiteral("CLI"), cli);
+}
+
+int32_t JobAccess::saveJob(Connection& db, const CJob& job, Currency cli, const QString& identity,
+                           std::optional<int32_t> revises) const
 {
     saveJobRecord(db, job, cli, identity);
     const int32_t jobID =
         IdOfRecordJustStored(db, StoredRecordKind::Job, QStringLiteral("CJob::GetJobID"));
     // In the order the tasks were added, not the grid's: the entry under
     // each position is the task as it was added.
+    std::vector<int32_t> taskIDs;
     for (int32_t p = 1; p <= job.TaskCount(); ++p) {
         saveTaskRecord(db, *job.Tasks().item(p));
         const int32_t taskID =
             IdOfRecordJustStored(db, StoredRecordKind::Task, QStringLiteral("CJob::GetTaskID"));
         saveJobTaskLink(db, taskID, jobID);
+        taskIDs.push_back(taskID);
     }
+    // What the layout keeps beside the job.
+    if (KeepsNotes(db) && HasNotes(job))
+        SaveJobNotes(db, jobID, job, taskIDs);
+    if (KeepsRevisions(db))
+        SaveRevisionRecord(db, jobID, revises);
     return jobID;
 }
 
@@ -289,10 +306,22 @@ QString JobStore::LayoutShortfall(const CJob& job)
                 return why;
         return {};
     };
-    if (shortfall().isEmpty())
+    const auto notesShortfall = [&]() -> QString {
+        if (KeepsNotes(m_db) || !HasNotes(job))
+            return {};
+        return QStringLiteral("The job has findings, a task's note or photos, which the job database %1 cannot "
+                              "hold: it has layout %2, and notes and photos are kept from layout %3 on. %4")
+            .arg(m_db.path())
+            .arg(EffectiveLayout(m_db.layout()))
+            .arg(NotesLayout)
+            .arg(UpgradeAdvice(m_db));
+    };
+    if (shortfall().isEmpty() && notesShortfall().isEmpty())
         return {};
     m_db.refreshLayout();
-    return shortfall();
+    if (QString why = shortfall(); !why.isEmpty())
+        return why;
+    return notesShortfall();
 }
 
 std::optional<int32_t> JobStore::FindJobByIdentity(const QString& identity)
@@ -307,6 +336,38 @@ std::optional<int32_t> JobStore::FindJobByIdentity(const QString& identity)
     return rs.asInt32(QStringLiteral("ID"));
 }
 
+namespace {
+
+bool jobIsStored(Connection& db, int32_t jobId)
+{
+    QueryDef find = db.QueryDefs(QStringLiteral("qryGetOneJob"));
+    find.setInt32(QStringLiteral("JID"), jobId);
+    return !find.OpenRecordset().Eof();
+}
+
+}  // namespace
+
+// Throws RevisionConflictError when a revision of `previous` may not be
+// saved as its newest: it is no longer stored, or someone saved a revision
+// of it since.
+void RequireRevisable(Connection& db, int32_t previous)
+{
+    if (!jobIsStored(db, previous))
+        throw RevisionConflictError(RevisionConflictError::Kind::JobDeleted, previous, JobRevision{},
+                                    QStringLiteral("The job %1 was deleted from the job database after you "
+                                                   "opened it.")
+                                        .arg(previous));
+    if (NextRevision(db, previous)) {
+        const JobRevision newest = LatestRevision(db, previous);
+        throw RevisionConflictError(RevisionConflictError::Kind::NewerRevision, previous, newest,
+                                    QStringLiteral("Since you opened this job, %1 saved a newer revision of "
+                                                   "it (job %2).")
+                                        .arg(SavedByAndWhen(newest))
+                                        .arg(newest.jobId));
+    }
+}
+
+
 int32_t JobStore::SaveJob(CJob& job, Currency cli, SaveOutcome* outcome, const QString& given)
 {
     const QString source = QStringLiteral("CJob::SaveJob");
@@ -318,9 +379,14 @@ int32_t JobStore::SaveJob(CJob& job, Currency cli, SaveOutcome* outcome, const Q
     const QString identity = again ? job.unconfirmedSave().identity : !given.isEmpty() ? given : NewJobIdentity();
     if (outcome)
         *outcome = SaveOutcome{identity, false};
+    std::optional<int32_t> previous;
+    bool revisions = false;
     const auto stored = [&](int32_t jobID, bool before) {
         job.setJobID(jobID);
         job.setUnconfirmedSave({});
+        // The job in the window is now that record: its next save revises it.
+        if (revisions)
+            job.setRevisionOf(CJob::StoredAs{jobID, m_db.path()});
         if (outcome)
             outcome->storedBefore = before;
         return jobID;
@@ -330,6 +396,11 @@ int32_t JobStore::SaveJob(CJob& job, Currency cli, SaveOutcome* outcome, const Q
         // stored.
         if (const QString why = LayoutShortfall(job); !why.isEmpty())
             throw BrennockError(ErrorNumber::Database, source, why);
+        revisions = KeepsRevisions(m_db);
+        // A revision of a job of this database only: one opened from
+        // another is a new job here.
+        if (revisions && job.revisionOf() && job.revisionOf()->database == m_db.path())
+            previous = job.revisionOf()->jobId;
         if (again)
             if (const std::optional<int32_t> found = FindJobByIdentity(identity))
                 return stored(*found, true);
@@ -338,10 +409,16 @@ int32_t JobStore::SaveJob(CJob& job, Currency cli, SaveOutcome* outcome, const Q
         // The check goes with the save's first request where the engine can:
         // on a server that costs no round trip of its own.
         RefuseSavingWithTriggers(m_db, source, TriggerCheck::WithFirstRequest);
-        const int32_t jobID = jobAccess().saveJob(m_db, job, cli, identity);
+        // Nothing is saved over a revision someone else saved meanwhile, nor
+        // as a revision of a job that is gone.
+        if (previous && !jobAccess().refusesConflicts(m_db))
+            RequireRevisable(m_db, *previous);
+        const int32_t jobID = jobAccess().saveJob(m_db, job, cli, identity, previous);
         m_db.engine().jobsStored(m_db, {jobID});
         transaction.Commit();
         return stored(jobID, false);
+    } catch (const RevisionConflictError&) {
+        throw;
     } catch (const CommitUnconfirmedError& e) {
         // The job database is asked (on a new connection) whether it holds
         // the job: the answer that never came, by the job's identity.
@@ -368,6 +445,17 @@ int32_t JobStore::SaveJob(CJob& job, Currency cli, SaveOutcome* outcome, const Q
                                                          "Asked again, the job database does not hold it.")
                                               .arg(e.description()));
     } catch (const BrennockError& e) {
+        // Two saves of a revision of one job at the same moment: the
+        // database took the other one, and says so by the failure of this
+        // one. It is the same conflict, told the same way.
+        if (previous) {
+            try {
+                RequireRevisable(m_db, *previous);
+            } catch (const RevisionConflictError&) {
+                throw;
+            } catch (const BrennockError&) {
+            }
+        }
         throw BrennockError(e.number(), source,
                             QStringLiteral("The job was not saved; nothing of it was stored. ")
                                 + e.description());
@@ -431,16 +519,20 @@ struct TaskNodeFields {
 // task whose figures cannot be read is left out of it and named, as a
 // listing leaves out what it cannot read.
 
-// The tree from qryGetJobTree, in one result.
+// The tree from `query` (qryGetJobTree, or qryGetLatestJobTree where the
+// job database keeps revisions), in one result.
 void retrieveJobTree(Connection& db, CJob& working, JobTreeTarget& tvwJobs,
-                     std::vector<LeftOutRecord>& leftOut)
+                     std::vector<LeftOutRecord>& leftOut, const QString& query)
 {
-    RecordSet rows = db.QueryDefs(QStringLiteral("qryGetJobTree")).OpenRecordset();
+    RecordSet rows = db.QueryDefs(query).OpenRecordset();
     if (rows.Eof())
         return;
     const JobNodeFields job(rows);
     const TaskNodeFields task(rows);
     const int fTaskID = rows.fieldIndex(QStringLiteral("TaskID"));
+    const int fPrevious = rows.hasField(QStringLiteral("PreviousJobID"))
+                              ? rows.fieldIndex(QStringLiteral("PreviousJobID"))
+                              : -1;
     // The rows of one job follow each other; its first row makes its node.
     bool inJob = false;
     bool jobLeftOut = false;
@@ -460,7 +552,9 @@ void retrieveJobTree(Connection& db, CJob& working, JobTreeTarget& tvwJobs,
             jobID = id;
             ++place;
             try {
-                const JobNode node = job.read(rows, jobID);
+                JobNode node = job.read(rows, jobID);
+                if (fPrevious >= 0 && !rows.isNull(fPrevious))
+                    node.previous = rows.asInt32(fPrevious);
                 jobLeftOut = false;
                 working.setJobID(jobID);
                 tvwJobs.addJob(node);
@@ -489,6 +583,9 @@ void retrieveJobTree(Connection& db, CJob& working, JobTreeTarget& tvwJobs,
 std::vector<int32_t> retrieveJobsOneByOne(Connection& db, CJob& working, JobTreeTarget& tvwJobs,
                                           std::vector<LeftOutRecord>& leftOut)
 {
+    // Where the database keeps revisions, only the latest of each job, as
+    // qryGetLatestJobTree lists them.
+    const bool latestOnly = KeepsRevisions(db);
     const QString qryGetJobTask = QStringLiteral("qryGetJobTask");
     const QString JID = QStringLiteral("JID");
     const QString TaskIDName = QStringLiteral("TaskID");
@@ -506,6 +603,17 @@ std::vector<int32_t> retrieveJobsOneByOne(Connection& db, CJob& working, JobTree
             leftOut.push_back({jobID != 0 ? JobRecordName(jobID) : jobInPlace(place),
                                e.description()});
             continue;
+        }
+        if (latestOnly) {
+            try {
+                if (NextRevision(db, jobID))
+                    continue;
+                if (const std::optional<JobRevision> own = RevisionOf(db, jobID))
+                    node.previous = own->previous;
+            } catch (const DamagedRecordError& e) {
+                leftOut.push_back({JobRecordName(jobID), e.description()});
+                continue;
+            }
         }
         working.setJobID(jobID);
         tvwJobs.addJob(node);
@@ -660,8 +768,11 @@ void JobStore::RetrieveJobs(CJob& job, JobTreeTarget& tvwJobs)
     std::vector<int32_t> listed;
     // One query for the whole tree where the catalogue has it: on a server
     // that is one round trip instead of one per job and one per task.
-    if (m_db.hasQuery(QStringLiteral("qryGetJobTree")))
-        retrieveJobTree(m_db, job, tvwJobs, leftOut);
+    // Where the database keeps revisions, each job once, as its latest.
+    if (KeepsRevisions(m_db) && m_db.hasQuery(QStringLiteral("qryGetLatestJobTree")))
+        retrieveJobTree(m_db, job, tvwJobs, leftOut, QStringLiteral("qryGetLatestJobTree"));
+    else if (!KeepsRevisions(m_db) && m_db.hasQuery(QStringLiteral("qryGetJobTree")))
+        retrieveJobTree(m_db, job, tvwJobs, leftOut, QStringLiteral("qryGetJobTree"));
     else
         listed = retrieveJobsOneByOne(m_db, job, tvwJobs, leftOut);
     retrieveJobPeople(m_db, tvwJobs, listed);
@@ -712,18 +823,29 @@ void JobStore::RetrieveOneTask(CJob& job, int32_t taskId)
     // Field by field into the current task: a field that cannot be read
     // stops the copy there.
     ReadTaskFields(rs, job.Task(), m_db.layout());
+    rs.Close();
+    // Its note and photos come with it, as they would with its job.
+    ReadTaskNotes(m_db, taskId, job.Task());
 }
 
 void JobStore::RetrieveAllTasks(CJob& job, TaskListTarget& lstTasks)
 {
     // Which job each task came from, to tell tasks of one name apart.
     const TaskJobs jobs = readTaskJobs(m_db);
+    // Each revision of a job stores its tasks anew: the tasks of an earlier
+    // revision, which its History keeps, are not listed again.
+    QSet<int32_t> earlier;
+    for (const JobRevision& r : ReadAllRevisions(m_db))
+        if (r.previous)
+            earlier.insert(*r.previous);
     std::vector<LeftOutRecord> leftOut;
     FrequencyMemo memo;
     ForEachTask(
         [&](int32_t id, const CTask& task) {
-            job.Task() = task;
             const auto found = jobs.jobOfTask.constFind(id);
+            if (found != jobs.jobOfTask.constEnd() && earlier.contains(jobs.jobs[*found].first))
+                return;
+            job.Task() = task;
             if (found == jobs.jobOfTask.constEnd())
                 lstTasks.addTask(ListedTask(id, task, memo, 0, QString()));
             else
@@ -778,9 +900,30 @@ void JobStore::ForEachTask(const std::function<void(int32_t, const CTask&)>& onT
 
 // ------------------------------------------------------------ whole jobs
 
-StoredJob JobStore::ReadJob(int32_t id)
+StoredJob JobStore::ReadJob(int32_t id, JobParts parts)
 {
-    return wholeJob(jobAccess().readJob(m_db, id, DamagedRecords::RefuseJob, {}));
+    const JobReading reading = jobAccess().readJob(m_db, id, DamagedRecords::RefuseJob, {});
+    StoredJob job = wholeJob(reading);
+    if (!reading.besideRead) {
+        readBeside(job, parts);
+    } else if (parts == JobParts::Figures) {
+        // As a reading of the figures alone gives it.
+        job.findings.clear();
+        job.revision.reset();
+        for (CTask& t : job.tasks)
+            t.setNote(QString());
+    } else if (parts == JobParts::Everything && reading.hasPhotos) {
+        ReadJobNotes(m_db, job, PhotoReading::PhotosOnly);
+    }
+    return job;
+}
+
+void JobStore::readBeside(StoredJob& job, JobParts parts)
+{
+    if (parts == JobParts::Figures)
+        return;
+    ReadJobNotes(m_db, job, parts == JobParts::Everything ? PhotoReading::InBatches : PhotoReading::None);
+    job.revision = RevisionOf(m_db, job.id);
 }
 
 namespace {
@@ -821,8 +964,15 @@ bool sameJob(const RecordSet& rows, int field, int32_t id)
 // ForEachJob through qryExportJobs: one result, the job's records one after
 // the other, each job taken by the same rule as a job read query by query.
 void forEachJobInOneResult(Connection& db, const std::function<void(const StoredJob&)>& onJob,
-                           const std::function<void(const LeftOutRecord&)>& onLeftOut)
+                           const std::function<void(const LeftOutRecord&)>& onLeftOut, JobParts parts)
 {
+    // The texts of all the jobs come first, in two results, rather than
+    // two queries a job; photos are read task by task, as the jobs come.
+    const StoredTexts texts = parts == JobParts::Figures ? StoredTexts{} : ReadAllTexts(db);
+    const QHash<int32_t, JobRevision> revisions =
+        parts == JobParts::Figures ? QHash<int32_t, JobRevision>{} : ReadAllRevisions(db);
+    const std::optional<QSet<int32_t>> withPhotos =
+        parts == JobParts::Everything && KeepsNotes(db) ? TasksWithPhotos(db) : std::nullopt;
     RecordSet rows = db.QueryDefs(QStringLiteral("qryExportJobs")).OpenLargeRecordset();
     if (rows.Eof())
         return;
@@ -874,21 +1024,34 @@ void forEachJobInOneResult(Connection& db, const std::function<void(const Stored
             onLeftOut({JobRecordName(id, title), headerWhy});
         else if (!reading.whole())
             onLeftOut({JobRecordName(id, title), refusalOf(reading.leftOut.front())});
-        else
+        else {
+            try {
+                if (parts != JobParts::Figures) {
+                    AttachTexts(texts, reading.job);
+                    if (parts == JobParts::Everything && KeepsNotes(db))
+                        ReadTaskPhotos(db, reading.job, withPhotos ? &*withPhotos : nullptr);
+                    if (const auto r = revisions.constFind(id); r != revisions.constEnd())
+                        reading.job.revision = *r;
+                }
+            } catch (const DamagedRecordError& e) {
+                onLeftOut({JobRecordName(id, title), e.description()});
+                continue;
+            }
             onJob(reading.job);
+        }
     }
 }
 
 }  // namespace
 
 void JobStore::ForEachJob(const std::function<void(const StoredJob&)>& onJob,
-                          const std::function<void(const LeftOutRecord&)>& onLeftOut)
+                          const std::function<void(const LeftOutRecord&)>& onLeftOut, JobParts parts)
 {
     // Where every query is a round trip (a server) the jobs come in one
     // result when the catalogue has qryExportJobs. Otherwise the queries the
     // window reads are kept to.
     if (m_db.engine().exportsInOneResult() && m_db.hasQuery(QStringLiteral("qryExportJobs"))) {
-        forEachJobInOneResult(m_db, onJob, onLeftOut);
+        forEachJobInOneResult(m_db, onJob, onLeftOut, parts);
         return;
     }
     RecordSet jobs = m_db.QueryDefs(QStringLiteral("qryGetJobs")).OpenRecordset();
@@ -908,6 +1071,7 @@ void JobStore::ForEachJob(const std::function<void(const StoredJob&)>& onJob,
             const QString cli = jobs.isNull(fCLI) ? QString() : CurrencyToText(jobs.asCurrency(fCLI));
             StoredJob job = wholeJob(jobAccess().readJob(m_db, id, DamagedRecords::RefuseJob, {}));
             job.cli = cli;
+            readBeside(job, parts);
             onJob(job);
         } catch (const DamagedRecordError& e) {
             onLeftOut({JobRecordName(id, title), e.description()});

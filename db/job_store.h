@@ -74,6 +74,7 @@ struct ListedJob {
     bool titleNull = false;
     QString department;
     QString analyst;
+    std::optional<int32_t> previous;  // the earlier revision it revises
     std::vector<int32_t> taskIds;
     std::vector<CTask> tasks;
     bool whole = true;  // nothing of it was left out
@@ -152,7 +153,9 @@ public:
     // failure.
     void RetrieveOneTask(CJob& job, int32_t taskId);
     // Lists every stored task (qryGetAllTasks), each with the first job that
-    // lists it; afterwards the job's current task holds the last task read.
+    // lists it, but for the tasks of an earlier revision of a job (where the
+    // database keeps revisions); afterwards the job's current task holds the
+    // last task read.
     void RetrieveAllTasks(CJob& job, TaskListTarget& lstTasks);
     // The STLI and band of stored tasks, by their IDs (qryGetTasks), for a
     // view that shows them as the tasks come into sight: nothing for a task
@@ -167,14 +170,20 @@ public:
     // not give it). DamagedRecordError names what cannot be read: a job that
     // is no longer stored, a task that a link names but that is not stored,
     // a value of the wrong kind.
-    StoredJob ReadJob(int32_t id);
+    // `parts` says what it reads beside the figures (the findings and notes,
+    // the photos, when and by whom it was saved): a comparison or a marker
+    // needs the figures alone, opening it or its report everything.
+    StoredJob ReadJob(int32_t id, JobParts parts = JobParts::Figures);
     // Walks the jobs qryGetJobs lists, in its order, and reads each one whole
     // into onJob. A job with any record that cannot be read goes to
     // onLeftOut instead, named with why, and the walk goes on. A failure of a
     // query itself ends the walk. Where the engine exports in one result and
     // the catalogue has qryExportJobs, the same comes from that one result.
+    // `parts` as for ReadJob; a record beside a job (a note, a photo) that
+    // cannot be read sends the job to onLeftOut too.
     void ForEachJob(const std::function<void(const StoredJob&)>& onJob,
-                    const std::function<void(const LeftOutRecord&)>& onLeftOut);
+                    const std::function<void(const LeftOutRecord&)>& onLeftOut,
+                    JobParts parts = JobParts::Figures);
     // Every record qryGetAllTasks lists: those that can be read (the ID and
     // the task) to onTask, the others to onLeftOut.
     void ForEachTask(const std::function<void(int32_t, const CTask&)>& onTask,
@@ -206,6 +215,8 @@ public:
 
 private:
     const JobAccess& jobAccess() const;
+    // Reads what `parts` asks for beside the figures into a job read whole.
+    void readBeside(StoredJob& job, JobParts parts);
 
     Connection& m_db;
 };
@@ -244,6 +255,11 @@ struct JobReading {
     bool found = false;  // qryGetOneJob gave the job's record
     StoredJob job;       // its CLI is left empty
     std::vector<LeftOutTask> leftOut;
+    // The reading brought what is kept beside the job too (its findings,
+    // notes and revision record), and whether its tasks have photos, which
+    // it did not bring.
+    bool besideRead = false;
+    bool hasPhotos = false;
     bool whole() const { return found && leftOut.empty(); }
 };
 
@@ -260,10 +276,19 @@ public:
     virtual ~JobAccess() = default;
     // Writes the job record with `cli` as its CLI, then each task of the job
     // in the order it was added with its link, inside the caller's
-    // transaction; gives the new job's ID. (A save that also records which
-    // stored job it revises adds that link here, in the same transaction.)
-    // `identity` is stored with the job where the layout holds it.
-    virtual int32_t saveJob(Connection& db, const CJob& job, Currency cli, const QString& identity) const;
+    // transaction; gives the new job's ID. Where the layout keeps them, also
+    // the job's findings and its tasks' notes and photos (SaveJobNotes,
+    // job_notes.h) and its revision record, revising `revises` (none for a
+    // new job; SaveRevisionRecord, job_revisions.h): an engine's own way
+    // writes them too, in the same transaction. That the job may be saved
+    // as a revision of `revises` the store has made sure of. `identity` is
+    // stored with the job where the layout holds it.
+    virtual int32_t saveJob(Connection& db, const CJob& job, Currency cli, const QString& identity,
+                            std::optional<int32_t> revises = std::nullopt) const;
+    // Whether saveJob itself refuses a revision that may not be saved as the
+    // newest (RequireRevisable), in the save's own round trip; else the
+    // store asks first.
+    virtual bool refusesConflicts(Connection&) const { return false; }
     // Reads stored job `id` by `rule`: the header (a header that cannot be
     // read throws DamagedRecordError), then every link of the job, then each
     // task the links name in their order, handing each task read to onTask
@@ -301,3 +326,12 @@ public:
                                 const std::function<LinkedTask(const Link&)>& readTask,
                                 const TaskRead& onTask);
 };
+
+// Throws RevisionConflictError when a revision of job `previous` may not be
+// saved as its newest: it is no longer stored, or someone saved a revision
+// of it since.
+void RequireRevisable(Connection& db, int32_t previous);
+
+// The parameters of qrySaveJob that the job's header gives, and the CLI.
+class QueryDef;
+void SetJobParameters(QueryDef& qd, const CJob& job, Currency cli);

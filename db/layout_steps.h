@@ -28,14 +28,20 @@ struct LayoutStep {
 inline constexpr LayoutStep LayoutSteps[] = {
     {2, "the length unit of each task (LengthUnit, in or cm), so that tasks in centimetres can be "
         "stored"},
-    {3, "the identity of each job (JobUUID), which goes with it through db copy, db export and "
+    {3, "notes and photos: a job's findings and recommendations, and each task's note and up to six "
+        "photos"},
+    {4, "revisions: a job saved again after it was opened is kept as its newest revision, linked to "
+        "the one it came from, with when and by whom it was saved"},
+    {5, "the identity of each job (JobUUID), which goes with it through db copy, db export and "
         "db import, so that a job copied or imported twice is stored once, and an index of the "
         "jobs' words for the All Jobs find box"},
 };
 
-// The layout that first keeps each job's identity and the index of the
-// jobs' words that the find box asks.
-inline constexpr int JobIdentityLayout = 3;
+// The layouts that first keep what the steps above bring.
+inline constexpr int NotesLayout = 3;
+inline constexpr int RevisionsLayout = 4;
+// Each job's identity and the index of the jobs' words that the find box asks.
+inline constexpr int JobIdentityLayout = 5;
 
 // The layout of the tables the program makes.
 inline constexpr int NewestLayout = 1 + int(std::size(LayoutSteps));

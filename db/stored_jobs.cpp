@@ -3,7 +3,20 @@
 #include "job.h"
 #include "message_sink.h"
 #include "stored_query.h"
+#include "task_fields.h"
 #include "task_record.h"
+
+JobContents ContentsOf(const StoredJob& stored)
+{
+    JobContents c;
+    c.department = stored.department;
+    c.jobTitle = stored.jobTitle;
+    c.analyst = stored.analyst;
+    c.jobDescription = stored.jobDescription;
+    c.analysisDate = stored.analysisDate;
+    c.tasks = stored.tasks;
+    return c;
+}
 
 void SetJobHeader(CJob& job, const StoredJob& stored)
 {
@@ -12,6 +25,7 @@ void SetJobHeader(CJob& job, const StoredJob& stored)
     job.setAnalyst(stored.analyst);
     job.setJobDescription(stored.jobDescription);
     job.setAnalysisDate(stored.analysisDate ? *stored.analysisDate : CJob::NoDate());
+    job.setFindings(stored.findings);
 }
 
 QString JobRecordName(int32_t id, const QString& title)
@@ -62,4 +76,28 @@ void ReportLeftOut(const QString& listing, const std::vector<LeftOutRecord>& lef
     text += QStringLiteral("\n\nThe others are all shown. The command brennock-cli db check "
                            "lists every damaged record of the file.");
     MsgBox(text, MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Brennock II"));
+}
+
+QString TasksBeyondLayout(const std::vector<CTask>& tasks, int layout)
+{
+    static const CTask fresh;
+    for (const CTask& t : tasks) {
+        for (const TaskField& f : TaskFields()) {
+            if (!f.isStored() || f.isStoredIn(layout) || f.value(t) == f.value(fresh))
+                continue;
+            const QString holds = f.kind == TaskFieldKind::Unit
+                                      ? QStringLiteral("is in centimetres")
+                                      : QStringLiteral("has %1 %2").arg(QLatin1String(f.csvColumn),
+                                                                         TaskFieldText(f.value(t), nullptr));
+            return QStringLiteral("its task \"%1\" %2, but the job database says it has layout %3, "
+                                  "which does not store the %4: its export would drop it. Its tables "
+                                  "hold more than its layout number says; brennock-cli db check "
+                                  "compares them with the program's.")
+                .arg(t.Name(), holds)
+                .arg(layout < 1 ? 1 : layout)
+                .arg(f.kind == TaskFieldKind::Unit ? QStringLiteral("length unit")
+                                                   : QLatin1String(f.csvColumn));
+        }
+    }
+    return {};
 }

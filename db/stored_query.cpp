@@ -512,6 +512,19 @@ void QueryDef::setDate(const QString& parameter, double oleDate)
     setText(parameter, iso);
 }
 
+void QueryDef::setBlob(const QString& parameter, const QByteArray& value)
+{
+    const int i = bindIndex(parameter);
+    if (!m_statement->bindBlob(i, value)) {
+        m_bound[i] = false;
+        fail(QStringLiteral("The data for the parameter %1 of the stored query %2 is %3 bytes long, more "
+                            "than the %4 bytes a value may have.")
+                 .arg(parameter, m_shape->name)
+                 .arg(value.size())
+                 .arg(Connection::MaxValueBytes));
+    }
+}
+
 void QueryDef::setNull(const QString& parameter)
 {
     m_statement->bindNull(bindIndex(parameter));
@@ -805,6 +818,21 @@ double RecordSet::numberAt(int index, const char* type) const
         fieldFailure(index, QStringLiteral("holds %1, which is not a number and cannot be read "
                                            "as %2.")
                                 .arg(q(text), QLatin1String(type)));
+    }
+}
+
+QByteArray RecordSet::asBlob(int index) const
+{
+    const FieldValue v = boundedValueAt(index);
+    switch (v.type) {
+    case FieldValue::Type::Null:
+        fieldFailure(index, QStringLiteral("is empty (Null) and cannot be read as binary data."));
+    case FieldValue::Type::Blob:
+        return QByteArray(v.bytes, v.size);
+    default:
+        fieldFailure(index, QStringLiteral("holds %1, not binary data.")
+                                .arg(v.type == FieldValue::Type::Text ? QStringLiteral("text")
+                                                                      : QStringLiteral("a number")));
     }
 }
 

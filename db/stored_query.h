@@ -406,6 +406,8 @@ public:
     void setCurrency(const QString& parameter, Currency value);
     void setBoolean(const QString& parameter, bool value);   // -1 / 0
     void setDate(const QString& parameter, double oleDate);  // ISO 8601 text
+    // Binary data, as it is (a photo's bytes), of at most MaxValueBytes.
+    void setBlob(const QString& parameter, const QByteArray& value);
     void setNull(const QString& parameter);
 
     void Execute();
@@ -468,6 +470,7 @@ public:
     Currency asCurrency(const QString& field) const { return asCurrency(fieldIndex(field)); }
     bool asBoolean(const QString& field) const { return asBoolean(fieldIndex(field)); }
     double asDate(const QString& field) const { return asDate(fieldIndex(field)); }
+    QByteArray asBlob(const QString& field) const { return asBlob(fieldIndex(field)); }
 
     bool isNull(int index) const;
     QString asText(int index) const;
@@ -477,6 +480,8 @@ public:
     Currency asCurrency(int index) const;
     bool asBoolean(int index) const;
     double asDate(int index) const;
+    // Binary data as stored; a text or a number is not binary data.
+    QByteArray asBlob(int index) const;
 
     // Keeps a copy of the current row and lets the query go, so that a
     // record set kept for later holds no read lock on the file. Afterwards

@@ -1,5 +1,9 @@
 #include "whole_job_access.h"
 
+#include "job_notes.h"
+#include "job_revisions.h"
+#include "layout_steps.h"
+
 #include "error.h"
 #include "job.h"
 #include "stored_query.h"
@@ -17,7 +21,9 @@ namespace {
 const QString kSave = QStringLiteral("qrySaveWholeJob");
 const QString kRead = QStringLiteral("qryGetWholeJob");
 
-QString singleText(float value)
+}  // namespace
+
+QString SingleAsText(float value)
 {
     if (std::isnan(value))
         return QStringLiteral("NaN");
@@ -28,6 +34,8 @@ QString singleText(float value)
     return QString::fromLatin1(buffer, int(end - buffer));
 }
 
+namespace {
+
 QString parameterText(const TaskField& field, const TaskFieldValue& value)
 {
     switch (field.kind) {
@@ -36,7 +44,7 @@ QString parameterText(const TaskField& field, const TaskFieldValue& value)
     case TaskFieldKind::Whole:
         return QString::number(std::get<int16_t>(value));
     case TaskFieldKind::Single:
-        return singleText(std::get<float>(value));
+        return SingleAsText(std::get<float>(value));
     case TaskFieldKind::Currency:
         return QString::number(std::get<Currency>(value).count());
     case TaskFieldKind::Boolean:
@@ -47,18 +55,6 @@ QString parameterText(const TaskField& field, const TaskFieldValue& value)
     return {};
 }
 
-void setJobParameters(QueryDef& qd, const CJob& job, Currency cli)
-{
-    qd.setText(QStringLiteral("JobTitle"), job.JobTitle());
-    qd.setText(QStringLiteral("JobDescription"), job.JobDescription());
-    qd.setText(QStringLiteral("Analyst"), job.Analyst());
-    if (job.HasAnalysisDate())
-        qd.setDate(QStringLiteral("AnalysisDate"), job.AnalysisDate());
-    else
-        qd.setNull(QStringLiteral("AnalysisDate"));
-    qd.setText(QStringLiteral("Department"), job.Department());
-    qd.setCurrency(QStringLiteral("CLI"), cli);
-}
 
 }  // namespace
 
@@ -70,30 +66,68 @@ QByteArray TasksAsJson(const CJob& job, int layout)
         QJsonObject values;
         for (const TaskField* f : TaskFieldsInStoredOrder(layout))
             values.insert(QLatin1String(f->parameter), parameterText(*f, f->value(task)));
+        if (layout >= JobIdentityLayout)
+            values.insert(QStringLiteral("Note"), task.note());
         tasks.append(values);
     }
     return QJsonDocument(tasks).toJson(QJsonDocument::Compact);
 }
 
-int32_t WholeJobAccess::saveJob(Connection& db, const CJob& job, Currency cli, const QString& identity) const
+int32_t WholeJobAccess::saveJob(Connection& db, const CJob& job, Currency cli, const QString& identity,
+                                std::optional<int32_t> revises) const
 {
     const QByteArray tasks = TasksAsJson(job, db.layout());
     std::optional<QueryDef> save;
-    if (tasks.size() <= Connection::MaxValueBytes)
+    if (tasks.size() <= Connection::MaxValueBytes && job.findings().size() <= Connection::MaxValueBytes)
         save = db.findQuery(kSave);
-    if (!save)
-        return JobAccess::saveJob(db, job, cli, identity);
-    setJobParameters(*save, job, cli);
+    // What the layout keeps beside the job goes with it where the query
+    // takes it (Findings, the tasks' notes, the revision record): else, and
+    // for a job with photos, a record at a time.
+    const bool besideToo = save && save->takesParameter(QStringLiteral("PreviousJobID"));
+    const bool photos = [&] {
+        for (int32_t p = 1; p <= job.TaskCount(); ++p)
+            if (!job.Tasks().item(p)->photos().isEmpty())
+                return true;
+        return false;
+    }();
+    if (save && ((KeepsNotes(db) && HasNotes(job) && (!besideToo || photos)) || (KeepsRevisions(db) && !besideToo)))
+        save.reset();
+    if (!save) {
+        // The store left the question to this save (refusesConflicts).
+        if (revises && refusesConflicts(db))
+            RequireRevisable(db, *revises);
+        return JobAccess::saveJob(db, job, cli, identity, revises);
+    }
+    SetJobParameters(*save, job, cli);
     if (save->takesParameter(QStringLiteral("JobUUID")))
         save->setText(QStringLiteral("JobUUID"), identity);
     save->setText(QStringLiteral("Tasks"), QString::fromUtf8(tasks));
+    if (besideToo) {
+        save->setText(QStringLiteral("Findings"), job.findings());
+        if (revises)
+            save->setInt32(QStringLiteral("PreviousJobID"), *revises);
+        else
+            save->setNull(QStringLiteral("PreviousJobID"));
+        save->setDate(QStringLiteral("SavedAt"), RevisionTimeNow());
+    }
     RecordSet rs = save->ExecuteForRecords();
+    // No job stored: the job it revises is gone, or revised by another.
+    if (rs.Eof() && besideToo && revises) {
+        rs.Close();
+        RequireRevisable(db, *revises);
+    }
     if (rs.Eof())
         throw BrennockError(ErrorNumber::Database, QStringLiteral("CJob::SaveJob"),
                             QStringLiteral("The stored query %1 gave no record, so the ID of the "
                                            "job just stored is not known.")
                                 .arg(kSave));
     return rs.asInt32(QStringLiteral("ID"));
+}
+
+bool WholeJobAccess::refusesConflicts(Connection& db) const
+{
+    const std::optional<QueryDef> save = db.findQuery(kSave);
+    return save && save->takesParameter(QStringLiteral("PreviousJobID"));
 }
 
 JobReading WholeJobAccess::readJob(Connection& db, int32_t id, DamagedRecords rule,
@@ -110,6 +144,21 @@ JobReading WholeJobAccess::readJob(Connection& db, int32_t id, DamagedRecords ru
         return reading;
     readHeader(rows, reading.job);
     reading.found = true;
+    // What is kept beside the job, where the query gives it.
+    const int fNote = rows.hasField(QStringLiteral("Note")) ? rows.fieldIndex(QStringLiteral("Note")) : -1;
+    if (fNote >= 0) {
+        reading.besideRead = true;
+        try {
+            if (!rows.isNull(QStringLiteral("Findings")))
+                reading.job.findings = rows.asText(QStringLiteral("Findings"));
+            reading.hasPhotos = rows.asInt32(QStringLiteral("Photos")) > 0;
+            if (!rows.isNull(QStringLiteral("SavedAt")))
+                reading.job.revision = ReadRevisionRecord(rows, id);
+        } catch (const DamagedRecordError& e) {
+            reading.leftOut.push_back({LeftOutTask::Kind::UnreadableLink, 0, e.description()});
+            return reading;
+        }
+    }
 
     // Every row read now, as the rule takes it afterwards: the rows are in
     // memory already.
@@ -131,6 +180,8 @@ JobReading WholeJobAccess::readJob(Connection& db, int32_t id, DamagedRecords ru
             task.stored = true;
             try {
                 task.task = ReadTaskRecord(rows, db.layout());
+                if (fNote >= 0 && !rows.isNull(fNote))
+                    task.task.setNote(rows.asText(fNote));
             } catch (const DamagedRecordError& e) {
                 task.why = e.description();
             }

@@ -24,7 +24,9 @@ class CJob;
 // a job whose tasks take more than a stored query's value may hold.
 class WholeJobAccess : public JobAccess {
 public:
-    int32_t saveJob(Connection& db, const CJob& job, Currency cli, const QString& identity) const override;
+    int32_t saveJob(Connection& db, const CJob& job, Currency cli, const QString& identity,
+                    std::optional<int32_t> revises) const override;
+    bool refusesConflicts(Connection& db) const override;
     JobReading readJob(Connection& db, int32_t id, DamagedRecords rule,
                        const TaskRead& onTask) const override;
 };
@@ -36,3 +38,7 @@ public:
 // as its count of ten-thousandths; a Boolean as -1 or 0; a length unit as
 // in or cm): the fields a job database of `layout` stores.
 QByteArray TasksAsJson(const CJob& job, int layout);
+
+// A Single as the shortest text that reads back as the very same value
+// (Infinity and NaN as words).
+QString SingleAsText(float value);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The job being built or opened: a header, a current task and the keyed
@@ -36,6 +37,10 @@ public:
     void setAnalyst(const QString& strAnalyst) { m_analyst = strAnalyst; }
     QString JobDescription() const { return m_jobDescription; }
     void setJobDescription(const QString& strJobDescription) { m_jobDescription = strJobDescription; }
+    // "Findings and recommendations": the analyst's words on the job, plain
+    // text. (A task's own note and photos are the task's, CTask.)
+    QString findings() const { return m_findings; }
+    void setFindings(const QString& findings) { m_findings = findings; }
     // An OLE Automation date (see ole_date.h), or NoDate() for a stored job
     // whose date is empty; such a job is saved with an empty date again.
     double AnalysisDate() const { return m_analysisDate; }
@@ -72,6 +77,16 @@ public:
     // a job never saved.
     int32_t JobID() const { return lJobID; }
     void setJobID(int32_t id) { lJobID = id; }
+    // The stored job this one was opened whole from, or last saved as, and
+    // the job database that holds it (as the session names it): in a job
+    // database that keeps revisions, the next save there stores a revision
+    // of it. None for a job started afresh (it is saved as a new job).
+    struct StoredAs {
+        int32_t jobId = 0;
+        QString database;
+    };
+    const std::optional<StoredAs>& revisionOf() const { return m_revisionOf; }
+    void setRevisionOf(std::optional<StoredAs> stored) { m_revisionOf = std::move(stored); }
 
     // A save of this job that the job database could not be asked to
     // confirm (the connection went before the answer came): the identity it
@@ -90,8 +105,10 @@ private:
     QString m_jobTitle;
     QString m_analyst;
     QString m_jobDescription;
+    QString m_findings;
     double m_analysisDate = 0;
     int32_t lJobID = 0;
+    std::optional<StoredAs> m_revisionOf;
     std::shared_ptr<CTask> m_task;
     TaskCollection colTasks;
     int32_t m_taskCount = 0;

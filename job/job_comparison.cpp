@@ -98,10 +98,14 @@ std::vector<FieldChange> compareTask(const CTask& before, const CTask& after)
     for (const TaskField& f : TaskFields()) {
         const TaskFieldValue a = f.value(before);
         const TaskFieldValue b = f.value(after);
-        if (a == b)
+        const QString unitBefore = fieldUnit(f, before);
+        const QString unitAfter = fieldUnit(f, after);
+        // The same number in another unit is another quantity (12 in and
+        // 12 cm): it changed as much as the unit did.
+        if (a == b && unitBefore == unitAfter)
             continue;
         changes.push_back({QString::fromLatin1(f.csvColumn), fieldName(f), TaskFieldText(a, SingleToText),
-                           TaskFieldText(b, SingleToText), fieldUnit(f, before), fieldUnit(f, after)});
+                           TaskFieldText(b, SingleToText), unitBefore, unitAfter});
     }
     return changes;
 }
@@ -230,4 +234,14 @@ QString FieldChangeText(const FieldChange& change)
     return QStringLiteral("%1: %2 -> %3")
         .arg(change.name, valueText(change, change.before, change.beforeUnit, both),
              valueText(change, change.after, change.afterUnit, true));
+}
+
+QString ComparedIndexText(const std::optional<ComparedIndices>& side, bool fili)
+{
+    if (!side)
+        return QStringLiteral("-");
+    if (!side->computed)
+        return QStringLiteral("cannot be computed");
+    return fili ? side->fili + QLatin1Char(' ') + side->filiBand.name()
+                : side->stli + QLatin1Char(' ') + side->stliBand.name();
 }

@@ -30,8 +30,10 @@ struct JobContents {
 
 JobContents ContentsOf(const CJob& job);
 
-// One field that differs. Values are written as the program writes them
-// (the task fields as a task file holds them, the date as 2026-12-15).
+// One field that differs: its value, or its unit (the same number of inches
+// and of centimetres, of pounds and of kilograms, are not the same). Values
+// are written as the program writes them (the task fields as a task file
+// holds them, the date as 2026-12-15).
 struct FieldChange {
     // "Department", "JobTitle", "Analyst", "JobDescription", "AnalysisDate";
     // a task field by its CSV column ("MaxWgt", "HorizOrigin", ...).
@@ -103,3 +105,8 @@ QString TaskStatusKey(TaskStatus status);
 // 13.6 kg", "Job Title: Goods in -> Goods in, line 2". An empty text reads
 // "(empty)".
 QString FieldChangeText(const FieldChange& change);
+
+// A task's index with its band's word, as a table of the comparison shows
+// it: "1.2345 Increased"; "-" on the side that lacks the task, "cannot be
+// computed" where the calculation fails on its figures.
+QString ComparedIndexText(const std::optional<ComparedIndices>& side, bool fili);

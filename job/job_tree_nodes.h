@@ -21,6 +21,9 @@ struct JobNode {
     QString title;
     std::optional<Currency> cli;
     std::optional<double> analysisDate;  // an OLE date
+    // The earlier revision this job revises, where the job database keeps
+    // revisions: the job then has a History of earlier revisions.
+    std::optional<int32_t> previous;
 };
 
 class CTask;

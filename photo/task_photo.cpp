@@ -92,47 +92,75 @@ PhotoOutcome PreparePhotoFile(const QString& path, const PhotoLimits& limits)
     return PreparePhotoBytes(bytes, name, limits);
 }
 
-PhotoOutcome PreparePhotoBytes(const QByteArray& bytes, const QString& name, const PhotoLimits& limits)
+namespace {
+
+// What every image is checked for before a pixel of it is decoded: its kind
+// by its first bytes, its declared size against the limits, a JPEG that
+// stops before its end. Gives why it is refused (empty when it is not), and
+// leaves `reader` ready to decode it.
+QString checkBeforeDecoding(const QByteArray& bytes, const PhotoLimits& limits, QBuffer& buffer,
+                            QImageReader& reader, QByteArray& format, QSize& declared)
 {
     if (bytes.size() > limits.maxFileBytes)
-        return refused(name, QStringLiteral("is larger than %1 MB, the most a photo may be: save it smaller "
-                                            "and add it again.")
-                                 .arg(megabytes(limits.maxFileBytes)));
-    const QByteArray format = formatOf(bytes);
+        return QStringLiteral("is larger than %1 MB, the most a photo may be: save it smaller and add it again.")
+            .arg(megabytes(limits.maxFileBytes));
+    format = formatOf(bytes);
     if (format.isEmpty())
-        return refused(name, QStringLiteral("is neither a JPEG nor a PNG image: a photo must be one of the two."));
+        return QStringLiteral("is neither a JPEG nor a PNG image: a photo must be one of the two.");
     const QString kind = format == "jpeg" ? QStringLiteral("JPEG") : QStringLiteral("PNG");
 
-    QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
+    reader.setDevice(&buffer);
+    reader.setFormat(format);
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
     reader.setAllocationLimit(limits.allocationMegabytes);
     reader.setAutoTransform(true);
 
     // The size the header declares, before any pixel is decoded.
-    const QSize declared = reader.size();
+    declared = reader.size();
     if (!declared.isValid() || declared.isEmpty())
-        return refused(name, QStringLiteral("is damaged: its %1 header cannot be read.").arg(kind));
+        return QStringLiteral("is damaged: its %1 header cannot be read.").arg(kind);
     if (qint64(declared.width()) * declared.height() > limits.maxPixels)
-        return refused(name, QStringLiteral("is %1 × %2 pixels, more than the %3 megapixels a photo may "
-                                            "have: save it smaller and add it again.")
-                                 .arg(declared.width())
-                                 .arg(declared.height())
-                                 .arg(limits.maxPixels / 1'000'000));
+        return QStringLiteral("is %1 × %2 pixels, more than the %3 megapixels a photo may have: save it smaller "
+                              "and add it again.")
+            .arg(declared.width())
+            .arg(declared.height())
+            .arg(QString::number(double(limits.maxPixels) / 1'000'000, 'g', 3));
     // Four bytes a pixel, as Qt decodes a photo: what the allocation limit
     // would refuse halfway through decoding is refused here, by its size.
     if (qint64(declared.width()) * declared.height() * 4 > qint64(limits.allocationMegabytes) * 1024 * 1024)
-        return refused(name, QStringLiteral("is %1 × %2 pixels, too large to be read in the %3 MB a photo may "
-                                            "take: save it smaller and add it again.")
-                                 .arg(declared.width())
-                                 .arg(declared.height())
-                                 .arg(limits.allocationMegabytes));
+        return QStringLiteral("is %1 × %2 pixels, too large to be read in the %3 MB a photo may take: save it "
+                              "smaller and add it again.")
+            .arg(declared.width())
+            .arg(declared.height())
+            .arg(limits.allocationMegabytes);
     if (format == "jpeg" && !jpegReachesItsEnd(bytes))
-        return refused(name, QStringLiteral("is damaged: its JPEG data ends before the end of the picture (it "
-                                            "may have been cut short when it was copied)."));
+        return QStringLiteral("is damaged: its JPEG data ends before the end of the picture (it may have been "
+                              "cut short when it was copied).");
+    return {};
+}
+
+QString unreadable(const QByteArray& format, const PhotoLimits& limits, const QImageReader& reader)
+{
+    return QStringLiteral("cannot be read as a %1 image: it is damaged, or needs more memory than the %2 MB a "
+                          "photo may take (%3).")
+        .arg(format == "jpeg" ? QStringLiteral("JPEG") : QStringLiteral("PNG"))
+        .arg(limits.allocationMegabytes)
+        .arg(reader.errorString());
+}
+
+}  // namespace
+
+PhotoOutcome PreparePhotoBytes(const QByteArray& bytes, const QString& name, const PhotoLimits& limits)
+{
+    QBuffer buffer;
+    QImageReader reader;
+    QByteArray format;
+    QSize declared;
+    if (const QString why = checkBeforeDecoding(bytes, limits, buffer, reader, format, declared); !why.isEmpty())
+        return refused(name, why);
 
     // A JPEG can be decoded straight to the size it is stored at.
     if (format == "jpeg" && reader.supportsOption(QImageIOHandler::ScaledSize)
@@ -140,11 +168,7 @@ PhotoOutcome PreparePhotoBytes(const QByteArray& bytes, const QString& name, con
         reader.setScaledSize(declared.scaled(MaxPhotoSide, MaxPhotoSide, Qt::KeepAspectRatio));
     QImage image = reader.read();
     if (image.isNull())
-        return refused(name, QStringLiteral("cannot be read as a %1 image: it is damaged, or needs more "
-                                            "memory than the %2 MB a photo may take (%3).")
-                                 .arg(kind)
-                                 .arg(limits.allocationMegabytes)
-                                 .arg(reader.errorString()));
+        return refused(name, unreadable(format, limits, reader));
     if (qMax(image.width(), image.height()) > MaxPhotoSide)
         image = image.scaled(MaxPhotoSide, MaxPhotoSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
@@ -161,5 +185,30 @@ PhotoOutcome PreparePhotoBytes(const QByteArray& bytes, const QString& name, con
     }
     if (!writer.write(image))
         return refused(name, QStringLiteral("could not be made ready for storing (%1).").arg(writer.errorString()));
+    if (photo.bytes.size() > MaxStoredPhotoBytes)
+        return refused(name, QStringLiteral("is too large to store even at %1 pixels.").arg(MaxPhotoSide));
     return {std::move(photo), QString()};
+}
+
+StoredPhotoImage ReadStoredPhoto(const QByteArray& bytes)
+{
+    // What the program stores is never more than MaxPhotoSide on either
+    // side: anything larger did not come from it, and is not decoded.
+    PhotoLimits limits;
+    limits.maxPixels = qint64(MaxPhotoSide) * MaxPhotoSide;
+    limits.maxFileBytes = MaxStoredPhotoBytes;
+    QBuffer buffer;
+    QImageReader reader;
+    QByteArray format;
+    QSize declared;
+    if (const QString why = checkBeforeDecoding(bytes, limits, buffer, reader, format, declared); !why.isEmpty())
+        return {QImage(), subject({}) + QLatin1Char(' ') + why};
+    if (qMax(declared.width(), declared.height()) > MaxPhotoSide)
+        return {QImage(), QStringLiteral("The image is %1 × %2 pixels, larger than a stored photo may be.")
+                              .arg(declared.width())
+                              .arg(declared.height())};
+    QImage image = reader.read();
+    if (image.isNull())
+        return {QImage(), subject({}) + QLatin1Char(' ') + unreadable(format, limits, reader)};
+    return {std::move(image), QString()};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -53,8 +54,23 @@ struct PhotoOutcome {
 
 // The long side of a stored photo, at most.
 inline constexpr int MaxPhotoSide = 1600;
+// The most a stored photo may hold: what a PNG of MaxPhotoSide pixels square
+// takes at worst (four bytes a pixel, and the format's own bytes), more than
+// any photo this program writes. A photo ready for storing that is larger is
+// refused (PreparePhoto...), and so is one read back (ReadStoredPhoto).
+inline constexpr qint64 MaxStoredPhotoBytes = qint64(MaxPhotoSide) * MaxPhotoSide * 4 + 1024 * 1024;
 
 PhotoOutcome PreparePhotoFile(const QString& path, const PhotoLimits& limits = {});
 // `name` names the image in a refusal (a file's name, or empty for "The
 // image").
 PhotoOutcome PreparePhotoBytes(const QByteArray& bytes, const QString& name = {}, const PhotoLimits& limits = {});
+
+// A stored photo decoded for showing or printing: a photo read back from a
+// job database, which may come from anywhere, gets the same checks before
+// decoding, and must be of the size the program stores (MaxPhotoSide on its
+// long side, MaxStoredPhotoBytes). The image, or why it cannot be shown.
+struct StoredPhotoImage {
+    QImage image;   // null when refused
+    QString error;  // "The image ..."
+};
+StoredPhotoImage ReadStoredPhoto(const QByteArray& bytes);

@@ -72,6 +72,7 @@ JobReport MakeJobReport(const CJob& job, const JobGrid& grdJob, const QString& c
 {
     JobReport report;
     report.header = std::move(header);
+    report.findings = job.findings();
     const TaskCollection& tasks = job.Tasks();
     for (int i = 1; i <= tasks.count(); ++i)
         report.tasks.push_back(*tasks.item(i));

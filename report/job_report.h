@@ -40,7 +40,10 @@ enum class CliState {
 
 struct JobReport {
     ReportHeader header;
-    // The job's tasks in the order they were added.
+    // "Findings and recommendations", as the analyst wrote them.
+    QString findings;
+    // The job's tasks in the order they were added, each with its note and
+    // photos.
     std::vector<CTask> tasks;
     // Rows 1..n of the job grid, columns TASK NAME to SubCLI, in Calculate
     // Job's order. Filled only when cliState is Current.

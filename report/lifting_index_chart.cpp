@@ -169,7 +169,10 @@ QChart* MakeLiftingIndexChart(const std::vector<ChartBar>& bars, double width, c
     const double labelWidth = LiftingIndexLabelWidth(width);
     for (auto it = bars.rbegin(); it != bars.rend(); ++it) {
         const bool outside = it->band.level() == RiskLevel::OutsideRange;
-        QString label = LiftingIndexChartLabel(*it, labelWidth).text;
+        // Qt Charts draws a category as rich text: a task's name is written
+        // as text, so that its markup neither formats the label nor loads an
+        // image the markup names.
+        QString label = LiftingIndexChartLabel(*it, labelWidth).text.toHtmlEscaped();
         while (used.contains(label))
             label += QChar(0x200B);  // categories must differ; an invisible mark tells them apart
         used.insert(label);

@@ -14,6 +14,8 @@
 #include "program_title.h"
 #include "redesign_guide.h"
 #include "risk_band.h"
+#include "task_photo.h"
+#include "length_unit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QChart>
@@ -34,6 +36,7 @@
 #include <QTextList>
 #include <QTextObjectInterface>
 #include <QTextTable>
+#include <QUrl>
 
 #include <cerrno>
 #include <cmath>
@@ -123,6 +126,13 @@ public:
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
                     const QTextFormat&) override
     {
+        // A page draws every block that reaches into it, and the block of a
+        // chart moved to the next page begins on this one; but Qt Charts
+        // sets clips of its own, which would let the band edges run below
+        // this page's foot. The chart is drawn on its own page only (a page
+        // that it merely touches at its edge, by a rounding, is not its own).
+        if (painter->hasClipping() && painter->clipBoundingRect().intersected(rect).height() < 1.0)
+            return;
         QGraphicsScene scene;
         QChart* chart = MakeLiftingIndexChart(m_bars, m_pixels.width(), m_title);
         scene.addItem(chart);  // the scene owns it from here
@@ -163,10 +173,16 @@ private:
     void title();
     void headerTable();
     void cliSummary();
+    void findings();
     void entriesTable();
     void resultsTable();
     void working();
     void chart();
+    void taskNotes();
+    // One photo of a task into a table cell, as wide as the cell and never
+    // taller than 0.4 of the page, so that its row (which never runs over
+    // two pages) keeps it whole.
+    void photoCell(QTextTable* t, int row, int col, const TaskPhoto& photo, double widthPt);
     void beforeAndAfter();
     void whichTaskFirst();
     void redesign();
@@ -218,6 +234,7 @@ private:
     double m_bodyWidthPt;
     double m_bodyHeightPt;
     std::vector<std::unique_ptr<ChartObject>> m_charts;
+    int m_photos = 0;  // photos put into the document so far
 };
 
 QTextCharFormat Builder::textFormat(double points, bool bold, QColor colour) const
@@ -446,11 +463,13 @@ void Builder::build()
     title();
     headerTable();
     cliSummary();
+    findings();
     beforeAndAfter();
     entriesTable();
     resultsTable();
     working();
     chart();
+    taskNotes();
     whichTaskFirst();
     redesign();
     limits();
@@ -543,6 +562,17 @@ void Builder::cliSummary()
     cursor.insertText(risk.reason.isEmpty() ? band.guidance() : risk.reason,
                       textFormat(BodyPt, false, ink));
     afterTable();
+}
+
+// The analyst's findings as written: plain text, its lines kept.
+void Builder::findings()
+{
+    const QString text = m_report.findings.trimmed();
+    if (text.isEmpty())
+        return;
+    heading(QStringLiteral("Findings and recommendations"));
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        paragraph(line, textFormat(BodyPt), line.trimmed().isEmpty() ? 2 : 3);
 }
 
 void Builder::entriesTable()
@@ -868,6 +898,108 @@ void Builder::whichTaskFirst()
         paragraph(QStringLiteral("The frequency table could not be read: the frequency multipliers were "
                                  "taken as 0."),
                   textFormat(BodyPt));
+}
+
+// Each task that has a note or photos: its values beside its note, and its
+// photos under the note, two to a row.
+void Builder::taskNotes()
+{
+    bool any = false;
+    for (const CTask& task : m_report.tasks)
+        any = any || task.hasNotes();
+    if (!any)
+        return;
+    heading(QStringLiteral("Notes and photos of the tasks"));
+    const std::vector<Column> columns = {{QString(), 30, false}, {QString(), 35, false}, {QString(), 35, false}};
+    const QTextCharFormat text = textFormat(TablePt);
+    const QTextCharFormat quiet = textFormat(TablePt - 0.5, false, Quiet);
+    for (const CTask& task : m_report.tasks) {
+        if (!task.hasNotes())
+            continue;
+        const int photoRows = static_cast<int>((task.photos().size() + 1) / 2);
+        QTextTable* t = table(1 + photoRows, columns, 0);
+        t->mergeCells(0, 1, 1, 2);
+
+        QTextCursor values = t->cellAt(0, 0).firstCursorPosition();
+        values.insertText(task.Name(), textFormat(TablePt + 0.5, true));
+        const auto index = [&](const QString& what, const std::function<Currency()>& member,
+                               const std::function<RiskBand()>& band) {
+            QTextBlockFormat line;
+            values.insertBlock(line);
+            try {
+                const RiskBand b = band();
+                QTextCharFormat f = textFormat(TablePt, true, ToColor(b.text()));
+                f.setBackground(ToColor(b.background()));
+                values.insertText(QStringLiteral("%1 %2 %3").arg(what, CurrencyToText(member()), b.name()), f);
+            } catch (const std::exception&) {
+                values.insertText(what + QStringLiteral(" \u2014"), text);
+            }
+        };
+        index(QStringLiteral("FILI"), [&] { return task.FILI(); }, [&] { return RiskBand::forFILI(task); });
+        index(QStringLiteral("STLI"), [&] { return task.STLI(); }, [&] { return RiskBand::forSTLI(task); });
+        const QString unit = WeightUnit(task);
+        const QString lengths = LengthUnitKey(task.lengthUnit());
+        const QStringList entries = {
+            QStringLiteral("Weight %1 / %2 %3 (avg / max)").arg(SingleToText(task.AvgWgt()), SingleToText(task.MaxWgt()), unit),
+            QStringLiteral("Origin H %1, V %2 %3").arg(IntegerToText(task.HorizonOrigin()), IntegerToText(task.VertOrigin()), lengths),
+            QStringLiteral("Destination H %1, V %2 %3").arg(IntegerToText(task.HorizonDest()), IntegerToText(task.VertDest()), lengths),
+            QStringLiteral("Angles %1° / %2°").arg(IntegerToText(task.AngleOrigin()), IntegerToText(task.AngleDest())),
+            QStringLiteral("%1 lifts/min for %2 h").arg(CurrencyToText(task.Frequency()), SingleToText(task.Duration())),
+            QStringLiteral("%1 coupling%2").arg(task.Coupling(), task.DestControl() ? QStringLiteral(", control at the destination") : QString()),
+        };
+        for (const QString& e : entries) {
+            values.insertBlock(QTextBlockFormat());
+            values.insertText(e, quiet);
+        }
+
+        QTextCursor note = t->cellAt(0, 1).firstCursorPosition();
+        if (task.note().trimmed().isEmpty())
+            note.insertText(QStringLiteral("(no note)"), quiet);
+        else
+            note.insertText(task.note().trimmed(), text);
+
+        const double photoWidthPt = m_bodyWidthPt * 0.35 - 8;
+        for (qsizetype i = 0; i < task.photos().size(); ++i)
+            photoCell(t, 1 + int(i / 2), 1 + int(i % 2), task.photos()[i], photoWidthPt);
+        afterTable();
+    }
+}
+
+void Builder::photoCell(QTextTable* t, int row, int col, const TaskPhoto& photo, double widthPt)
+{
+    QTextCursor cursor = t->cellAt(row, col).firstCursorPosition();
+    const StoredPhotoImage decoded = ReadStoredPhoto(photo.bytes);
+    if (decoded.image.isNull()) {
+        cursor.insertText(QStringLiteral("This photo cannot be shown. ") + decoded.error,
+                          textFormat(TablePt - 0.5, false, Quiet));
+        return;
+    }
+    const QImage& image = decoded.image;
+    double w = widthPt;
+    double h = w * image.height() / std::max(1, image.width());
+    const double tallest = m_bodyHeightPt * 0.4;
+    if (h > tallest) {
+        w *= tallest / h;
+        h = tallest;
+    }
+    // Kept at 200 dots an inch of the printed size: sharp on paper, and the
+    // file keeps its size small.
+    const QSize keep(std::max(1, int(w / 72.0 * 200)), std::max(1, int(h / 72.0 * 200)));
+    const QImage printed = image.width() > keep.width()
+                               ? image.scaled(keep, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                               : image;
+    const QUrl name(QStringLiteral("brennock-photo:%1").arg(++m_photos));
+    m_doc.addResource(QTextDocument::ImageResource, name, printed);
+    // An image's size is given in pixels of 96 an inch, which the layout
+    // scales to the device it is painted on.
+    QTextImageFormat f;
+    f.setName(name.toString());
+    f.setWidth(w * 96.0 / 72.0);
+    f.setHeight(h * 96.0 / 72.0);
+    QTextBlockFormat block;
+    block.setAlignment(Qt::AlignCenter);
+    cursor.setBlockFormat(block);
+    cursor.insertImage(f);
 }
 
 // This job after, beside the job it is compared with: the CLIs, the header

@@ -87,9 +87,11 @@ REASSIGN OWNED BY brennock_owner TO brennock_schema;
 GRANT CONNECT ON DATABASE jobs TO brennock_owner, brennock_analysts;
 GRANT USAGE ON SCHEMA brennock TO brennock_owner, brennock_analysts;
 GRANT SELECT, INSERT, UPDATE, DELETE ON brennock."StoredQueries" TO brennock_owner;
-GRANT SELECT, INSERT, DELETE ON brennock."Jobs", brennock."Tasks", brennock."JobTasks" TO brennock_owner;
+GRANT SELECT, INSERT, DELETE ON brennock."Jobs", brennock."Tasks", brennock."JobTasks",
+    brennock."JobFindings", brennock."TaskNotes", brennock."TaskPhotos", brennock."JobRevisions" TO brennock_owner;
 GRANT SELECT ON brennock."StoredQueries" TO brennock_analysts;
-GRANT SELECT, INSERT ON brennock."Jobs", brennock."Tasks", brennock."JobTasks" TO brennock_analysts;
+GRANT SELECT, INSERT ON brennock."Jobs", brennock."Tasks", brennock."JobTasks",
+    brennock."JobFindings", brennock."TaskNotes", brennock."TaskPhotos", brennock."JobRevisions" TO brennock_analysts;
 GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA brennock TO brennock_owner, brennock_analysts;
 \dn+ brennock
 SQL

@@ -7,6 +7,7 @@
 #include "job_store.h"
 #include "job_identity.h"
 #include "layout_steps.h"
+#include "stored_jobs.h"
 #include "stored_query.h"
 #include "task_fields.h"
 
@@ -345,6 +346,14 @@ std::unique_ptr<JobsWorkbook> ExportJobsWorkbook(JobStore& store, const QString&
     try {
         store.ForEachJob(
             [&](const StoredJob& job) {
+                // A task the workbook's columns would give in another form
+                // (a number set back by hand under a task in centimetres)
+                // leaves its job out, named, as the other exports do.
+                if (const QString why = TasksBeyondLayout(job.tasks, store.connection().layout()); !why.isEmpty()) {
+                    if (onLeftOut)
+                        onLeftOut({JobRecordName(job.id, job.jobTitle), why});
+                    return;
+                }
                 book->addJob(job);
                 if (onJob && !onJob(book->jobs()))
                     throw Cancelled{};

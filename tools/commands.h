@@ -32,6 +32,10 @@ int RunDbExportXlsx(const QString& path, const QString& workbook);
 // changes it; nothing, after saying why on standard error, when the file does
 // not exist or the database does not open.
 std::shared_ptr<Connection> OpenForExport(const QString& path);
+// Says on standard error, for a job database of a layout newer than this
+// version knows, that what its later layouts add is not in the `what` ("the
+// export", "the copy") that this version makes of it.
+void NoteNewerLayout(const Connection& db, const QString& name, const QString& what);
 // The header a CSV without job columns gives its one job.
 struct ImportedJobHeader {
     QString jobTitle;

@@ -41,18 +41,6 @@ std::map<int32_t, std::optional<Currency>> storedClis(Connection& db)
     return clis;
 }
 
-JobContents contentsOf(const StoredJob& job)
-{
-    JobContents c;
-    c.department = job.department;
-    c.jobTitle = job.jobTitle;
-    c.analyst = job.analyst;
-    c.jobDescription = job.jobDescription;
-    c.analysisDate = job.analysisDate;
-    c.tasks = job.tasks;
-    return c;
-}
-
 OrderedJson fieldsJson(const std::vector<FieldChange>& fields)
 {
     OrderedJson list = OrderedJson::array();
@@ -99,16 +87,6 @@ OrderedJson comparisonJson(const StoredComparison& s, int32_t before, int32_t af
     return out;
 }
 
-QString indexCell(const std::optional<ComparedIndices>& side, bool fili)
-{
-    if (!side)
-        return QStringLiteral("-");
-    if (!side->computed)
-        return QStringLiteral("cannot be computed");
-    return fili ? side->fili + QLatin1Char(' ') + side->filiBand.name()
-                : side->stli + QLatin1Char(' ') + side->stliBand.name();
-}
-
 QString cliLine(const ComparedCli& cli)
 {
     if (!cli.calculated)
@@ -133,8 +111,8 @@ QByteArray comparisonText(const StoredComparison& s)
         QStringList changes;
         for (const FieldChange& f : t.fields)
             changes << PlainText(FieldChangeText(f));
-        table.addRow({PlainText(t.name), TaskStatusKey(t.status), indexCell(t.before, true),
-                      indexCell(t.before, false), indexCell(t.after, true), indexCell(t.after, false),
+        table.addRow({PlainText(t.name), TaskStatusKey(t.status), ComparedIndexText(t.before, true),
+                      ComparedIndexText(t.before, false), ComparedIndexText(t.after, true), ComparedIndexText(t.after, false),
                       changes.join(QStringLiteral("; "))});
     }
     text += "\n" + table.toText() + '\n';
@@ -183,7 +161,7 @@ std::optional<StoredComparison> CompareStoredJobs(const QString& path, int32_t b
             storedCli[i] = stored.at(ids[i]);
             try {
                 const StoredJob job = JobStore(*db).ReadJob(ids[i]);
-                sides[i] = contentsOf(job);
+                sides[i] = ContentsOf(job);
                 *names[i] = JobRecordName(job.id, job.jobTitle);
             } catch (const DamagedRecordError& e) {
                 fail(QStringLiteral("%1: %2 cannot be read: %3").arg(name, JobRecordName(ids[i]), e.description()));

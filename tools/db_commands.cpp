@@ -14,6 +14,8 @@
 #include "output.h"
 #include "stored_cli.h"
 #include "job_store.h"
+#include "job_notes.h"
+#include "job_revisions.h"
 #include "stored_query.h"
 #include "task.h"
 #include "task_csv.h"
@@ -47,11 +49,33 @@ QString dateText(const StoredJob& job)
     return job.analysisDate ? OleDateToIso(*job.analysisDate) : QString();
 }
 
-OrderedJson jobJson(const StoredJob& job, int layout)
+// What a database's layout keeps beside the jobs, which its exports give.
+struct ExportedParts {
+    bool notes = false;
+    bool revisions = false;
+};
+
+ExportedParts PartsOf(const Connection& db)
+{
+    return {KeepsNotes(db), KeepsRevisions(db)};
+}
+
+QString savedAtText(const StoredJob& job)
+{
+    return job.revision && job.revision->savedAt ? OleDateToIso(*job.revision->savedAt) : QString();
+}
+
+OrderedJson jobJson(const StoredJob& job, int layout, ExportedParts parts)
 {
     std::vector<QStringList> tasks;
-    for (const CTask& t : job.tasks)
+    QStringList columns = StoredTaskCsvColumns(layout);
+    if (parts.notes)
+        columns << QStringLiteral("Note");
+    for (const CTask& t : job.tasks) {
         tasks.push_back(taskTexts(t, layout));
+        if (parts.notes)
+            tasks.back() << t.note();
+    }
     OrderedJson j = OrderedJson::object();
     j.add(QStringLiteral("ID"), QString::number(job.id));
     // From JobIdentityLayout on: the job's identity, which goes with it.
@@ -62,15 +86,24 @@ OrderedJson jobJson(const StoredJob& job, int layout)
         .add(QStringLiteral("Analyst"), job.analyst)
         .add(QStringLiteral("JobDescription"), job.jobDescription)
         .add(QStringLiteral("AnalysisDate"), dateText(job))
-        .add(QStringLiteral("CLI"), job.cli)
-        .add(QStringLiteral("Tasks"), JsonRows(StoredTaskCsvColumns(layout), tasks));
+        .add(QStringLiteral("CLI"), job.cli);
+    // Keys of the later layouts only where the database keeps what they
+    // give: an older database exports as it always has.
+    if (parts.revisions)
+        j.add(QStringLiteral("PreviousJobID"),
+              job.revision && job.revision->previous ? QString::number(*job.revision->previous) : QString())
+            .add(QStringLiteral("SavedAt"), savedAtText(job))
+            .add(QStringLiteral("SavedBy"), job.revision ? job.revision->savedBy : QString());
+    if (parts.notes)
+        j.add(QStringLiteral("Findings"), job.findings);
+    j.add(QStringLiteral("Tasks"), JsonRows(columns, tasks));
     return j;
 }
 
-QByteArray jobText(const StoredJob& job, int layout)
+QByteArray jobText(const StoredJob& job, int layout, ExportedParts parts)
 {
     QString head = QStringLiteral("Job %1: %2\n").arg(job.id).arg(PlainText(job.jobTitle));
-    const std::pair<const char*, QString> lines[] = {
+    std::vector<std::pair<const char*, QString>> lines = {
         {"Department", job.department},
         {"Analyst", job.analyst},
         {"Job description", job.jobDescription},
@@ -78,6 +111,14 @@ QByteArray jobText(const StoredJob& job, int layout)
         {"CLI", job.cli},
         {"Identity", layout >= JobIdentityLayout ? JobIdentity(job) : QString()},
     };
+    if (parts.revisions) {
+        QString saved = job.revision ? SavedByAndWhen(*job.revision) : QString();
+        if (job.revision && job.revision->previous)
+            saved += QStringLiteral(", revising job %1").arg(*job.revision->previous);
+        lines.push_back({"Saved by", saved});
+    }
+    if (parts.notes)
+        lines.push_back({"Findings", job.findings});
     for (const auto& [label, value] : lines) {
         if (layout < JobIdentityLayout && QLatin1String(label) == QLatin1String("Identity"))
             continue;
@@ -98,7 +139,34 @@ QByteArray jobText(const StoredJob& job, int layout)
     TextTable table(columns, numeric);
     for (const CTask& t : job.tasks)
         table.addRow(taskTexts(t, layout));
-    return out + table.toText("  ");
+    out += table.toText("  ");
+    if (parts.notes) {
+        for (const CTask& t : job.tasks) {
+            if (t.note().isEmpty())
+                continue;
+            QString note = PlainText(t.note(), true);
+            note.replace(QLatin1Char('\n'), QStringLiteral("\n    "));
+            out += QStringLiteral("  Note on %1:\n    %2\n").arg(PlainText(t.Name()), note).toUtf8();
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
+// What a job database just made or upgraded lacks that the server could not
+// make (the find box's index), said now; db check says it again.
+void writeEngineNotes(const QString& path)
+{
+    try {
+        const std::shared_ptr<Connection> db = Connection::open(path, Connection::Mode::ReadOnly, &CliPasswords());
+        for (const QString& n : db->engine().notes(*db))
+            WriteOut(QStringLiteral("%1: note: %2\n").arg(PlainText(JobDatabaseDisplayName(path)), n).toUtf8());
+    } catch (const BrennockError&) {
+        // db check says it when the database can be opened
+    }
 }
 
 }  // namespace
@@ -116,14 +184,7 @@ int RunDbInit(const QString& path)
         return ExitStatus::BadInput;
     }
     WriteOut(QStringLiteral("%1: new job database created\n").arg(PlainText(JobDatabaseDisplayName(path))).toUtf8());
-    // What the new database lacks that the server could not make, said now.
-    try {
-        const std::shared_ptr<Connection> db = Connection::open(path, Connection::Mode::ReadOnly, &CliPasswords());
-        for (const QString& n : db->engine().notes(*db))
-            WriteOut(QStringLiteral("%1: note: %2\n").arg(PlainText(JobDatabaseDisplayName(path)), n).toUtf8());
-    } catch (const BrennockError&) {
-        // db check says it when the database can be opened
-    }
+    writeEngineNotes(path);
     return ExitStatus::Ok;
 }
 
@@ -291,6 +352,8 @@ int RunDbUpgrade(const QString& path)
         out += QStringLiteral("%1: added the stored %2\n")
                    .arg(name, namesText(done.addedQueries, "query", "queries"));
     WriteOut(PlainText(out, true).toUtf8());
+    if (done.stepsUp())
+        writeEngineNotes(path);
     if (done.keptQueries.isEmpty())
         return ExitStatus::Ok;
     // Someone's own text is theirs to change; the program says what the new
@@ -302,6 +365,19 @@ int RunDbUpgrade(const QString& path)
                      .arg(JobDatabaseDisplayName(path), kept,
                           laterNeeds(kept, done.fromLayout, !IsJobDatabaseFile(path))));
     return ExitStatus::ProblemsFound;
+}
+
+void NoteNewerLayout(const Connection& db, const QString& name, const QString& what)
+{
+    if (db.layout() <= NewestLayout)
+        return;
+    WriteErr(QStringLiteral("warning: %1 has layout %2, newer than this version of the program knows "
+                            "(%3): what its later layouts add is not in %4. A version that knows "
+                            "layout %2 gives it whole.")
+                 .arg(name)
+                 .arg(db.layout())
+                 .arg(NewestLayout)
+                 .arg(what));
 }
 
 std::shared_ptr<Connection> OpenForExport(const QString& path)
@@ -322,17 +398,24 @@ int RunDbExport(const QString& path, bool json)
     if (!db)
         return ExitStatus::BadInput;
     const QString name = JobDatabaseDisplayName(path);
+    NoteNewerLayout(*db, name, QStringLiteral("the export"));
 
     // Each job is written as soon as it is read; one that cannot be read is
     // left out and named, and the others are still exported.
     int status = ExitStatus::Ok;
     JsonArrayWriter array;
     bool any = false;
+    const ExportedParts parts = PartsOf(*db);
     const auto onJob = [&](const StoredJob& job) {
+        if (const QString why = TasksBeyondLayout(job.tasks, db->layout()); !why.isEmpty()) {
+            WriteErr(QStringLiteral("%1: %2 left out: %3").arg(name, JobRecordName(job.id, job.jobTitle), why));
+            status = ExitStatus::BadInput;
+            return;
+        }
         if (json)
-            array.add(jobJson(job, db->layout()));
+            array.add(jobJson(job, db->layout(), parts));
         else
-            WriteOut((any ? QByteArray("\n") : QByteArray()) + jobText(job, db->layout()));
+            WriteOut((any ? QByteArray("\n") : QByteArray()) + jobText(job, db->layout(), parts));
         any = true;
     };
     const auto onLeftOut = [&](const LeftOutRecord& r) {
@@ -340,7 +423,8 @@ int RunDbExport(const QString& path, bool json)
         status = ExitStatus::BadInput;
     };
     try {
-        JobStore(*db).ForEachJob(onJob, onLeftOut);
+        JobStore(*db).ForEachJob(onJob, onLeftOut,
+                                 parts.notes || parts.revisions ? JobParts::Texts : JobParts::Figures);
     } catch (const BrennockError& e) {
         // What was written stays well-formed; the export is incomplete.
         WriteErr(QStringLiteral("%1: the export stopped: %2").arg(name, e.description()));
@@ -418,14 +502,26 @@ int RunDbCopy(const QString& source, const QString& target)
             WriteErr(sameDatabase);
             return ExitStatus::BadInput;
         }
+        NoteNewerLayout(*from_db, from, QStringLiteral("the copy"));
         JobStore into(*to_db);
         const CopyCounts counts = JobStore(*from_db).CopyTo(into);
-        QString done = QStringLiteral("%1: %2 jobs, %3 tasks and %4 links copied from %5")
+        // What went beside the jobs, where there was any.
+        QStringList beside;
+        const auto count = [&beside](long n, const char* one, const char* many) {
+            if (n > 0)
+                beside << QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+        };
+        count(counts.findings, "job's findings", "jobs' findings");
+        count(counts.notes, "task note", "task notes");
+        count(counts.photos, "photo", "photos");
+        count(counts.revisions, "revision record", "revision records");
+        QString done = QStringLiteral("%1: %2 jobs, %3 tasks and %4 links copied from %5%6")
                            .arg(to)
                            .arg(counts.jobs)
                            .arg(counts.tasks)
                            .arg(counts.links)
-                           .arg(from);
+                           .arg(from)
+                           .arg(beside.isEmpty() ? QString() : QStringLiteral(", with ") + beside.join(QStringLiteral(", ")));
         if (counts.skipped > 0)
             done += counts.skipped == 1
                         ? QStringLiteral("; 1 job it holds already was passed over")

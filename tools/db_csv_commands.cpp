@@ -138,6 +138,7 @@ int RunDbExportCsv(const QString& path)
     if (!db)
         return ExitStatus::BadInput;
     const QString name = JobDatabaseDisplayName(path);
+    NoteNewerLayout(*db, name, QStringLiteral("the export"));
     // A database of an earlier layout gives the columns it always gave.
     const int layout = db->layout();
     WriteOut(csvLine(jobColumnsOf(layout) + StoredTaskCsvColumns(layout)));
@@ -147,6 +148,11 @@ int RunDbExportCsv(const QString& path)
         if (job.tasks.empty()) {
             WriteErr(QStringLiteral("%1: %2 has no tasks and has no row in the CSV")
                          .arg(name, PlainText(JobRecordName(job.id, job.jobTitle))));
+            return;
+        }
+        if (const QString why = TasksBeyondLayout(job.tasks, layout); !why.isEmpty()) {
+            WriteErr(QStringLiteral("%1: %2 left out: %3").arg(name, JobRecordName(job.id, job.jobTitle), why));
+            status = ExitStatus::BadInput;
             return;
         }
         QStringList head = {QString::number(job.id),

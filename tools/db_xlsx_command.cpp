@@ -20,6 +20,7 @@ int RunDbExportXlsx(const QString& path, const QString& workbook)
     if (!db)
         return ExitStatus::BadInput;
     const QString name = JobDatabaseDisplayName(path);
+    NoteNewerLayout(*db, name, QStringLiteral("the workbook"));
     int status = ExitStatus::Ok;
     const auto onLeftOut = [&](const LeftOutRecord& r) {
         WriteErr(QStringLiteral("%1: %2 left out: %3").arg(name, r.record, r.why));

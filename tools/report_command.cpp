@@ -71,8 +71,11 @@ int fail(const QString& message)
     return ExitStatus::BadInput;
 }
 
-int failNoPdf(const QString& message)
+int failNoPdf(QString message)
 {
+    // A reason from below ends its sentence; this one goes on after it.
+    if (message.endsWith(QLatin1Char('.')) && !message.endsWith(QLatin1String("...")))
+        message.chop(1);
     return fail(message + QStringLiteral("; no PDF written"));
 }
 
@@ -176,8 +179,12 @@ int reportStoredJob(const QString& path, const QString& jobText, const QString& 
     if (!isNumber)
         return failNoPdf(QStringLiteral("--job: \"%1\" is not a job ID").arg(jobText));
     std::optional<int32_t> compareId;
-    if (!compareText.isNull() && !(compareId = JobIdArgument(QStringLiteral("--compare"), compareText)))
-        return failNoPdf(QStringLiteral("--compare needs the ID of the job before"));
+    if (!compareText.isNull()) {
+        bool isId = false;
+        compareId = compareText.toInt(&isId);
+        if (!isId)
+            return failNoPdf(QStringLiteral("--compare: \"%1\" is not a job ID").arg(compareText));
+    }
     // A file, or a team database on a server (named without its password).
     if (IsJobDatabaseFile(path) && !QFileInfo::exists(path))
         return failNoPdf(QStringLiteral("%1: no such file").arg(path));
@@ -218,7 +225,7 @@ int reportStoredJob(const QString& path, const QString& jobText, const QString& 
         // a job with a task left out would show a CLI the job does not have.
         StoredJob stored;
         try {
-            stored = store.ReadJob(id);
+            stored = store.ReadJob(id, JobParts::Everything);
         } catch (const DamagedRecordError& e) {
             return failNoPdf(QStringLiteral("%1: %2 cannot be read completely: %3")
                                  .arg(name, JobRecordName(id), e.description()));
@@ -337,6 +344,13 @@ int RunReport(const QCommandLineParser& parser, const QStringList& args, const T
         if (parser.isSet(QString::fromLatin1(h[0])))
             return fail(QStringLiteral("--%1 goes with a CSV file; a stored job has its own header")
                             .arg(QLatin1String(h[0])));
+    }
+    // One report is of one job, beside at most one job before it: a second
+    // ID would otherwise be dropped without a word.
+    for (const char* option : {"job", "compare"}) {
+        if (parser.values(QString::fromLatin1(option)).size() > 1)
+            return fail(QStringLiteral("report takes one --%1 ID: report DB --job B [--compare A] -o FILE.pdf")
+                            .arg(QLatin1String(option)));
     }
     return reportStoredJob(args[1], parser.value(QStringLiteral("job")), output,
                            parser.isSet(QStringLiteral("compare")) ? parser.value(QStringLiteral("compare")) : QString());

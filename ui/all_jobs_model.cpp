@@ -6,6 +6,8 @@
 #include "ole_date.h"
 
 #include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 
 #include <array>
 
@@ -18,6 +20,23 @@ const QIcon& Marker(RiskBand band)
     QIcon& icon = icons[size_t(band.level())];
     if (icon.isNull())
         icon = BandMarker(band);
+    return icon;
+}
+
+// The mark of a job that has earlier revisions: a clock face, drawn once.
+QIcon HistoryIcon()
+{
+    static const QIcon icon = [] {
+        QPixmap face(16, 16);
+        face.fill(Qt::transparent);
+        QPainter p(&face);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x44, 0x55, 0x66), 1.5));
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        p.drawLine(QPointF(8, 8), QPointF(8, 4));
+        p.drawLine(QPointF(8, 8), QPointF(11, 9.5));
+        return QIcon(face);
+    }();
     return icon;
 }
 
@@ -126,6 +145,15 @@ QVariant AllJobsModel::jobCellData(const JobCell& job, int column, int role)
         if (column == ColCLI && role == Qt::DisplayRole && job.cli)
             return CurrencyToText(*job.cli);
         return {};
+    }
+    // A job with earlier revisions says so beside its title; the History
+    // under the list lists them.
+    if (column == ColJob && job.revisesEarlier && job.tag) {
+        if (role == Qt::DecorationRole)
+            return HistoryIcon();
+        if (role == Qt::ToolTipRole)
+            return PlainTip(QStringLiteral("%1 has earlier revisions: its History, under the list, opens them.")
+                                .arg(job.label));
     }
     if (role != Qt::DisplayRole)
         return {};

@@ -52,6 +52,8 @@ public:
         QString title;
         std::optional<Currency> cli;
         int taskCount = 0;
+        // The earlier revision it revises, where the database keeps them.
+        std::optional<int32_t> previous;
     };
     virtual std::optional<JobFacts> jobFacts(int32_t jobId) const = 0;
 
@@ -85,6 +87,7 @@ protected:
         QString department;
         const CLIRisk* judged = nullptr;
         bool waiting = false;
+        bool revisesEarlier = false;  // it has earlier revisions (its History)
     };
     static QVariant jobCellData(const JobCell& job, int column, int role);
     // A task row's cell: its whole text and its STLI with the band, where

@@ -4,10 +4,15 @@
 #include "job_tree_model.h"
 #include "job_tree_nodes.h"
 #include "ole_date.h"
+#include "error.h"
+#include "number_text.h"
+#include "stored_jobs.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,7 +21,12 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTreeView>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
 {
@@ -33,7 +43,8 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
     // Every row is one line of text: the view then lays out a hundred
     // thousand jobs without measuring each.
     tvwJobs->setUniformRowHeights(true);
-    tvwJobs->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Ctrl+click or Shift+click chooses a second job, to compare the two.
+    tvwJobs->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tvwJobs->setSelectionBehavior(QAbstractItemView::SelectRows);
     tvwJobs->setAllColumnsShowFocus(true);
     tvwJobs->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -79,6 +90,10 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
     mnuJobOpen->setObjectName(QStringLiteral("mnuJobOpen"));
     mnuJobOpen->setShortcut(QKeySequence(Qt::Key_Return));
     mnuJobOpen->setShortcutContext(Qt::WidgetShortcut);  // the key is the tree's own
+    mnuJobCompare = mnuJobNode->addAction(QStringLiteral("&Compare Jobs"));
+    mnuJobCompare->setObjectName(QStringLiteral("mnuJobCompare"));
+    mnuJobComparePrevious = mnuJobNode->addAction(QStringLiteral("Compare with &Previous Revision"));
+    mnuJobComparePrevious->setObjectName(QStringLiteral("mnuJobComparePrevious"));
     mnuJobNode->addSeparator();
     mnuJobDelete = mnuJobNode->addAction(QStringLiteral("&Delete Job..."));
     mnuJobDelete->setObjectName(QStringLiteral("mnuJobDelete"));
@@ -86,10 +101,51 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
     mnuJobDelete->setShortcutContext(Qt::WidgetShortcut);
     tvwJobs->setContextMenuPolicy(Qt::CustomContextMenu);
 
+    historyBox = new QWidget(this);
+    historyBox->setObjectName(QStringLiteral("historyBox"));
+    auto* historyLayout = new QVBoxLayout(historyBox);
+    historyLayout->setContentsMargins(4, 2, 4, 2);
+    auto* historyHead = new QHBoxLayout;
+    lblJobHistory = new QLabel(historyBox);
+    lblJobHistory->setObjectName(QStringLiteral("lblJobHistory"));
+    lblJobHistory->setTextFormat(Qt::PlainText);
+    lblJobHistory->setWordWrap(true);
+    historyHead->addWidget(lblJobHistory, 1);
+    cmdOpenRevision = new QPushButton(QStringLiteral("Open Read-&Only"), historyBox);
+    cmdOpenRevision->setObjectName(QStringLiteral("cmdOpenRevision"));
+    cmdOpenRevision->setToolTip(QStringLiteral("Opens the revision chosen in the worksheet, to be read: it "
+                                               "cannot be changed or saved"));
+    cmdCompareRevision = new QPushButton(QStringLiteral("Compare with the &Next"), historyBox);
+    cmdCompareRevision->setObjectName(QStringLiteral("cmdCompareRevision"));
+    cmdCompareRevision->setToolTip(QStringLiteral("Compares the revision chosen with the one saved after it"));
+    historyHead->addWidget(cmdOpenRevision, 0, Qt::AlignTop);
+    historyHead->addWidget(cmdCompareRevision, 0, Qt::AlignTop);
+    historyLayout->addLayout(historyHead);
+    lstJobHistory = new QTreeWidget(historyBox);
+    lstJobHistory->setObjectName(QStringLiteral("lstJobHistory"));
+    lstJobHistory->setAccessibleName(QStringLiteral("History: the earlier revisions of the job"));
+    lstJobHistory->setColumnCount(HistoryColumns);
+    lstJobHistory->setHeaderLabels({QStringLiteral("Saved"), QStringLiteral("By"), QStringLiteral("Job"),
+                                    QStringLiteral("ID"), QStringLiteral("CLI")});
+    lstJobHistory->setRootIsDecorated(false);
+    lstJobHistory->setUniformRowHeights(true);
+    lstJobHistory->setAllColumnsShowFocus(true);
+    lstJobHistory->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstJobHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstJobHistory->header()->setStretchLastSection(false);
+    lstJobHistory->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lstJobHistory->header()->setSectionResizeMode(ColRevisionTitle, QHeaderView::Stretch);
+    lstJobHistory->setMaximumHeight(lstJobHistory->header()->sizeHint().height()
+                                    + 5 * (lstJobHistory->fontMetrics().height() + 6)
+                                    + 2 * lstJobHistory->frameWidth());
+    historyLayout->addWidget(lstJobHistory);
+    historyBox->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(txtFindJobs);
-    layout->addWidget(tvwJobs);
+    layout->addWidget(tvwJobs, 1);
+    layout->addWidget(historyBox);
     layout->addWidget(lblJobsShown);
 
     connect(tvwJobs, &QTreeView::clicked, this, &AllJobsPane::tvwJobs_NodeClick);
@@ -114,6 +170,32 @@ AllJobsPane::AllJobsPane(QWidget* parent) : QWidget(parent)
     connect(tvwJobs, &QTreeView::collapsed, this, judgeSoon);
     tvwJobs->viewport()->installEventFilter(this);
     connect(tvwJobs, &QWidget::customContextMenuRequested, this, &AllJobsPane::showNodeMenu);
+    connect(lstJobHistory, &QTreeWidget::itemActivated, this, [this] {
+        if (const auto revision = chosenRevision())
+            emit openRevisionRequested(*revision);
+    });
+    connect(cmdOpenRevision, &QPushButton::clicked, this, [this] {
+        if (const auto revision = chosenRevision())
+            emit openRevisionRequested(*revision);
+    });
+    connect(cmdCompareRevision, &QPushButton::clicked, this, &AllJobsPane::compareChosenRevision);
+    connect(lstJobHistory, &QTreeWidget::currentItemChanged, this, [this] {
+        const bool chosen = chosenRevision().has_value();
+        cmdOpenRevision->setEnabled(chosen);
+        cmdCompareRevision->setEnabled(chosen);
+    });
+    connect(mnuJobComparePrevious, &QAction::triggered, this, [this] {
+        const auto job = currentJob();
+        const auto facts = job ? m_model->jobFacts(*job) : std::nullopt;
+        if (facts && facts->previous)
+            emit compareJobsRequested(*facts->previous, *job);
+    });
+    connect(mnuJobCompare, &QAction::triggered, this, [this] {
+        const std::vector<int32_t> jobs = selectedJobs();
+        if (jobs.size() == 2)
+            emit compareJobsRequested(jobs[0], jobs[1]);
+    });
+    updateCompareItem();
     connect(txtFindJobs, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_model->setFilter(text.trimmed());
         showJobCount();
@@ -146,7 +228,13 @@ void AllJobsPane::watchModel(AllJobsModel* watched)
                << connect(watched, &QAbstractItemModel::modelReset, this, [this] {
                       openRoots();
                       showJobCount();
+                      showHistoryOf(currentJob());
                   })
+               // The view's selection is the model's: a new one with each.
+               << connect(tvwJobs->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                          &AllJobsPane::updateCompareItem)
+               << connect(tvwJobs->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                          [this](const QModelIndex& current) { showHistoryOf(nodeTag(current)); })
                << connect(watched, &QAbstractItemModel::rowsInserted, this,
                           [this](const QModelIndex& parent, int first, int last) {
                               if (!parent.isValid())
@@ -287,6 +375,113 @@ std::optional<int32_t> AllJobsPane::currentJob() const
     return nodeTag(tvwJobs->currentIndex());
 }
 
+std::vector<int32_t> AllJobsPane::selectedJobs() const
+{
+    std::vector<int32_t> jobs;
+    for (const QModelIndex& index : tvwJobs->selectionModel()->selectedRows()) {
+        if (const auto tag = nodeTag(index))
+            jobs.push_back(*tag);
+    }
+    std::sort(jobs.begin(), jobs.end());
+    jobs.erase(std::unique(jobs.begin(), jobs.end()), jobs.end());
+    return jobs;
+}
+
+void AllJobsPane::selectJobs(const std::vector<int32_t>& jobIds)
+{
+    QItemSelection chosen;
+    QModelIndex first;
+    for (const int32_t id : jobIds) {
+        const QModelIndex job = node(JobNodeKey(id));
+        if (!job.isValid())
+            continue;
+        chosen.select(job, job);
+        if (!first.isValid())
+            first = job;
+    }
+    tvwJobs->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (first.isValid())
+        tvwJobs->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+}
+
+void AllJobsPane::showHistoryOf(std::optional<int32_t> jobId)
+{
+    const auto facts = jobId ? m_model->jobFacts(*jobId) : std::nullopt;
+    lstJobHistory->clear();
+    m_history.clear();
+    if (!facts || !facts->previous || !m_historyReader) {
+        historyBox->hide();
+        return;
+    }
+    historyBox->show();
+    try {
+        m_history = m_historyReader(*jobId);
+    } catch (const BrennockError& e) {
+        lblJobHistory->setText(QStringLiteral("The History of %1 cannot be read: %2")
+                                   .arg(JobRecordName(*jobId, facts->title), e.description()));
+        cmdOpenRevision->setEnabled(false);
+        cmdCompareRevision->setEnabled(false);
+        return;
+    }
+    const auto saved = [](const JobRevision& r) {
+        return r.savedAt ? OleDateToText(*r.savedAt) : QStringLiteral("before revisions were kept");
+    };
+    const int earlier = int(m_history.size()) - 1;
+    const JobRevision own = m_history.empty() ? JobRevision{} : m_history.front().revision;
+    lblJobHistory->setText(
+        QStringLiteral("History of %1, saved %2 by %3: %4")
+            .arg(JobRecordName(*jobId, facts->title), saved(own),
+                 own.savedBy.isEmpty() ? QStringLiteral("someone") : own.savedBy,
+                 earlier == 1 ? QStringLiteral("1 earlier revision") : QStringLiteral("%1 earlier revisions").arg(earlier)));
+    for (size_t i = 1; i < m_history.size(); ++i) {
+        const HistoryEntry& e = m_history[i];
+        auto* item = new QTreeWidgetItem(lstJobHistory);
+        item->setText(ColSavedAt, saved(e.revision));
+        item->setText(ColSavedBy, e.revision.savedBy);
+        item->setText(ColRevisionTitle, e.jobTitle);
+        item->setText(ColRevisionID, QString::number(e.revision.jobId));
+        item->setText(ColRevisionCLI, e.cli ? CurrencyToText(*e.cli) : QString());
+        item->setTextAlignment(ColRevisionID, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(ColRevisionCLI, Qt::AlignRight | Qt::AlignVCenter);
+        item->setData(0, Qt::UserRole, e.revision.jobId);
+    }
+    if (QTreeWidgetItem* first = lstJobHistory->topLevelItem(0))
+        lstJobHistory->setCurrentItem(first);
+    const bool chosen = chosenRevision().has_value();
+    cmdOpenRevision->setEnabled(chosen);
+    cmdCompareRevision->setEnabled(chosen);
+}
+
+std::optional<int32_t> AllJobsPane::chosenRevision() const
+{
+    const QTreeWidgetItem* item = lstJobHistory->currentItem();
+    if (!item || historyBox->isHidden())
+        return std::nullopt;
+    return item->data(0, Qt::UserRole).toInt();
+}
+
+void AllJobsPane::compareChosenRevision()
+{
+    const int row = lstJobHistory->indexOfTopLevelItem(lstJobHistory->currentItem());
+    // Row r of the list is entry r + 1 of the history; the one after it, r.
+    if (row < 0 || size_t(row) + 1 >= m_history.size())
+        return;
+    emit compareJobsRequested(m_history[size_t(row) + 1].revision.jobId, m_history[size_t(row)].revision.jobId);
+}
+
+void AllJobsPane::updateCompareItem()
+{
+    const auto current = currentJob();
+    const auto facts = current ? m_model->jobFacts(*current) : std::nullopt;
+    mnuJobComparePrevious->setEnabled(facts && facts->previous);
+    const bool two = selectedJobs().size() == 2;
+    mnuJobCompare->setEnabled(two);
+    mnuJobCompare->setToolTip(two ? QStringLiteral("Shows the two jobs side by side, the one saved first "
+                                                   "before")
+                                  : QStringLiteral("Choose two jobs to compare: click the first, then "
+                                                   "Ctrl+click the second"));
+}
+
 void AllJobsPane::judgeJobsInSight()
 {
     // A screenful at a turn of the event loop (a view tells its rows once per
@@ -337,7 +532,12 @@ void AllJobsPane::showNodeMenu(const QPoint& position)
     const auto job = nodeTag(index);
     if (!job)
         return;
-    tvwJobs->setCurrentIndex(index);
+    // A node among those chosen keeps the choice (two jobs to compare).
+    if (tvwJobs->selectionModel()->isSelected(index))
+        tvwJobs->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    else
+        tvwJobs->setCurrentIndex(index);
+    updateCompareItem();
     QAction* chosen = mnuJobNode->exec(tvwJobs->viewport()->mapToGlobal(position));
     if (chosen == mnuJobOpen)
         emit openJobRequested(*job);
@@ -397,6 +597,9 @@ QString AllJobsPane::nodeText(const QModelIndex& index)
 
 void AllJobsPane::tvwJobs_NodeClick(const QModelIndex& Node)
 {
+    // A click that adds to the choice (to compare two jobs) opens nothing.
+    if (QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier))
+        return;
     if (const auto tag = nodeTag(Node))
         emit jobNodeClicked(*tag);
 }

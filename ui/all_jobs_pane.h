@@ -1,5 +1,6 @@
 #pragma once
 
+#include "job_revisions.h"
 #include "job_targets.h"
 
 #include <QList>
@@ -9,7 +10,9 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class AllJobsModel;
 class JobPagesModel;
@@ -18,7 +21,9 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 class QTreeView;
+class QTreeWidget;
 
 // The "All Jobs" view: the tree of stored jobs and their tasks, in columns (Job, ID, Date, Analyst, Department, CLI
 // with its band; a task's STLI with its band) that sort the jobs when their
@@ -35,7 +40,18 @@ class QTreeView;
 // shown. On a job node, a double click, Enter or the context menu's "Open in
 // Worksheet" asks for the job whole (openJobRequested); the Delete key or the
 // context menu's "Delete Job..." asks for it to be deleted
-// (deleteJobRequested). The window answers both.
+// (deleteJobRequested). With two job nodes chosen (Ctrl+click adds the
+// second), the context menu's "Compare Jobs" asks for the two side by side
+// (compareJobsRequested), the one saved first (the lower ID) before.
+//
+// In a job database that keeps revisions each job is listed once, as its
+// latest revision; a job with earlier ones carries a clock beside its title,
+// and while it is the current job the History under the tree lists them,
+// newest first, with when and by whom each was saved. "Open Read-Only" (a
+// double click, Enter) opens one to be read (openRevisionRequested);
+// "Compare with the Next" compares one with the revision saved after it,
+// and the job's own "Compare with Previous Revision" the job with the one
+// before it. The window answers them all.
 class AllJobsPane : public QWidget, public JobTreeTarget {
     Q_OBJECT
 public:
@@ -61,12 +77,35 @@ public:
     QMenu* mnuJobNode = nullptr;
     QAction* mnuJobOpen = nullptr;
     QAction* mnuJobDelete = nullptr;
+    QAction* mnuJobCompare = nullptr;
+    QAction* mnuJobComparePrevious = nullptr;
+    // The History of the current job.
+    QWidget* historyBox = nullptr;
+    QLabel* lblJobHistory = nullptr;
+    QTreeWidget* lstJobHistory = nullptr;
+    QPushButton* cmdOpenRevision = nullptr;
+    QPushButton* cmdCompareRevision = nullptr;
+    enum HistoryColumn { ColSavedAt, ColSavedBy, ColRevisionTitle, ColRevisionID, ColRevisionCLI, HistoryColumns };
+
+    // Reads the revisions of a job for its History: the job itself first,
+    // then its earlier revisions, newest first. May throw: the History then
+    // says it cannot be read.
+    using HistoryReader = std::function<std::vector<HistoryEntry>(int32_t jobId)>;
+    void setHistoryReader(HistoryReader reader) { m_historyReader = std::move(reader); }
+    // Shows the History of the job, or hides it for a job without one.
+    void showHistoryOf(std::optional<int32_t> jobId);
+    // The earlier revision chosen in the History, if any.
+    std::optional<int32_t> chosenRevision() const;
 
     // Why deleting is not possible (shown as the item's tooltip, the item
     // disabled); an empty text enables it.
     void setDeleteUnavailable(const QString& why);
     // The job node the keyboard is on, if any.
     std::optional<int32_t> currentJob() const;
+    // The jobs whose nodes are chosen, in the order of their IDs.
+    std::vector<int32_t> selectedJobs() const;
+    // Chooses exactly these jobs' nodes (those the view shows).
+    void selectJobs(const std::vector<int32_t>& jobIds);
     // Puts the keyboard on the job's node and brings it into sight, when the
     // view shows it.
     void showJob(int32_t lJID);
@@ -116,6 +155,8 @@ signals:
     void listingFailed(const QString& why);
     void openJobRequested(int32_t lJID);
     void deleteJobRequested(int32_t lJID);
+    void compareJobsRequested(int32_t before, int32_t after);
+    void openRevisionRequested(int32_t revisionId);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -130,8 +171,14 @@ private:
     void showNodeMenu(const QPoint& position);
     void showModel(AllJobsModel* model);
     void watchModel(AllJobsModel* model);
+    // "Compare Jobs" is there for two chosen jobs, and says how otherwise.
+    void updateCompareItem();
+
+    void compareChosenRevision();
 
     QTimer m_judgeSoon;
     AllJobsModel* m_model = nullptr;
     QList<QMetaObject::Connection> m_watching;  // of the model shown
+    HistoryReader m_historyReader;
+    std::vector<HistoryEntry> m_history;  // the job shown first
 };

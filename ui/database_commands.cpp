@@ -189,6 +189,7 @@ bool DatabaseCommands::SwitchDatabase(const QString& path)
     }
     // The job, the task list and the tree belonged to the database given up.
     jobs.JobDatabaseReplaced();
+    emit jobDatabaseReplaced();
     FillRecentMenu();
     w.statusBar()->showMessage(QStringLiteral("Job database %1 opened.").arg(Shown(path)), 6000);
     return true;

@@ -69,6 +69,11 @@ public:
     // disabled.
     void FillRecentMenu();
 
+signals:
+    // Another job database is in use: what belonged to the one given up
+    // starts afresh (after the job commands' own JobDatabaseReplaced).
+    void jobDatabaseReplaced();
+
 private:
     // The dialog of the database commands' questions.
     DatabaseFileDialog& fileDialog();

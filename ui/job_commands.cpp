@@ -19,6 +19,8 @@
 #include "job_header_pane.h"
 #include "job_identity.h"
 #include "job_pages_model.h"
+#include "job_revisions.h"
+#include "catalogue_upgrade.h"
 #include "job_tree_model.h"
 #include "main_menu.h"
 #include "main_window.h"
@@ -68,6 +70,22 @@ JobCommands::JobCommands(frmMain& window, MainMenu& menu, JobHeaderPane& header,
     // A job's marker judges its CLI by its stored tasks, as Calculate Job
     // works them out: the CLI's value alone cannot tell a CLI that the
     // method does not define.
+    // A job's History: the job itself, then its earlier revisions.
+    allJobs.setHistoryReader([this](int32_t lJID) {
+        JobStore store = w.jobStore(QStringLiteral("History"));
+        std::vector<HistoryEntry> history(1);
+        history[0].revision.jobId = lJID;
+        if (const std::optional<JobRevision> own = RevisionOf(store.connection(), lJID))
+            history[0].revision = *own;
+        if (const auto facts = this->allJobs.model()->jobFacts(lJID)) {
+            history[0].jobTitle = facts->title;
+            history[0].cli = facts->cli;
+        }
+        for (HistoryEntry& earlier : JobHistory(store.connection(), lJID))
+            history.push_back(std::move(earlier));
+        return history;
+    });
+    connect(&allJobs, &AllJobsPane::openRevisionRequested, this, &JobCommands::OpenRevisionReadOnly);
     allJobs.treeModel->setRiskSource([this](int32_t lJID, Currency cli) -> std::optional<CLIRisk> {
         try {
             const StoredJob stored = w.jobStore(QStringLiteral("All Jobs")).ReadJob(lJID);
@@ -86,6 +104,9 @@ JobCommands::JobCommands(frmMain& window, MainMenu& menu, JobHeaderPane& header,
 
 bool JobCommands::SettleUnsavedWork()
 {
+    // An earlier revision shown to be read has nothing that could be saved.
+    if (w.jobReadOnly())
+        return true;
     // A task in the entry row that is not in the job is unsaved work too.
     if (!unsaved.HasChanges() && w.TaskNotInJob() == frmMain::EntryTask::None)
         return true;
@@ -109,6 +130,7 @@ bool JobCommands::SettleUnsavedWork()
 
 void JobCommands::ClearForNewJob()
 {
+    SetReadOnly(false);
     header.ClearJobInfo();
     header.lstTasks->clearItems();
     header.ShowNoTasks();
@@ -152,8 +174,31 @@ bool JobCommands::mnuFileSave_Click()
     return SaveWithEntryTask(false);
 }
 
+bool JobCommands::mnuFileSaveAsNew_Click()
+{
+    const std::optional<CJob::StoredAs> kept = w.job().revisionOf();
+    const bool readOnly = w.jobReadOnly();
+    const QString why = w.readOnlyReason();
+    w.job().setRevisionOf(std::nullopt);
+    if (readOnly)
+        SetReadOnly(false);
+    if (SaveWithEntryTask(false))
+        return true;
+    w.job().setRevisionOf(kept);
+    if (readOnly)
+        SetReadOnly(true, why);
+    return false;
+}
+
 bool JobCommands::SaveWithEntryTask(bool beforeLeavingTheJob)
 {
+    if (w.jobReadOnly()) {
+        MsgBox(w.readOnlyReason() + QStringLiteral("\n\nIt is not saved. To change the job, open its latest "
+                                                   "revision from All Jobs; File \u203a Save as New Job saves "
+                                                   "this one as a job of its own."),
+               MsgButtons::OK, MsgIcon::Information, ProgramTitle());
+        return false;
+    }
     // A task taken out of the grid to be corrected is still the job's in the
     // user's eyes; one calculated and never added is lost too when the job
     // is left. Adding it is the answer that loses nothing.
@@ -200,9 +245,41 @@ bool JobCommands::SaveWithEntryTask(bool beforeLeavingTheJob)
         return false;
     if (!DatabaseTakesJob())
         return false;
+    // Opened from the job database, it is saved as its newest revision;
+    // someone else's revision saved meanwhile, or the job deleted, is asked
+    // about, never saved over.
+    const std::optional<CJob::StoredAs> opened = w.job().revisionOf();
+    std::optional<CJob::StoredAs> revising;
     JobStore::SaveOutcome outcome;
-    long failure = 0;
-    if (!Attempt([&] { w.jobStore().SaveJob(w.job(), w.work().cli(), &outcome); }, why, &failure)) {
+    for (;;) {
+        long failure = 0;
+        try {
+            revising = w.job().revisionOf();
+            w.jobStore().SaveJob(w.job(), w.work().cli(), &outcome);
+            break;
+        } catch (const RevisionConflictError& conflict) {
+            switch (AskAboutConflict(conflict)) {
+            case MsgAnswer::SaveAsNewest:
+                w.job().setRevisionOf(CJob::StoredAs{conflict.newest().jobId, w.database()->db()->path()});
+                continue;
+            case MsgAnswer::SaveAsNewJob:
+                w.job().setRevisionOf(std::nullopt);
+                continue;
+            case MsgAnswer::OpenTheirs:
+                // Theirs in place of the job in the window, as the answer said.
+                unsaved.MarkClean();
+                OpenStoredJob(conflict.newest().jobId);
+                return false;
+            default:
+                w.job().setRevisionOf(opened);
+                return false;
+            }
+        } catch (const BrennockError&) {
+            Attempt([] { throw; }, why, &failure);
+        } catch (...) {
+            why = QStringLiteral("No reason was given.");
+        }
+        w.job().setRevisionOf(opened);
         // A save whose confirmation never came leaves the job with the
         // identity it went under (CJob::unconfirmedSave): it may be stored.
         const bool unconfirmed = !w.job().unconfirmedSave().identity.isEmpty();
@@ -214,7 +291,7 @@ bool JobCommands::SaveWithEntryTask(bool beforeLeavingTheJob)
         ReportCommandFailure(what, why);
         return false;
     }
-    JobSaved();
+    JobSaved(opened, revising);
     if (outcome.storedBefore)
         w.statusBar()->showMessage(QStringLiteral("The job had been saved already, as job number %1, by the save "
                                                   "that was not confirmed.")
@@ -244,10 +321,12 @@ bool JobCommands::OfferSavingToFile(const QString& what, const QString& why, con
     // identity it was saved under: saved there later, it goes under the same
     // one, and the copy from the file passes over it.
     const int32_t jobID = job.JobID();
+    const std::optional<CJob::StoredAs> revises = job.revisionOf();
     QString file;
     int32_t savedAs = 0;
     const bool saved = databaseCommands->SaveJobToFile(job, cli, identity, file, savedAs);
     job.setJobID(jobID);
+    job.setRevisionOf(revises);
     if (!saved)
         return false;
     job.setUnconfirmedSave({identity, SavedContent(job, cli)});
@@ -256,6 +335,22 @@ bool JobCommands::OfferSavingToFile(const QString& what, const QString& why, con
         QStringLiteral("The job was saved to %1 as job number %2.").arg(QDir::toNativeSeparators(file)).arg(savedAs),
         10000);
     return true;
+}
+
+MsgAnswer JobCommands::AskAboutConflict(const RevisionConflictError& conflict)
+{
+    try {
+        if (conflict.kind() == RevisionConflictError::Kind::JobDeleted)
+            return MsgBox(conflict.description() + QStringLiteral("\n\nSave yours as a new job?"),
+                          MsgButtons::NewJobCancel, MsgIcon::Exclamation, ProgramTitle());
+        return MsgBox(conflict.description()
+                          + QStringLiteral("\n\nSave yours as the newest revision (both stay in the job's "
+                                           "history), open theirs in place of yours (yours is not saved), or "
+                                           "save yours as a new job?"),
+                      MsgButtons::NewestTheirsNewCancel, MsgIcon::Exclamation, ProgramTitle());
+    } catch (...) {
+        return MsgAnswer::Cancel;  // a question that cannot be asked saves nothing
+    }
 }
 
 bool JobCommands::DatabaseTakesJob()
@@ -269,12 +364,26 @@ bool JobCommands::DatabaseTakesJob()
     if (shortfall.isEmpty())
         return true;
     Connection& db = w.jobStore().connection();
+    // What the job has that the layout cannot hold: tasks in centimetres, or
+    // findings, notes and photos.
+    const bool centimetres = [&] {
+        for (int p = 1; p <= w.job().TaskCount(); ++p)
+            if (w.job().Tasks().item(p)->lengthUnit() == LengthUnit::Centimetres)
+                return true;
+        return false;
+    }() && EffectiveLayout(db.layout()) < 2;
     const QString what =
-        QStringLiteral("This job has tasks in centimetres, and the job database %1 cannot store them "
-                       "yet: it was made by an earlier version of Brennock II (layout %2), which "
-                       "stored tasks in inches only.")
-            .arg(db.engine().displayName(db.path()))
-            .arg(EffectiveLayout(db.layout()));
+        centimetres
+            ? QStringLiteral("This job has tasks in centimetres, and the job database %1 cannot store them "
+                             "yet: it was made by an earlier version of Brennock II (layout %2), which "
+                             "stored tasks in inches only.")
+                  .arg(db.engine().displayName(db.path()))
+                  .arg(EffectiveLayout(db.layout()))
+            : QStringLiteral("This job has findings, a task's note or photos, and the job database %1 cannot "
+                             "store them yet: it was made by an earlier version of Brennock II (layout %2), "
+                             "which kept no notes or photos.")
+                  .arg(db.engine().displayName(db.path()))
+                  .arg(EffectiveLayout(db.layout()));
     // Where the user may not upgrade it, say who can; nothing is saved.
     QString refusal;
     try {
@@ -290,12 +399,20 @@ bool JobCommands::DatabaseTakesJob()
     }
     MsgAnswer answer = MsgAnswer::No;
     try {
-        answer = MsgBox(what + QStringLiteral("\n\nUpgrade the job database to layout %1 now and save the "
-                                              "job? The upgrade adds the length unit to its tasks; the "
-                                              "tasks stored so far stay as they are, in inches. Earlier "
-                                              "versions of Brennock II open an upgraded job database for "
-                                              "reading only.")
-                                  .arg(NewestLayout),
+        answer = MsgBox(what
+                            + (centimetres
+                                   ? QStringLiteral("\n\nUpgrade the job database to layout %1 now and save the "
+                                                    "job? The upgrade adds the length unit to its tasks; the "
+                                                    "tasks stored so far stay as they are, in inches. Earlier "
+                                                    "versions of Brennock II open an upgraded job database for "
+                                                    "reading only.")
+                                         .arg(NewestLayout)
+                                   : QStringLiteral("\n\nUpgrade the job database to layout %1 now and save the "
+                                                    "job? The upgrade adds %2. The jobs stored so far stay as "
+                                                    "they are. Earlier versions of Brennock II open an upgraded "
+                                                    "job database for reading only.")
+                                         .arg(NewestLayout)
+                                         .arg(LayoutAdditions(db.layout()))),
                         MsgButtons::YesNo, MsgIcon::Question, ProgramTitle());
     } catch (...) {
         return false;  // a question that cannot be asked changes nothing
@@ -315,11 +432,26 @@ bool JobCommands::DatabaseTakesJob()
     return true;
 }
 
-void JobCommands::JobSaved()
+
+void JobCommands::JobSaved(const std::optional<CJob::StoredAs>& opened,
+                           const std::optional<CJob::StoredAs>& revised)
 {
     unsaved.MarkClean();
-    w.statusBar()->showMessage(QStringLiteral("The job was saved as job number %1.").arg(w.job().JobID()),
-                               6000);
+    Connection& db = *w.database()->db();
+    QString said = QStringLiteral("The job was saved as job number %1").arg(w.job().JobID());
+    if (KeepsRevisions(db) && revised && revised->database == db.path()) {
+        said += QStringLiteral(", the newest revision of job %1.").arg(revised->jobId);
+    } else if (!KeepsRevisions(db) && opened) {
+        // A job database without revisions stores it as a new job, as it
+        // always has.
+        said += QStringLiteral(", a new job: this job database keeps no revisions of a job. %1")
+                    .arg(UpgradeAdvice(db));
+        w.statusBar()->showMessage(said, 20000);
+        return;
+    } else {
+        said += QLatin1Char('.');
+    }
+    w.statusBar()->showMessage(said, 6000);
 }
 
 void JobCommands::mnuWeightLbs_Click()
@@ -486,6 +618,9 @@ void JobCommands::tvwJobs_NodeClick(int32_t lJID)
         header.ShowTasksOfJob(lJID, w.job().JobTitle());
         unsaved.MarkClean();
     }
+    // Its header alone is no job opened whole: saving it stores a new job.
+    w.job().setRevisionOf(std::nullopt);
+    SetReadOnly(false);
     // The grid must not keep rows of tasks that the job no longer holds, also
     // when the opening stopped half-way after emptying the job.
     if (opened || w.job().TaskCount() == 0)
@@ -509,7 +644,7 @@ void JobCommands::LoadTaskFromList(int32_t lTaskID)
     }
     w.ShowTaskInEntry();
     w.ShowTaskResults();
-    w.button(frmMain::AddTaskToJob)->setEnabled(true);
+    w.button(frmMain::AddTaskToJob)->setEnabled(!w.jobReadOnly());
 }
 
 void JobCommands::UpdateDeleteCommand()
@@ -527,13 +662,18 @@ bool JobCommands::OpenJobWhole(int32_t lJID)
 {
     if (!SettleUnsavedWork())
         return false;
+    return OpenStoredJob(lJID);
+}
+
+bool JobCommands::OpenStoredJob(int32_t lJID)
+{
     const QString name = JobName(allJobs, lJID);
 
     // Everything is read, and tried on a job of its own, before the worksheet
     // is touched: a job that cannot be read whole leaves it as it was.
     StoredJob stored;
     try {
-        stored = w.jobStore(QStringLiteral("Open in Worksheet")).ReadJob(lJID);
+        stored = w.jobStore(QStringLiteral("Open in Worksheet")).ReadJob(lJID, JobParts::Everything);
     } catch (const BrennockError& e) {
         ReportCommandFailure(QStringLiteral("The %1 could not be opened: it cannot be read completely. "
                                      "The worksheet is as it was.")
@@ -562,6 +702,8 @@ bool JobCommands::OpenJobWhole(int32_t lJID)
     ClearForNewJob();
     auto job = std::make_unique<CJob>();
     SetJobHeader(*job, stored);
+    // Its next save stores a revision of it, where the database keeps them.
+    job->setRevisionOf(CJob::StoredAs{lJID, w.database()->db()->path()});
     w.setJob(std::move(job));
     for (const CTask& task : stored.tasks)
         w.work().addTask(task);
@@ -592,6 +734,44 @@ bool JobCommands::OpenJobWhole(int32_t lJID)
     return true;
 }
 
+bool JobCommands::OpenRevisionReadOnly(int32_t revisionId)
+{
+    if (!SettleUnsavedWork())
+        return false;
+    std::optional<JobRevision> revision;
+    int32_t latest = revisionId;
+    try {
+        Connection& db = w.jobStore(QStringLiteral("History")).connection();
+        revision = RevisionOf(db, revisionId);
+        latest = LatestRevision(db, revisionId).jobId;
+    } catch (const BrennockError& e) {
+        ReportCommandFailure(QStringLiteral("The revision (job %1) could not be opened.").arg(revisionId),
+                             e.description());
+        return false;
+    }
+    if (!OpenStoredJob(revisionId))
+        return false;
+    // To be read: nothing of it goes into the job database again.
+    w.job().setRevisionOf(std::nullopt);
+    const QString when = revision ? SavedByAndWhen(*revision) : QStringLiteral("someone");
+    const QString what = latest == revisionId
+                             ? QStringLiteral("Job %1, saved by %2, is shown to be read.").arg(revisionId).arg(when)
+                             : QStringLiteral("Job %1, saved by %2, is an earlier revision of job %3, shown to be "
+                                              "read: its tasks stay as they are.")
+                                   .arg(revisionId)
+                                   .arg(when)
+                                   .arg(latest);
+    SetReadOnly(true, what);
+    w.statusBar()->showMessage(what);
+    return true;
+}
+
+void JobCommands::SetReadOnly(bool readOnly, const QString& why)
+{
+    w.setJobReadOnly(readOnly, why);
+    header.setReadOnly(readOnly);
+}
+
 bool JobCommands::DeleteJob(int32_t lJID)
 {
     QString why;
@@ -609,13 +789,30 @@ bool JobCommands::DeleteJob(int32_t lJID)
                              ? QStringLiteral("\"%1\" (job %2)").arg(facts->title).arg(lJID)
                              : QStringLiteral("job %1").arg(lJID);
     const int tasks = facts ? facts->taskCount : 0;
+    // The store deletes a job with its whole History: the question says so,
+    // so that no earlier revision goes unnoticed.
+    QString history;
+    try {
+        Connection& db = w.jobStore().connection();
+        const int earlier = int(JobHistory(db, lJID).size());
+        if (earlier > 0)
+            history = earlier == 1 ? QStringLiteral("\n\nIts earlier revision, its History, is deleted with it.")
+                                   : QStringLiteral("\n\nIts %1 earlier revisions, its whole History, are deleted "
+                                                    "with it.")
+                                         .arg(earlier);
+    } catch (const BrennockError& e) {
+        history = QStringLiteral("\n\nIts History cannot be read (%1); any earlier revisions it has are deleted "
+                                 "with it.")
+                      .arg(e.description());
+    }
     const QString question =
-        QStringLiteral("Delete the job %1%2 from the job database?\n\nThis cannot be undone.")
+        QStringLiteral("Delete the job %1%2 from the job database?%3\n\nThis cannot be undone.")
             .arg(name,
                  tasks == 0 ? QString()
                             : QStringLiteral(" with its %1 %2")
                                   .arg(tasks)
-                                  .arg(tasks == 1 ? QStringLiteral("task") : QStringLiteral("tasks")));
+                                  .arg(tasks == 1 ? QStringLiteral("task") : QStringLiteral("tasks")),
+                 history);
     MsgAnswer answer = MsgAnswer::No;
     try {
         answer = MsgBox(question, MsgButtons::YesNoDefaultNo, MsgIcon::Question, ProgramTitle());

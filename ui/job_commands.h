@@ -1,12 +1,16 @@
 #pragma once
 
 #include "all_jobs_pane.h"
+#include "job.h"
 #include "length_unit.h"
+#include "message_sink.h"
 
 #include <QObject>
 
 #include <cstdint>
+#include <optional>
 
+class RevisionConflictError;
 class JobChangeWatcher;
 class JobTreeTarget;
 class JobHeaderPane;
@@ -54,6 +58,10 @@ public:
     void mnuFileNewConstruct_Click();
     // True when the job was saved; a failure has been reported.
     bool mnuFileSave_Click();
+    // "Save as New Job": the job saved as a job of its own, not as a
+    // revision of the one it was opened from; an earlier revision shown
+    // read-only may be saved so too, and is then the new job in the window.
+    bool mnuFileSaveAsNew_Click();
     // Save, first asking about a task of the entry row that the job lacks:
     // one taken out of the grid, and, when the job is about to be left, one
     // calculated and never added ("Add it back and save", "Save without it",
@@ -97,6 +105,14 @@ public:
     // gone) is named in a message and the worksheet stays as it was. True
     // when the job was opened.
     bool OpenJobWhole(int32_t lJID);
+    // The same without settling the unsaved work first (the user has said
+    // what becomes of it).
+    bool OpenStoredJob(int32_t lJID);
+    // "Open Read-Only" in a job's History: the earlier revision opened whole
+    // in the worksheet, to be read: its header and notes cannot be edited,
+    // no task goes into it or out of it, and Save says it is not saved. True
+    // when it was opened.
+    bool OpenRevisionReadOnly(int32_t revisionId);
     // "Delete Job..." (the Delete key on a job node): after a question naming
     // the job, deletes it with its links and tasks in one transaction, and
     // the All Jobs view follows. True when it was deleted.
@@ -114,14 +130,22 @@ public:
 private:
     // Steps 1 to 7 shared by the two new-job commands.
     void ClearForNewJob();
+    // The job in the window becomes, or stops being, a revision to be read.
+    void SetReadOnly(bool readOnly, const QString& why = QString());
     void ShowAllJobs();
     // Reads the All Jobs list: a page at a time where the catalogue has the
     // listing queries (as far as `place` needs, to find it again), else
     // whole into `tree`. Throws BrennockError.
     void ReadAllJobs(JobTreeTarget& tree, const AllJobsPane::Place& place);
     // After a successful save: marks the job clean and says so in the status
-    // bar.
-    void JobSaved();
+    // bar, with the job it is the newest revision of (`revised`), or, for a
+    // job opened from a database that keeps no revisions (`opened`), what
+    // brings them.
+    void JobSaved(const std::optional<CJob::StoredAs>& opened, const std::optional<CJob::StoredAs>& revised);
+    // What the user wants done with a save that found the job changed by
+    // someone else since it was opened: SaveAsNewest, OpenTheirs,
+    // SaveAsNewJob or Cancel.
+    MsgAnswer AskAboutConflict(const RevisionConflictError& conflict);
     // A save failed for want of the server (`what` and `why` say so): asks
     // whether to save the job to a job database file instead, under the
     // identity it went by, and does so on Yes. True when it was saved there.

@@ -324,6 +324,13 @@ QWidget* JobHeaderPane::txtInfoBox(int Index) const
     return m_lines.at(Index);
 }
 
+void JobHeaderPane::setReadOnly(bool readOnly)
+{
+    for (QLineEdit* line : m_lines)
+        line->setReadOnly(readOnly);
+    m_description->setReadOnly(readOnly);
+}
+
 void JobHeaderPane::ClearJobInfo()
 {
     for (int i = 0; i < FieldCount; ++i)

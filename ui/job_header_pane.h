@@ -82,6 +82,9 @@ public:
 
     // Blanks the five boxes in index order.
     void ClearJobInfo();
+    // The boxes may be read and copied from, not edited (an earlier
+    // revision shown read-only).
+    void setReadOnly(bool readOnly);
     // The job's header into the boxes; the date in the locale's short form
     // with a four-digit year.
     void ShowJobInfo(const CJob& job);

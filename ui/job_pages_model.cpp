@@ -39,6 +39,7 @@ std::vector<JobPagesModel::Job> JobPagesModel::readPage(JobStore& store, const J
         job.titleNull = listed.titleNull;
         job.department = std::move(listed.department);
         job.analyst = std::move(listed.analyst);
+        job.previous = listed.previous;
         for (size_t i = 0; i < listed.tasks.size(); ++i) {
             const CTask& t = listed.tasks[i];
             Task task;
@@ -238,7 +239,7 @@ std::optional<AllJobsModel::JobFacts> JobPagesModel::jobFacts(int32_t jobId) con
     if (row == m_rowOfJob.constEnd())
         return std::nullopt;
     const Job& job = m_jobs[size_t(*row)];
-    return JobFacts{job.node.title, job.node.cli, int(job.tasks.size())};
+    return JobFacts{job.node.title, job.node.cli, int(job.tasks.size()), job.previous};
 }
 
 QModelIndex JobPagesModel::node(const QString& key)
@@ -345,6 +346,7 @@ QVariant JobPagesModel::data(const QModelIndex& index, int role) const
         cell.cli = job.node.cli;
         cell.analyst = job.analyst;
         cell.department = job.department;
+        cell.revisesEarlier = job.previous.has_value();
         cell.judged = job.risk ? &*job.risk : nullptr;
         return jobCellData(cell, index.column(), role);
     }

@@ -97,6 +97,7 @@ private:
         bool titleNull = false;
         QString department;
         QString analyst;
+        std::optional<int32_t> previous;  // the earlier revision it revises
         std::vector<Task> tasks;
         std::optional<CLIRisk> risk;  // judged from its stored tasks, where they were read whole
     };

@@ -7,6 +7,8 @@
 #include "ole_date.h"
 
 #include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <array>
@@ -23,6 +25,10 @@ enum : uint8_t {
     HasMax = 64,
     HasFrequency = 128,
 };
+// A job row's own: it revises an earlier revision (its History). The bit is
+// a task row's Pounds, which no job row uses.
+constexpr uint8_t RevisesEarlier = 16;
+
 
 [[noreturn]] void refuse(const QString& description)
 {
@@ -183,6 +189,10 @@ void JobTreeModel::addJob(const JobNode& job)
     if (job.analysisDate) {
         row.date = *job.analysisDate;
         row.flags |= HasDate;
+    }
+    if (job.previous) {
+        row.previous = *job.previous;
+        row.flags |= RevisesEarlier;
     }
     appendJob(root->index, std::move(row), QString());
     tree.jobById.insert(job.id, uint32_t(tree.jobs.size() - 1));
@@ -496,6 +506,8 @@ std::optional<JobTreeModel::JobFacts> JobTreeModel::jobFacts(int32_t jobId) cons
     if (row.flags & HasCli)
         facts.cli = Currency::fromCount(row.cli);
     facts.taskCount = int(row.taskCount);
+    if (row.flags & RevisesEarlier)
+        facts.previous = row.previous;
     return facts;
 }
 
@@ -675,6 +687,7 @@ QVariant JobTreeModel::jobData(const JobRow& row, int column, int role) const
         cell.analyst = m_tree.words[row.analyst];
     if (row.department != 0)
         cell.department = m_tree.words[row.department];
+    cell.revisesEarlier = (row.flags & RevisesEarlier) != 0;
     if (m_riskSource && (row.flags & HasTag)) {
         const auto judged = m_risks.constFind(row.tag);
         if (judged == m_risks.constEnd())

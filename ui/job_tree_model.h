@@ -144,6 +144,7 @@ private:
         uint32_t department = 0;  // in Tree::words
         uint32_t analyst = 0;
         uint32_t taskCount = 0;
+        int32_t previous = 0;  // with RevisesEarlier
         uint8_t flags = 0;
     };
     struct TaskRow {

@@ -2,12 +2,14 @@
 
 #include "all_jobs_pane.h"
 #include "calculate_on_enter.h"
+#include "compare_pane.h"
 #include "database_commands.h"
 #include "edit_commands.h"
 #include "help_commands.h"
 #include "job_commands.h"
 #include "job_header_pane.h"
 #include "main_window.h"
+#include "notes_pane.h"
 #include "message_sink.h"
 #include "program_settings.h"
 #include "program_title.h"
@@ -64,6 +66,7 @@ MainMenu::MainMenu(QMenuBar* bar) : QObject(bar)
         item(mnuFileNew, "mnuFileNewConstruct", QStringLiteral("Construct from existing tasks"));
     mnuFileOpen = item(mnuFile, "mnuFileOpen", QStringLiteral("&Open Job..."));
     mnuFileSave = item(mnuFile, "mnuFileSave", QStringLiteral("&Save"));
+    mnuFileSaveAsNew = item(mnuFile, "mnuFileSaveAsNew", QStringLiteral("Save &as New Job"));
     mnuFileSeparatorDatabases = separator(mnuFile, "mnuFileSeparatorDatabases");
     mnuFileNewDatabase = item(mnuFile, "mnuFileNewDatabase", QStringLiteral("New Job Data&base..."));
     mnuFileOpenDatabase = item(mnuFile, "mnuFileOpenDatabase", QStringLiteral("Open Job &Database..."));
@@ -116,6 +119,7 @@ MainMenu::MainMenu(QMenuBar* bar) : QObject(bar)
     keys(mnuFileNewCreate, QKeySequence::New);
     keys(mnuFileOpen, QKeySequence::Open);
     keys(mnuFileSave, QKeySequence::Save);
+    keys(mnuFileSaveAsNew, QKeySequence::SaveAs);
     keys(mnuFilePrint, QKeySequence::Print);
     keys(mnuFileExit, QKeySequence::Quit);
     keys(mnuHelpUserGuide, QKeySequence::HelpContents);
@@ -124,15 +128,19 @@ MainMenu::MainMenu(QMenuBar* bar) : QObject(bar)
 }
 
 MainMenuCommands::MainMenuCommands(frmMain& window, MainMenu* menu, JobHeaderPane* header,
-                                   AllJobsPane* allJobs)
-    : QObject(&window), menu(menu), header(header), allJobs(allJobs), w(window)
+                                   AllJobsPane* allJobs, ComparePane* comparePane)
+    : QObject(&window), menu(menu), header(header), allJobs(allJobs), comparePane(comparePane), w(window)
 {
     setObjectName(QStringLiteral("mainMenuCommands"));
     unsaved = new UnsavedWork(w, *header);
+    connect(w.notesPane(), &NotesPane::edited, unsaved, &UnsavedWork::MarkChanged);
     job = new JobCommands(w, *menu, *header, *allJobs, *unsaved);
     database = new DatabaseCommands(w, *menu, *job);
     job->databaseCommands = database;
     report = new ReportCommands(w, *menu, *header);
+    compare = new CompareCommands(w, *menu, *allJobs, *comparePane);
+    report->showComparisonFrom(compare);
+    connect(comparePane, &ComparePane::exportRequested, report, &ReportCommands::mnuFileExportPdf_Click);
     edit = new EditCommands(w);
     help = new HelpCommands(w);
     // Made now, so that the window does not grow a line at its first message.
@@ -142,6 +150,7 @@ MainMenuCommands::MainMenuCommands(frmMain& window, MainMenu* menu, JobHeaderPan
     connect(menu->mnuFileNewConstruct, &QAction::triggered, job, &JobCommands::mnuFileNewConstruct_Click);
     connect(menu->mnuFileOpen, &QAction::triggered, job, &JobCommands::mnuFileOpen_Click);
     connect(menu->mnuFileSave, &QAction::triggered, job, &JobCommands::mnuFileSave_Click);
+    connect(menu->mnuFileSaveAsNew, &QAction::triggered, job, &JobCommands::mnuFileSaveAsNew_Click);
     connect(menu->mnuFileExit, &QAction::triggered, this, [this] { w.close(); });
     connect(menu->mnuViewWorksheet, &QAction::triggered, job, &JobCommands::mnuViewWorksheet_Click);
     connect(menu->mnuViewJobs, &QAction::triggered, job, &JobCommands::mnuViewJobs_Click);
@@ -160,6 +169,7 @@ MainMenuCommands::MainMenuCommands(frmMain& window, MainMenu* menu, JobHeaderPan
             &DatabaseCommands::mnuFileOpenTeamDatabase_Click);
     connect(menu->mnuFileNewDatabase, &QAction::triggered, database, &DatabaseCommands::mnuFileNewDatabase_Click);
     connect(menu->mnuFileRecent, &QMenu::aboutToShow, database, &DatabaseCommands::FillRecentMenu);
+    connect(database, &DatabaseCommands::jobDatabaseReplaced, compare, &CompareCommands::JobDatabaseReplaced);
 
     connect(menu->mnuEditCut, &QAction::triggered, edit, &EditCommands::mnuEditCut_Click);
     connect(menu->mnuEditCopy, &QAction::triggered, edit, &EditCommands::mnuEditCopy_Click);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compare_commands.h"
 #include "database_commands.h"
 #include "edit_commands.h"
 #include "help_commands.h"
@@ -10,6 +11,7 @@
 #include <QObject>
 
 class AllJobsPane;
+class ComparePane;
 class DatabaseFileDialog;
 class JobHeaderPane;
 class QAction;
@@ -37,6 +39,7 @@ public:
     QAction* mnuFileNewConstruct = nullptr;
     QAction* mnuFileOpen = nullptr;
     QAction* mnuFileSave = nullptr;
+    QAction* mnuFileSaveAsNew = nullptr;
     QAction* mnuFileSeparatorDatabases = nullptr;
     QAction* mnuFileNewDatabase = nullptr;
     QAction* mnuFileOpenDatabase = nullptr;
@@ -74,6 +77,7 @@ public:
 //   job       the job in the window and the stored jobs (job_commands.h)
 //   database  the job database in use (database_commands.h)
 //   report    the job report, printed or as PDF (report_commands.h)
+//   compare   two stored jobs side by side (compare_commands.h)
 //   edit      Cut, Copy and Paste (edit_commands.h)
 //   help      the user guide and About (help_commands.h)
 //
@@ -84,18 +88,21 @@ class MainMenuCommands : public QObject {
 public:
     // The window builds the menu bar, the job header and the All Jobs tree;
     // the commands drive them.
-    MainMenuCommands(frmMain& window, MainMenu* menu, JobHeaderPane* header, AllJobsPane* allJobs);
+    MainMenuCommands(frmMain& window, MainMenu* menu, JobHeaderPane* header, AllJobsPane* allJobs,
+                     ComparePane* comparePane);
     ~MainMenuCommands() override;
 
     MainMenu* menu = nullptr;
     JobHeaderPane* header = nullptr;
     AllJobsPane* allJobs = nullptr;
+    ComparePane* comparePane = nullptr;
     // Whether the job in the window has changes never saved.
     UnsavedWork* unsaved = nullptr;
 
     JobCommands* job = nullptr;
     DatabaseCommands* database = nullptr;
     ReportCommands* report = nullptr;
+    CompareCommands* compare = nullptr;
     EditCommands* edit = nullptr;
     HelpCommands* help = nullptr;
 

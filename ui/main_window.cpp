@@ -1,9 +1,11 @@
 #include "main_window.h"
 
 #include "all_jobs_pane.h"
+#include "compare_pane.h"
 #include "job_chart_pane.h"
 #include "job_grid_pane.h"
 #include "job_header_pane.h"
+#include "notes_pane.h"
 #include "main_menu.h"
 #include "report_commands.h"
 #include "screen_fit.h"
@@ -46,8 +48,10 @@ void frmMain::buildJobPanes()
     while (views->count() > AllJobsView)
         views->removeWidget(views->widget(AllJobsView));
     views->insertWidget(AllJobsView, allJobs);
+    auto* compare = new ComparePane(views);
+    views->insertWidget(CompareView, compare);
     views->setCurrentIndex(WorksheetView);
-    m_commands = new MainMenuCommands(*this, menu, header, allJobs);
+    m_commands = new MainMenuCommands(*this, menu, header, allJobs, compare);
 }
 
 void frmMain::closeEvent(QCloseEvent* event)
@@ -105,7 +109,11 @@ frmMain::~frmMain()
 
 frmMain::View frmMain::currentView() const
 {
-    return views->currentIndex() == AllJobsView ? AllJobsView : WorksheetView;
+    switch (views->currentIndex()) {
+    case AllJobsView: return AllJobsView;
+    case CompareView: return CompareView;
+    default: return WorksheetView;
+    }
 }
 
 void frmMain::showView(View view)
@@ -162,6 +170,9 @@ void frmMain::buildWindow()
     m_jobTabs->addTab(m_jobGridPane, QStringLiteral("Job Grid"));
     m_chartPane = new JobChartPane([this] { return m_commands->report->CurrentReport(); }, &m_work.grid());
     m_jobTabs->addTab(m_chartPane, QStringLiteral("Chart"));
+    m_notesPane = new NotesPane([this]() -> CJob& { return m_work.job(); });
+    m_jobTabs->addTab(m_notesPane, QStringLiteral("Notes and Photos"));
+    connect(this, &frmMain::jobTasksChanged, m_notesPane, &NotesPane::showJob);
     buttonsFrame = new WorksheetButtons;
     m_worksheetPane = new WorksheetPane(m_jobTabs, buttonsFrame, worksheetPage);
     page->addWidget(m_worksheetPane, 1);

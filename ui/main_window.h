@@ -17,10 +17,12 @@
 #include <memory>
 #include <optional>
 
+struct GuideChange;
 struct GuideLine;
 class JobChartPane;
 class JobGridPane;
 class MainMenuCommands;
+class NotesPane;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -38,8 +40,9 @@ class WorksheetButtons;
 // to Job" and come back out by a click on their grid row, with the buttons
 // switched on and off along the way.
 //
-// Layout: the central widget stacks two views (WorksheetView, and room for
-// the All Jobs tree at AllJobsView) above the always visible counter line.
+// Layout: the central widget stacks the views (WorksheetView, and room for
+// the All Jobs tree at AllJobsView and the Compare view at CompareView)
+// above the always visible counter line.
 // The worksheet page starts with headerArea, an empty box (with an empty
 // QVBoxLayout) for the job header fields and the task list, then a rule, then
 // the worksheet itself. The window builds every pane, the menu bar, the
@@ -94,17 +97,21 @@ public:
     // by what they act on (main_menu.h).
     MainMenuCommands* commands() const { return m_commands; }
 
-    // The two views: the worksheet, and the All Jobs tree over it.
-    enum View { WorksheetView = 0, AllJobsView = 1 };
+    // The views: the worksheet, the All Jobs tree over it, and two jobs
+    // compared side by side.
+    enum View { WorksheetView = 0, AllJobsView = 1, CompareView = 2 };
     View currentView() const;
     void showView(View view);
 
     // The panes, which name their controls: the worksheet's entry boxes and
     // results (WorksheetPane::Box, WorksheetPane::Result), the job grid with
-    // the CLI box, and the chart, the last two as tabs of jobTabs().
+    // the CLI box, the chart, and the notes and photos, the last three as
+    // tabs of jobTabs().
     WorksheetPane* worksheetPane() const { return m_worksheetPane; }
     JobGridPane* jobGridPane() const { return m_jobGridPane; }
     JobChartPane* chartPane() const { return m_chartPane; }
+    // The job's findings, and each task's note and photos.
+    NotesPane* notesPane() const { return m_notesPane; }
     QTabWidget* jobTabs() const { return m_jobTabs; }
 
     // The worksheet's command buttons (cmdTasks_0 ... cmdTasks_4) and the
@@ -140,6 +147,14 @@ public:
     void ShowTaskInEntry();
     void RemoveSelectedTask();
 
+    // An earlier revision shown to be read: its tasks stay as they are (no
+    // task goes into the job or out of it), and nothing of it is saved.
+    // `why` says what it is, for whoever tries. Set by the command that
+    // opens it, undone by every command that puts another job in its place.
+    void setJobReadOnly(bool readOnly, const QString& why = QString());
+    bool jobReadOnly() const { return m_readOnly; }
+    const QString& readOnlyReason() const { return m_readOnlyWhy; }
+
     // The CLI follows the job's tasks: any change of them forgets it (the
     // working CLI 0, lblCLI blank) until "Calculate Job" runs again.
     void ForgetCLI();
@@ -174,6 +189,11 @@ public:
     // Puts a line's value of the redesign guide into its entry box (or the
     // coupling list), as an edit of the entry row.
     void UseGuideValue(const GuideLine& line);
+    // The same for each change of the guide's two changes together.
+    void UseGuideChanges(const std::vector<GuideChange>& changes);
+    // Gives the What to change pane the guide of the job's tasks as they
+    // are now (shown while no task is calculated).
+    void ShowJobGuide();
 
 signals:
     // A task went into the job or came out of it (Add Task to Job, a click on
@@ -230,6 +250,7 @@ private:
     JobGridPane* m_jobGridPane = nullptr;
     QTabWidget* m_jobTabs = nullptr;
     JobChartPane* m_chartPane = nullptr;
+    NotesPane* m_notesPane = nullptr;
 
     // The worksheet's controls, by the numbers of their objectNames: the
     // boxes by WorksheetPane::Box (there is no box 8; 11 is the task name),
@@ -256,4 +277,7 @@ private:
     bool m_placementRestored = false;
     bool m_takenOut = false;            // the entry row holds a task taken out of the grid
     bool m_calculatedNotAdded = false;  // ... or one calculated and not added since
+    bool m_readOnly = false;            // the job is an earlier revision, to be read
+    QString m_readOnlyWhy;
+    QLabel* lblReadOnly = nullptr;      // the status bar's mark of it, made when first needed
 };

@@ -47,6 +47,19 @@ void PrepareMessageBox(QMessageBox& box, const QString& prompt, MsgButtons butto
         box.addButton(QMessageBox::Cancel);
         box.setDefaultButton(add);
         box.setEscapeButton(QMessageBox::Cancel);
+    } else if (buttons == MsgButtons::NewestTheirsNewCancel || buttons == MsgButtons::NewJobCancel) {
+        if (buttons == MsgButtons::NewestTheirsNewCancel) {
+            box.addButton(QStringLiteral("Save Mine as the Newest"), QMessageBox::AcceptRole)
+                ->setObjectName(QStringLiteral("cmdSaveAsNewest"));
+            box.addButton(QStringLiteral("Open Theirs"), QMessageBox::DestructiveRole)
+                ->setObjectName(QStringLiteral("cmdOpenTheirs"));
+        }
+        box.addButton(buttons == MsgButtons::NewJobCancel ? QStringLiteral("Save as a New Job")
+                                                          : QStringLiteral("Save Mine as a New Job"),
+                      QMessageBox::AcceptRole)
+            ->setObjectName(QStringLiteral("cmdSaveAsNewJob"));
+        box.setDefaultButton(box.addButton(QMessageBox::Cancel));
+        box.setEscapeButton(QMessageBox::Cancel);
     } else if (buttons == MsgButtons::SaveDiscardCancel) {
         // Enter saves; Escape and the window's close button change nothing.
         box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
@@ -69,6 +82,17 @@ MsgAnswer MessageBoxAnswer(const QMessageBox& box, int result, MsgButtons button
             return MsgAnswer::AddTask;
         if (clicked->objectName() == QLatin1String("cmdSaveWithoutTask"))
             return MsgAnswer::SaveWithout;
+        return MsgAnswer::Cancel;
+    }
+    if (buttons == MsgButtons::NewestTheirsNewCancel || buttons == MsgButtons::NewJobCancel) {
+        const QAbstractButton* clicked = box.clickedButton();
+        const QString name = clicked ? clicked->objectName() : QString();
+        if (name == QLatin1String("cmdSaveAsNewest"))
+            return MsgAnswer::SaveAsNewest;
+        if (name == QLatin1String("cmdOpenTheirs"))
+            return MsgAnswer::OpenTheirs;
+        if (name == QLatin1String("cmdSaveAsNewJob"))
+            return MsgAnswer::SaveAsNewJob;
         return MsgAnswer::Cancel;
     }
     return MessageBoxAnswer(result, buttons);

@@ -1,5 +1,6 @@
 #include "report_commands.h"
 
+#include "compare_commands.h"
 #include "export_file_dialog.h"
 #include "job_header_pane.h"
 #include "main_menu.h"
@@ -74,20 +75,28 @@ JobReport ReportCommands::CurrentReport() const
     return MakeJobReport(w.work(), h);
 }
 
-bool ReportCommands::NothingToReport(const QString& what) const
+std::optional<JobReport> ReportCommands::ReportToGive(const QString& what) const
 {
+    if (m_compare && m_compare->ComparisonShown()) {
+        if (std::optional<JobReport> report = m_compare->ComparisonReport())
+            return report;
+        MsgBox(QStringLiteral("The job after has no tasks: there is nothing to %1.").arg(what), MsgButtons::OK,
+               MsgIcon::Information, ProgramTitle());
+        return std::nullopt;
+    }
     if (w.job().TaskCount() > 0)
-        return false;
+        return CurrentReport();
     MsgBox(QStringLiteral("The job has no tasks: there is nothing to %1. Add the job's tasks first.").arg(what),
            MsgButtons::OK, MsgIcon::Information, ProgramTitle());
-    return true;
+    return std::nullopt;
 }
 
 void ReportCommands::mnuFilePrint_Click()
 {
-    if (NothingToReport(QStringLiteral("print")))
+    const std::optional<JobReport> given = ReportToGive(QStringLiteral("print"));
+    if (!given)
         return;
-    const JobReport report = CurrentReport();
+    const JobReport& report = *given;
     QPrinter printer(QPrinter::HighResolution);
     // Without a printer the paper is the one of the user's country.
     if (QPrinterInfo::defaultPrinter().isNull())
@@ -104,28 +113,28 @@ void ReportCommands::mnuFilePrint_Click()
     showPreview(dialog);
 }
 
-QString ReportCommands::SuggestedPdfPath() const
+QString ReportCommands::SuggestedPdfPath(const QString& title) const
 {
     QString folder = m_lastFolder;
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
-    return QDir(folder).filePath(FileNameOf(m_header.txtInfo(JobHeaderPane::JobTitle)) +
-                                 QStringLiteral(".pdf"));
+    return QDir(folder).filePath(FileNameOf(title) + QStringLiteral(".pdf"));
 }
 
 void ReportCommands::mnuFileExportPdf_Click()
 {
-    if (NothingToReport(QStringLiteral("export")))
+    const std::optional<JobReport> report = ReportToGive(QStringLiteral("export"));
+    if (!report)
         return;
     const QString title = QStringLiteral("Export PDF");
     const QStringList filters = {QStringLiteral("PDF files (*.pdf)"), QStringLiteral("All files (*)")};
     QString path;
     try {
         // The job database's dialog would add its own extension to a bare name.
-        path = m_dialog ? m_dialog->ShowSave(title, filters, SuggestedPdfPath())
-                        : AskExportFile(title, filters, QStringLiteral("pdf"), SuggestedPdfPath());
+        path = m_dialog ? m_dialog->ShowSave(title, filters, SuggestedPdfPath(report->header.jobTitle))
+                        : AskExportFile(title, filters, QStringLiteral("pdf"), SuggestedPdfPath(report->header.jobTitle));
     } catch (const BrennockError&) {
         return;  // cancelled: nothing to do
     }
@@ -136,7 +145,7 @@ void ReportCommands::mnuFileExportPdf_Click()
     m_lastFolder = QFileInfo(path).absolutePath();
 
     QString error;
-    if (!WriteJobReportPdf(CurrentReport(), path, PaperFor(QLocale()), &error))
+    if (!WriteJobReportPdf(*report, path, PaperFor(QLocale()), &error))
         MsgBox(QStringLiteral("The PDF was not written.\n\n") + error, MsgButtons::OK, MsgIcon::Exclamation,
                ProgramTitle());
 }

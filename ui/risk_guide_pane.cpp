@@ -1,6 +1,8 @@
 #include "risk_guide_pane.h"
 
 #include "band_look.h"
+#include "combined_change.h"
+#include "number_text.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -55,6 +57,17 @@ RiskGuidePane::RiskGuidePane(QWidget* parent) : QFrame(parent)
     title->setFont(bold);
     titleRow->addWidget(title);
     titleRow->addStretch(1);
+    cmdSwitchGuide = new QToolButton(this);
+    cmdSwitchGuide->setObjectName(QStringLiteral("cmdSwitchGuide"));
+    cmdSwitchGuide->hide();
+    connect(cmdSwitchGuide, &QToolButton::clicked, this, [this] {
+        if (showsJobGuide() && m_guide)
+            m_pages->setCurrentIndex(1);
+        else
+            showJobGuideNow();
+        updateSwitch();
+    });
+    titleRow->addWidget(cmdSwitchGuide);
     cmdFold = new QToolButton(this);
     cmdFold->setObjectName(QStringLiteral("cmdFoldGuide"));
     cmdFold->setAutoRaise(true);
@@ -154,11 +167,35 @@ RiskGuidePane::RiskGuidePane(QWidget* parent) : QFrame(parent)
                                            "shows the index promised here."));
     buttonRow->addWidget(cmdUseValue);
     body->addLayout(buttonRow);
+
+    lblCombined = WrappedLabel(page);
+    lblCombined->setObjectName(QStringLiteral("lblGuideCombined"));
+    lblCombined->setFrameShape(QFrame::StyledPanel);
+    lblCombined->setMargin(4);
+    body->addWidget(lblCombined);
+    auto* combinedRow = new QHBoxLayout;
+    combinedRow->addStretch(1);
+    cmdUseCombined = new QPushButton(QStringLiteral("Enter &both values"), page);
+    cmdUseCombined->setObjectName(QStringLiteral("cmdUseCombined"));
+    cmdUseCombined->setToolTip(QStringLiteral("Puts the two values into the task entry; Calculate Task "
+                                              "then shows the indices promised here."));
+    combinedRow->addWidget(cmdUseCombined);
+    body->addLayout(combinedRow);
     m_pages->addWidget(page);
+    m_jobPage = buildJobGuidePage();
+    m_pages->addWidget(m_jobPage);
 
     connect(lstGuide, &QTreeWidget::currentItemChanged, this, &RiskGuidePane::showCurrent);
     connect(lstGuide, &QTreeWidget::itemActivated, this, &RiskGuidePane::useCurrent);
     connect(cmdUseValue, &QPushButton::clicked, this, &RiskGuidePane::useCurrent);
+    connect(cmdUseCombined, &QPushButton::clicked, this, [this] {
+        if (m_guide && m_guide->combined && m_guide->combined->found) {
+            // A copy: entering the values clears the guide.
+            const std::vector<GuideChange> changes = m_guide->combined->changes;
+            emit useChanges(changes);
+        }
+    });
+    connect(lstJobGuide, &QTreeWidget::currentItemChanged, this, &RiskGuidePane::showCurrentJobEntry);
 
     // Room for the longest factor and figures of every column.
     QTreeWidgetItem sample({QStringLiteral("Angle at destination"), QStringLiteral("999.99 lb"),
@@ -263,9 +300,17 @@ void RiskGuidePane::showGuide(const RedesignGuide& guide, RiskBand stliBand, Ris
         for (int col = 0; col < Columns; ++col)
             item->setToolTip(col, QStringLiteral("<p>%1</p>").arg(line.sentence.toHtmlEscaped()));
     }
+    const bool combined = guide.combined.has_value();
+    lblCombined->setVisible(combined);
+    cmdUseCombined->setVisible(combined && guide.combined->found);
+    if (combined) {
+        lblCombined->setText(guide.combined->sentence);
+        keepRoomFor(lblCombined, 2);
+    }
     m_pages->setCurrentIndex(1);
     setCurrentLine(first >= 0 ? first : 0);
     showCurrent();
+    updateSwitch();
 }
 
 void RiskGuidePane::clearGuide()
@@ -276,7 +321,164 @@ void RiskGuidePane::clearGuide()
     lblFILIBand->clear();
     lblSentence->clear();
     cmdUseValue->setEnabled(false);
-    m_pages->setCurrentIndex(0);
+    lblCombined->clear();
+    showJobGuidePage();
+}
+
+QWidget* RiskGuidePane::buildJobGuidePage()
+{
+    auto* page = new QWidget(m_pages);
+    page->setObjectName(QStringLiteral("jobGuidePage"));
+    auto* body = new QVBoxLayout(page);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(6);
+    auto* caption = new QLabel(QStringLiteral("Which task first, for the job:"), page);
+    body->addWidget(caption);
+    lblJobGuideSummary = WrappedLabel(page);
+    lblJobGuideSummary->setObjectName(QStringLiteral("lblJobGuideSummary"));
+    QFont bold = lblJobGuideSummary->font();
+    bold.setBold(true);
+    lblJobGuideSummary->setFont(bold);
+    body->addWidget(lblJobGuideSummary);
+    lblJobGuideTableNote = WrappedLabel(page);
+    lblJobGuideTableNote->setObjectName(QStringLiteral("lblJobGuideTableNote"));
+    lblJobGuideTableNote->setText(QStringLiteral("The frequency table could not be read: FM counts as 0 "
+                                                 "here, as in the results."));
+    lblJobGuideTableNote->hide();
+    body->addWidget(lblJobGuideTableNote);
+
+    lstJobGuide = new QTreeWidget(page);
+    lstJobGuide->setObjectName(QStringLiteral("lstJobGuide"));
+    lstJobGuide->setAccessibleName(QStringLiteral("The job's tasks, the one to change first at the top"));
+    lstJobGuide->setColumnCount(JobGuideColumns);
+    lstJobGuide->setHeaderLabels({QStringLiteral("Task, and its best change"), QStringLiteral("Share"),
+                                  QStringLiteral("CLI with it"), QStringLiteral("Without")});
+    QTreeWidgetItem* header = lstJobGuide->headerItem();
+    header->setToolTip(ColJobTask, QStringLiteral("The job's tasks, the one whose change brings the CLI "
+                                                  "lowest first; under each, its best change from its own "
+                                                  "guide"));
+    header->setToolTip(ColJobShare, QStringLiteral("What the task adds to the CLI (its SubCLI)"));
+    header->setToolTip(ColJobCli, QStringLiteral("The CLI that Calculate Job gives with that change"));
+    header->setToolTip(ColJobCliWithout, QStringLiteral("The CLI of the job without the task"));
+    for (int col = ColJobShare; col < JobGuideColumns; ++col)
+        header->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
+    lstJobGuide->setPalette(lstGuide->palette());
+    lstJobGuide->setRootIsDecorated(false);
+    lstJobGuide->setItemsExpandable(false);
+    lstJobGuide->setUniformRowHeights(true);
+    lstJobGuide->setAllColumnsShowFocus(true);
+    lstJobGuide->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstJobGuide->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstJobGuide->setWordWrap(false);
+    lstJobGuide->setTextElideMode(Qt::ElideRight);
+    lstJobGuide->header()->setStretchLastSection(false);
+    lstJobGuide->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lstJobGuide->header()->setSectionResizeMode(ColJobTask, QHeaderView::Stretch);
+    lstJobGuide->header()->setSectionsMovable(false);
+    body->addWidget(lstJobGuide, 1);
+
+    lblJobGuideSentence = WrappedLabel(page);
+    lblJobGuideSentence->setObjectName(QStringLiteral("lblJobGuideSentence"));
+    lblJobGuideSentence->setMinimumHeight(lblJobGuideSentence->fontMetrics().lineSpacing() * 2);
+    body->addWidget(lblJobGuideSentence);
+    auto* hint = WrappedLabel(page);
+    hint->setText(QStringLiteral("Every CLI here is what Calculate Job gives for the job with that one task "
+                                 "changed, or without it. Calculate a task to see its own guide."));
+    hint->setForegroundRole(QPalette::PlaceholderText);
+    body->addWidget(hint);
+    return page;
+}
+
+void RiskGuidePane::setJobGuide(std::optional<JobGuide> guide)
+{
+    m_jobGuide = std::move(guide);
+    lstJobGuide->clear();
+    lblJobGuideSentence->clear();
+    if (m_jobGuide) {
+        lblJobGuideSummary->setText(m_jobGuide->summary);
+        lblJobGuideTableNote->setVisible(m_jobGuide->tableFailed);
+        const QString outside = QStringLiteral("outside");
+        for (const JobGuideEntry& e : m_jobGuide->entries) {
+            auto* item = new QTreeWidgetItem(lstJobGuide);
+            item->setText(ColJobTask, e.task);
+            QFont bold = item->font(ColJobTask);
+            bold.setBold(true);
+            item->setFont(ColJobTask, bold);
+            item->setText(ColJobShare, CurrencyToText(e.share));
+            item->setText(ColJobCli, e.changes.empty() ? QStringLiteral("-")
+                                     : e.cliOutside    ? outside
+                                                       : e.cliText);
+            item->setText(ColJobCliWithout, !e.cliWithout         ? QStringLiteral("-")
+                                            : e.cliWithoutOutside ? outside
+                                                                  : e.cliWithoutText);
+            for (int col : {ColJobShare, ColJobCli, ColJobCliWithout})
+                item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
+            auto* change = new QTreeWidgetItem(item);
+            change->setText(ColJobTask, e.changes.empty()
+                                            ? (e.overOne ? QStringLiteral("No change in its guide is enough")
+                                                         : QStringLiteral("None needed: 1.0 or below"))
+                                            : ChangesText(e.changes));
+            change->setFirstColumnSpanned(true);
+            change->setFlags(Qt::ItemIsEnabled);
+            if (e.changes.empty())
+                change->setForeground(ColJobTask, palette().brush(QPalette::Disabled, QPalette::Text));
+            const QString tip = QStringLiteral("<p>%1</p>").arg(e.sentence.toHtmlEscaped());
+            for (int col = 0; col < JobGuideColumns; ++col)
+                item->setToolTip(col, tip);
+            change->setToolTip(ColJobTask, tip);
+        }
+        lstJobGuide->expandAll();
+        showCurrentJobEntry();
+    }
+    if (!m_guide)
+        showJobGuidePage();
+    else if (showsJobGuide() && !(m_jobGuide && !m_jobGuide->entries.empty()))
+        m_pages->setCurrentIndex(1);
+    updateSwitch();
+}
+
+bool RiskGuidePane::showsJobGuide() const
+{
+    return m_pages->currentWidget() == m_jobPage;
+}
+
+void RiskGuidePane::showJobGuidePage()
+{
+    const bool any = m_jobGuide && !m_jobGuide->entries.empty();
+    m_pages->setCurrentIndex(any ? 2 : 0);
+    updateSwitch();
+}
+
+void RiskGuidePane::showJobGuideNow()
+{
+    if (m_jobGuide && !m_jobGuide->entries.empty())
+        m_pages->setCurrentIndex(2);
+    updateSwitch();
+}
+
+void RiskGuidePane::updateSwitch()
+{
+    const bool both = m_guide && m_jobGuide && !m_jobGuide->entries.empty();
+    cmdSwitchGuide->setVisible(both);
+    const bool job = showsJobGuide();
+    cmdSwitchGuide->setText(job ? QStringLiteral("This task") : QStringLiteral("Which task first"));
+    cmdSwitchGuide->setToolTip(job ? QStringLiteral("The guide of the task in the results row")
+                                   : QStringLiteral("Which of the job's tasks to change first"));
+}
+
+void RiskGuidePane::showCurrentJobEntry()
+{
+    if (!m_jobGuide)
+        return;
+    QTreeWidgetItem* current = lstJobGuide->currentItem();
+    if (current && current->parent())
+        current = current->parent();
+    const int row = lstJobGuide->indexOfTopLevelItem(current);
+    if (row < 0 || row >= static_cast<int>(m_jobGuide->entries.size())) {
+        lblJobGuideSentence->clear();
+        return;
+    }
+    lblJobGuideSentence->setText(m_jobGuide->entries[static_cast<size_t>(row)].sentence);
 }
 
 const GuideLine* RiskGuidePane::currentLine() const

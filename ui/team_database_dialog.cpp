@@ -98,9 +98,13 @@ void PasswordDialogSource::Configure(QInputDialog& dialog, const QString& server
                             : QStringLiteral("The database server %1 wants the password of %2.")
                                   .arg(server, user));
     dialog.setOkButtonText(QStringLiteral("Connect"));
-    // The server's name and the user come from what was typed: shown as text.
-    for (QLabel* label : dialog.findChildren<QLabel*>())
+    // The server's name and the user come from what was typed: shown as text,
+    // an "&" of the address too (a label with a buddy would take it for the
+    // mark of an access key).
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
         label->setTextFormat(Qt::PlainText);
+        label->setBuddy(nullptr);
+    }
 }
 
 std::optional<QString> PasswordDialogSource::askPassword(const QString& server, const QString& user)

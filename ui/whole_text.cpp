@@ -43,16 +43,13 @@ FittedText FitText(const QString& text, const QFont& font, int width)
             false};
 }
 
-namespace {
-
-// As rich text, a long tooltip wraps instead of running across the screen.
-QString ToolTipHtml(const QString& tip)
+QString PlainToolTip(const QString& tip)
 {
+    if (tip.isEmpty())
+        return {};
     return QStringLiteral("<p>") + tip.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("</p><p>")) +
            QStringLiteral("</p>");
 }
-
-}  // namespace
 
 // ------------------------------------------------------------ the label
 
@@ -122,7 +119,7 @@ bool WholeTextLabel::event(QEvent* event)
             QToolTip::hideText();
             event->ignore();
         } else {
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ToolTipHtml(tip), this);
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), PlainToolTip(tip), this);
         }
         return true;
     }
@@ -233,7 +230,7 @@ bool WholeTextDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     if (event && event->type() == QEvent::ToolTip && index.isValid()) {
         const QString tip = toolTipText(option, index);
         if (!tip.isEmpty()) {
-            QToolTip::showText(event->globalPos(), ToolTipHtml(tip), view, option.rect);
+            QToolTip::showText(event->globalPos(), PlainToolTip(tip), view, option.rect);
             return true;
         }
     }

@@ -94,3 +94,8 @@ private:
     QAbstractItemView* m_view;
     NoteFor m_note;
 };
+
+// A tooltip of a text that the user, a file or a job database gave: shown as
+// the plain text it is, never read as markup, its lines kept; as rich text
+// it wraps instead of running across the screen.
+QString PlainToolTip(const QString& tip);

@@ -2,6 +2,9 @@
 
 #include "main_window.h"
 
+#include "notes_pane.h"
+#include "risk_guide_pane.h"
+
 #include "band_look.h"
 #include "error.h"
 #include "job_commands.h"
@@ -184,7 +187,9 @@ void frmMain::cmdTasks_Click(int Index)
             cmdTasks[RemoveTask]->setEnabled(false);
             break;
         case CalculateJobCommand:
-            RunCalculateJob();
+            // The job was just worked out: which of its tasks to change first.
+            if (RunCalculateJob())
+                m_worksheetPane->guidePane->showJobGuideNow();
             break;
         default:
             break;
@@ -207,7 +212,7 @@ void frmMain::CalculateTaskClicked()
                MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle());
         return;
     }
-    cmdTasks[AddTaskToJob]->setEnabled(true);
+    cmdTasks[AddTaskToJob]->setEnabled(!m_readOnly);
     m_calculatedNotAdded = true;
     // Read, but not as typed: said where it is seen without a dialog.
     const QString duration = DurationBeyondTable(m_work.job().Task().Duration());
@@ -219,8 +224,47 @@ void frmMain::CalculateTaskClicked()
     }
 }
 
+void frmMain::setJobReadOnly(bool readOnly, const QString& why)
+{
+    m_readOnly = readOnly;
+    m_readOnlyWhy = readOnly ? why : QString();
+    // A mark that stays in the status bar while the job is to be read only,
+    // whatever else the bar says meanwhile.
+    if (readOnly && !lblReadOnly) {
+        lblReadOnly = new QLabel(QStringLiteral("Read-only revision"), this);
+        lblReadOnly->setObjectName(QStringLiteral("lblReadOnly"));
+        lblReadOnly->setMargin(2);
+        lblReadOnly->setAutoFillBackground(true);
+        QPalette tint = lblReadOnly->palette();
+        tint.setColor(QPalette::Window, QColor(0xfc, 0xe8, 0xb2));
+        tint.setColor(QPalette::WindowText, QColor(0x4a, 0x34, 0x00));
+        lblReadOnly->setPalette(tint);
+        statusBar()->addPermanentWidget(lblReadOnly);
+    }
+    if (lblReadOnly) {
+        lblReadOnly->setVisible(readOnly);
+        lblReadOnly->setToolTip(PlainToolTip(m_readOnlyWhy));
+    }
+    cmdTasks[AddTaskToJob]->setEnabled(false);
+    cmdTasks[RemoveTask]->setEnabled(false);
+    m_notesPane->setEditable(!readOnly);
+    // The buttons keep their own tooltips (their keys), the reason beside.
+    for (Command c : {AddTaskToJob, RemoveTask}) {
+        QPushButton* button = cmdTasks[c];
+        if (!button->property("ownToolTip").isValid())
+            button->setProperty("ownToolTip", button->toolTip());
+        const QString own = button->property("ownToolTip").toString();
+        button->setToolTip(readOnly ? own + PlainToolTip(why) : own);
+    }
+}
+
 void frmMain::AddTaskToJobClicked()
 {
+    if (m_readOnly) {
+        statusBar()->showMessage(m_readOnlyWhy, 10000);
+        cmdTasks[AddTaskToJob]->setEnabled(false);
+        return;
+    }
     // A task without a name could never be taken out of the grid again: an
     // empty name cell is an empty row.
     if (m_work.job().Task().Name().trimmed().isEmpty()) {
@@ -252,6 +296,11 @@ void frmMain::grdJob_Click(int row)
 {
     if (!m_work.grid().Enabled() || row < 1 || row >= JobGrid::Rows)
         return;
+    // A task of a revision shown read-only stays in it.
+    if (m_readOnly) {
+        statusBar()->showMessage(m_readOnlyWhy, 10000);
+        return;
+    }
     try {
         // An empty row holds no task: the click changes nothing, so the task
         // being entered stays the job's current task.
@@ -421,6 +470,16 @@ bool frmMain::AddEntryTaskToJob()
 void frmMain::ClearTaskEntry()
 {
     m_takenOut = false;
+    // The task of the entry row goes, and what was noted on it with it (a
+    // task of the job keeps its own).
+    CTask& entered = m_work.job().Task();
+    bool inJob = false;
+    for (int i = 1; i <= m_work.job().Tasks().count() && !inJob; ++i)
+        inJob = m_work.job().Tasks().item(i).get() == &entered;
+    if (!inJob) {
+        entered.setNote(QString());
+        entered.setPhotos({});
+    }
     for (QLineEdit* box : txtTask) {
         if (box)
             box->clear();
@@ -546,7 +605,13 @@ void frmMain::JobReplaced()
 {
     ForgetCLI();
     UpdateTaskCounter();
+    // The counter switches "Calculate Job" on as the first task comes in; a
+    // job that came in whole, with several tasks, never passed through one.
+    if (m_work.job().TaskCount() > 0)
+        cmdTasks[CalculateJobCommand]->setEnabled(true);
     // The entry row was blanked: no task is out of the grid any more.
     cmdTasks[RemoveTask]->setEnabled(false);
     m_work.grid().setEnabled(true);
+    ShowJobGuide();
+    m_notesPane->showJob();
 }

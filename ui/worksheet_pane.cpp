@@ -4,6 +4,7 @@
 #include "heading_help.h"
 #include "number_box.h"
 #include "risk_guide_pane.h"
+#include "section_title.h"
 #include "whole_text.h"
 #include "worksheet_key_filter.h"
 #include "worksheet_ruled_grid.h"
@@ -19,15 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel* SectionTitle(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
 
 // The properties that remember which help a widget shows, so that the help
 // can follow the length unit (WorksheetPane::setLengthUnit).

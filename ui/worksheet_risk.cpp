@@ -10,6 +10,7 @@
 #include "job_grid_pane.h"
 #include "job_risk.h"
 #include "limiting_factor.h"
+#include "message_sink.h"
 #include "number_text.h"
 #include "redesign_guide.h"
 #include "relayout.h"
@@ -41,6 +42,22 @@ void frmMain::ConnectRiskViews()
     });
     connect(this, &frmMain::jobTasksChanged, m_jobGridPane->bandedGrid, &BandedGridModel::refresh);
     connect(m_worksheetPane->guidePane, &RiskGuidePane::useValue, this, &frmMain::UseGuideValue);
+    connect(m_worksheetPane->guidePane, &RiskGuidePane::useChanges, this, &frmMain::UseGuideChanges);
+    connect(this, &frmMain::jobTasksChanged, this, &frmMain::ShowJobGuide);
+}
+
+void frmMain::ShowJobGuide()
+{
+    const std::vector<CTask> tasks = TasksOf(m_work.job());
+    std::optional<JobGuide> guide;
+    if (!tasks.empty()) {
+        // The table's failure is told by the guide's own note, not again
+        // in a message box.
+        RecordingMessageSink quiet;
+        ScopedMessageSink scope(&quiet);
+        guide = JobGuideFor(tasks);
+    }
+    m_worksheetPane->guidePane->setJobGuide(std::move(guide));
 }
 
 void frmMain::ShowTaskRisk(RiskBand filiBand, RiskBand stliBand)
@@ -123,4 +140,18 @@ void frmMain::UseGuideValue(const GuideLine& line)
     if (!line.neededAverage.isEmpty())
         type(GuideBoxes[static_cast<int>(GuideFactor::AvgWgt)], line.neededAverage);
     type(box, line.needed);
+}
+
+void frmMain::UseGuideChanges(const std::vector<GuideChange>& changes)
+{
+    for (const GuideChange& change : changes) {
+        GuideLine line;
+        line.factor = change.factor;
+        line.status = GuideStatus::Reached;
+        line.key = change.key;
+        line.unit = change.unit;
+        line.now = change.now;
+        line.needed = change.needed;
+        UseGuideValue(line);
+    }
 }

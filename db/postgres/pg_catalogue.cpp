@@ -5,8 +5,11 @@
 #include "job_listing_queries.h"
 #include "pg_connection.h"
 #include "server_name.h"
+#include "job_notes.h"
+#include "layout_steps.h"
 #include "task_fields.h"
 
+#include <QUrl>
 
 namespace {
 
@@ -127,6 +130,31 @@ std::vector<StoredQueryDefinition> identityQueryList(int layout)
 
 // The catalogue of a layout. A query's text changes only with a step that
 // needs it to: the texts of every layout stay as the program wrote them.
+// One job, its links, and those of its tasks that no other job uses, with
+// what a layout keeps beside them: one statement, whose links are checked
+// when it ends.
+QString deleteJob(int layout)
+{
+    QString sql = QStringLiteral("WITH links AS (DELETE FROM \"JobTasks\" WHERE \"JobID\" = $1 RETURNING "
+                                 "\"TaskID\"),\n"
+                                 "     job AS (DELETE FROM \"Jobs\" WHERE \"ID\" = $1)");
+    const QString alone = QStringLiteral("IN (SELECT \"TaskID\" FROM links)\n"
+                                         "  AND NOT EXISTS (SELECT 1 FROM \"JobTasks\" AS o "
+                                         "WHERE o.\"TaskID\" = %1 AND o.\"JobID\" <> $1)");
+    if (layout >= NotesLayout)
+        sql += QStringLiteral(",\n     findings AS (DELETE FROM \"JobFindings\" WHERE \"JobID\" = $1),\n"
+                              "     notes AS (DELETE FROM \"TaskNotes\" AS n WHERE n.\"TaskID\" %1),\n"
+                              "     photos AS (DELETE FROM \"TaskPhotos\" AS p WHERE p.\"TaskID\" %2)")
+                   .arg(alone.arg(QStringLiteral("n.\"TaskID\"")), alone.arg(QStringLiteral("p.\"TaskID\"")));
+    if (layout >= RevisionsLayout)
+        sql += QStringLiteral(",\n     revision AS (DELETE FROM \"JobRevisions\" WHERE \"JobID\" = $1)");
+    sql += QStringLiteral("\nDELETE FROM \"Tasks\" AS t\n"
+                          "WHERE t.\"ID\" IN (SELECT \"TaskID\" FROM links)\n"
+                          "  AND NOT EXISTS (SELECT 1 FROM \"JobTasks\" AS o "
+                          "WHERE o.\"TaskID\" = t.\"ID\" AND o.\"JobID\" <> $1)");
+    return sql;
+}
+
 std::vector<StoredQueryDefinition> makeCatalogue(int layout)
 {
     const QStringList& taskFields = TaskFieldNames(layout);
@@ -156,7 +184,7 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
     const QString jid = QStringLiteral("JID");
     const QString taskId = QStringLiteral("TaskID");
 
-    std::vector<StoredQueryDefinition> queries = {
+    std::vector<StoredQueryDefinition> catalogue = {
         {QStringLiteral("qrySaveJob"),
          QStringLiteral("INSERT INTO \"Jobs\" (%1)\nVALUES (%2)")
              .arg(quotedAll(jobParameters).join(QStringLiteral(", ")), numbered(int(jobParameters.size()))),
@@ -215,15 +243,7 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
              .arg(nocase(QStringLiteral("j.\"JobTitle\""))),
          {}, treeFields},
         // One job, its links, and those of its tasks that no other job uses.
-        {QStringLiteral("qryDeleteJob"),
-         QStringLiteral("WITH links AS (DELETE FROM \"JobTasks\" WHERE \"JobID\" = $1 RETURNING "
-                        "\"TaskID\"),\n"
-                        "     job AS (DELETE FROM \"Jobs\" WHERE \"ID\" = $1)\n"
-                        "DELETE FROM \"Tasks\" AS t\n"
-                        "WHERE t.\"ID\" IN (SELECT \"TaskID\" FROM links)\n"
-                        "  AND NOT EXISTS (SELECT 1 FROM \"JobTasks\" AS o "
-                        "WHERE o.\"TaskID\" = t.\"ID\" AND o.\"JobID\" <> $1)"),
-         {jid}, {}},
+        {QStringLiteral("qryDeleteJob"), deleteJob(layout), {jid}, {}},
         // Every job with all its fields and its tasks with theirs, in the
         // order of qryGetJobs and qryGetJobTask, in one result: what an export
         // reads from a server, where a query a job and a task would be a
@@ -259,59 +279,236 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
          QStringLiteral("SELECT FROM pg_notify('%1', '')").arg(QLatin1String(ServerJobsChannel)),
          {}, {}, true},
     };
+    const QString jobId = QStringLiteral("JobID");
+    if (layout >= NotesLayout) {
+        const QStringList photoFields = {QStringLiteral("Position"), QStringLiteral("Part"),
+                                         QStringLiteral("Format"), QStringLiteral("Photo")};
+        catalogue.insert(catalogue.end(), {
+            {QStringLiteral("qrySaveJobFindings"),
+             QStringLiteral("INSERT INTO \"JobFindings\" (\"JobID\", \"Findings\") VALUES ($1, $2)"),
+             {jobId, QStringLiteral("Findings")}, {}},
+            {QStringLiteral("qryGetJobFindings"),
+             QStringLiteral("SELECT \"Findings\" FROM \"JobFindings\" WHERE \"JobID\" = $1"), {jid},
+             {QStringLiteral("Findings")}},
+            {QStringLiteral("qrySaveTaskNote"),
+             QStringLiteral("INSERT INTO \"TaskNotes\" (\"TaskID\", \"Note\") VALUES ($1, $2)"),
+             {taskId, QStringLiteral("Note")}, {}},
+            {QStringLiteral("qryGetTaskNote"),
+             QStringLiteral("SELECT \"Note\" FROM \"TaskNotes\" WHERE \"TaskID\" = $1"), {taskId},
+             {QStringLiteral("Note")}},
+            {QStringLiteral("qryGetJobTaskNotes"),
+             QStringLiteral("SELECT n.\"TaskID\", n.\"Note\"\n"
+                            "FROM \"JobTasks\" AS l JOIN \"TaskNotes\" AS n ON n.\"TaskID\" = l.\"TaskID\"\n"
+                            "WHERE l.\"JobID\" = $1 ORDER BY l.\"ID\""),
+             {jid}, {taskId, QStringLiteral("Note")}},
+            {QStringLiteral("qrySaveTaskPhoto"),
+             QStringLiteral("INSERT INTO \"TaskPhotos\" (\"TaskID\", \"Position\", \"Part\", \"Format\", "
+                            "\"Photo\")\nVALUES ($1, $2, $3, $4, $5)"),
+             QStringList{taskId} + photoFields, {}},
+            {QStringLiteral("qryGetTaskPhotos"),
+             QStringLiteral("SELECT \"Position\", \"Part\", \"Format\", \"Photo\" FROM \"TaskPhotos\"\n"
+                            "WHERE \"TaskID\" = $1 ORDER BY \"Position\", \"Part\""),
+             {taskId}, photoFields},
+            {QStringLiteral("qryGetAllJobFindings"),
+             QStringLiteral("SELECT \"JobID\", \"Findings\" FROM \"JobFindings\""), {},
+             {jobId, QStringLiteral("Findings")}},
+            {QStringLiteral("qryGetAllTaskNotes"), QStringLiteral("SELECT \"TaskID\", \"Note\" FROM \"TaskNotes\""),
+             {}, {taskId, QStringLiteral("Note")}},
+            {QStringLiteral("qryGetJobTaskPhotos"),
+             QStringLiteral("SELECT p.\"TaskID\", p.\"Position\", p.\"Part\", p.\"Format\", p.\"Photo\"\n"
+                            "FROM \"JobTasks\" AS l JOIN \"TaskPhotos\" AS p ON p.\"TaskID\" = l.\"TaskID\"\n"
+                            "WHERE l.\"JobID\" = $1 ORDER BY l.\"ID\", p.\"Position\", p.\"Part\""),
+             {jid}, QStringList{taskId} + photoFields},
+        });
+    }
+    if (layout >= RevisionsLayout) {
+        const QStringList revisionFields = {QStringLiteral("PreviousJobID"), QStringLiteral("SavedAt"),
+                                            QStringLiteral("SavedBy")};
+        catalogue.insert(catalogue.end(), {
+            // Who saved it is the server's login, never a name the program
+            // gives.
+            {QStringLiteral("qrySaveJobRevision"),
+             QStringLiteral("INSERT INTO \"JobRevisions\" (\"JobID\", \"PreviousJobID\", \"SavedAt\", \"SavedBy\")\n"
+                            "VALUES ($1, $2, $3, session_user)"),
+             {jobId, QStringLiteral("PreviousJobID"), QStringLiteral("SavedAt")}, {}},
+            // A record copied from another job database: who saved it there
+            // stays, and who copied it here is added where that is another
+            // login, for a name given by the program is no login the server
+            // checked.
+            {QStringLiteral("qryCopyJobRevision"),
+             QStringLiteral("INSERT INTO \"JobRevisions\" (\"JobID\", \"PreviousJobID\", \"SavedAt\", \"SavedBy\")\n"
+                            "VALUES ($1, $2, $3, CASE WHEN $4::text = session_user::text THEN $4::text\n"
+                            "                         ELSE $4::text || ' (copied by ' || session_user::text || ')' END)"),
+             {jobId, QStringLiteral("PreviousJobID"), QStringLiteral("SavedAt"), QStringLiteral("SavedBy")}, {}},
+            {QStringLiteral("qryGetJobRevision"),
+             QStringLiteral("SELECT \"PreviousJobID\", \"SavedAt\", \"SavedBy\" FROM \"JobRevisions\" "
+                            "WHERE \"JobID\" = $1"),
+             {jid}, revisionFields},
+            {QStringLiteral("qryGetAllRevisions"),
+             QStringLiteral("SELECT \"JobID\", \"PreviousJobID\", \"SavedAt\", \"SavedBy\" FROM \"JobRevisions\""),
+             {}, QStringList{jobId} + revisionFields},
+            {QStringLiteral("qryGetNextRevision"),
+             QStringLiteral("SELECT \"JobID\", \"PreviousJobID\", \"SavedAt\", \"SavedBy\" FROM \"JobRevisions\"\n"
+                            "WHERE \"PreviousJobID\" = $1"),
+             {jid}, QStringList{jobId} + revisionFields},
+            {QStringLiteral("qryGetJobHistory"),
+             QStringLiteral("WITH RECURSIVE earlier (\"ID\", \"Depth\") AS (\n"
+                            "    SELECT \"PreviousJobID\", 1 FROM \"JobRevisions\"\n"
+                            "    WHERE \"JobID\" = $1 AND \"PreviousJobID\" IS NOT NULL\n"
+                            "    UNION ALL\n"
+                            "    SELECT r.\"PreviousJobID\", e.\"Depth\" + 1\n"
+                            "    FROM earlier AS e JOIN \"JobRevisions\" AS r ON r.\"JobID\" = e.\"ID\"\n"
+                            "    WHERE r.\"PreviousJobID\" IS NOT NULL AND e.\"Depth\" < 10000\n"
+                            ")\n"
+                            "SELECT j.\"ID\", j.\"JobTitle\", j.\"CLI\", j.\"AnalysisDate\", r.\"PreviousJobID\", "
+                            "r.\"SavedAt\", r.\"SavedBy\"\n"
+                            "FROM earlier AS e JOIN \"Jobs\" AS j ON j.\"ID\" = e.\"ID\"\n"
+                            "LEFT JOIN \"JobRevisions\" AS r ON r.\"JobID\" = j.\"ID\"\n"
+                            "ORDER BY e.\"Depth\""),
+             {jid},
+             QStringList{id, QStringLiteral("JobTitle"), QStringLiteral("CLI"), QStringLiteral("AnalysisDate")}
+                 + revisionFields},
+            {QStringLiteral("qryGetLatestJobTree"),
+             QStringLiteral("SELECT j.\"ID\", j.\"JobTitle\", j.\"CLI\", j.\"AnalysisDate\", "
+                            "t.\"ID\" AS \"TaskID\",\n       t.\"Taskname\", t.\"LC\", t.\"AvgWgt\", "
+                            "t.\"MaxWgt\", t.\"Freq\", r.\"PreviousJobID\"\n"
+                            "FROM \"Jobs\" AS j\n"
+                            "LEFT JOIN \"JobRevisions\" AS r ON r.\"JobID\" = j.\"ID\"\n"
+                            "LEFT JOIN \"JobTasks\" AS l ON l.\"JobID\" = j.\"ID\"\n"
+                            "LEFT JOIN \"Tasks\" AS t ON t.\"ID\" = l.\"TaskID\"\n"
+                            "WHERE NOT EXISTS (SELECT 1 FROM \"JobRevisions\" AS n WHERE n.\"PreviousJobID\" = j.\"ID\")\n"
+                            "ORDER BY %1 NULLS FIRST, j.\"ID\", l.\"ID\"")
+                 .arg(nocase(QStringLiteral("j.\"JobTitle\""))),
+             {}, treeFields + QStringList{QStringLiteral("PreviousJobID")}},
+        });
+    }
     // From the second layout on: a job saved and opened whole in one round
     // trip each, and the All Jobs view's listing a page at a time.
     if (layout < 2)
-        return queries;
+        return catalogue;
+    // From the layout of the job identity on, what the layouts before it
+    // keep beside the job goes with it too: its findings (Findings), each
+    // task's note (Note in the JSON of its tasks) and its revision record
+    // (PreviousJobID, SavedAt; who saved it is the server's login). Photos
+    // do not: a job with photos is saved a record at a time.
+    const bool beside = layout >= JobIdentityLayout;
+    QStringList wholeJobParameters = jobParameters + QStringList{QStringLiteral("Tasks")};
+    if (beside)
+        wholeJobParameters << QStringLiteral("Findings") << QStringLiteral("PreviousJobID") << QStringLiteral("SavedAt");
+    const auto wholeParameter = [&](const char* name) {
+        return QLatin1Char('$') + QString::number(wholeJobParameters.indexOf(QLatin1String(name)) + 1);
+    };
+    // With the revision record, the job is stored only as a revision of a
+    // job that is there and that no other revises yet (or as a first save):
+    // else the query gives no row and stores nothing that stays (its tasks
+    // go with the transaction), and the caller says what happened.
+    const QString revisable =
+        beside ? QStringLiteral("\n  WHERE %1::integer IS NULL OR (EXISTS (SELECT 1 FROM \"Jobs\" WHERE \"ID\" = %1::integer)\n"
+                                "    AND NOT EXISTS (SELECT 1 FROM \"JobRevisions\" WHERE \"PreviousJobID\" = %1::integer))")
+                     .arg(wholeParameter("PreviousJobID"))
+               : QString();
+    QString saveWholeJob =
+        QStringLiteral("WITH job AS (\n"
+                       "  INSERT INTO \"Jobs\" (%1)\n  %8%2%9\n  RETURNING \"ID\"),\n"
+                       "given AS (\n"
+                       "  SELECT nextval(pg_get_serial_sequence('\"Tasks\"', 'ID'))::integer AS \"ID\", t.*\n"
+                       "  FROM (SELECT * FROM ROWS FROM (json_to_recordset($%7::json) AS (%3))\n"
+                       "        WITH ORDINALITY AS t(%4, place) ORDER BY place) AS t),\n"
+                       "task AS (\n"
+                       "  INSERT INTO \"Tasks\" (\"ID\", %5)\n  SELECT \"ID\", %6 FROM given),\n"
+                       "link AS (\n"
+                       "  INSERT INTO \"JobTasks\" (\"JobID\", \"TaskID\")\n"
+                       "  SELECT job.\"ID\", given.\"ID\" FROM job, given ORDER BY given.place)\n")
+            .arg(quotedAll(jobParameters).join(QStringLiteral(", ")), numbered(int(jobParameters.size())),
+                 taskParameterColumns + (beside ? QStringLiteral(", \"Note\" text") : QString()),
+                 quotedAll(taskParameters).join(QStringLiteral(", ")) + (beside ? QStringLiteral(", \"Note\"") : QString()),
+                 taskColumns, quotedAll(taskParameters).join(QStringLiteral(", ")))
+            .arg(jobParameters.size() + 1)
+            .arg(beside ? QStringLiteral("SELECT ") : QStringLiteral("VALUES ("), beside ? revisable : QStringLiteral(")"));
+    if (beside) {
+        saveWholeJob.chop(1);  // the line's end, after the links
+        saveWholeJob += QStringLiteral(",\n"
+                                           "findings AS (\n"
+                                           "  INSERT INTO \"JobFindings\" (\"JobID\", \"Findings\")\n"
+                                           "  SELECT \"ID\", %1::text FROM job WHERE coalesce(%1::text, '') <> ''),\n"
+                                           "note AS (\n"
+                                           "  INSERT INTO \"TaskNotes\" (\"TaskID\", \"Note\")\n"
+                                           "  SELECT \"ID\", \"Note\" FROM given WHERE coalesce(\"Note\", '') <> ''),\n"
+                                           "revision AS (\n"
+                                           "  INSERT INTO \"JobRevisions\" (\"JobID\", \"PreviousJobID\", \"SavedAt\", \"SavedBy\")\n"
+                                           "  SELECT \"ID\", %2::integer, %3::timestamp, session_user FROM job)\n")
+                                .arg(wholeParameter("Findings"), wholeParameter("PreviousJobID"),
+                                     wholeParameter("SavedAt"));
+    }
+    saveWholeJob += QStringLiteral("SELECT \"ID\" FROM job");
     const std::vector<StoredQueryDefinition> whole = {
         // A job with its tasks and their links in one run: Tasks is the
         // job's tasks as a JSON array (TasksAsJson, whole_job_access.h). Each
         // task's ID is drawn before it is stored, so that its link names it;
         // the links are stored in the order of the tasks.
-        {QStringLiteral("qrySaveWholeJob"),
-         QStringLiteral("WITH job AS (\n"
-                        "  INSERT INTO \"Jobs\" (%1)\n  VALUES (%2)\n  RETURNING \"ID\"),\n"
-                        "given AS (\n"
-                        "  SELECT nextval(pg_get_serial_sequence('\"Tasks\"', 'ID'))::integer AS \"ID\", t.*\n"
-                        "  FROM (SELECT * FROM ROWS FROM (json_to_recordset($%7::json) AS (%3))\n"
-                        "        WITH ORDINALITY AS t(%4, place) ORDER BY place) AS t),\n"
-                        "task AS (\n"
-                        "  INSERT INTO \"Tasks\" (\"ID\", %5)\n  SELECT \"ID\", %6 FROM given),\n"
-                        "link AS (\n"
-                        "  INSERT INTO \"JobTasks\" (\"JobID\", \"TaskID\")\n"
-                        "  SELECT job.\"ID\", given.\"ID\" FROM job, given ORDER BY given.place)\n"
-                        "SELECT \"ID\" FROM job")
-             .arg(quotedAll(jobParameters).join(QStringLiteral(", ")), numbered(int(jobParameters.size())),
-                  taskParameterColumns, quotedAll(taskParameters).join(QStringLiteral(", ")),
-                  taskColumns, quotedAll(taskParameters).join(QStringLiteral(", ")))
-             .arg(jobParameters.size() + 1),
-         jobParameters + QStringList{QStringLiteral("Tasks")}, {id}, true, true},
+        {QStringLiteral("qrySaveWholeJob"), saveWholeJob, wholeJobParameters, {id}, true, true},
         // One job whole in one result: its header, and each of its links with
         // the task it names, in the order of qryGetJobTask. A job without
         // links gives one row with a Null LinkTaskID; a link whose task is
         // gone, a row with a Null TaskID.
+        // From the layout of the job identity on, with what is kept beside
+        // the job: its Findings, its revision record (PreviousJobID, SavedAt,
+        // SavedBy), each task's Note, and Photos, how many photo parts the
+        // job's tasks have (its photos are read apart, only where there are
+        // any).
         {QStringLiteral("qryGetWholeJob"),
          QStringLiteral("SELECT j.\"Department\", j.\"JobTitle\", j.\"Analyst\", "
                         "j.\"JobDescription\", j.\"AnalysisDate\"%2,\n       l.\"TaskID\" AS "
-                        "\"LinkTaskID\", t.\"ID\" AS \"TaskID\",\n       %1\n"
+                        "\"LinkTaskID\", t.\"ID\" AS \"TaskID\",\n       %1%3\n"
                         "FROM \"Jobs\" AS j\n"
                         "LEFT JOIN \"JobTasks\" AS l ON l.\"JobID\" = j.\"ID\"\n"
-                        "LEFT JOIN \"Tasks\" AS t ON t.\"ID\" = l.\"TaskID\"\n"
+                        "LEFT JOIN \"Tasks\" AS t ON t.\"ID\" = l.\"TaskID\"\n%4"
                         "WHERE j.\"ID\" = $1\n"
                         "ORDER BY l.\"ID\"")
-             .arg(quotedAll(taskFields, QStringLiteral("t.")).join(QStringLiteral(", ")), jobIdentityColumn),
+             .arg(quotedAll(taskFields, QStringLiteral("t.")).join(QStringLiteral(", ")), jobIdentityColumn,
+                  beside ? QStringLiteral(",\n       f.\"Findings\", r.\"PreviousJobID\", r.\"SavedAt\", "
+                                          "r.\"SavedBy\", n.\"Note\",\n       (SELECT count(*) FROM \"TaskPhotos\" AS p "
+                                          "JOIN \"JobTasks\" AS o ON o.\"TaskID\" = p.\"TaskID\" WHERE o.\"JobID\" = "
+                                          "j.\"ID\") AS \"Photos\"")
+                         : QString(),
+                  beside ? QStringLiteral("LEFT JOIN \"JobFindings\" AS f ON f.\"JobID\" = j.\"ID\"\n"
+                                          "LEFT JOIN \"JobRevisions\" AS r ON r.\"JobID\" = j.\"ID\"\n"
+                                          "LEFT JOIN \"TaskNotes\" AS n ON n.\"TaskID\" = t.\"ID\"\n")
+                         : QString()),
          {jid},
          QStringList{QStringLiteral("Department"), QStringLiteral("JobTitle"),
                      QStringLiteral("Analyst"), QStringLiteral("JobDescription"),
                      QStringLiteral("AnalysisDate")}
              + identityField + QStringList{QStringLiteral("LinkTaskID"), taskId}
-             + taskFields,
+             + taskFields
+             + (beside ? QStringList{QStringLiteral("Findings"), QStringLiteral("PreviousJobID"),
+                                     QStringLiteral("SavedAt"), QStringLiteral("SavedBy"), QStringLiteral("Note"),
+                                     QStringLiteral("Photos")}
+                       : QStringList()),
          true},
     };
-    queries.insert(queries.end(), whole.begin(), whole.end());
+    catalogue.insert(catalogue.end(), whole.begin(), whole.end());
     if (identity)
         for (StoredQueryDefinition& d : identityQueryList(layout))
-            queries.push_back(std::move(d));
+            catalogue.push_back(std::move(d));
+    if (identity)
+        // Revision records copied from another job database, a batch at a
+        // time (Revisions: a JSON array of JobID, PreviousJobID, SavedAt and
+        // SavedBy), each as qryCopyJobRevision stores one.
+        catalogue.push_back(
+            {QStringLiteral("qryCopyRevisions"),
+             QStringLiteral("INSERT INTO \"JobRevisions\" (\"JobID\", \"PreviousJobID\", \"SavedAt\", \"SavedBy\")\n"
+                            "SELECT r.\"JobID\", r.\"PreviousJobID\", r.\"SavedAt\",\n"
+                            "       CASE WHEN r.\"SavedBy\" = session_user::text THEN r.\"SavedBy\"\n"
+                            "            ELSE r.\"SavedBy\" || ' (copied by ' || session_user::text || ')' END\n"
+                            "FROM json_to_recordset($1::json) AS r(\"JobID\" integer, \"PreviousJobID\" integer, "
+                            "\"SavedAt\" timestamp, \"SavedBy\" text)"),
+             {QStringLiteral("Revisions")}, {}, true});
+    if (identity)
+        // The tasks that have photos: what a copy asks for their photos.
+        catalogue.push_back({QStringLiteral("qryGetPhotoTasks"),
+                             QStringLiteral("SELECT DISTINCT \"TaskID\" FROM \"TaskPhotos\""), {},
+                             {QStringLiteral("TaskID")}, true});
     ListingDialect dialect;
     dialect.column = [](const QString& alias, const QString& column) {
         return alias.isEmpty() ? quoted(column) : alias + QLatin1Char('.') + quoted(column);
@@ -330,8 +527,8 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
     dialect.whole = [](const QString& parameter) { return parameter + QStringLiteral("::integer"); };
     dialect.field = [](const QString& name) { return quoted(name); };
     for (StoredQueryDefinition& d : JobListingQueries(dialect, layout))
-        queries.push_back(std::move(d));
-    return queries;
+        catalogue.push_back(std::move(d));
+    return catalogue;
 }
 
 // The tables behind the catalogue, in the schema of the job database.
@@ -414,6 +611,72 @@ const StepSql kLayoutSteps[] = {
     // inches. Nothing else is ever stored in it.
     {2, "ALTER TABLE %1.\"Tasks\" ADD COLUMN \"LengthUnit\" text NOT NULL DEFAULT 'in'\n"
         "    CHECK (\"LengthUnit\" IN ('in', 'cm'))"},
+    // A job's findings, a task's note and photos, each beside the record it
+    // belongs to; a photo in parts (job_notes.h). The new tables take the
+    // rights that the job and the task tables have been given, so that
+    // whoever may save a job may save its notes.
+    {3, "CREATE TABLE %1.\"JobFindings\" (\n"
+        "    \"JobID\" integer PRIMARY KEY REFERENCES %1.\"Jobs\" (\"ID\"),\n"
+        "    \"Findings\" text NOT NULL CHECK (octet_length(\"Findings\") <= 1000000)\n"
+        ");\n"
+        "CREATE TABLE %1.\"TaskNotes\" (\n"
+        "    \"TaskID\" integer PRIMARY KEY REFERENCES %1.\"Tasks\" (\"ID\"),\n"
+        "    \"Note\" text NOT NULL CHECK (octet_length(\"Note\") <= 1000000)\n"
+        ");\n"
+        "CREATE TABLE %1.\"TaskPhotos\" (\n"
+        "    \"ID\" integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,\n"
+        "    \"TaskID\" integer NOT NULL REFERENCES %1.\"Tasks\" (\"ID\"),\n"
+        "    \"Position\" smallint NOT NULL CHECK (\"Position\" BETWEEN 1 AND 6),\n"
+        "    \"Part\" smallint NOT NULL CHECK (\"Part\" BETWEEN 1 AND 100),\n"
+        "    \"Format\" text NOT NULL CHECK (\"Format\" IN ('jpeg', 'png')),\n"
+        "    \"Photo\" bytea NOT NULL CHECK (octet_length(\"Photo\") BETWEEN 1 AND 480000),\n"
+        "    UNIQUE (\"TaskID\", \"Position\", \"Part\")\n"
+        ");\n"
+        "DO $rights$\n"
+        "DECLARE g record;\n"
+        "BEGIN\n"
+        "    FOR g IN SELECT t.target, x.privilege_type,\n"
+        "                    CASE WHEN x.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(x.grantee)) END AS who\n"
+        "             FROM (VALUES ('Jobs', 'JobFindings'), ('Tasks', 'TaskNotes'), ('Tasks', 'TaskPhotos'))\n"
+        "                  AS t (source, target)\n"
+        "             JOIN pg_class AS c ON c.relname = t.source AND c.relnamespace = '%1'::regnamespace\n"
+        "             CROSS JOIN LATERAL aclexplode(c.relacl) AS x\n"
+        "             WHERE x.grantee <> c.relowner\n"
+        "    LOOP\n"
+        "        EXECUTE format('GRANT %s ON %1.%I TO %s', g.privilege_type, g.target, g.who);\n"
+        "    END LOOP;\n"
+        "    FOR g IN SELECT x.privilege_type,\n"
+        "                    CASE WHEN x.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(x.grantee)) END AS who\n"
+        "             FROM pg_class AS c CROSS JOIN LATERAL aclexplode(c.relacl) AS x\n"
+        "             WHERE c.oid = pg_get_serial_sequence('%1.\"Tasks\"', 'ID')::regclass\n"
+        "               AND x.grantee <> c.relowner\n"
+        "    LOOP\n"
+        "        EXECUTE format('GRANT %s ON SEQUENCE %s TO %s', g.privilege_type,\n"
+        "                       pg_get_serial_sequence('%1.\"TaskPhotos\"', 'ID'), g.who);\n"
+        "    END LOOP;\n"
+        "END\n"
+        "$rights$"},
+    // Each job saved from now on has a revision record: the job it revises
+    // (at most one later job revises a job), when and by whom (the server's
+    // login) it was saved. It takes the rights of the job table.
+    {4, "CREATE TABLE %1.\"JobRevisions\" (\n"
+        "    \"JobID\" integer PRIMARY KEY REFERENCES %1.\"Jobs\" (\"ID\"),\n"
+        "    \"PreviousJobID\" integer UNIQUE REFERENCES %1.\"Jobs\" (\"ID\") CHECK (\"PreviousJobID\" <> \"JobID\"),\n"
+        "    \"SavedAt\" timestamp NOT NULL,\n"
+        "    \"SavedBy\" text NOT NULL CHECK (octet_length(\"SavedBy\") <= 1000000)\n"
+        ");\n"
+        "DO $rights$\n"
+        "DECLARE g record;\n"
+        "BEGIN\n"
+        "    FOR g IN SELECT x.privilege_type,\n"
+        "                    CASE WHEN x.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(x.grantee)) END AS who\n"
+        "             FROM pg_class AS c CROSS JOIN LATERAL aclexplode(c.relacl) AS x\n"
+        "             WHERE c.relname = 'Jobs' AND c.relnamespace = '%1'::regnamespace AND x.grantee <> c.relowner\n"
+        "    LOOP\n"
+        "        EXECUTE format('GRANT %s ON %1.\"JobRevisions\" TO %s', g.privilege_type, g.who);\n"
+        "    END LOOP;\n"
+        "END\n"
+        "$rights$"},
     // Each job's identity, given when it is first saved; a job stored before
     // has none (JobIdentity makes it one from the job itself). No two jobs
     // have the same.
@@ -424,7 +687,7 @@ const StepSql kLayoutSteps[] = {
     // it and the user may (it is a trusted extension: the right to create in
     // the database is enough), used where it is there already. Without it
     // the find reads every job, and db check says so (ServerJobDatabaseNotes).
-    {3, "ALTER TABLE %1.\"Jobs\" ADD COLUMN \"JobUUID\" uuid;\n"
+    {5, "ALTER TABLE %1.\"Jobs\" ADD COLUMN \"JobUUID\" uuid;\n"
         "CREATE UNIQUE INDEX \"JobsByIdentity\" ON %1.\"Jobs\" (\"JobUUID\");\n"
         "DO $step$\n"
         "DECLARE trgm text;\n"
@@ -447,6 +710,8 @@ const StepSql kLayoutSteps[] = {
         "END\n"
         "$step$"},
 };
+static_assert(Connection::MaxValueBytes == 1000000 && PhotoPartBytes == 480000 && CTask::MaxPhotos == 6,
+              "the bounds written into the steps above");
 
 QString arrayLiteral(const QStringList& names)
 {
@@ -603,19 +868,22 @@ QString ServerUpgradeRefusal(PgConnection& connection)
     const PgResultHandle r = connection.execParams(
         QStringLiteral("SELECT current_user::text, pg_get_userbyid(n.nspowner)::text, "
                        "pg_has_role(n.nspowner, 'MEMBER') "
-                       "AND coalesce(bool_and(pg_has_role(c.relowner, 'MEMBER')), true) "
+                       "AND coalesce(bool_and(pg_has_role(c.relowner, 'MEMBER')), true), current_database() "
                        "FROM pg_namespace AS n LEFT JOIN pg_class AS c ON c.relnamespace = n.oid "
                        "AND c.relname IN ('Jobs', 'Tasks', 'JobTasks', 'StoredQueries') "
                        "WHERE n.nspname = $1 GROUP BY n.nspowner"),
         {QString::fromLatin1(ServerJobSchema)});
     if (PQntuples(r.get()) == 0 || QByteArray(PQgetvalue(r.get(), 0, 2)) == "t")
         return {};
+    // The command that works: the superuser's, on the server itself, where
+    // the server lets its own postgres user in through its socket.
+    const QString database = QString::fromUtf8(PQgetvalue(r.get(), 0, 3));
     return QStringLiteral("Only the role that owns the tables of the team database (%1), or a "
                           "member of it, may change them, and you are connected as %2. The "
-                          "administrator runs brennock-cli db upgrade %3 as such a role, or as "
-                          "the server's superuser.")
+                          "administrator runs the upgrade on the server, as its superuser: "
+                          "runuser -u postgres -- brennock-cli db upgrade postgresql:///%3")
         .arg(QString::fromUtf8(PQgetvalue(r.get(), 0, 1)), QString::fromUtf8(PQgetvalue(r.get(), 0, 0)),
-             connection.path());
+             QString::fromUtf8(QUrl::toPercentEncoding(database)));
 }
 
 QStringList ServerJobDatabaseProblems(PgConnection& connection)

@@ -224,7 +224,25 @@ public:
     {
         if (m_row < 0 || m_row >= m_rows)
             return FieldValue();
-        return valueOf(m_result.get(), m_row, column, m_prepared->classes[size_t(column)]);
+        FieldValue v = valueOf(m_result.get(), m_row, column, m_prepared->classes[size_t(column)]);
+        if (v.type == FieldValue::Type::Blob) {
+            // The server sends binary data as text (hex, or the older escape
+            // form): the reader gets the bytes themselves, kept until the
+            // rows move on.
+            if (m_decoded.size() <= size_t(column))
+                m_decoded.resize(size_t(column) + 1, {-1, QByteArray()});
+            auto& [row, bytes] = m_decoded[size_t(column)];
+            if (row != m_row) {
+                size_t length = 0;
+                unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v.bytes), &length);
+                bytes = raw ? QByteArray(reinterpret_cast<const char*>(raw), qsizetype(length)) : QByteArray();
+                PQfreemem(raw);
+                row = m_row;
+            }
+            v.bytes = bytes.constData();
+            v.size = int(bytes.size());
+        }
+        return v;
     }
 
     QString text(int column) const override
@@ -235,6 +253,9 @@ public:
 
 protected:
     explicit PgResultRows(std::shared_ptr<PgPrepared> prepared) : m_prepared(std::move(prepared)) {}
+    // Binary values of the current row decoded, by column: the row they
+    // belong to and the bytes.
+    mutable std::vector<std::pair<int, QByteArray>> m_decoded;
 
     std::shared_ptr<PgPrepared> m_prepared;
     PgResultHandle m_result;
@@ -303,6 +324,7 @@ public:
             std::rethrow_exception(failure);
         }
         m_result = std::move(m_next);
+        m_decoded.clear();
         m_rows = PQntuples(m_result.get());
         if (m_rows < m_batchRows)
             close();
@@ -482,6 +504,15 @@ public:
         return true;
     }
 
+    bool bindBlob(int index, const QByteArray& value) override
+    {
+        if (value.size() > Connection::MaxValueBytes)
+            return false;
+        // A parameter sent as text takes binary data in bytea's hex form.
+        set(index, "\\x" + value.toHex());
+        return true;
+    }
+
     void execute() override { run(PGRES_COMMAND_OK); }
 
     std::unique_ptr<EngineRows> open() override
@@ -612,9 +643,12 @@ int ServerLayoutOf(const QString& comment)
     const QString prefix = ServerLayoutComment(0).chopped(1);
     if (!comment.startsWith(prefix))
         return 0;
+    // A comment of ours whose number cannot be read (too large, or followed
+    // by more) is no layout this version knows: it counts as newer than any,
+    // so that such a job database is only ever read.
     bool ok = false;
     const int layout = comment.mid(prefix.size()).toInt(&ok);
-    return ok ? layout : 0;
+    return ok ? layout : std::numeric_limits<int>::max();
 }
 
 namespace {
@@ -819,13 +853,16 @@ void PgConnection::requireJobDatabase()
         fail(QStringLiteral("The job database %1 holds no catalogue of stored queries (table "
                             "StoredQueries).")
                  .arg(m_path));
-    m_layout = ServerLayoutOf(QString::fromUtf8(PQgetvalue(r.get(), 0, 1)));
+    const QString comment = QString::fromUtf8(PQgetvalue(r.get(), 0, 1));
+    m_layout = ServerLayoutOf(comment);
     if (m_layout > ServerJobDatabaseVersion) {
         m_readOnlyReason =
-            QStringLiteral("This job database was made by a newer version of Brennock II (layout "
-                           "%1; this version knows layout %2). It is open for reading only: "
+            QStringLiteral("This job database was made by a newer version of Brennock II (%1; "
+                           "this version knows layout %2). It is open for reading only: "
                            "nothing can be saved into it.")
-                .arg(m_layout)
+                .arg(m_layout == std::numeric_limits<int>::max()
+                         ? QStringLiteral("its schema says \"%1\"").arg(comment)
+                         : QStringLiteral("layout %1").arg(m_layout))
                 .arg(ServerJobDatabaseVersion);
         execTrusted(QStringLiteral("SET default_transaction_read_only = on"));
     }

@@ -1,5 +1,7 @@
 #include "sqlite_connection.h"
 
+#include "layout_steps.h"
+
 #include "sqlite_engine.h"
 
 #include "error.h"
@@ -761,7 +763,9 @@ QString SqliteConnection::stepFailure(const QString& what, int rc) const
 
 namespace {
 
-const char* const kJobTables[] = {"Jobs", "Tasks", "JobTasks"};
+// The tables that hold the jobs, and what later layouts keep beside them.
+const char* const kJobTables[] = {"Jobs", "Tasks", "JobTasks", "JobFindings", "TaskNotes", "TaskPhotos",
+                                  "JobRevisions"};
 
 bool isJobTable(const char* table, const char* database)
 {
@@ -773,11 +777,20 @@ bool isJobTable(const char* table, const char* database)
     return false;
 }
 
-const QString kJobTablesInWords = QStringLiteral("the tables Jobs, Tasks and JobTasks");
+// The job tables of a file's layout, in words.
+QString jobTablesInWords(int layout)
+{
+    if (layout >= RevisionsLayout)
+        return QStringLiteral("the tables Jobs, Tasks, JobTasks, JobFindings, TaskNotes, TaskPhotos and JobRevisions");
+    if (layout >= NotesLayout)
+        return QStringLiteral("the tables Jobs, Tasks, JobTasks, JobFindings, TaskNotes and TaskPhotos");
+    return QStringLiteral("the tables Jobs, Tasks and JobTasks");
+}
 
 QueryRole storedQueryRole(const QString& name)
 {
-    for (const char* save : {"qrySaveJob", "qrySaveTask", "qrySaveJobTask"})
+    for (const char* save : {"qrySaveJob", "qrySaveTask", "qrySaveJobTask", "qrySaveJobFindings", "qrySaveTaskNote",
+                             "qrySaveTaskPhoto", "qrySaveJobRevision", "qryCopyJobRevision"})
         if (name.compare(QLatin1String(save), Qt::CaseInsensitive) == 0)
             return QueryRole::Save;
     if (name.compare(QLatin1String("qryDeleteJob"), Qt::CaseInsensitive) == 0)
@@ -844,12 +857,12 @@ int SqliteConnection::authorize(void* self, int action, const char* first, const
     case QueryRole::Save:
         c->m_denied = QStringLiteral("It %1 the table %2, while a save query may only add "
                                      "records to %3.")
-                          .arg(verb, table, kJobTablesInWords);
+                          .arg(verb, table, jobTablesInWords(c->layout()));
         break;
     case QueryRole::Delete:
         c->m_denied = QStringLiteral("It %1 the table %2, while the query that deletes a job may "
                                      "only delete records of %3.")
-                          .arg(verb, table, kJobTablesInWords);
+                          .arg(verb, table, jobTablesInWords(c->layout()));
         break;
     case QueryRole::Read:
         c->m_denied = QStringLiteral("It %1 the table %2, while this query may only read.")
@@ -1302,6 +1315,15 @@ public:
             return false;
         return m_query->bindEach(index, [&](sqlite3_stmt* s, int p) {
             return sqlite3_bind_text(s, p, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        });
+    }
+
+    bool bindBlob(int index, const QByteArray& value) override
+    {
+        if (value.size() > Connection::MaxValueBytes)
+            return false;
+        return m_query->bindEach(index, [&](sqlite3_stmt* s, int p) {
+            return sqlite3_bind_blob(s, p, value.constData(), int(value.size()), SQLITE_TRANSIENT);
         });
     }
 

@@ -2,11 +2,12 @@
 // upgrade.
 
 #include "sqlite_engine.h"
-#include "layout_steps.h"
 
 #include "error.h"
 #include "job_listing_queries.h"
 #include "sqlite_connection.h"
+#include "job_notes.h"
+#include "layout_steps.h"
 #include "task_fields.h"
 
 #include <QDir>
@@ -83,6 +84,35 @@ const StepSql kLayoutSteps[] = {
     // inches. Nothing else is ever stored in it.
     {2, "ALTER TABLE Tasks ADD COLUMN LengthUnit TEXT NOT NULL DEFAULT 'in'\n"
         "    CHECK (LengthUnit IN ('in', 'cm'))"},
+    // A job's findings, a task's note and photos, each beside the record it
+    // belongs to. A photo is stored in parts (job_notes.h), each a value
+    // within the bound every value has; its place among the task's six,
+    // its part and its kind are what a reader may rely on.
+    {3, "CREATE TABLE JobFindings (\n"
+        "    JobID INTEGER PRIMARY KEY REFERENCES Jobs (ID),\n"
+        "    Findings TEXT NOT NULL CHECK (length(CAST(Findings AS BLOB)) <= 1000000)\n"
+        ");\n"
+        "CREATE TABLE TaskNotes (\n"
+        "    TaskID INTEGER PRIMARY KEY REFERENCES Tasks (ID),\n"
+        "    Note TEXT NOT NULL CHECK (length(CAST(Note AS BLOB)) <= 1000000)\n"
+        ");\n"
+        "CREATE TABLE TaskPhotos (\n"
+        "    ID INTEGER PRIMARY KEY,\n"
+        "    TaskID INTEGER NOT NULL REFERENCES Tasks (ID),\n"
+        "    Position INTEGER NOT NULL CHECK (Position BETWEEN 1 AND 6),\n"
+        "    Part INTEGER NOT NULL CHECK (Part BETWEEN 1 AND 100),\n"
+        "    Format TEXT NOT NULL CHECK (Format IN ('jpeg', 'png')),\n"
+        "    Photo BLOB NOT NULL CHECK (typeof(Photo) = 'blob' AND length(Photo) BETWEEN 1 AND 480000),\n"
+        "    UNIQUE (TaskID, Position, Part)\n"
+        ")"},
+    // Each job saved from now on has a revision record: the job it revises
+    // (at most one later job revises a job), when and by whom it was saved.
+    {4, "CREATE TABLE JobRevisions (\n"
+        "    JobID INTEGER PRIMARY KEY REFERENCES Jobs (ID),\n"
+        "    PreviousJobID INTEGER UNIQUE REFERENCES Jobs (ID) CHECK (PreviousJobID <> JobID),\n"
+        "    SavedAt DATE NOT NULL CHECK (length(CAST(SavedAt AS BLOB)) <= 40),\n"
+        "    SavedBy TEXT NOT NULL CHECK (length(CAST(SavedBy AS BLOB)) <= 1000000)\n"
+        ")"},
     // Each job's identity, given when it is first saved; a job stored before
     // has none (JobIdentity makes it one from the job itself). No two jobs
     // have the same.
@@ -92,12 +122,38 @@ const StepSql kLayoutSteps[] = {
     // each, so that what is sought never runs from one into the next. The
     // program keeps it as it saves and deletes (jobsStored, jobGoing): a
     // trigger could not, as a file's triggers may not use a virtual table.
-    {3, "ALTER TABLE Jobs ADD COLUMN JobUUID TEXT CHECK (JobUUID IS NULL OR length(JobUUID) = 36);\n"
+    {5, "ALTER TABLE Jobs ADD COLUMN JobUUID TEXT CHECK (JobUUID IS NULL OR length(JobUUID) = 36);\n"
         "CREATE UNIQUE INDEX JobsByIdentity ON Jobs (JobUUID);\n"
         "CREATE VIRTUAL TABLE JobWords USING fts5(Words, tokenize = 'trigram');\n"
         "INSERT INTO JobWords (rowid, Words) SELECT j.ID, " JOB_WORDS " FROM Jobs AS j"},
 };
+static_assert(Connection::MaxValueBytes == 1000000 && PhotoPartBytes == 480000 && CTask::MaxPhotos == 6,
+              "the bounds written into the steps above");
 
+
+// One job, its links, and those of its tasks that no other job uses:
+// statements that run as one step. The tasks go first, while the links
+// still say whose they are; what a layout keeps beside them goes before
+// what it belongs to.
+QString deleteJob(int layout)
+{
+    const QString tasksOfTheJobAlone =
+        QStringLiteral("WHERE %1 IN (SELECT TaskID FROM JobTasks WHERE JobID = :JID)\n"
+                       "  AND NOT EXISTS (SELECT 1 FROM JobTasks AS o\n"
+                       "                  WHERE o.TaskID = %2 AND o.JobID <> :JID);\n");
+    QString sql;
+    if (layout >= NotesLayout)
+        sql += QStringLiteral("DELETE FROM TaskPhotos\n") + tasksOfTheJobAlone.arg(QStringLiteral("TaskID"), QStringLiteral("TaskPhotos.TaskID"))
+               + QStringLiteral("DELETE FROM TaskNotes\n") + tasksOfTheJobAlone.arg(QStringLiteral("TaskID"), QStringLiteral("TaskNotes.TaskID"));
+    sql += QStringLiteral("DELETE FROM Tasks\n") + tasksOfTheJobAlone.arg(QStringLiteral("ID"), QStringLiteral("Tasks.ID"));
+    sql += QStringLiteral("DELETE FROM JobTasks WHERE JobID = :JID;\n");
+    if (layout >= NotesLayout)
+        sql += QStringLiteral("DELETE FROM JobFindings WHERE JobID = :JID;\n");
+    if (layout >= RevisionsLayout)
+        sql += QStringLiteral("DELETE FROM JobRevisions WHERE JobID = :JID;\n");
+    sql += QStringLiteral("DELETE FROM Jobs WHERE ID = :JID");
+    return sql;
+}
 
 // The catalogue of a layout. A query's text changes only with a step that
 // needs it to: the texts of every layout stay as the program wrote them.
@@ -112,7 +168,7 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
     // From JobIdentityLayout on a job is stored with its identity.
     const bool identity = layout >= JobIdentityLayout;
     const QStringList identityField = identity ? QStringList{QStringLiteral("JobUUID")} : QStringList();
-    std::vector<StoredQueryDefinition> queries = {
+    std::vector<StoredQueryDefinition> catalogue = {
         {QStringLiteral("qrySaveJob"),
          QStringLiteral("INSERT INTO Jobs (JobTitle, JobDescription, Analyst, AnalysisDate, "
                         "Department, CLI%1)\nVALUES (:JobTitle, :JobDescription, :Analyst, "
@@ -178,28 +234,132 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
         // One job, its links, and those of its tasks that no other job uses:
         // three statements that run as one step. The tasks go first, while
         // the links still say whose they are.
-        {QStringLiteral("qryDeleteJob"),
-         QStringLiteral("DELETE FROM Tasks\n"
-                        "WHERE ID IN (SELECT TaskID FROM JobTasks WHERE JobID = :JID)\n"
-                        "  AND NOT EXISTS (SELECT 1 FROM JobTasks AS o\n"
-                        "                  WHERE o.TaskID = Tasks.ID AND o.JobID <> :JID);\n"
-                        "DELETE FROM JobTasks WHERE JobID = :JID;\n"
-                        "DELETE FROM Jobs WHERE ID = :JID"),
-         {QStringLiteral("JID")}, {}, true},
+        {QStringLiteral("qryDeleteJob"), deleteJob(layout), {QStringLiteral("JID")}, {}, true},
         // Who made each job and for which department: what the All Jobs
         // view's find box searches beside the titles and task names.
         {QStringLiteral("qryGetJobPeople"), QStringLiteral("SELECT ID, Department, Analyst FROM Jobs"),
          {}, {QStringLiteral("ID"), QStringLiteral("Department"), QStringLiteral("Analyst")}, true},
     };
+    const QString jid = QStringLiteral("JID");
+    const QString taskId = QStringLiteral("TaskID");
+    const QString jobId = QStringLiteral("JobID");
+    if (layout >= NotesLayout) {
+        const QStringList photoFields = {QStringLiteral("Position"), QStringLiteral("Part"),
+                                         QStringLiteral("Format"), QStringLiteral("Photo")};
+        catalogue.insert(catalogue.end(), {
+            {QStringLiteral("qrySaveJobFindings"),
+             QStringLiteral("INSERT INTO JobFindings (JobID, Findings) VALUES (:JobID, :Findings)"),
+             {jobId, QStringLiteral("Findings")}, {}},
+            {QStringLiteral("qryGetJobFindings"), QStringLiteral("SELECT Findings FROM JobFindings WHERE JobID = :JID"),
+             {jid}, {QStringLiteral("Findings")}},
+            {QStringLiteral("qrySaveTaskNote"),
+             QStringLiteral("INSERT INTO TaskNotes (TaskID, Note) VALUES (:TaskID, :Note)"),
+             {taskId, QStringLiteral("Note")}, {}},
+            {QStringLiteral("qryGetTaskNote"), QStringLiteral("SELECT Note FROM TaskNotes WHERE TaskID = :TaskID"),
+             {taskId}, {QStringLiteral("Note")}},
+            // The notes of a job's tasks, in the order of its links.
+            {QStringLiteral("qryGetJobTaskNotes"),
+             QStringLiteral("SELECT n.TaskID, n.Note\n"
+                            "FROM JobTasks AS l JOIN TaskNotes AS n ON n.TaskID = l.TaskID\n"
+                            "WHERE l.JobID = :JID ORDER BY l.ID"),
+             {jid}, {taskId, QStringLiteral("Note")}},
+            {QStringLiteral("qrySaveTaskPhoto"),
+             QStringLiteral("INSERT INTO TaskPhotos (TaskID, Position, Part, Format, Photo)\n"
+                            "VALUES (:TaskID, :Position, :Part, :Format, :Photo)"),
+             QStringList{taskId} + photoFields, {}},
+            {QStringLiteral("qryGetTaskPhotos"),
+             QStringLiteral("SELECT Position, Part, Format, Photo FROM TaskPhotos\n"
+                            "WHERE TaskID = :TaskID ORDER BY Position, Part"),
+             {taskId}, photoFields},
+            // Every job's findings and every task's note: what an export
+            // attaches to the jobs it writes.
+            {QStringLiteral("qryGetAllJobFindings"), QStringLiteral("SELECT JobID, Findings FROM JobFindings"), {},
+             {jobId, QStringLiteral("Findings")}},
+            {QStringLiteral("qryGetAllTaskNotes"), QStringLiteral("SELECT TaskID, Note FROM TaskNotes"), {},
+             {taskId, QStringLiteral("Note")}},
+            // The photos of a job's tasks, in the order of its links, each
+            // photo's parts in order.
+            {QStringLiteral("qryGetJobTaskPhotos"),
+             QStringLiteral("SELECT p.TaskID, p.Position, p.Part, p.Format, p.Photo\n"
+                            "FROM JobTasks AS l JOIN TaskPhotos AS p ON p.TaskID = l.TaskID\n"
+                            "WHERE l.JobID = :JID ORDER BY l.ID, p.Position, p.Part"),
+             {jid}, QStringList{taskId} + photoFields},
+        });
+    }
+    if (layout >= RevisionsLayout) {
+        const QStringList revisionFields = {QStringLiteral("PreviousJobID"), QStringLiteral("SavedAt"),
+                                            QStringLiteral("SavedBy")};
+        catalogue.insert(catalogue.end(), {
+            {QStringLiteral("qrySaveJobRevision"),
+             QStringLiteral("INSERT INTO JobRevisions (JobID, PreviousJobID, SavedAt, SavedBy)\n"
+                            "VALUES (:JobID, :PreviousJobID, :SavedAt, :SavedBy)"),
+             {jobId, QStringLiteral("PreviousJobID"), QStringLiteral("SavedAt"), QStringLiteral("SavedBy")}, {}},
+            // A record copied from another job database, as it was saved there.
+            {QStringLiteral("qryCopyJobRevision"),
+             QStringLiteral("INSERT INTO JobRevisions (JobID, PreviousJobID, SavedAt, SavedBy)\n"
+                            "VALUES (:JobID, :PreviousJobID, :SavedAt, :SavedBy)"),
+             {jobId, QStringLiteral("PreviousJobID"), QStringLiteral("SavedAt"), QStringLiteral("SavedBy")}, {}},
+            {QStringLiteral("qryGetJobRevision"),
+             QStringLiteral("SELECT PreviousJobID, SavedAt, SavedBy FROM JobRevisions WHERE JobID = :JID"),
+             {jid}, revisionFields},
+            // Every revision record: what a copy and a check read at once.
+            {QStringLiteral("qryGetAllRevisions"),
+             QStringLiteral("SELECT JobID, PreviousJobID, SavedAt, SavedBy FROM JobRevisions"), {},
+             QStringList{jobId} + revisionFields},
+            // The revision saved after job JID, if any.
+            {QStringLiteral("qryGetNextRevision"),
+             QStringLiteral("SELECT JobID, PreviousJobID, SavedAt, SavedBy FROM JobRevisions\n"
+                            "WHERE PreviousJobID = :JID"),
+             {jid}, QStringList{jobId} + revisionFields},
+            // The earlier revisions of job JID, the newest first (a line
+            // that goes round in a loop, which only other means can make,
+            // is followed no further than 10000 revisions).
+            {QStringLiteral("qryGetJobHistory"),
+             QStringLiteral("WITH RECURSIVE earlier (ID, Depth) AS (\n"
+                            "    SELECT PreviousJobID, 1 FROM JobRevisions\n"
+                            "    WHERE JobID = :JID AND PreviousJobID IS NOT NULL\n"
+                            "    UNION ALL\n"
+                            "    SELECT r.PreviousJobID, e.Depth + 1\n"
+                            "    FROM earlier AS e JOIN JobRevisions AS r ON r.JobID = e.ID\n"
+                            "    WHERE r.PreviousJobID IS NOT NULL AND e.Depth < 10000\n"
+                            ")\n"
+                            "SELECT j.ID, j.JobTitle, j.CLI, j.AnalysisDate, r.PreviousJobID, r.SavedAt, "
+                            "r.SavedBy\n"
+                            "FROM earlier AS e JOIN Jobs AS j ON j.ID = e.ID\n"
+                            "LEFT JOIN JobRevisions AS r ON r.JobID = j.ID\n"
+                            "ORDER BY e.Depth"),
+             {jid},
+             QStringList{QStringLiteral("ID"), QStringLiteral("JobTitle"), QStringLiteral("CLI"),
+                         QStringLiteral("AnalysisDate")}
+                 + revisionFields},
+            // The All Jobs tree of the latest revisions: qryGetJobTree
+            // without the jobs that a later revision revises, each with the
+            // job it revises itself (the History under it).
+            {QStringLiteral("qryGetLatestJobTree"),
+             QStringLiteral("SELECT j.ID, j.JobTitle, j.CLI, j.AnalysisDate, t.ID AS TaskID,\n"
+                            "       t.Taskname, t.LC, t.AvgWgt, t.MaxWgt, t.Freq, r.PreviousJobID\n"
+                            "FROM Jobs AS j\n"
+                            "LEFT JOIN JobRevisions AS r ON r.JobID = j.ID\n"
+                            "LEFT JOIN JobTasks AS l ON l.JobID = j.ID\n"
+                            "LEFT JOIN Tasks AS t ON t.ID = l.TaskID\n"
+                            "WHERE NOT EXISTS (SELECT 1 FROM JobRevisions AS n WHERE n.PreviousJobID = j.ID)\n"
+                            "ORDER BY j.JobTitle COLLATE NOCASE, j.ID, l.ID"),
+             {},
+             {QStringLiteral("ID"), QStringLiteral("JobTitle"), QStringLiteral("CLI"),
+              QStringLiteral("AnalysisDate"), QStringLiteral("TaskID"), QStringLiteral("Taskname"),
+              QStringLiteral("LC"), QStringLiteral("AvgWgt"), QStringLiteral("MaxWgt"),
+              QStringLiteral("Freq"), QStringLiteral("PreviousJobID")}},
+        });
+    }
     // From the second layout on, the All Jobs view's listing a page at a
     // time. casefold() is the program's own (sqlite_connection.cpp): letter
     // case ignored beyond ASCII too, as the window ignores it.
     if (layout < 2)
-        return queries;
+        return catalogue;
     if (identity)
         // The jobs of those identities that are stored (JobUUIDs: the
         // identities one after the other, 36 characters each).
-        queries.push_back({QStringLiteral("qryFindJobs"),
+        catalogue.push_back({QStringLiteral("qryFindJobs"),
                            QStringLiteral("WITH RECURSIVE given(at) AS (\n"
                                           "  SELECT 1 UNION ALL SELECT at + 36 FROM given WHERE at + 36 <= "
                                           "length(:JobUUIDs))\n"
@@ -207,6 +367,11 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
                                           "WHERE JobUUID IN (SELECT substr(:JobUUIDs, at, 36) FROM given)"),
                            {QStringLiteral("JobUUIDs")}, {QStringLiteral("ID"), QStringLiteral("JobUUID")},
                            true});
+    if (identity)
+        // The tasks that have photos: what a copy asks for their photos.
+        catalogue.push_back({QStringLiteral("qryGetPhotoTasks"),
+                             QStringLiteral("SELECT DISTINCT TaskID FROM TaskPhotos"), {},
+                             {QStringLiteral("TaskID")}, true});
     ListingDialect dialect;
     dialect.column = [](const QString& alias, const QString& column) {
         return alias.isEmpty() ? column : alias + QLatin1Char('.') + column;
@@ -233,8 +398,8 @@ std::vector<StoredQueryDefinition> makeCatalogue(int layout)
         };
     }
     for (StoredQueryDefinition& d : JobListingQueries(dialect, layout))
-        queries.push_back(std::move(d));
-    return queries;
+        catalogue.push_back(std::move(d));
+    return catalogue;
 }
 
 

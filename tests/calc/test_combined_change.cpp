@@ -222,8 +222,9 @@ TEST_P(CombinedTest, TheSmallestPairIsEnoughAndHasNoStepToSpare)
             const Currency v = Currency::fromText(change.needed);
             EXPECT_EQ(RoundTowardSafeSide(change.factor, v), v) << "off its practical step";
         }
-        if (isWeight(change.factor))
+        if (isWeight(change.factor)) {
             EXPECT_GE(Currency::fromText(change.needed), LeastLoad(task));
+        }
     }
 
     // Entered and recalculated: 1.0 or below, the indices promised.
@@ -255,9 +256,10 @@ TEST_P(CombinedTest, TheSmallestPairIsEnoughAndHasNoStepToSpare)
             for (int y = x + 1; y < Factors; ++y) {
                 for (const Value& vy : valuesBelow(task, F(y), found - vx.cost - 1e-12)) {
                     const std::vector<std::pair<GuideFactor, QString>> pair = {{F(x), vx.text}, {F(y), vy.text}};
-                    if (weightsInOrder(task, pair))
+                    if (weightsInOrder(task, pair)) {
                         EXPECT_FALSE(reaches(task, pair)) << "cheaper: " << vx.text.toStdString() << " and "
                                                           << vy.text.toStdString();
+                    }
                 }
             }
         }

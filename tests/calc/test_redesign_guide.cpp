@@ -318,12 +318,14 @@ TEST_P(GuideCaseTest, EveryLineKeepsItsPromise)
         }
         if (isWeight(line.factor) && !line.needed.isEmpty()) {
             const Currency v = Currency::fromText(line.needed);
-            if (line.factor == F::AvgWgt)
+            if (line.factor == F::AvgWgt) {
                 EXPECT_LE(v, Currency::fromSingle(task.MaxWgt())) << "an average above the maximum";
-            else if (line.neededAverage.isEmpty() && line.status != S::NotReachable)
+            } else if (line.neededAverage.isEmpty() && line.status != S::NotReachable) {
                 EXPECT_GE(v, Currency::fromSingle(task.AvgWgt())) << "a maximum below the average";
-            if (line.status == S::Reached)
+            }
+            if (line.status == S::Reached) {
                 EXPECT_GE(v, LeastLoad(task)) << "a load the standards do not cover";
+            }
             const Result r = proposed(task, line);
             EXPECT_EQ(r.stli, line.stli) << "the indices at the value named";
             EXPECT_EQ(r.fili, line.fili) << "the indices at the value named";
@@ -339,9 +341,10 @@ TEST_P(GuideCaseTest, EveryLineKeepsItsPromise)
             // the average.
             if (!(line.factor == F::AvgWgt
                   && Currency::fromText(line.needed)
-                         == RoundTowardSafeSide(F::AvgWgt, Currency::fromSingle(task.MaxWgt()))))
+                         == RoundTowardSafeSide(F::AvgWgt, Currency::fromSingle(task.MaxWgt())))) {
                 EXPECT_FALSE(enough(line, with(task, line.factor, stepBack(line), line.neededAverage)))
                     << "one step further: " << stepBack(line).toStdString();
+            }
             if (isWhole(line.factor)) {
                 // Nothing nearer the present value is enough.
                 const int now = line.now.toInt();
@@ -393,8 +396,9 @@ TEST_P(GuideCaseTest, EveryLineKeepsItsPromise)
                 const bool bounded = line.needed == line.now
                                      || (line.factor == F::AvgWgt
                                          && line.needed == SingleToText(task.MaxWgt()));
-                if (!bounded)
+                if (!bounded) {
                     EXPECT_FALSE(enough(line, with(task, line.factor, stepBack(line))));
+                }
             }
             break;
         case S::NoEffect:

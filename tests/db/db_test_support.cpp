@@ -167,8 +167,8 @@ void JobDbTest::reopenChanged(const QByteArray& bytes, const QString& sql)
 void JobDbTest::withoutJobTree()
 {
     RawDb raw(path);
-    raw.exec(QStringLiteral("DELETE FROM StoredQueries WHERE Name = 'qryGetJobTree'"));
-    EXPECT_EQ(sqlite3_changes(raw.handle()), 1);
+    raw.exec(QStringLiteral("DELETE FROM StoredQueries WHERE Name IN ('qryGetJobTree', 'qryGetLatestJobTree')"));
+    EXPECT_EQ(sqlite3_changes(raw.handle()), 2);
 }
 
 std::shared_ptr<CTask> sampleTask(const QString& name)

@@ -92,8 +92,9 @@ protected:
     // The jobs of the session's database.
     JobStore store() const { return StoreOf(database); }
     void replaceQuery(const QString& name, const QString& sql);
-    // Takes qryGetJobTree out of the catalogue, as in a file made before it
-    // was added: RetrieveJobs then runs the ten queries one by one.
+    // Takes qryGetJobTree (and qryGetLatestJobTree) out of the catalogue, as
+    // in a file made before it was added: RetrieveJobs then runs the queries
+    // one by one.
     void withoutJobTree();
     // The file as it stands, closed first so that nothing of it is only in
     // its log.

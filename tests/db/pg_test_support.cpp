@@ -1,5 +1,7 @@
 #include "pg_test_support.h"
 
+#include "layout_steps.h"
+
 #include "pg_catalogue.h"
 
 #include <QCoreApplication>
@@ -157,15 +159,22 @@ void TeamRoles::setUp(const QString& database, int layout)
     // analysts get what they may do.
     ServerAdmin jobs(database);
     jobs.exec(QStringLiteral("REASSIGN OWNED BY brennock_owner TO brennock_schema"));
+    // The job tables of its layout, as the guide lists them.
+    QStringList tables = {QStringLiteral("Jobs"), QStringLiteral("Tasks"), QStringLiteral("JobTasks")};
+    if (layout >= NotesLayout)
+        tables << QStringLiteral("JobFindings") << QStringLiteral("TaskNotes") << QStringLiteral("TaskPhotos");
+    if (layout >= RevisionsLayout)
+        tables << QStringLiteral("JobRevisions");
+    QStringList quoted;
+    for (const QString& t : tables)
+        quoted << QStringLiteral("brennock.\"%1\"").arg(t);
     jobs.exec(QStringLiteral(
         "GRANT CONNECT ON DATABASE %1 TO brennock_owner, brennock_analysts;"
         "GRANT USAGE ON SCHEMA brennock TO brennock_owner, brennock_analysts;"
         "GRANT SELECT, INSERT, UPDATE, DELETE ON brennock.\"StoredQueries\" TO brennock_owner;"
-        "GRANT SELECT, INSERT, DELETE ON brennock.\"Jobs\", brennock.\"Tasks\", "
-        "brennock.\"JobTasks\" TO brennock_owner;"
+        "GRANT SELECT, INSERT, DELETE ON %2 TO brennock_owner;"
         "GRANT SELECT ON brennock.\"StoredQueries\" TO brennock_analysts;"
-        "GRANT SELECT, INSERT ON brennock.\"Jobs\", brennock.\"Tasks\", brennock.\"JobTasks\" "
-        "TO brennock_analysts;"
+        "GRANT SELECT, INSERT ON %2 TO brennock_analysts;"
         "GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA brennock TO brennock_owner, brennock_analysts;")
-                  .arg(database));
+                  .arg(database, quoted.join(QStringLiteral(", "))));
 }

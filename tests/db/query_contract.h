@@ -49,6 +49,14 @@ protected:
     void SetUp() override;
     void TearDown() override;
     JobStore store() const { return JobStore(database->db(), QStringLiteral("test")); }
+    // Takes the queries of the All Jobs tree in one result out of the
+    // catalogue (qryGetJobTree, and qryGetLatestJobTree of a database that
+    // keeps revisions): RetrieveJobs then runs the queries one by one.
+    void removeTreeQueries()
+    {
+        GetParam().removeQuery(name, QStringLiteral("qryGetJobTree"));
+        GetParam().removeQuery(name, QStringLiteral("qryGetLatestJobTree"));
+    }
 
     QString name;
     std::unique_ptr<CDatabase> database;

@@ -167,9 +167,12 @@ TEST_F(JobDbTest, ASaveWhileAnotherProgramWritesFailsAfterTheBusyTimeout)
     other.exec(QStringLiteral("ROLLBACK"));
     EXPECT_EQ(other.dump(), before);
 
-    store().SaveJob(job, Currency::fromCount(12000));
+    // Saved now, as the job's newest revision, which the tree lists in its
+    // place.
+    const int32_t saved = store().SaveJob(job, Currency::fromCount(12000));
     store().RetrieveJobs(job, tree);
-    EXPECT_EQ(tree.nodes.size(), 5u);
+    EXPECT_EQ(tree.nodes.size(), 3u);
+    EXPECT_EQ(tree.childTexts(QStringLiteral("J%1").arg(saved)).size(), 1);
 }
 
 // A file that another program holds locked from the start cannot be opened:

@@ -228,8 +228,9 @@ TEST_F(JobDbTest, AQueryThatNeverEndsIsStoppedNamingItself)
                       QStringLiteral("The stored query %1 ran for more than 0.3 seconds and was "
                                      "stopped")
                           .arg(c.query));
-        if (QLatin1String(c.what) != QLatin1String("records without end"))
+        if (QLatin1String(c.what) != QLatin1String("records without end")) {
             EXPECT_LT(timer.elapsed(), 3000);
+        }
         // The connection is sound afterwards.
         replaceQuery(c.query, JobDatabaseCatalogue()[c.query == QLatin1String("qryGetJobs") ? 5 : 6].sql);
         store().RetrieveJobs(job, tree);
@@ -561,7 +562,8 @@ TEST_F(JobDbTest, AStoredQueryMayOnlyDoWhatItsNameSays)
     } cases[] = {
         {"qrySaveJob", QStringLiteral("UPDATE Jobs SET JobTitle = 'renamed'; ") + insertJob,
          QStringLiteral("It changes stored records of the table Jobs, while a save query may only "
-                        "add records to the tables Jobs, Tasks and JobTasks.")},
+                        "add records to the tables Jobs, Tasks, JobTasks, JobFindings, TaskNotes, TaskPhotos "
+                        "and JobRevisions.")},
         {"qrySaveJob",
          QStringLiteral("INSERT OR REPLACE INTO Jobs (ID, %1) VALUES (1, %2)").arg(jobColumns, jobValues),
          QStringLiteral("It replaces a stored record of the table Jobs")},

@@ -108,7 +108,7 @@ TEST_P(JobsOnEngine, TheTreeShowsWhatWasSavedInTheOrderOfTheCatalogue)
         const FixtureJob& f = jobs[j];
         const QString key = JobNodeKey(ids[j]);
         expected << QStringLiteral("JOBS | %1 | %2 | %3")
-                        .arg(key, JobNodeText(JobNode{ids[j], f.title, f.cli, f.date}))
+                        .arg(key, JobNodeText(JobNode{ids[j], f.title, f.cli, f.date, {}}))
                         .arg(ids[j]);
         for (const auto& t : f.tasks)
             expected << QStringLiteral("%1 |  | %2 | -")
@@ -130,7 +130,7 @@ TEST_P(JobsOnEngine, TheTreeInOneQueryIsTheTreeOfTheTenQueries)
     store().RetrieveJobs(job, inOne);
     const long roundTripsInOne = database->db()->roundTrips();
 
-    GetParam().removeQuery(name, QStringLiteral("qryGetJobTree"));
+    removeTreeQueries();
     RecordingTreeTarget oneByOne;
     store().RetrieveJobs(job, oneByOne);
     EXPECT_EQ(lines(oneByOne), lines(inOne));
@@ -268,7 +268,7 @@ TEST_P(JobsOnEngine, TheTreeGivesEachJobsDepartmentAndAnalyst)
     EXPECT_EQ(sorted, expected);
 
     GetParam().removeQuery(name, QStringLiteral("qryGetJobPeople"));
-    GetParam().removeQuery(name, QStringLiteral("qryGetJobTree"));
+    removeTreeQueries();
     PeopleTarget oneByOne;
     store().RetrieveJobs(job, oneByOne);
     sorted = oneByOne.people;
@@ -299,7 +299,7 @@ private:
 TEST_P(JobsOnEngine, AStoppedQueryLeavesTheConnectionUsable)
 {
     const bool server = database->db()->isServer();
-    GetParam().removeQuery(name, QStringLiteral("qryGetJobTree"));
+    removeTreeQueries();
     QString own;
     for (const StoredQueryDefinition& d : CatalogueFor(*database->db()))
         if (d.name == QLatin1String("qryGetJobs"))
@@ -424,7 +424,7 @@ TEST_P(JobsOnEngine, TasksComeWithTheirStliAndTheirJob)
     for (const bool withTreeQuery : {true, false}) {
         SCOPED_TRACE(withTreeQuery ? "qryGetJobTree" : "the ten queries");
         if (!withTreeQuery)
-            GetParam().removeQuery(name, QStringLiteral("qryGetJobTree"));
+            removeTreeQueries();
         CJob job;
         RiskTarget tree;
         store().RetrieveJobs(job, tree);

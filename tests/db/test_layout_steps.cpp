@@ -159,12 +159,14 @@ TEST(LayoutSteps, EachStepHasItsSqlOnEveryEngineAndItsTaskQueriesFollowItsFields
         EXPECT_TRUE(engine->layoutStepSql(NewestLayout + 1).isEmpty());
         for (int layout = 1; layout <= NewestLayout; ++layout) {
             SCOPED_TRACE(layout);
-            if (layout > 1)
+            if (layout > 1) {
                 EXPECT_FALSE(engine->layoutStepSql(layout).isEmpty());
+            }
             const std::vector<StoredQueryDefinition>& catalogue = engine->catalogue(layout);
-            if (layout > 1)
+            if (layout > 1) {
                 for (const QString& name : namesOf(engine->catalogue(layout - 1)))
                     EXPECT_TRUE(namesOf(catalogue).contains(name)) << name.toStdString();
+            }
             EXPECT_EQ(FindStoredQuery(catalogue, QStringLiteral("qrySaveTask"))->parameters,
                       TaskParameterNames(layout));
             EXPECT_EQ(FindStoredQuery(catalogue, QStringLiteral("qryGetTasks"))->fields, TaskFieldNames(layout));
@@ -241,13 +243,13 @@ TEST_F(LayoutStepsTest, UpgradeBringsAFileToTheTablesAndCatalogueOfANewOne)
     const JobDatabaseUpgrade done = UpgradeJobDatabase(old);
     EXPECT_EQ(done.fromLayout, 1);
     EXPECT_EQ(done.toLayout, NewestLayout);
-    // The task queries for the length unit (layout 2), the job's save and
-    // its reading for its identity (layout 3).
+    // The task queries for the length unit (layout 2), the deletion for
+    // notes and revisions, the job's save and its reading for its identity.
     EXPECT_EQ(done.replacedQueries,
               (QStringList{QStringLiteral("qrySaveJob"), QStringLiteral("qrySaveTask"), QStringLiteral("qryGetTasks"),
-                           QStringLiteral("qryGetOneJob"), QStringLiteral("qryGetAllTasks")}));
-    // The queries the later catalogues hold beside the first's.
-    EXPECT_EQ(done.addedQueries, QStringList{QStringLiteral("qryFindJobs")} + JobListingQueryNames());
+                           QStringLiteral("qryGetOneJob"), QStringLiteral("qryGetAllTasks"),
+                           QStringLiteral("qryDeleteJob")}));
+    EXPECT_EQ(done.addedQueries, QueriesOfNotesAndRevisions + QueriesOfIdentityAndListing);
     EXPECT_EQ(done.keptQueries, QStringList());
 
     const QString fresh = dir.filePath(QStringLiteral("fresh.bjd"));
@@ -287,11 +289,11 @@ TEST_F(LayoutStepsTest, AChangedQueryIsKeptAndNamedAndAMissingOneIsAdded)
     }
     const JobDatabaseUpgrade done = UpgradeJobDatabase(old);
     EXPECT_EQ(done.replacedQueries, (QStringList{QStringLiteral("qrySaveJob"), QStringLiteral("qrySaveTask"),
-                                                 QStringLiteral("qryGetTasks"), QStringLiteral("qryGetOneJob")}));
+                                                 QStringLiteral("qryGetTasks"), QStringLiteral("qryGetOneJob"),
+                                                 QStringLiteral("qryDeleteJob")}));
     EXPECT_EQ(done.keptQueries, QStringList{QStringLiteral("qryGetAllTasks")});
-    const QStringList added = QStringList{QStringLiteral("qryGetJobPeople"), QStringLiteral("qryFindJobs")}
-                              + JobListingQueryNames();
-    EXPECT_EQ(done.addedQueries, added);
+    EXPECT_EQ(done.addedQueries,
+              QStringList{QStringLiteral("qryGetJobPeople")} + QueriesOfNotesAndRevisions + QueriesOfIdentityAndListing);
     RawDb raw(old);
     EXPECT_EQ(raw.scalar(QStringLiteral("SELECT Sql FROM StoredQueries WHERE Name = 'qryGetAllTasks'")), changed);
     EXPECT_EQ(raw.count(QStringLiteral("PRAGMA user_version")), NewestLayout);
@@ -312,7 +314,12 @@ TEST_F(LayoutStepsTest, AnUpgradeThatFailsChangesNothing)
     }
     const QStringList layout = layoutOf(old);
     const QStringList records = recordsOf(old);
-    expectFailure([&] { UpgradeJobDatabase(old); }, QStringLiteral("LengthUnit"));
+    const BrennockError e = expectFailure([&] { UpgradeJobDatabase(old); }, QStringLiteral("LengthUnit"));
+    // The engine's words with the step they stopped, and where to look.
+    EXPECT_TRUE(e.description().startsWith(QStringLiteral("The tables could not be brought from layout 1 to "
+                                                           "layout 2, which adds the length unit of each task")))
+        << e.description().toStdString();
+    EXPECT_TRUE(e.description().contains(QStringLiteral("brennock-cli db check"))) << e.description().toStdString();
     EXPECT_EQ(layoutOf(old), layout);
     EXPECT_EQ(recordsOf(old), records);
 }
@@ -498,4 +505,36 @@ TEST_F(LayoutStepsTest, TheFindIndexFollowsTheUpgradeEverySaveDeleteAndCopy)
     EXPECT_EQ(foundTitles(c, QStringLiteral("tipper")), QStringList{QStringLiteral("Bin tipper")});
     EXPECT_EQ(foundTitles(c, QStringLiteral("sealer")), QStringList());
     EXPECT_TRUE(CheckJobDatabase(old).isEmpty()) << CheckJobDatabase(old).join(QLatin1Char('\n')).toStdString();
+}
+
+// A file of the layout of notes (3) or of revisions (4) comes to the layout
+// of the job identity through db upgrade with all it holds: the index of
+// words is made from its jobs, the listing shows each job once as its latest
+// revision, and its notes stay.
+TEST_F(LayoutStepsTest, AFileOfNotesOrRevisionsUpgradesToTheJobIdentity)
+{
+    for (const int from : {NotesLayout, RevisionsLayout}) {
+        SCOPED_TRACE(from);
+        const QString path = dir.filePath(QStringLiteral("layout%1.bjd").arg(from));
+        CreateJobDatabase(path, nullptr, from);
+        int32_t latest = 0;
+        {
+            std::unique_ptr<CDatabase> db = open(path);
+            JobStore store(*db->db());
+            std::unique_ptr<CJob> job = jobOf(QStringLiteral("Hopper"), {*sampleTask(QStringLiteral("Tip the bin"))});
+            job->Tasks().item(1)->setNote(QStringLiteral("From the floor"));
+            store.SaveJob(*job, Currency());
+            latest = store.SaveJob(*job, Currency());  // a revision of the first where the layout keeps them
+        }
+        const JobDatabaseUpgrade done = UpgradeJobDatabase(path);
+        EXPECT_EQ(done.toLayout, JobIdentityLayout);
+        std::unique_ptr<CDatabase> db = open(path);
+        Connection& c = *db->db();
+        EXPECT_EQ(c.layout(), JobIdentityLayout);
+        const QStringList hopper = from >= RevisionsLayout ? QStringList{QStringLiteral("Hopper")}
+                                                           : QStringList{QStringLiteral("Hopper"), QStringLiteral("Hopper")};
+        EXPECT_EQ(foundTitles(c, QStringLiteral("THE BIN")), hopper);
+        EXPECT_EQ(JobStore(c).ReadJob(latest, JobParts::Everything).tasks.at(0).note(), QStringLiteral("From the floor"));
+        EXPECT_TRUE(CheckJobDatabase(path).isEmpty()) << CheckJobDatabase(path).join(QLatin1Char('\n')).toStdString();
+    }
 }

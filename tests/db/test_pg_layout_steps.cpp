@@ -9,6 +9,8 @@
 #include "catalogue_upgrade.h"
 #include "engine_metadata.h"
 #include "job_store.h"
+#include "job_notes.h"
+#include "job_revisions.h"
 #include "layout1_files.h"
 #include "pg_catalogue.h"
 
@@ -92,7 +94,7 @@ TEST_F(ServerTest, AFirstLayoutDatabaseWorksAndItsOwnerUpgradesIt)
     EXPECT_EQ(done.replacedQueries,
               (QStringList{QStringLiteral("qrySaveJob"), QStringLiteral("qrySaveTask"), QStringLiteral("qryGetTasks"),
                            QStringLiteral("qryGetOneJob"), QStringLiteral("qryGetAllTasks"),
-                           QStringLiteral("qryExportJobs")}));
+                           QStringLiteral("qryDeleteJob"), QStringLiteral("qryExportJobs")}));
     EXPECT_EQ(done.keptQueries, QStringList());
 
     ServerAdmin().exec(QStringLiteral("CREATE DATABASE %1_fresh").arg(database));
@@ -132,9 +134,9 @@ TEST_F(ServerTest, OnlyTheRoleOfTheTablesUpgradesTheTeamDatabase)
             EXPECT_EQ(UpgradeRefusal(*session->db()),
                       QStringLiteral("Only the role that owns the tables of the team database (brennock_schema), "
                                      "or a member of it, may change them, and you are connected as %1. The "
-                                     "administrator runs brennock-cli db upgrade %2 as such a role, or as the "
-                                     "server's superuser.")
-                          .arg(QLatin1String(role), session->db()->path()));
+                                     "administrator runs the upgrade on the server, as its superuser: runuser "
+                                     "-u postgres -- brennock-cli db upgrade postgresql:///%2")
+                          .arg(QLatin1String(role), database));
             EXPECT_TRUE(PlannedUpgrade(*session->db()).stepsUp());
         }
         expectFailure([&] { UpgradeJobDatabase(user); },
@@ -171,4 +173,67 @@ TEST_F(ServerTest, OnlyTheRoleOfTheTablesUpgradesTheTeamDatabase)
     const QStringList notes = session->db()->engine().notes(*session->db());
     ASSERT_EQ(notes.size(), 1);
     EXPECT_TRUE(notes[0].contains(QStringLiteral("the All Jobs find box reads every job"))) << notes[0].toStdString();
+    // The new tables take the rights of the job tables: the analysts save
+    // notes, photos and revisions, each revision under the login that saved
+    // it, and the owner deletes a job with all of them.
+    metric->setFindings(QStringLiteral("Lower the hopper."));
+    CTask& task = *metric->Tasks().item(1);
+    task.setNote(QStringLiteral("From the floor"));
+    task.setPhotos({{QByteArray(PhotoPartBytes + 5, 'p'), "png"}});
+    const int32_t noted = StoreOf(session).SaveJob(*metric, Currency());
+    EXPECT_EQ(RevisionOf(*session->db(), noted)->savedBy, QLatin1String(TeamRoles::Ann));
+    EXPECT_EQ(RevisionOf(*session->db(), noted)->previous, id);
+    const QString ben = ServerUri(database, QLatin1String(TeamRoles::Ben), TeamRoles::password(TeamRoles::Ben));
+    auto bens = OpenSession(ben);
+    const StoredJob read = StoreOf(bens).ReadJob(noted, JobParts::Everything);
+    EXPECT_EQ(read.findings, metric->findings());
+    EXPECT_EQ(read.tasks.at(0).photos(), task.photos());
+    CJob his;
+    SetJobHeader(his, read);
+    addTask(his, read.tasks.at(0));
+    his.setRevisionOf(CJob::StoredAs{noted, bens->db()->path()});
+    const int32_t hisRevision = StoreOf(bens).SaveJob(his, Currency());
+    EXPECT_EQ(RevisionOf(*bens->db(), hisRevision)->savedBy, QLatin1String(TeamRoles::Ben));
+    try {
+        StoreOf(session).SaveJob(*metric, Currency());
+        ADD_FAILURE() << "ann saved over ben's revision";
+    } catch (const RevisionConflictError& e) {
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("Since you opened this job, ben on ")))
+            << e.description().toStdString();
+    }
+    const QString owner = ServerUri(database, QLatin1String(TeamRoles::Owner), TeamRoles::password(TeamRoles::Owner));
+    EXPECT_NO_THROW(StoreOf(OpenSession(owner)).DeleteJob(hisRevision));
+    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM brennock.\"TaskPhotos\"")), QStringLiteral("0"));
+}
+
+// A schema whose comment names a layout this version does not know, or a
+// number it cannot read, is only ever read: nothing is saved into it and
+// db upgrade leaves it alone.
+TEST_F(ServerTest, AJobDatabaseOfAnUnknownLayoutIsOnlyRead)
+{
+    const struct {
+        const char* comment;
+        const char* said;
+    } cases[] = {
+        {"Brennock II job database, layout 99", "(layout 99;"},
+        {"Brennock II job database, layout 99999999999",
+         "(its schema says \"Brennock II job database, layout 99999999999\";"},
+        {"Brennock II job database, layout 2x", "(its schema says \"Brennock II job database, layout 2x\";"},
+    };
+    CreateServerJobDatabase(uri);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.comment);
+        ServerAdmin(database).exec(QStringLiteral("COMMENT ON SCHEMA brennock IS '%1'").arg(QLatin1String(c.comment)));
+        const QStringList records = recordsOf(database);
+        {
+            auto session = OpenSession(uri);
+            EXPECT_TRUE(session->db()->isReadOnly());
+            EXPECT_TRUE(session->db()->readOnlyReason().contains(QLatin1String(c.said)))
+                << session->db()->readOnlyReason().toStdString();
+            const std::unique_ptr<CJob> metric = metricJob();
+            expectFailure([&] { StoreOf(session).SaveJob(*metric, Currency()); });
+        }
+        expectFailure([&] { UpgradeJobDatabase(uri); }, QLatin1String(c.said));
+        EXPECT_EQ(recordsOf(database), records);
+    }
 }

@@ -6,6 +6,7 @@
 
 #include "db_test_support.h"
 #include "pg_test_support.h"
+#include "pg_catalogue.h"
 #include "qstring_print.h"
 
 #include "catalogue_upgrade.h"
@@ -140,6 +141,31 @@ TEST_F(RoundTrips, OpeningAJobIsOneAndSavingOneOf24TasksTwo)
               }),
               1);
 
+    // With its findings, notes and revision record: the same, saved as a
+    // revision of the one before and opened whole; photos cost the opening
+    // a few more and the save a query a record.
+    job.setFindings(QStringLiteral("Lower the shelf."));
+    job.Tasks().item(3)->setNote(QStringLiteral("Reaches up"));
+    EXPECT_EQ(roundTripsOf([&] { store().SaveJob(job, Currency::fromCount(23500)); }), 2);
+    id = job.JobID();
+    EXPECT_EQ(roundTripsOf([&] {
+                  const StoredJob read = store().ReadJob(id, JobParts::Everything);
+                  EXPECT_EQ(read.findings, QStringLiteral("Lower the shelf."));
+                  EXPECT_EQ(read.tasks.at(2).note(), QStringLiteral("Reaches up"));
+                  ASSERT_TRUE(read.revision.has_value());
+                  EXPECT_TRUE(read.revision->previous.has_value());
+              }),
+              1);
+    job.Tasks().item(3)->setPhotos({{QByteArray(1000, 'p'), "png"}});
+    EXPECT_GT(roundTripsOf([&] { store().SaveJob(job, Currency::fromCount(23500)); }), 24);
+    id = job.JobID();
+    // The photos come in a result of their own, a batch at a time: a few
+    // round trips more, however many tasks.
+    const long withPhotos = roundTripsOf(
+        [&] { EXPECT_EQ(store().ReadJob(id, JobParts::Everything).tasks.at(2).photos().size(), 1); });
+    EXPECT_GT(withPhotos, 1);
+    EXPECT_LE(withPhotos, 6);
+
     withoutWholeJobQueries();
     auto older = Connection::open(QString::fromStdString(relay->uri(database.toStdString())));
     connection = older;
@@ -264,7 +290,9 @@ TEST_F(RoundTrips, ACheckCostsTheSameRoundTripsForFewJobsAsForMany)
     const long few = check(5);
     saveJobs(295);
     EXPECT_EQ(check(300), few);
-    EXPECT_LE(few, 40);
+    // About one a stored query of the catalogue (each prepared and described
+    // in one) and the reads of all texts, revisions and tasks with photos.
+    EXPECT_LE(size_t(few), ServerJobDatabaseCatalogue(NewestLayout).size() + 30);
 }
 
 // A save whose COMMIT reached the server but whose answer never came back

@@ -326,6 +326,8 @@ TEST_F(JobDbTest, SameTitlesAndRebuildsGiveOneNodePerJob)
     addTask(job, *sampleTask(QStringLiteral("B")));
     store().SaveJob(job, Currency());
     const int32_t first = job.JobID();
+    // Saved again as a new job of the same title, not as a revision.
+    job.setRevisionOf(std::nullopt);
     store().SaveJob(job, Currency());
     const int32_t second = job.JobID();
 
@@ -440,6 +442,8 @@ TEST_F(JobDbTest, AllTasksListsRepeatedNamesWithTheirOwnIDs)
     addTask(job, *sampleTask(QStringLiteral("Lift")));
     addTask(job, *sampleTask(QStringLiteral("Carry")));
     store().SaveJob(job, Currency());
+    // Saved again as a new job (a revision's tasks would be its History's).
+    job.setRevisionOf(std::nullopt);
     store().SaveJob(job, Currency());
     RecordingListTarget list;
     store().RetrieveAllTasks(job, list);

@@ -262,6 +262,27 @@ TEST_F(JobComparisonTest, EachPairNamesWhatChangedAndNothingElse)
     }
 }
 
+// A number that stays while its unit changes is another quantity: 12 in and
+// 12 cm are not the same distance, nor 28 lb and 28 kg.
+TEST_F(JobComparisonTest, TheSameNumberInAnotherUnitIsAChange)
+{
+    const JobContents before = packing();
+    JobContents after = packing();
+    after.tasks[2].setLC(23);
+    after.tasks[2].setLengthUnit(LengthUnit::Centimetres);
+    const JobComparison c = CompareJobs(before, after);
+    ASSERT_EQ(c.tasks.size(), 3u);
+    EXPECT_EQ(c.tasks[2].status, TaskStatus::Changed);
+    QStringList texts;
+    for (const FieldChange& f : c.tasks[2].fields)
+        texts << FieldChangeText(f);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Load constant: 51 -> 23"), QStringLiteral("Maximum weight: 33 lb -> 33 kg"),
+                                  QStringLiteral("Average weight: 28 lb -> 28 kg"), QStringLiteral("H at origin: 16 in -> 16 cm"),
+                                  QStringLiteral("H at destination: 12 in -> 12 cm"), QStringLiteral("V at origin: 30 in -> 30 cm"),
+                                  QStringLiteral("V at destination: 40 in -> 40 cm"), QStringLiteral("Length unit: in -> cm")}))
+        << texts.join(QStringLiteral("; ")).toStdString();
+}
+
 TEST_F(JobComparisonTest, NoDifferenceWhereACliIsNoMeasureOrCannotBeCalculated)
 {
     const JobContents before = packing();

@@ -138,9 +138,10 @@ protected:
             }
             // Its share: the SubCLI of its row, as the sum adds it up.
             for (int row = 1; row <= int(all.size()); ++row) {
-                if (base.grid().text(row, JobGrid::ColName) == e.task)
+                if (base.grid().text(row, JobGrid::ColName) == e.task) {
                     EXPECT_EQ(CurrencyToText(e.share),
                               CurrencyToText(TextToCurrency(base.grid().text(row, JobGrid::ColSubCLI))));
+                }
             }
             // No other proposal of the task's own guide does better.
             const RedesignGuide own = GuideFor(all[at]);

@@ -3,6 +3,7 @@
 // hostile ones byte by byte.
 
 #include "task_photo.h"
+#include "test_photos.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -56,43 +57,6 @@ QByteArray turnedJpeg(const QByteArray& jpeg)
     return jpeg.left(2) + QByteArray("\xFF\xE1", 2) + length + exif + jpeg.mid(2);
 }
 
-// The CRC-32 a PNG chunk ends with (ISO 3309, as zlib computes it).
-quint32 crc32(const QByteArray& data)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char c : data) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
-QByteArray chunk(const char* type, const QByteArray& data)
-{
-    QByteArray length(4, '\0');
-    qToBigEndian<quint32>(quint32(data.size()), length.data());
-    const QByteArray body = QByteArray(type) + data;
-    QByteArray crc(4, '\0');
-    qToBigEndian<quint32>(crc32(body), crc.data());
-    return length + body + crc;
-}
-
-// A well-formed PNG of a few hundred bytes whose header declares
-// `width` x `height` pixels: its data, a run of zeros, would unpack to
-// whatever that size holds.
-QByteArray declaredPng(quint32 width, quint32 height)
-{
-    QByteArray header(13, '\0');
-    qToBigEndian<quint32>(width, header.data());
-    qToBigEndian<quint32>(height, header.data() + 4);
-    header[8] = 8;  // bits per sample
-    header[9] = 2;  // RGB
-    // zlib's stream of 64 kB of zeros, without qCompress's length in front.
-    const QByteArray data = qCompress(QByteArray(65536, '\0'), 9).mid(4);
-    return QByteArray("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + chunk("IDAT", data) + chunk("IEND", {});
-}
-
 QImage decoded(const StoredPhoto& photo)
 {
     QImage image;
@@ -106,11 +70,7 @@ protected:
 
     QString write(const QString& name, const QByteArray& bytes)
     {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
+        return WritePhotoFile(QDir(dir.path()), name, bytes);
     }
 };
 
@@ -242,6 +202,37 @@ TEST_F(PhotoTest, FilesAreKnownByTheirContentAndNeverReadWithoutEnd)
     EXPECT_EQ(PreparePhotoFile(pipe).error, "The file camera.jpg is not a file: a photo is a JPEG or PNG file.");
     EXPECT_TRUE(PreparePhotoFile(dir.path()).error.contains(QStringLiteral("is not a file")));
     EXPECT_EQ(PreparePhotoFile(dir.filePath(QStringLiteral("gone.jpg"))).error, "The file gone.jpg does not exist.");
+}
+
+// A photo read back from a job database gets the same checks before it is
+// decoded, and must be of the size the program stores.
+TEST_F(PhotoTest, AStoredPhotoIsReadOnlyWhenItIsOneTheProgramCouldHaveWritten)
+{
+    const QByteArray jpeg = encoded(pattern(1600, 1200), "jpeg");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* message;  // empty: it is shown
+    } cases[] = {
+        {"a JPEG as the program stores it", jpeg, ""},
+        {"a PNG as the program stores it", encoded(pattern(900, 1600, true), "png"), ""},
+        {"one pixel larger than a stored photo", encoded(pattern(1601, 100), "png"),
+         "is 1601 × 100 pixels, larger than a stored photo may be"},
+        {"a decompression bomb", declaredPng(100000, 100000), "more than the 2.56 megapixels"},
+        {"a JPEG cut short", jpeg.left(jpeg.size() / 2), "ends before the end of the picture"},
+        {"no image", QByteArray("sack.jpg"), "is neither a JPEG nor a PNG image"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StoredPhotoImage read = ReadStoredPhoto(c.bytes);
+        if (QByteArray(c.message).isEmpty()) {
+            EXPECT_FALSE(read.image.isNull()) << read.error.toStdString();
+            EXPECT_TRUE(read.error.isEmpty());
+        } else {
+            EXPECT_TRUE(read.image.isNull());
+            EXPECT_TRUE(read.error.contains(QString::fromUtf8(c.message))) << read.error.toStdString();
+        }
+    }
 }
 
 int main(int argc, char** argv)

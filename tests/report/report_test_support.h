@@ -77,3 +77,18 @@ inline int PdfPages(const QString& pdf)
     }
     return -1;
 }
+
+// The images of the PDF as pdfimages lists them: the page of each and its
+// size in pixels ("3 800x600"). An image that ran over two pages would be
+// listed on both.
+inline QStringList PdfImages(const QString& pdf)
+{
+    QStringList images;
+    const QStringList lines = RunTool(QStringLiteral(PDFIMAGES), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'));
+    for (const QString& line : lines.mid(2)) {
+        const QStringList f = line.simplified().split(QLatin1Char(' '));
+        if (f.size() > 4 && f[2] == QLatin1String("image"))
+            images << QStringLiteral("%1 %2x%3").arg(f[0], f[3], f[4]);
+    }
+    return images;
+}

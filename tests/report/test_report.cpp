@@ -1,4 +1,5 @@
 #include "report_test_support.h"
+#include "test_photos.h"
 
 #include "cli_band_cases.h"
 #include "combined_change.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QValueAxis>
@@ -504,6 +506,113 @@ TEST_F(ReportTest, ChartHasTheCliFirstThenTheTasksByStliWithTheirBands)
     const std::vector<ChartBar> taskBars = ChartBars(uncalculated.report());
     ASSERT_EQ(taskBars.size(), 3u);
     EXPECT_FALSE(taskBars[0].isCli);
+}
+
+TEST_F(ReportTest, FindingsFollowTheCliAndEachTasksNoteAndPhotosStandBesideItsValues)
+{
+    std::vector<CTask> tasks = ThreeBandTasks();
+    // Photos of every shape, more than fit a page, and one that is no image.
+    tasks[1].setNote(QStringLiteral("Bottom layer only.\nThe operator kneels: <b>not</b> covered."));
+    tasks[1].setPhotos({TestPhoto(1600, 1200, "jpeg", 1), TestPhoto(900, 1600, "png", 2), TestPhoto(1600, 400, "jpeg", 3)});
+    QList<TaskPhoto> six;
+    for (int i = 0; i < CTask::MaxPhotos; ++i)
+        six << TestPhoto(i % 2 ? 1200 : 1600, i % 2 ? 1600 : 1200, "jpeg", 10 + i);
+    tasks[2].setPhotos(six);
+    tasks[0].setPhotos({TaskPhoto{QByteArray("GIF89a not a photo"), QByteArray("jpeg")}});
+    CalculatedJob calculated(tasks);
+    calculated.job.setFindings(QStringLiteral("Raise the pallet to knuckle height.\nRotate the sack task."));
+    const QString pdf = write(calculated.report(), QStringLiteral("notes.pdf"));
+
+    const QString text = PdfText(pdf);
+    const qsizetype cli = text.indexOf(QStringLiteral("Composite Lifting Index (CLI):"));
+    const qsizetype findings = text.indexOf(QStringLiteral("Findings and recommendations"));
+    const qsizetype entries = text.indexOf(QStringLiteral("Task entries"));
+    ASSERT_GE(cli, 0);
+    EXPECT_GT(findings, cli);
+    EXPECT_LT(findings, entries);
+    EXPECT_TRUE(text.contains(QStringLiteral("Raise the pallet to knuckle height. Rotate the sack task.")));
+    // Stored texts are printed as they are, never read as markup.
+    EXPECT_TRUE(text.contains(QStringLiteral("The operator kneels: <b>not</b> covered.")));
+    EXPECT_TRUE(text.contains(QStringLiteral("This photo cannot be shown.")));
+
+    // Every photo that can be shown is in the PDF once: none runs over two pages.
+    const QStringList images = PdfImages(pdf);
+    EXPECT_EQ(images.size(), 3 + CTask::MaxPhotos) << images.join(QStringLiteral("; ")).toStdString();
+    // The notes section spans pages: its photos stand on more than one.
+    QStringList pages;
+    for (const QString& image : images)
+        pages << image.section(QLatin1Char(' '), 0, 0);
+    pages.removeDuplicates();
+    EXPECT_GE(pages.size(), 2);
+
+    // A job without notes has no such sections and no images.
+    const QString plain = write(CalculatedJob(ThreeBandTasks()).report(), QStringLiteral("plain.pdf"));
+    EXPECT_FALSE(PdfText(plain).contains(QStringLiteral("Notes and photos")));
+    EXPECT_FALSE(PdfText(plain).contains(QStringLiteral("Findings and recommendations")));
+    EXPECT_TRUE(PdfImages(plain).isEmpty());
+}
+
+// A task's name is text wherever the report prints it, the chart's labels
+// included: markup in it neither formats the label nor brings a file of the
+// computer into the PDF.
+TEST_F(ReportTest, MarkupInATaskNameStaysTextInTheChart)
+{
+    const QString picture = dir.filePath(QStringLiteral("p.png"));
+    QImage small(12, 10, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    ASSERT_TRUE(small.save(picture));
+    const QByteArray bold = "<b>Bold</b> tote";
+    const QByteArray entity = "&lt;i&gt; sack";
+    const QByteArray image = "<img src=" + picture.toUtf8() + ">";
+    CalculatedJob calculated({MakeTask({bold.constData(), 12, 15, 10, 30, 10, 40, 0, 0, "1", 1, "Good", false}),
+                              MakeTask({entity.constData(), 10, 14, 10, 30, 10, 40, 0, 0, "1", 1, "Good", false}),
+                              MakeTask({image.constData(), 8, 9, 10, 30, 10, 40, 0, 0, "1", 1, "Good", false})});
+    const QString pdf = write(calculated.report(), QStringLiteral("markup.pdf"));
+    const QString text = PdfText(pdf);
+    EXPECT_FALSE(text.contains(QStringLiteral("Bold tote"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("<i> sack"))) << text.toStdString();
+    // The labels, as written: the name, three blanks and the index.
+    EXPECT_TRUE(text.contains(QStringLiteral("<b>Bold</b> tote 0."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("&lt;i&gt; sack 0."))) << text.toStdString();
+    const QStringList images =
+        RunTool(QStringLiteral(PDFIMAGES), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(images.size(), 2) << images.join(QLatin1Char('\n')).toStdString() << "\n(the heading lines only)";
+}
+
+// A chart that does not fit below what comes before it stands whole on the
+// next page, and nothing of it is drawn on the page before: there it would
+// run below the page's foot (the band edges were seen there) and its texts
+// would turn up in a search of that page.
+TEST_F(ReportTest, AChartMovedToTheNextPageLeavesNothingOnThePageBefore)
+{
+    const QString title = QStringLiteral("STLI of each task and the CLI, before and after");
+    int moved = 0;
+    for (int n = 3; n <= 12; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<CTask> tasks;
+        for (int i = 0; i < n; ++i)
+            tasks.push_back(MakeTask({"", 10.0f + float(i), 14.0f + float(i), int16_t(10 + i), 30, 12, 40, 0, 0,
+                                      "1", 1, "Good", false}));
+        for (int i = 0; i < n; ++i)
+            tasks[size_t(i)].setName(QStringLiteral("Carton %1 from the pallet to the conveyor").arg(i + 1));
+        CalculatedJob before(tasks);
+        tasks[0].setHorizonOrigin(11);
+        CalculatedJob after(tasks);
+        JobReport report = after.report();
+        report.comparison = CompareJobs(ContentsOf(before.job), ContentsOf(after.job));
+        report.comparedWith = QStringLiteral("job 1 \"Mixing room, line 2\"");
+        const QString pdf = write(report, QStringLiteral("moved.pdf"));
+        QList<int> pages;
+        for (int p = 1; p <= PdfPages(pdf); ++p) {
+            if (PdfText(pdf, p).contains(title))
+                pages << p;
+        }
+        ASSERT_EQ(pages.size(), 1) << "the chart's title on pages " << QString::number(pages.value(0)).toStdString()
+                                   << " and " << QString::number(pages.value(1)).toStdString();
+        if (pages[0] > 1)
+            ++moved;
+    }
+    EXPECT_GT(moved, 0) << "no chart went to the next page: the case is not tried";
 }
 
 TEST_F(ReportTest, FailedWriteLeavesNoFile)

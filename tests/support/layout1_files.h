@@ -90,3 +90,25 @@ inline std::vector<Layout1Query> Layout1Catalogue(const QString& engine)
     finish();
     return queries;
 }
+
+// The stored queries that the steps after the length unit add to a job
+// database, in the order the catalogue has them: those of the notes and
+// photos, then those of the revisions. An upgrade of a first-layout
+// database adds them; it also replaces qryDeleteJob, which deletes what they
+// keep along with the job.
+inline const QStringList QueriesOfNotesAndRevisions = {
+    QStringLiteral("qrySaveJobFindings"), QStringLiteral("qryGetJobFindings"), QStringLiteral("qrySaveTaskNote"),
+    QStringLiteral("qryGetTaskNote"), QStringLiteral("qryGetJobTaskNotes"), QStringLiteral("qrySaveTaskPhoto"),
+    QStringLiteral("qryGetTaskPhotos"), QStringLiteral("qryGetAllJobFindings"), QStringLiteral("qryGetAllTaskNotes"),
+    QStringLiteral("qryGetJobTaskPhotos"), QStringLiteral("qrySaveJobRevision"), QStringLiteral("qryCopyJobRevision"),
+    QStringLiteral("qryGetJobRevision"), QStringLiteral("qryGetAllRevisions"),
+    QStringLiteral("qryGetNextRevision"), QStringLiteral("qryGetJobHistory"), QStringLiteral("qryGetLatestJobTree"),
+};
+
+// The queries that the job identity and the listing a page at a time bring
+// after them, in the catalogue's order.
+inline const QStringList QueriesOfIdentityAndListing = {
+    QStringLiteral("qryFindJobs"),    QStringLiteral("qryGetPhotoTasks"),    QStringLiteral("qryCountJobs"),
+    QStringLiteral("qryGetJobPage"),  QStringLiteral("qryGetJobPageAfter"), QStringLiteral("qryGetJobPageSorted"),
+    QStringLiteral("qryGetFoundJobPage"),
+};

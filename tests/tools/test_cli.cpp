@@ -57,7 +57,7 @@ protected:
     // the file as "data.csv".
     CliResult runIn(const QStringList& args, const QByteArray& input = {})
     {
-        return RunCli(args, {.workDir = dir.path(), .input = input});
+        return RunCli(args, {.workDir = dir.path(), .input = input, .env = {}});
     }
 
     QTemporaryDir dir;
@@ -131,7 +131,7 @@ TEST_F(CliTest, CalcReadsColumnsInAnyOrderAndCaseWithBomCrlfAndQuoting)
 TEST_F(CliTest, CalcReadsStandardInput)
 {
     const CliResult r = RunCli({QStringLiteral("calc"), QStringLiteral("-"), QStringLiteral("--json")},
-                               {.input = readFile(data("dest_control.csv"))});
+                               {.workDir = {}, .input = readFile(data("dest_control.csv")), .env = {}});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, readFile(data("dest_control_calc.json")));
 }

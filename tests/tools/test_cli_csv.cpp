@@ -3,6 +3,7 @@
 // db upgrade and db check on real job database files.
 
 #include "cli_harness.h"
+#include "layout_steps.h"
 #include "database.h"
 #include "test_session.h"
 #include "job.h"
@@ -120,7 +121,7 @@ protected:
     // own names.
     CliResult run(const QStringList& args, const QString& program = Cli)
     {
-        return RunProgram(program, args, {.workDir = dir.path()});
+        return RunProgram(program, args, {.workDir = dir.path(), .input = {}, .env = {}});
     }
 
     QString newDatabase(const QString& name)
@@ -968,10 +969,12 @@ TEST_F(CliCsvTest, ImportStoresATaskInCentimetresWhereTheLayoutHoldsIt)
     r = run({QStringLiteral("db"), QStringLiteral("import"), QStringLiteral("old.bjd"), QStringLiteral("data.csv")});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err.toStdString(),
-              "data.csv:3: column LengthUnit: The task \"Metric\" is in centimetres, which the job database "
-              "old.bjd cannot hold: it has layout 1, and tasks keep their length unit from layout 2 on. The "
-              "command brennock-cli db upgrade \"old.bjd\" brings it to layout 3.\n"
-              "data.csv: nothing was imported into old.bjd\n");
+              QStringLiteral("data.csv:3: column LengthUnit: The task \"Metric\" is in centimetres, which the job "
+                             "database old.bjd cannot hold: it has layout 1, and tasks keep their length unit from "
+                             "layout 2 on. The command brennock-cli db upgrade \"old.bjd\" brings it to layout %1.\n"
+                             "data.csv: nothing was imported into old.bjd\n")
+                  .arg(NewestLayout)
+                  .toStdString());
     EXPECT_EQ(rowsOf(old, "SELECT * FROM Tasks"), before);
 
     // The same file in inches only goes in.

@@ -2,6 +2,9 @@
 // filled by the program's own saving code.
 
 #include "cli_harness.h"
+#include "job_notes.h"
+#include "layout_steps.h"
+#include "job_revisions.h"
 #include "database.h"
 #include "test_session.h"
 #include "held_files.h"
@@ -17,6 +20,7 @@
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -31,12 +35,12 @@ namespace {
 
 const QString Cli = QStringLiteral(BRENNOCK_CLI);
 
-void execSql(const QString& path, const char* sql)
+void execSql(const QString& path, const QByteArray& sql)
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
     char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
     sqlite3_free(message);
     sqlite3_close(db);
 }
@@ -189,6 +193,10 @@ TEST_F(CliDbTest, ExportJsonGivesEveryJobWithHeaderCliAndTasks)
         "JobDescription": "",
         "AnalysisDate": "2025-01-02",
         "CLI": "0",
+        "PreviousJobID": "",
+        "SavedAt": "<when>",
+        "SavedBy": "<who>",
+        "Findings": "",
         "Tasks": []
     },
     {
@@ -200,6 +208,10 @@ TEST_F(CliDbTest, ExportJsonGivesEveryJobWithHeaderCliAndTasks)
         "JobDescription": "Cartons \"A\" and B\nfrom the belt to the pallet",
         "AnalysisDate": "2026-12-15",
         "CLI": "2.0579",
+        "PreviousJobID": "",
+        "SavedAt": "<when>",
+        "SavedBy": "<who>",
+        "Findings": "",
         "Tasks": [
             {
                 "Taskname": "Belt to pallet",
@@ -216,7 +228,8 @@ TEST_F(CliDbTest, ExportJsonGivesEveryJobWithHeaderCliAndTasks)
                 "Duration": "1.5",
                 "Coupling": "Fair",
                 "DestControl": "true",
-                "LengthUnit": "in"
+                "LengthUnit": "in",
+                "Note": ""
             },
             {
                 "Taskname": "Caisse é",
@@ -233,13 +246,20 @@ TEST_F(CliDbTest, ExportJsonGivesEveryJobWithHeaderCliAndTasks)
                 "Duration": "8",
                 "Coupling": "Poor",
                 "DestControl": "false",
-                "LengthUnit": "in"
+                "LengthUnit": "in",
+                "Note": ""
             }
         ]
     }
 ]
 )";
-    EXPECT_EQ(r.out.toStdString(), expected.toStdString());
+    // When each job was saved, and by whom: the moment of the test and the
+    // user it runs as.
+    QString out = QString::fromUtf8(r.out);
+    out.replace(QRegularExpression(QStringLiteral("\"SavedAt\": \"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\"")),
+                QStringLiteral("\"SavedAt\": \"<when>\""));
+    out.replace(QStringLiteral("\"SavedBy\": \"%1\"").arg(SystemUserName()), QStringLiteral("\"SavedBy\": \"<who>\""));
+    EXPECT_EQ(out.toStdString(), expected.toStdString());
 }
 
 TEST_F(CliDbTest, ExportedTasksComputeAsTheSavedOnes)
@@ -468,6 +488,10 @@ QJsonArray withoutIds(const QByteArray& json)
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         QJsonObject job = jobs[i].toObject();
         job.remove(QStringLiteral("ID"));
+        // The job a revision revises is named by its ID, which a copy gives
+        // anew; whether it has one stays.
+        if (job.contains(QStringLiteral("PreviousJobID")))
+            job.insert(QStringLiteral("PreviousJobID"), !job.value(QStringLiteral("PreviousJobID")).toString().isEmpty());
         jobs[i] = job;
     }
     return jobs;
@@ -488,8 +512,10 @@ TEST_F(CliDbTest, CopyGivesANewFileEveryJobWithItsTasks)
     const QString copy = dir.filePath(QStringLiteral("copy.bjd"));
     CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), path, copy});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // Each job saved into a job database that keeps revisions has its
+    // revision record, which goes with it.
     EXPECT_EQ(r.out, (copy + QStringLiteral(": 2 jobs, 2 tasks and 2 links copied from ") + path
-                      + QLatin1Char('\n'))
+                      + QStringLiteral(", with 2 revision records\n"))
                          .toUtf8());
     const QJsonArray source = withoutIds(exportJson(path));
     ASSERT_EQ(source.size(), 2);
@@ -593,8 +619,9 @@ TEST_F(CliDbTest, CopyRefusesWhatSaveRefusesAndTheSourceUnderAnotherName)
         EXPECT_TRUE(r.err.contains("nothing was copied")) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_EQ(withoutIds(exportJson(path)), source);
-        if (!before.isEmpty())
+        if (!before.isEmpty()) {
             EXPECT_EQ(QString::fromUtf8(exportJson(c.target)), before);
+        }
     }
     // Opening the file under its other name left no log beside that name.
     EXPECT_FALSE(QFileInfo::exists(hardLink + QStringLiteral("-wal")));
@@ -692,4 +719,63 @@ TEST_F(CliDbTest, ExportCsvKeepsEscapeSequencesFromTheTerminalAndExactElsewhere)
     EXPECT_TRUE(shown.contains("Palletising\xEF\xBF\xBD]0;owned\xEF\xBF\xBD\xEF\xBF\xBD[2J")) << shown.toStdString();
     EXPECT_FALSE(shown.contains('\x1b')) << shown.toStdString();
     EXPECT_FALSE(shown.contains('\x07')) << shown.toStdString();
+}
+
+// A job database whose jobs have notes, photos and revisions: db copy into
+// one whose layout cannot hold them refuses with what to run and stores
+// nothing, and db check names a line of revisions that loops and a photo
+// with a part missing.
+TEST_F(CliDbTest, NotesAndRevisionsAreCopiedOnlyWhereTheyCanBeHeldAndChecked)
+{
+    const QString path = makeDatabase();
+    session = std::make_unique<CDatabase>();
+    session->setdbName(path);
+    StoredJob stored = StoreOf(session).ReadJob(1, JobParts::Everything);
+    CJob job;
+    SetJobHeader(job, stored);
+    for (CTask t : stored.tasks) {
+        t.setNote(QStringLiteral("Seen on Monday"));
+        QByteArray bytes(PhotoPartBytes * 2 + 1, '\0');
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 31 + (i >> 11));
+        t.setPhotos({{bytes, "png"}});
+        job.Task() = t;
+        job.AddTask();
+        job.Reset();
+    }
+    job.setRevisionOf(CJob::StoredAs{1, session->db()->path()});
+    const int32_t revised = StoreOf(session).SaveJob(job, Currency::fromCount(20579));
+    session.reset();
+    {
+        // Sound but for the CLI the fixture stores without Calculate Job.
+        const CliResult check = RunCli({QStringLiteral("db"), QStringLiteral("check"), path});
+        EXPECT_FALSE(check.out.contains("revision")) << check.out.toStdString();
+        EXPECT_FALSE(check.out.contains("hoto")) << check.out.toStdString();
+    }
+
+    const QString older = dir.filePath(QStringLiteral("older.bjd"));
+    CreateJobDatabase(older, nullptr, 2);
+    CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), path, older});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("nothing was copied")));
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("it has layout 2, and they are kept from layout %1 on. The command "
+                                              "brennock-cli db upgrade")
+                                   .arg(NotesLayout)))
+        << r.err.toStdString();
+    EXPECT_TRUE(withoutIds(exportJson(older)).isEmpty());
+
+    // Upgraded, it takes them all.
+    EXPECT_EQ(RunCli({QStringLiteral("db"), QStringLiteral("upgrade"), older}).exitCode, 0);
+    r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), path, older});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(", with 2 task notes, 2 photos, 3 revision records\n")) << r.out.toStdString();
+    EXPECT_EQ(withoutIds(exportJson(older)), withoutIds(exportJson(path)));
+
+    execSql(path, QStringLiteral("UPDATE JobRevisions SET PreviousJobID = %1 WHERE JobID = 1;").arg(revised).toUtf8());
+    execSql(path, "DELETE FROM TaskPhotos WHERE Part = 2 AND TaskID = (SELECT min(TaskID) FROM TaskPhotos);");
+    r = RunCli({QStringLiteral("db"), QStringLiteral("check"), path});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(QString::fromUtf8(r.out).contains(QStringLiteral("The revisions of job 1 go round in a loop")));
+    EXPECT_TRUE(QString::fromUtf8(r.out).contains(QStringLiteral("Photo 1 is stored in parts that do not follow each other")))
+        << r.out.toStdString();
 }

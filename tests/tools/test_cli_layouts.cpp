@@ -133,11 +133,11 @@ TEST_F(CliLayoutsTest, UpgradeSaysWhatItBroughtAndWhatItLeft)
                                 .arg(NewestLayout)
                                 .arg(LayoutAdditions(1))
                       + old + QStringLiteral(": replaced the stored queries qrySaveJob, qrySaveTask, qryGetTasks, "
-                                             "qryGetOneJob, qryGetAllTasks by the text of layout %1\n")
+                                             "qryGetOneJob, qryGetAllTasks, qryDeleteJob by the text of layout %1\n")
                                   .arg(NewestLayout)
-                      + old + QStringLiteral(": added the stored queries qryFindJobs, qryCountJobs, qryGetJobPage, "
-                                             "qryGetJobPageAfter, qryGetJobPageSorted, "
-                                             "qryGetFoundJobPage\n"))
+                      + old + QStringLiteral(": added the stored queries %1\n")
+                                  .arg((QueriesOfNotesAndRevisions + QueriesOfIdentityAndListing)
+                                           .join(QStringLiteral(", "))))
                          .toUtf8());
     EXPECT_EQ(r.err, QByteArray());
     r = RunCli({QStringLiteral("db"), QStringLiteral("check"), old});
@@ -145,7 +145,7 @@ TEST_F(CliLayoutsTest, UpgradeSaysWhatItBroughtAndWhatItLeft)
 
     r = RunCli({QStringLiteral("db"), QStringLiteral("upgrade"), copy});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.out.contains("replaced the stored queries qrySaveJob, qrySaveTask, qryGetTasks, qryGetOneJob by the text")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("replaced the stored queries qrySaveJob, qrySaveTask, qryGetTasks, qryGetOneJob, qryDeleteJob by the text")) << r.out.toStdString();
     EXPECT_EQ(r.err, (copy + QStringLiteral(": the stored query qryGetAllTasks is not the text the program "
                                             "wrote, so it was left as it is. At layout %1 it must give the "
                                             "field LengthUnit, as the program's own text does. The command "
@@ -155,4 +155,104 @@ TEST_F(CliLayoutsTest, UpgradeSaysWhatItBroughtAndWhatItLeft)
     r = RunCli({QStringLiteral("db"), QStringLiteral("check"), copy});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.contains("The stored query qryGetAllTasks does not give the field LengthUnit.")) << r.out.toStdString();
+}
+
+// A file of the newest layout whose layout number was set back (by hand, or
+// by a tool that restored only its tables' old number) still holds its
+// tasks in centimetres. Its exports, in the columns of the layout it claims,
+// would give such a task in inches: the job is left out and named instead,
+// in every form, the workbook too, and the jobs in inches go out as ever.
+TEST_F(CliLayoutsTest, AnExportNeverGivesATaskInCentimetresAsInches)
+{
+    const QString set = dir.filePath(QStringLiteral("set-back.bjd"));
+    ASSERT_EQ(RunCli({QStringLiteral("db"), QStringLiteral("init"), set}).exitCode, 0);
+    const QByteArray header = "Taskname,LC,MaxWgt,AvgWgt,HorizOrigin,HorizDest,VertOrigin,VertDest,AngleOrigin,"
+                              "AngleDest,Freq,Duration,Coupling,DestControl,LengthUnit\n";
+    const struct {
+        const char* title;
+        QByteArray rows;
+    } jobs[] = {{"Metric shelves", "Tote,23,12,10,30,30,50,100,0,0,1,1,Good,0,in\n"
+                                   "Shelf to bench,23,10,8,40,33,75,120,30,0,2,1,Fair,0,cm\n"},
+                {"Inches only", "Tote,51,15,12,10,10,30,40,0,0,1,1,Good,0,\n"}};
+    for (const auto& job : jobs) {
+        CliRun how;
+        how.input = header + job.rows;
+        ASSERT_EQ(RunCli({QStringLiteral("db"), QStringLiteral("import"), set, QStringLiteral("-"),
+                          QStringLiteral("--title"), QLatin1String(job.title)},
+                         how)
+                      .exitCode,
+                  0);
+    }
+    scalar(set, QStringLiteral("PRAGMA user_version = 1"));
+    ASSERT_EQ(scalar(set, QStringLiteral("PRAGMA user_version")), QStringLiteral("1\n"));
+
+    const QByteArray leftOut = (set + QStringLiteral(": job 1 \"Metric shelves\" left out: its task \"Shelf to "
+                                                     "bench\" is in centimetres, but the job database says it "
+                                                     "has layout 1, which does not store the length unit"))
+                                   .toUtf8();
+    for (const char* option : {"", "--json", "--csv"}) {
+        SCOPED_TRACE(option);
+        QStringList args = {QStringLiteral("db"), QStringLiteral("export"), set};
+        if (*option)
+            args << QLatin1String(option);
+        const CliResult r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.startsWith(leftOut)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("Inches only")) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains("Metric shelves")) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains("Shelf to bench")) << r.out.toStdString();
+    }
+    const QString xlsx = dir.filePath(QStringLiteral("set.xlsx"));
+    const CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("export"), set, QStringLiteral("--xlsx"), xlsx});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.startsWith(leftOut)) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("1 jobs with 1 tasks written")) << r.out.toStdString();
+    const QByteArray jobsSheet = workbookPart(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QByteArray tasksSheet = workbookPart(xlsx, QStringLiteral("xl/worksheets/sheet2.xml"));
+    EXPECT_TRUE(jobsSheet.contains("Inches only")) << jobsSheet.toStdString();
+    EXPECT_FALSE(jobsSheet.contains("Metric shelves")) << jobsSheet.toStdString();
+    EXPECT_FALSE(tasksSheet.contains("Shelf to bench")) << tasksSheet.toStdString();
+}
+
+// A file of a layout newer than this version knows is read as far as this
+// version knows it: its exports and copies say that what the later layouts
+// add is not in them, and still give the rest.
+TEST_F(CliLayoutsTest, AnExportOrCopyOfANewerLayoutSaysWhatItLeavesOut)
+{
+    const QString newer = dir.filePath(QStringLiteral("newer.bjd"));
+    ASSERT_EQ(RunCli({QStringLiteral("db"), QStringLiteral("init"), newer}).exitCode, 0);
+    CliRun how;
+    how.input = "Taskname,LC,MaxWgt,AvgWgt,HorizOrigin,HorizDest,VertOrigin,VertDest,AngleOrigin,AngleDest,"
+                "Freq,Duration,Coupling,DestControl\nTote,51,15,12,10,10,30,40,0,0,1,1,Good,0\n";
+    ASSERT_EQ(RunCli({QStringLiteral("db"), QStringLiteral("import"), newer, QStringLiteral("-"),
+                      QStringLiteral("--title"), QStringLiteral("Packing")},
+                     how)
+                  .exitCode,
+              0);
+    const int later = NewestLayout + 1;
+    scalar(newer, QStringLiteral("PRAGMA user_version = %1").arg(later));
+
+    const QString note = QStringLiteral("warning: %1 has layout %2, newer than this version of the program "
+                                        "knows (%3): what its later layouts add is not in the")
+                             .arg(newer)
+                             .arg(later)
+                             .arg(NewestLayout);
+    const QString xlsx = dir.filePath(QStringLiteral("newer.xlsx"));
+    const QString copy = dir.filePath(QStringLiteral("copy.bjd"));
+    const QStringList commands[] = {
+        {QStringLiteral("db"), QStringLiteral("export"), newer},
+        {QStringLiteral("db"), QStringLiteral("export"), newer, QStringLiteral("--json")},
+        {QStringLiteral("db"), QStringLiteral("export"), newer, QStringLiteral("--csv")},
+        {QStringLiteral("db"), QStringLiteral("export"), newer, QStringLiteral("--xlsx"), xlsx},
+        {QStringLiteral("db"), QStringLiteral("copy"), newer, copy},
+    };
+    for (const QStringList& args : commands) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const CliText r = RunCliText(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(note)) << r.err.toStdString();
+    }
+    EXPECT_TRUE(RunCliText({QStringLiteral("db"), QStringLiteral("export"), copy}).out.contains(QStringLiteral("Packing")));
+    // A file of this version's layout says nothing of the kind.
+    EXPECT_EQ(RunCliText({QStringLiteral("db"), QStringLiteral("export"), copy}).err, QString());
 }

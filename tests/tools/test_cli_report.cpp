@@ -266,6 +266,14 @@ TEST_F(CliReport, FailuresExitWithStatusTwoAndLeaveNoPdf)
          QStringLiteral("job %1 cannot be read completely: Its task").arg(calculatedJob)},
         {"job ID not a number", {report, database, job, QStringLiteral("seven"), o, out},
          QStringLiteral("is not a job ID")},
+        {"job ID beyond the IDs", {report, database, job, QString::number(calculatedJob), QStringLiteral("--compare"),
+                                   QStringLiteral("2147483648"), o, out},
+         QStringLiteral("brennock-cli: --compare: \"2147483648\" is not a job ID; no PDF written\n")},
+        {"two jobs", {report, database, job, QString::number(calculatedJob), job, QString::number(emptyJob), o, out},
+         QStringLiteral("report takes one --job ID")},
+        {"two jobs before", {report, database, job, QString::number(calculatedJob), QStringLiteral("--compare"),
+                             QString::number(calculatedJob), QStringLiteral("--compare"), QString::number(emptyJob), o, out},
+         QStringLiteral("report takes one --compare ID")},
         {"database that is not there", {report, dir.filePath(QStringLiteral("none.bjd")), job,
                                         QString::number(calculatedJob), o, out},
          QStringLiteral("no such file")},
@@ -293,6 +301,8 @@ TEST_F(CliReport, FailuresExitWithStatusTwoAndLeaveNoPdf)
         const CliText r = RunCliText(c.args);
         EXPECT_EQ(r.exitCode, 2) << c.what;
         EXPECT_TRUE(r.err.contains(c.message)) << c.what << ": " << r.err.toStdString();
+        // One sentence: a reason that ends in a full stop is not followed by "; ...".
+        EXPECT_FALSE(r.err.contains(QStringLiteral(".;"))) << c.what << ": " << r.err.toStdString();
         EXPECT_TRUE(outputFolderFiles().isEmpty()) << c.what;
     }
 }

@@ -2,9 +2,13 @@
 // commands with a URI where a file would go, and db copy between the two.
 
 #include "cli_harness.h"
+#include "job_notes.h"
+#include "job_revisions.h"
+#include "test_photos.h"
 #include "database.h"
 #include "test_session.h"
 #include "job.h"
+#include "working_job.h"
 #include "job_database.h"
 #include "ole_date.h"
 #include "pg_catalogue.h"
@@ -13,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -23,12 +28,25 @@ namespace {
 
 const QString Cli = QStringLiteral(BRENNOCK_CLI);
 
+// A revision record copied into a server names who copied it where that is
+// another login than the one that saved it: "root (copied by ann)".
+QString withoutCopier(QString savedBy)
+{
+    return savedBy.remove(QRegularExpression(QStringLiteral(" \\(copied by [^)]*\\)")));
+}
+
 QJsonArray withoutIds(const QByteArray& json)
 {
     QJsonArray jobs = QJsonDocument::fromJson(json).array();
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         QJsonObject job = jobs[i].toObject();
         job.remove(QStringLiteral("ID"));
+        // The job a revision revises is named by its ID, which a copy gives
+        // anew; whether it has one stays.
+        if (job.contains(QStringLiteral("PreviousJobID")))
+            job.insert(QStringLiteral("PreviousJobID"), !job.value(QStringLiteral("PreviousJobID")).toString().isEmpty());
+        if (job.contains(QStringLiteral("SavedBy")))
+            job.insert(QStringLiteral("SavedBy"), withoutCopier(job.value(QStringLiteral("SavedBy")).toString()));
         jobs[i] = job;
     }
     return jobs;
@@ -121,7 +139,8 @@ TEST_F(ServerTest, TheCommandsTakeAServerAndCopyEveryValueBothWays)
 
     r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), file, uri});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.endsWith(": 3 jobs, 3 tasks and 3 links copied from " + file.toUtf8() + "\n"))
+    EXPECT_TRUE(r.out.endsWith(": 3 jobs, 3 tasks and 3 links copied from " + file.toUtf8()
+                               + ", with 3 revision records\n"))
         << r.out.toStdString();
     const QJsonArray expected = withoutIds(exportJson(file));
     ASSERT_EQ(expected.size(), 3);
@@ -130,13 +149,14 @@ TEST_F(ServerTest, TheCommandsTakeAServerAndCopyEveryValueBothWays)
     // same order.
     const CliResult plainFile = RunCli({QStringLiteral("db"), QStringLiteral("export"), file});
     const CliResult plainServer = RunCli({QStringLiteral("db"), QStringLiteral("export"), uri});
-    EXPECT_EQ(plainServer.out, plainFile.out);
+    EXPECT_EQ(withoutCopier(QString::fromUtf8(plainServer.out)), QString::fromUtf8(plainFile.out));
     {
         // The server gave them in one result (qryExportJobs); without it, a
         // query a job and a task gives the same.
         ServerAdmin admin(database);
         admin.exec(QStringLiteral("DELETE FROM brennock.\"StoredQueries\" WHERE \"Name\" = 'qryExportJobs'"));
-        EXPECT_EQ(RunCli({QStringLiteral("db"), QStringLiteral("export"), uri}).out, plainFile.out);
+        EXPECT_EQ(withoutCopier(QString::fromUtf8(RunCli({QStringLiteral("db"), QStringLiteral("export"), uri}).out)),
+                  QString::fromUtf8(plainFile.out));
         EXPECT_EQ(withoutIds(exportJson(uri)), expected);
         r = RunCli({QStringLiteral("db"), QStringLiteral("upgrade"), uri});
         EXPECT_TRUE(r.out.endsWith(": added the stored query qryExportJobs\n")) << r.out.toStdString();
@@ -208,7 +228,7 @@ TEST_F(ServerTest, ServerFailuresAreClearAndNeverShowThePassword)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const QString& action : {QStringLiteral("check"), QStringLiteral("export")}) {
-            const CliResult r = RunCli({QStringLiteral("db"), action, c.uri}, {.env = noPassword});
+            const CliResult r = RunCli({QStringLiteral("db"), action, c.uri}, {.workDir = {}, .input = {}, .env = noPassword});
             EXPECT_EQ(r.exitCode, action == QLatin1String("check") ? 1 : 2);
             const QByteArray all = r.out + r.err;
             EXPECT_TRUE(all.contains(c.message)) << all.toStdString();
@@ -217,14 +237,14 @@ TEST_F(ServerTest, ServerFailuresAreClearAndNeverShowThePassword)
         }
         const CliResult r = RunCli({QStringLiteral("report"), c.uri, QStringLiteral("--job"), QStringLiteral("1"),
                                    QStringLiteral("-o"), QDir::temp().filePath(QStringLiteral("never.pdf"))},
-                                  {.env = noPassword});
+                                  {.workDir = {}, .input = {}, .env = noPassword});
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_FALSE((r.out + r.err).contains(secret.toUtf8())) << r.err.toStdString();
     }
     // The right password in the URI works, and is not shown either.
     const QString right = ServerUri(database, QStringLiteral("ann"), TeamRoles::password(TeamRoles::Ann));
-    const CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("check"), right}, {.env = noPassword});
+    const CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("check"), right}, {.workDir = {}, .input = {}, .env = noPassword});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_FALSE(r.out.contains(TeamRoles::password(TeamRoles::Ann).toUtf8())) << r.out.toStdString();
 }
@@ -332,6 +352,91 @@ TEST_F(ServerTest, CopyRefusesTheSourceUnderAnotherNameAndATargetWithATrigger)
     EXPECT_EQ(withoutIds(exportJson(triggerUri)), theirs);
 }
 
+// What the analyst wrote and saw goes with the job: a job with findings and a
+// task with a note and photos, saved twice (a revision), copied to a server
+// and back, exported, checked and reported from the server with its photos.
+TEST_F(ServerTest, NotesPhotosAndRevisionsGoToTheServerAndBackAndIntoTheReport)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("noted.bjd"));
+    CreateJobDatabase(file);
+    const QList<TaskPhoto> photos = {TestPhoto(1600, 1200, "jpeg", 1), TestPhoto(1200, 1600, "png", 2, true)};
+    ASSERT_GT(photos[1].bytes.size(), PhotoPartBytes) << "a photo in more than one part";
+    {
+        auto session = OpenSession(file);
+        CJob job;
+        job.setJobTitle(QStringLiteral("Mixing room"));
+        job.setFindings(QStringLiteral("Raise the hopper.\nSacks of 20 kg."));
+        CTask noted = task(QStringLiteral("Sack to hopper"), 23, 20, 25, 10000, false);
+        noted.setNote(QStringLiteral("From the floor, twisting"));
+        noted.setPhotos(photos);
+        WorkingJob work;
+        work.job().setJobTitle(QStringLiteral("Mixing room"));
+        work.job().setFindings(job.findings());
+        for (const CTask& t : {noted, task(QStringLiteral("Tote"), 51, 10, 12, 20000, true)})
+            ASSERT_TRUE(work.addTask(t).added);
+        ASSERT_TRUE(work.calculate());
+        StoreOf(session).SaveJob(work.job(), work.cli());
+        work.job().setJobTitle(QStringLiteral("Mixing room, after the review"));
+        StoreOf(session).SaveJob(work.job(), work.cli());
+    }
+
+    CliResult r = RunCli({QStringLiteral("db"), QStringLiteral("init"), uri});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), file, uri});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(", with 2 jobs' findings, 2 task notes, 4 photos, 2 revision records\n"))
+        << r.out.toStdString();
+
+    const QJsonArray jobs = QJsonDocument::fromJson(exportJson(uri)).array();
+    ASSERT_EQ(jobs.size(), 2);
+    const QJsonObject latest = jobs[1].toObject();
+    EXPECT_EQ(latest.value(QStringLiteral("JobTitle")).toString(), QStringLiteral("Mixing room, after the review"));
+    EXPECT_EQ(latest.value(QStringLiteral("PreviousJobID")).toString(), jobs[0].toObject().value(QStringLiteral("ID")).toString());
+    EXPECT_EQ(latest.value(QStringLiteral("Findings")).toString(), QStringLiteral("Raise the hopper.\nSacks of 20 kg."));
+    EXPECT_EQ(latest.value(QStringLiteral("Tasks")).toArray()[0].toObject().value(QStringLiteral("Note")).toString(),
+              QStringLiteral("From the floor, twisting"));
+    // Saved by the user of the file; copied by the server's login, which the
+    // server adds where it is another.
+    const QString savedBy = latest.value(QStringLiteral("SavedBy")).toString();
+    EXPECT_EQ(withoutCopier(savedBy), SystemUserName());
+    const QString login = ServerAdmin(database).scalar(QStringLiteral("SELECT session_user"));
+    EXPECT_EQ(savedBy == SystemUserName(), login == SystemUserName()) << savedBy.toStdString();
+    r = RunCli({QStringLiteral("db"), QStringLiteral("check"), uri});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+
+    // The report of the latest revision, from the server, with both photos.
+    const QString pdf = dir.filePath(QStringLiteral("mixing.pdf"));
+    r = RunCli({QStringLiteral("report"), uri, QStringLiteral("--job"), latest.value(QStringLiteral("ID")).toString(),
+                QStringLiteral("-o"), pdf});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    ASSERT_TRUE(images.waitForFinished(60000));
+    const QStringList listed = QString::fromUtf8(images.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(listed.size(), 2 + 2) << listed.join(QLatin1Char('\n')).toStdString();  // the heading lines and two images
+
+    // And back into a file: the same photos, byte for byte, and the line of
+    // revisions.
+    const QString back = dir.filePath(QStringLiteral("back.bjd"));
+    r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), uri, back});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    auto session = OpenSession(back);
+    const QJsonArray again = QJsonDocument::fromJson(exportJson(back)).array();
+    ASSERT_EQ(again.size(), 2);
+    const int32_t id = again[1].toObject().value(QStringLiteral("ID")).toString().toInt();
+    const StoredJob read = StoreOf(session).ReadJob(id, JobParts::Everything);
+    EXPECT_EQ(read.findings, QStringLiteral("Raise the hopper.\nSacks of 20 kg."));
+    EXPECT_EQ(read.tasks.at(0).photos(), photos);
+    EXPECT_TRUE(read.tasks.at(1).photos().isEmpty());
+    ASSERT_EQ(JobHistory(*session->db(), id).size(), 1u);
+    EXPECT_EQ(StoreOf(session).ReadJob(JobHistory(*session->db(), id)[0].revision.jobId, JobParts::Everything)
+                  .tasks.at(0)
+                  .photos(),
+              photos);
+}
+
+
 // A job in centimetres goes from a task file into a file (db import), out
 // of it (db export --csv), to a server and back (db copy) with every value
 // the same; a job database whose layout lacks the unit, on a server or in a
@@ -410,10 +515,11 @@ TEST_F(ServerTest, AJobInCentimetresGoesToAServerAndBackWithEveryValueTheSame)
     CreateJobDatabase(oldFile, nullptr, 1);
     const struct {
         QString target;
-        const char* advice;
+        QString advice;
     } olds[] = {
-        {oldUri, "Its administrator brings it to layout 3 with the command brennock-cli db upgrade"},
-        {oldFile, "The command brennock-cli db upgrade \""},
+        {oldUri, QStringLiteral("Its administrator brings it to layout %1 with the command brennock-cli db upgrade")
+                     .arg(NewestLayout)},
+        {oldFile, QStringLiteral("The command brennock-cli db upgrade \"")},
     };
     for (const auto& o : olds) {
         r = RunCli({QStringLiteral("db"), QStringLiteral("copy"), file, o.target});
@@ -421,7 +527,7 @@ TEST_F(ServerTest, AJobInCentimetresGoesToAServerAndBackWithEveryValueTheSame)
         EXPECT_TRUE(r.err.contains("nothing was copied")) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("The task \"Floor to shelf\" is in centimetres, which the job database"))
             << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(o.advice)) << r.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(o.advice)) << r.err.toStdString();
         const std::string left = csvOf(o.target);
         EXPECT_EQ(std::count(left.begin(), left.end(), '\n'), 1) << "nothing but the header: " << left;
     }

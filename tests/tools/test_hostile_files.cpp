@@ -59,7 +59,7 @@ protected:
         const CliResult made = RunProgram(QStringLiteral("bash"),
                                           {Script, Cli, QFileInfo(Cli).dir().filePath(QStringLiteral("FMMult.dat")),
                                            folder->path()},
-                                          {.workDir = folder->path()});
+                                          {.workDir = folder->path(), .input = {}, .env = {}});
         ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     }
     static void TearDownTestSuite()
@@ -188,7 +188,7 @@ TEST_F(HostileFiles, EachEndsWithItsMessageAndLeavesTheFileAsItWas)
             ASSERT_TRUE(QFile::copy(Cli, program));
         }
         const QByteArray before = fingerprint(path);
-        const CliResult r = RunProgram(program, args, {.workDir = dir});
+        const CliResult r = RunProgram(program, args, {.workDir = dir, .input = {}, .env = {}});
         EXPECT_EQ(r.exitCode, c.exit) << r.err.toStdString();
         const QByteArray all = r.out + r.err;
         for (const char* m : c.messages)
@@ -350,7 +350,7 @@ TEST(FileSizeLimit, OutputAndBackupBeyondItEndWithAMessage)
     const QString tasks = dir.filePath(QStringLiteral("tasks.csv"));
     writeTasks(tasks, 600);
     const QString jobs = dir.filePath(QStringLiteral("jobs.bjd"));
-    ASSERT_EQ(RunCli({QStringLiteral("db"), QStringLiteral("init"), jobs}, {.workDir = dir.path()}).exitCode, 0);
+    ASSERT_EQ(RunCli({QStringLiteral("db"), QStringLiteral("init"), jobs}, {.workDir = dir.path(), .input = {}, .env = {}}).exitCode, 0);
     {
         // A job database larger than the limit below.
         QProcess p;
@@ -378,7 +378,7 @@ TEST(FileSizeLimit, OutputAndBackupBeyondItEndWithAMessage)
         // 64 blocks of 512 bytes.
         const CliResult r = RunProgram(QStringLiteral("bash"),
                                        {QStringLiteral("-c"), QStringLiteral("ulimit -f 64; ") + c.command, Cli},
-                                       {.workDir = dir.path()});
+                                       {.workDir = dir.path(), .input = {}, .env = {}});
         EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
         EXPECT_TRUE(QString::fromUtf8(r.err).contains(c.message)) << r.err.toStdString();
     }

@@ -47,7 +47,7 @@ namespace program_fixture {
 
 inline TaskEntry MakeTask(const QString& name, const QString& avg, const QString& max, const QString& freq)
 {
-    return {name, {avg, max, "12", "20", "16", "50", "30", "60", {}, freq, "1.5"}, "Fair"};
+    return {name, {avg, max, "12", "20", "16", "50", "30", "60", {}, freq, "1.5"}, "Fair", {}};
 }
 
 inline const TaskEntry A = MakeTask("Lift carton", "22", "30", "2");

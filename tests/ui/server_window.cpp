@@ -9,6 +9,7 @@
 #include "window_fixture.h"
 
 #include "all_jobs_pane.h"
+#include "job_revisions.h"
 #include "job_change_watcher.h"
 #include "job_copy.h"
 #include "job_commands.h"
@@ -32,6 +33,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -422,4 +424,54 @@ TEST_F(WindowOnServer, SavingCentimetresIntoAnOlderTeamDatabaseTellsWhoMayUpgrad
     EXPECT_EQ(w().database()->db()->layout(), NewestLayout);
     window.reset();
     ServerAdmin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(team));
+}
+
+// Two analysts, each in a window of their own on the team database: the
+// second to save a revision of the job they both opened is told who saved
+// theirs meanwhile, by their login, and keeps both in the history.
+TEST_F(WindowOnServer, TwoAnalystsSavingOneJobAreNeverSilentAndEachSignsTheirOwn)
+{
+    const QString team = database + QStringLiteral("_team");
+    ServerAdmin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(team));
+    ServerAdmin().exec(QStringLiteral("CREATE DATABASE %1").arg(team));
+    struct Drop {
+        QString name;
+        ~Drop() { ServerAdmin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name)); }
+    } drop{team};
+    TeamRoles::setUp(team);
+    const auto as = [&](const char* role) {
+        return ServerUri(team, QLatin1String(role), TeamRoles::password(role));
+    };
+    makeWindow(OpenSession(as(TeamRoles::Ann)));
+    unsavedJob();
+    ASSERT_TRUE(cmd->job->mnuFileSave_Click()) << prompts().join('\n').toStdString();
+    const int32_t base = w().job().JobID();
+    cmd->job->mnuViewJobs_Click();
+    ASSERT_TRUE(cmd->job->OpenJobWhole(base));
+
+    auto bens = std::make_unique<frmMain>(OpenSession(as(TeamRoles::Ben)));
+    bens->commands()->job->mnuViewJobs_Click();
+    ASSERT_TRUE(bens->commands()->job->OpenJobWhole(base));
+    bens->commands()->header->setTxtInfo(JobHeaderPane::Analyst, QStringLiteral("B. Ben"));
+    ASSERT_TRUE(bens->commands()->job->mnuFileSave_Click());
+    const int32_t his = bens->job().JobID();
+
+    header().setTxtInfo(JobHeaderPane::JobDescription, QStringLiteral("Ann's measurements"));
+    messages.messages.clear();
+    messages.answers = {MsgAnswer::SaveAsNewest};
+    ASSERT_TRUE(cmd->job->mnuFileSave_Click());
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(messages.messages[0].prompt.startsWith(QStringLiteral("Since you opened this job, ben on ")))
+        << messages.messages[0].prompt.toStdString();
+    const int32_t hers = w().job().JobID();
+    Connection& db = *w().database()->db();
+    EXPECT_EQ(RevisionOf(db, hers)->previous, his);
+    EXPECT_EQ(RevisionOf(db, hers)->savedBy, QStringLiteral("ann"));
+    EXPECT_EQ(RevisionOf(db, his)->savedBy, QStringLiteral("ben"));
+    cmd->job->mnuViewJobs_Click();
+    EXPECT_EQ(jobsInTree(), 1);
+    cmd->allJobs->showJob(hers);
+    EXPECT_EQ(cmd->allJobs->lstJobHistory->topLevelItemCount(), 2);
+    bens.reset();
+    window.reset();
 }

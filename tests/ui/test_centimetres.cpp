@@ -220,7 +220,8 @@ TEST_F(Centimetres, SavingIntoAnOlderFileAsksToUpgradeItFirst)
                                                        "of Brennock II (layout 1)")
                                             .arg(old)))
         << prompts()[0].toStdString();
-    EXPECT_TRUE(prompts()[0].contains(QStringLiteral("Upgrade the job database to layout 3 now and save the job?")));
+    EXPECT_TRUE(prompts()[0].contains(
+        QStringLiteral("Upgrade the job database to layout %1 now and save the job?").arg(NewestLayout)));
     EXPECT_EQ(messages.messages[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(w().statusBar()->currentMessage(), QStringLiteral("The job was not saved."));
     EXPECT_EQ(scalar(old, "SELECT count(*) FROM Jobs"), jobs);

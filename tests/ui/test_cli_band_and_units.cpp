@@ -57,7 +57,7 @@ protected:
     QString judgedNodeTip(const QModelIndex& node)
     {
         const QModelIndex cli = node.siblingAtColumn(JobTreeModel::ColCLI);
-        QTest::qWaitFor([&] { return cli.data(Qt::DecorationRole).isValid(); }, 2000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cli.data(Qt::DecorationRole).isValid(); }, 2000));
         return cli.data(Qt::ToolTipRole).toString();
     }
 };

@@ -206,10 +206,11 @@ TEST_F(EverydayUse, TheTaskListHasAHeadingAndTellsTasksOfOneNameApart)
 {
     TaskList& list = *header().lstTasks;
     EXPECT_EQ(header().lblTasks->text(), QStringLiteral("Stored tasks"));
-    // One job saved twice: its tasks are stored twice, under two job numbers.
+    // One job saved, then saved as a new job: its tasks are stored twice,
+    // under two job numbers.
     unsavedJob();
     ASSERT_TRUE(cmd->job->mnuFileSave_Click());
-    ASSERT_TRUE(cmd->job->mnuFileSave_Click());
+    ASSERT_TRUE(cmd->job->mnuFileSaveAsNew_Click());
 
     cmd->job->mnuFileNewConstruct_Click();
     EXPECT_EQ(header().lblTasks->text(), QStringLiteral("All stored tasks"));

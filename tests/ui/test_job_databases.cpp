@@ -106,8 +106,9 @@ TEST_F(JobDatabases, SwitchingSettlesUnsavedWorkFirst)
                                     "and has not been added back. Add it back to the job and save, or "
                                     "save the job without it?");
         EXPECT_EQ(prompts(), asked);
-        if (c.answer == MsgAnswer::Save)
+        if (c.answer == MsgAnswer::Save) {
             EXPECT_EQ(CountRows(path, "Tasks"), 2);
+        }
         EXPECT_EQ(CountRows(path, "Jobs"), c.jobsSavedInA);
         ASSERT_EQ(dialog.asked.size(), 1u);
         dialog.asked.clear();

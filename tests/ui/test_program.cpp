@@ -6,6 +6,8 @@
 #include "sqlite_engine.h"
 #include "worksheet_pane.h"
 
+#include <QTreeWidget>
+
 #include <QAction>
 #include <QMenu>
 
@@ -26,28 +28,32 @@ TEST_F(Program, JobSavedTwiceListedReopenedAndItsTaskLoaded)
     EXPECT_EQ(CountRows(path, "Jobs"), 2);
     EXPECT_EQ(CountRows(path, "Tasks"), 6);
 
-    // Both commands show the same tree, rebuilt without duplicates.
+    // Both commands show the same tree, rebuilt without duplicates: the
+    // job once, as its latest revision (the second save), with the first
+    // in its History.
     cmd->menu->mnuFileOpen->trigger();
     EXPECT_EQ(view(), frmMain::AllJobsView);
     cmd->menu->mnuViewJobs->trigger();
     EXPECT_EQ(text(root()), "JOB DATA");
     ASSERT_EQ(tree().model()->rowCount(), 1);
-    ASSERT_EQ(childCount(root()), 2);
+    ASSERT_EQ(childCount(root()), 1);
     const QString jobText = "Palletiser    CLI =  " + CurrencyToText(w().work().cli()) + "    Analysis Date " +
                             OleDateToText(DateToOle(QDate(2026, 12, 15)));
-    for (int j = 0; j < 2; ++j) {
-        const QModelIndex job = child(root(), j);
-        EXPECT_EQ(text(job), jobText);
-        ASSERT_EQ(childCount(job), 3);
-        // Stored in the order the tasks were added, not the grid's order.
-        EXPECT_EQ(text(child(job, 0)), TaskNodeText(A, " Lb."));
-        EXPECT_EQ(text(child(job, 1)), TaskNodeText(B, " Lb."));
-        EXPECT_EQ(text(child(job, 2)), TaskNodeText(C, " Lb."));
-    }
+    const QModelIndex job = child(root(), 0);
+    EXPECT_EQ(AllJobsPane::nodeTag(job), 2);
+    EXPECT_EQ(text(job), jobText);
+    ASSERT_EQ(childCount(job), 3);
+    // Stored in the order the tasks were added, not the grid's order.
+    EXPECT_EQ(text(child(job, 0)), TaskNodeText(A, " Lb."));
+    EXPECT_EQ(text(child(job, 1)), TaskNodeText(B, " Lb."));
+    EXPECT_EQ(text(child(job, 2)), TaskNodeText(C, " Lb."));
+    tree().setCurrentIndex(job);
+    ASSERT_EQ(cmd->allJobs->lstJobHistory->topLevelItemCount(), 1);
+    EXPECT_EQ(cmd->allJobs->lstJobHistory->topLevelItem(0)->text(AllJobsPane::ColRevisionID), "1");
 
-    // Open the second job while the window is in kilograms.
+    // Open the job while the window is in kilograms.
     cmd->menu->mnuWeightKg->trigger();
-    cmd->allJobs->tvwJobs_NodeClick(child(root(), 1));
+    cmd->allJobs->tvwJobs_NodeClick(job);
     EXPECT_EQ(view(), frmMain::AllJobsView);
     cmd->menu->mnuViewWorksheet->trigger();
     EXPECT_EQ(view(), frmMain::WorksheetView);
@@ -80,10 +86,13 @@ TEST_F(Program, JobSavedTwiceListedReopenedAndItsTaskLoaded)
     EXPECT_EQ(w().work().grid().text(1, JobGrid::ColName), B.name);
     EXPECT_EQ(w().job().Tasks().item(1)->LC(), 51);
 
-    // Saved again, the opened job is a further job.
+    // Saved again, the job whose header was loaded is a further job: a new
+    // one, not a revision (it was not opened whole).
     cmd->menu->mnuFileSave->trigger();
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_EQ(CountRows(path, "Jobs"), 3);
+    cmd->menu->mnuViewJobs->trigger();
+    EXPECT_EQ(childCount(root()), 2);
 }
 
 TEST_F(Program, RootAndTaskNodesOpenNothing)

@@ -202,8 +202,10 @@ TEST_F(ReportWindow, ReportKnowsWhenCalculateJobIsOutOfDate)
 TEST_F(ReportWindow, ChartTabShowsEachTaskAndTheCli)
 {
     ASSERT_NE(window.jobTabs(), nullptr);
-    EXPECT_EQ(window.jobTabs()->count(), 2);
+    // The grid, the chart, then the notes and photos.
+    EXPECT_EQ(window.jobTabs()->count(), 3);
     EXPECT_EQ(window.jobTabs()->tabText(1), QStringLiteral("Chart"));
+    EXPECT_EQ(window.jobTabs()->tabText(2), QStringLiteral("Notes and Photos"));
     window.show();
     window.jobTabs()->setCurrentWidget(window.chartPane());
     EXPECT_EQ(window.chartPane()->layout()->count(), 2);

@@ -87,6 +87,8 @@ TEST_F(StoredJobs, EnterOpensAStoredJobWholeAsItWasBuilt)
     EXPECT_EQ(header().txtInfo(4), "Cartons from the line\nto the pallet");
     EXPECT_EQ(w().job().TaskCount(), 3);
     EXPECT_EQ(gridRows(), builtRows);
+    // Opened after a new, empty job: its tasks may be calculated again.
+    EXPECT_TRUE(w().button(frmMain::CalculateJobCommand)->isEnabled());
     EXPECT_EQ(w().jobGridPane()->lblCLI->text(), cli);
     EXPECT_TRUE(w().CLIIsCurrent());
     EXPECT_EQ(listNames(), (QStringList{A.name, B.name, C.name}));

@@ -87,6 +87,14 @@ TEST(TeamDatabaseDialog, ThePasswordQuestionHidesWhatIsTyped)
     EXPECT_EQ(dialog.labelText(),
               QStringLiteral("The database server postgresql://ann@dbserver/jobs wants the password of ann."));
     EXPECT_TRUE(dialog.textValue().isEmpty());
+
+    // An "&" of the address is shown as it stands, not taken for an access key.
+    PasswordDialogSource::Configure(dialog, QStringLiteral("postgresql://ann@dbserver/jobs?sslmode=require&connect_timeout=5"),
+                                    QStringLiteral("ann"));
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(label->buddy(), nullptr) << label->text().toStdString();
+    }
 }
 
 TEST(TeamDatabaseNames, ShownAndRememberedWithoutThePassword)

@@ -77,7 +77,7 @@ private:
 
 inline TaskEntry MakeTask(const QString& name, const QString& avg, const QString& freq)
 {
-    return {name, {avg, "30", "12", "20", "16", "50", "30", "60", {}, freq, "1.5"}, "Fair"};
+    return {name, {avg, "30", "12", "20", "16", "50", "30", "60", {}, freq, "1.5"}, "Fair", {}};
 }
 
 inline int64_t CountRows(const QString& path, const char* table)

@@ -10,6 +10,14 @@
 // is shown in a dark palette.
 
 #include "all_jobs_pane.h"
+#include "compare_commands.h"
+#include "report_document.h"
+#include "notes_pane.h"
+
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include "job_tree_model.h"
 #include "database.h"
 #include "test_session.h"
@@ -259,6 +267,7 @@ int main(int argc, char** argv)
             Add(w, t);
         w.cmdTasks_Click(frmMain::CalculateJobCommand);
         cmd.job->mnuFileSave_Click();
+        const int32_t palletiser = w.job().JobID();
         // Opened again from All Jobs, with its last task picked from the task
         // list: the list names its job and tells its tasks apart, the entry
         // row shows the task with its results and its guide.
@@ -325,6 +334,87 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(menuShot));
         ok = saved && ok;
         cmd.allJobs->mnuJobNode->hide();
+
+        // The job redesigned and saved beside the original: the trailer
+        // unloaded from a raised floor and closer in, the tray stacked at
+        // waist height, the carton lifted less often; the two compared.
+        cmd.allJobs->txtFindJobs->clear();
+        cmd.job->mnuViewWorksheet_Click();
+        cmd.job->mnuFileNewCreate_Click();
+        Header(cmd, "Palletiser, line 3", "1/20/2027", "Cartons from the end of line 3 onto pallets, with "
+                                                       "the trailer floor raised and a lift table.");
+        Add(w, {"Unload trailer floor", {"40", "48", "14", "24", "14", "40", "45", "30", "", "3", "1.5"}, "Poor"});
+        Add(w, {"Lift carton", {"22", "30", "12", "28", "16", "50", "15", "60", "", "1", "1.5"}, "Fair"});
+        Add(w, {"Load pallet", {"30", "41", "16", "20", "18", "30", "30", "30", "", "1", "1.5"}, "Fair"});
+        Add(w, {"Cart to lift table", {"12", "15", "10", "30", "12", "32", "0", "0", "", "1", "1.5"}, "Good"});
+        w.cmdTasks_Click(frmMain::CalculateJobCommand);
+        cmd.job->mnuFileSave_Click();
+        const int32_t redesigned = w.job().JobID();
+        if (w.statusBar())
+            w.statusBar()->clearMessage();
+        cmd.compare->CompareStoredJobs(palletiser, redesigned);
+        ok = Shoot(w, out.filePath(QStringLiteral("compare.png"))) && ok;
+        // Its report, to look at its Before and after pages.
+        if (checks) {
+            if (const std::optional<JobReport> report = cmd.compare->ComparisonReport())
+                ok = WriteJobReportPdf(*report, out.filePath(QStringLiteral("check-compare-report.pdf")),
+                                       QPageSize::A4, nullptr, ReportPrintOptions())
+                     && ok;
+        }
+
+        // The redesign opened again, its description corrected and saved: its
+        // newest revision, with the first in its History under All Jobs.
+        cmd.job->mnuViewJobs_Click();
+        cmd.job->OpenJobWhole(redesigned);
+        cmd.header->setTxtInfo(JobHeaderPane::JobDescription,
+                               QStringLiteral("Cartons from the end of line 3 onto pallets, with the trailer "
+                                              "floor raised by a dock leveller and a lift table at the pallet."));
+        cmd.job->mnuFileSave_Click();
+        const int32_t corrected = w.job().JobID();
+        cmd.job->mnuViewJobs_Click();
+        cmd.allJobs->showJob(corrected);
+        if (w.statusBar())
+            w.statusBar()->clearMessage();
+        ok = Shoot(w, out.filePath(QStringLiteral("history.png"))) && ok;
+        // The earlier revision opened from the History, to be read.
+        cmd.allJobs->cmdOpenRevision->click();
+        ok = Shoot(w, out.filePath(QStringLiteral("revision-read-only.png"))) && ok;
+
+        // The original opened whole: no task in the results row, so What to
+        // change shows which task to change first.
+        cmd.job->mnuViewJobs_Click();
+        cmd.job->OpenJobWhole(palletiser);
+        w.worksheetPane()->setGuideShown(true);
+        if (w.statusBar())
+            w.statusBar()->clearMessage();
+        ok = Shoot(w, out.filePath(QStringLiteral("job-guide.png"))) && ok;
+
+        // The findings, and a task's note and photos, in their tab.
+        NotesPane& notes = *w.notesPane();
+        notes.txtFindings->setPlainText(QStringLiteral(
+            "Unloading the trailer floor is the task to change first.\n"
+            "Raise the trailer floor with a dock leveller, and bring the cartons within 14 in."));
+        notes.cboNotesTask->setCurrentIndex(0);
+        notes.txtTaskNote->setPlainText(QStringLiteral("The operator kneels for the bottom layer and "
+                                                       "twists to the pallet on the left."));
+        const QTemporaryDir pictures;
+        QStringList files;
+        for (int i = 0; i < 3; ++i) {
+            QImage photo(1600, 1200, QImage::Format_RGB32);
+            photo.fill(QColor::fromHsv(30 + 90 * i, 60, 200));
+            QPainter p(&photo);
+            p.setPen(QPen(QColor(60, 60, 60), 24));
+            p.setBrush(QColor::fromHsv(30 + 90 * i, 160, 150));
+            p.drawRect(300 + 100 * i, 500, 700, 500);
+            p.end();
+            files << pictures.filePath(QStringLiteral("photo%1.jpg").arg(i));
+            photo.save(files.back(), "jpeg", 90);
+        }
+        notes.addPhotoFiles(files);
+        w.jobTabs()->setCurrentWidget(&notes);
+        ok = Shoot(w, out.filePath(QStringLiteral("notes.png"))) && ok;
+        w.jobTabs()->setCurrentWidget(w.jobGridPane());
+        w.commands()->unsaved->MarkClean();
 
         // A CLI that the method does not define: two tasks of different
         // duration bands, one of them in kilograms. The CLI box, its reason in
