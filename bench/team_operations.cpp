@@ -17,9 +17,10 @@
 //   round trips (the connection's own count) <TAB> notes
 //
 // The All Jobs view is read as the window reads it (JobCommands::ReadAllJobs
-// where the catalogue has the listing queries): the store is asked whether
-// it has them, the view is put on its pages, the first pages are read, and
-// the view is laid out and painted with the bands of the jobs in sight. The
+// where the catalogue has the listing queries, and ShowAllJobs): the store
+// is asked whether it has them, the view is put on its pages, the first
+// pages are read, whether the user may delete jobs is asked, and the view is
+// laid out and painted with the bands of the jobs in sight. The
 // first time is timed apart: it is what a session that has not listed the
 // jobs yet waits (on a server the listing queries are prepared then). The
 // window's memory growth is that first time's, the pane shown but empty
@@ -175,6 +176,9 @@ int main(int argc, char** argv)
                 s.RetrieveJobs(job, *pane);
                 pane->nodesComplete();
             }
+            // As the window does before it shows the view: whether the user
+            // may delete jobs here, for the context menu.
+            pane->setDeleteUnavailable(JobStore(*database->db()).DeleteUnavailable());
             settle(*pane);
         };
         const double before = bench::residentMB();
