@@ -36,7 +36,6 @@
 #include "job_pages_model.h"
 #include "job_store.h"
 #include "job_tree_model.h"
-#include "pg_connection.h"
 #include "server_name.h"
 #include "tcp_relay.h"
 
@@ -262,7 +261,10 @@ int main(int argc, char** argv)
         // File > Save of a job of 24 tasks.
         CJob full;
         bench::FillFullJob(full, kSavedTitle);
-        const Measured save = meter.measure(runs, [&](int) { store.SaveJob(full, Currency::fromCount(23500)); });
+        std::vector<int32_t> savedIds;
+        const Measured save = meter.measure(runs, [&](int) {
+            savedIds.push_back(store.SaveJob(full, Currency::fromCount(23500)));
+        });
         report("save_24_tasks", save);
         const int32_t saved = full.JobID();
 
@@ -271,26 +273,15 @@ int main(int argc, char** argv)
         const Measured open = meter.measure(runs, [&](int) { tasks = store.ReadJob(saved).tasks.size(); });
         report("open_24_tasks", open, QStringLiteral("%1 tasks").arg(tasks));
 
-        database.reset();
-        if (onServer) {
-            PgConnection::open(args[1])->execTrusted(
-                QStringLiteral("WITH j AS (DELETE FROM \"Jobs\" WHERE \"JobTitle\" = '%1' RETURNING \"ID\"), "
-                               "l AS (DELETE FROM \"JobTasks\" WHERE \"JobID\" IN (SELECT \"ID\" FROM j) "
-                               "RETURNING \"TaskID\") "
-                               "DELETE FROM \"Tasks\" WHERE \"ID\" IN (SELECT \"TaskID\" FROM l)")
-                    .arg(kSavedTitle));
-        } else {
-            sqlite3* db = nullptr;
-            if (sqlite3_open_v2(args[1].toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-                const QByteArray title = kSavedTitle.toUtf8();
-                const QByteArray sql =
-                    "DELETE FROM Tasks WHERE ID IN (SELECT TaskID FROM JobTasks WHERE JobID IN "
-                    "(SELECT ID FROM Jobs WHERE JobTitle = '" + title + "'));"
-                    "DELETE FROM JobTasks WHERE JobID IN (SELECT ID FROM Jobs WHERE JobTitle = '" + title + "');"
-                    "DELETE FROM Jobs WHERE JobTitle = '" + title + "';";
-                sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+        // The jobs saved go again, by the program's own delete (a save of
+        // the same job again is a revision of it, which goes with it); the
+        // newest first.
+        for (auto id = savedIds.rbegin(); id != savedIds.rend(); ++id) {
+            try {
+                store.DeleteJob(*id);
+            } catch (const BrennockError&) {
+                // gone with a later revision
             }
-            sqlite3_close(db);
         }
     } catch (const BrennockError& e) {
         std::fprintf(stderr, "team_operations: %s\n", qPrintable(e.description()));
