@@ -156,6 +156,10 @@ if has plans; then
   plan bench_team qryGetJobPeople "qryGetJobPeople" ""
   plan bench_team qryExportJobs "qryExportJobs" ""
   plan bench_team qryGetWholeJob "qryGetWholeJob" "4711"
+  # Where the job database keeps revisions.
+  plan bench_team qryGetLatestJobTree "qryGetLatestJobTree" ""
+  plan bench_team qryGetAllRevisions "qryGetAllRevisions" ""
+  plan bench_team qryGetJobHistory "qryGetJobHistory" "4711"
   listing_plans bench_team "$jobs"
   [ "$big" -gt 0 ] && listing_plans bench_big "$big"
 fi
