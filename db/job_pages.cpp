@@ -60,9 +60,12 @@ QueryDef pageQuery(Connection& db, const JobPageRequest& r)
 
 bool JobStore::HasJobPages()
 {
-    // Asked of the catalogue at once: each is prepared when a page first
-    // needs it.
-    return m_db.hasQueries(JobListingQueryNames());
+    // Asked of the catalogue at once, and prepared at once where they are
+    // there.
+    if (!m_db.hasQueries(JobListingQueryNames()))
+        return false;
+    m_db.prepareQueries(JobListingQueryNames());
+    return true;
 }
 
 int64_t JobStore::CountJobs()

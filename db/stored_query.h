@@ -243,6 +243,10 @@ public:
     // case ignored), asked at once. An engine that keeps the catalogue at
     // hand answers from it.
     virtual bool hasQueries(const QStringList& names);
+    // Has the queries of those names ready to run, all at once where the
+    // engine can (a server: in one round trip); those the catalogue lacks
+    // are passed over. By default nothing: each is made ready when run.
+    virtual void prepareQueries(const QStringList& names) { (void)names; }
     // Every stored query's SQL, read as the catalogue stands, in one go
     // where the engine can (a server: one round trip). storedSql() of a name
     // is the text of the name's entry (letter case ignored, the exact

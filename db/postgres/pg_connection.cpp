@@ -1420,11 +1420,11 @@ const PgConnection::CatalogueEntry* PgConnection::catalogueEntry(const QString& 
     return &it->front();
 }
 
-std::shared_ptr<PgPrepared> PgConnection::prepareNew(const QString& queryName)
+std::optional<PgConnection::PreparePlan> PgConnection::planPrepare(const QString& queryName)
 {
     const CatalogueEntry* found = catalogueEntry(queryName);
     if (!found)
-        return nullptr;
+        return std::nullopt;
 
     const QString catalogueName = found->name;
     const QString cannot = QStringLiteral("The stored query %1 cannot be prepared. ").arg(catalogueName);
@@ -1453,10 +1453,26 @@ std::shared_ptr<PgPrepared> PgConnection::prepareNew(const QString& queryName)
                                      "tables, run a transaction or change the session. A stored "
                                      "query selects, inserts, updates or deletes rows."));
 
-    auto p = std::make_shared<PgPrepared>();
-    p->session = m_session;
-    p->sql = sql;
-    p->statementName = "brennock_" + QByteArray::number(qulonglong(++m_statementCounter));
+    PreparePlan plan;
+    plan.p = std::make_shared<PgPrepared>();
+    plan.p->session = m_session;
+    plan.p->sql = sql;
+    plan.p->statementName = "brennock_" + QByteArray::number(qulonglong(++m_statementCounter));
+    plan.catalogueName = catalogueName;
+    plan.cannot = cannot;
+    plan.parameters = std::move(parameters);
+    plan.kind = kind;
+    return plan;
+}
+
+std::shared_ptr<PgPrepared> PgConnection::prepareNew(const QString& queryName)
+{
+    std::optional<PreparePlan> plan = planPrepare(queryName);
+    if (!plan)
+        return nullptr;
+    const std::shared_ptr<PgPrepared>& p = plan->p;
+    const QByteArray& sql = p->sql;
+    const QString& cannot = plan->cannot;
     // Prepared and described in one round trip, behind the statements of a
     // changed catalogue let go and a transaction's kept-back opening.
     std::vector<std::function<int()>> sends;
@@ -1474,7 +1490,18 @@ std::shared_ptr<PgPrepared> PgConnection::prepareNew(const QString& queryName)
         checked(std::move(answers.front()), PGRES_COMMAND_OK, cannot);
     checked(std::move(answers[answers.size() - 2]), PGRES_COMMAND_OK, cannot);
     const PgResultHandle description = checked(std::move(answers.back()), PGRES_COMMAND_OK, cannot);
-    const int parameterCount = PQnparams(description.get());
+    finishPrepare(*plan, description.get());
+    return p;
+}
+
+void PgConnection::finishPrepare(PreparePlan& plan, const PGresult* description)
+{
+    const std::shared_ptr<PgPrepared>& p = plan.p;
+    const QString& catalogueName = plan.catalogueName;
+    const QString& cannot = plan.cannot;
+    std::vector<QString>& parameters = plan.parameters;
+    const SqlStatementKind kind = plan.kind;
+    const int parameterCount = PQnparams(description);
     if (parameterCount != int(parameters.size()))
         fail(cannot + QStringLiteral("Its SQL takes %1 parameters, but its list of parameter "
                                      "names (column Parameters) holds %2.")
@@ -1485,18 +1512,66 @@ std::shared_ptr<PgPrepared> PgConnection::prepareNew(const QString& queryName)
     shape->name = catalogueName;
     shape->parameters = std::move(parameters);
     shape->readOnly = kind == SqlStatementKind::Read;
-    const int fields = PQnfields(description.get());
+    const int fields = PQnfields(description);
     for (int i = 0; i < fields; ++i) {
-        shape->columns.push_back(QString::fromUtf8(PQfname(description.get(), i)));
-        const Oid type = PQftype(description.get(), i);
+        shape->columns.push_back(QString::fromUtf8(PQfname(description, i)));
+        const Oid type = PQftype(description, i);
         p->classes.push_back(classOf(type));
         shape->kinds.push_back(type == PgType::Timestamp || type == PgType::Date
                                    ? FieldKind::Date
                                    : FieldKind::Plain);
     }
     p->shape = shape;
-    describeKinds(*p, description.get());
-    return p;
+    describeKinds(*p, description);
+}
+
+void PgConnection::prepareQueries(const QStringList& names)
+{
+    readWithRetry([&] {
+        ensureConnected();
+        if (!m_inTransaction)
+            takeNotifications();
+        QStringList todo;
+        for (const QString& name : names) {
+            const QString key = name.toLower();
+            if (!m_prepared.contains(key) && !m_absent.contains(key) && !todo.contains(name, Qt::CaseInsensitive))
+                todo << name;
+        }
+        // Kept for one at a time where a transaction's opening waits to go
+        // with the next statement, or a changed catalogue's statements must
+        // be let go first.
+        if (todo.size() < 2 || m_beginPending || m_deallocatePending) {
+            for (const QString& name : todo)
+                prepared(name);
+            return 0;
+        }
+        std::vector<std::pair<QString, PreparePlan>> plans;
+        for (const QString& name : todo) {
+            if (std::optional<PreparePlan> plan = planPrepare(name))
+                plans.emplace_back(name, std::move(*plan));
+            else
+                m_absent.insert(name.toLower());
+        }
+        // Each prepared and described, all in one round trip.
+        std::vector<std::function<int()>> sends;
+        for (const auto& [name, plan] : plans) {
+            const PgPrepared* p = plan.p.get();
+            sends.push_back([this, p] {
+                return PQsendPrepare(m_conn.get(), p->statementName.constData(), p->sql.constData(), 0, nullptr);
+            });
+            sends.push_back([this, p] { return PQsendDescribePrepared(m_conn.get(), p->statementName.constData()); });
+        }
+        std::vector<PgResultHandle> answers =
+            pipeline(sends, QStringLiteral("The stored queries %1 cannot be prepared. ").arg(todo.join(QStringLiteral(", "))));
+        for (size_t i = 0; i < plans.size(); ++i) {
+            PreparePlan& plan = plans[i].second;
+            checked(std::move(answers[2 * i]), PGRES_COMMAND_OK, plan.cannot);
+            const PgResultHandle description = checked(std::move(answers[2 * i + 1]), PGRES_COMMAND_OK, plan.cannot);
+            finishPrepare(plan, description.get());
+            m_prepared.insert(plans[i].first.toLower(), plan.p);
+        }
+        return 0;
+    });
 }
 
 // A Currency field is one that comes straight from a column of the domain

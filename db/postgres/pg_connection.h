@@ -3,6 +3,7 @@
 #include "engine.h"
 #include "layout_steps.h"
 #include "pg_handle.h"
+#include "sql_words.h"
 #include "stored_query.h"
 
 #include <QHash>
@@ -109,6 +110,7 @@ public:
     QString identity() override;
     QStringList QueryNames() override;
     bool hasQueries(const QStringList& names) override;
+    void prepareQueries(const QStringList& names) override;
     CatalogueTexts catalogueTexts() override;
     long roundTrips() const override { return m_roundTrips; }
     bool watchJobChanges() override;
@@ -223,6 +225,19 @@ private:
     void takeNotifications();
     void forgetStatements();
     std::shared_ptr<PgPrepared> prepareNew(const QString& queryName);
+    // A stored query read from the catalogue and checked, with the name of
+    // the statement it is to be prepared as; nothing where the catalogue
+    // has no such query.
+    struct PreparePlan {
+        std::shared_ptr<PgPrepared> p;
+        QString catalogueName;
+        QString cannot;  // the start of a message that it cannot be prepared
+        std::vector<QString> parameters;
+        SqlStatementKind kind = SqlStatementKind::Read;
+    };
+    std::optional<PreparePlan> planPrepare(const QString& queryName);
+    // Takes in the server's description of the prepared statement.
+    void finishPrepare(PreparePlan& plan, const PGresult* description);
     // One stored query as the catalogue holds it.
     struct CatalogueEntry {
         QString name;          // as the catalogue spells it
