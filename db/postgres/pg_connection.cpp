@@ -1377,12 +1377,37 @@ std::unique_ptr<EngineStatement> PgConnection::prepareStatement(const QString& q
 void PgConnection::loadCatalogue(const QString& queryName)
 {
     const QString lookup = QStringLiteral("The stored query %1 cannot be looked up. ").arg(queryName);
-    PgResultHandle found = request([&] {
+    // The first time, the types of every column of the job tables come in
+    // the same round trip: preparing the queries then asks for none.
+    std::vector<std::function<int()>> sends;
+    const bool withColumns = !m_schemaColumnsRead;
+    const char* schema[] = {ServerJobSchema};
+    if (withColumns)
+        sends.push_back([&] {
+            return PQsendQueryParams(m_conn.get(),
+                                     "SELECT a.attrelid, a.attnum, t.typname::text FROM pg_attribute AS a "
+                                     "JOIN pg_type AS t ON t.oid = a.atttypid "
+                                     "JOIN pg_class AS r ON r.oid = a.attrelid "
+                                     "JOIN pg_namespace AS n ON n.oid = r.relnamespace "
+                                     "WHERE n.nspname = $1 AND r.relkind = 'r' AND a.attnum > 0 "
+                                     "AND NOT a.attisdropped",
+                                     1, nullptr, schema, nullptr, nullptr, 0);
+        });
+    sends.push_back([&] {
         return PQsendQueryParams(m_conn.get(),
                                  "SELECT \"Name\", \"Sql\", array_to_json(\"Parameters\") FROM "
                                  "\"StoredQueries\" ORDER BY \"Name\"",
                                  0, nullptr, nullptr, nullptr, nullptr, 0);
-    }, lookup);
+    });
+    std::vector<PgResultHandle> answers = m_beginPending ? requestOpening(sends, lookup) : pipeline(sends, lookup);
+    if (withColumns && answers.front() && PQresultStatus(answers.front().get()) == PGRES_TUPLES_OK) {
+        const PGresult* columns = answers.front().get();
+        for (int row = 0; row < PQntuples(columns); ++row)
+            m_columnTypes[{Oid(std::strtoul(PQgetvalue(columns, row, 0), nullptr, 10)),
+                           std::atoi(PQgetvalue(columns, row, 1))}] = QString::fromUtf8(PQgetvalue(columns, row, 2));
+        m_schemaColumnsRead = true;
+    }
+    PgResultHandle found = std::move(answers.back());
     if (!found || PQresultStatus(found.get()) != PGRES_TUPLES_OK) {
         if (PQstatus(m_conn.get()) == CONNECTION_BAD)
             failConnection(lookup);
