@@ -167,12 +167,14 @@ std::vector<StoredQueryDefinition> JobListingQueries(const ListingDialect& d, in
     }
     {
         Writer w{d, layout, {QStringLiteral("Offset"), QStringLiteral("Rows")}};
-        const QString inner = QStringLiteral("SELECT %1 FROM %2%5 ORDER BY %3%4")
+        // With the count of every job listed (Found, as qryCountJobs gives
+        // it), so that the first screen costs one query, not two.
+        const QString inner = QStringLiteral("SELECT %1, (SELECT count(*) FROM %2%5) AS %6 FROM %2%5 ORDER BY %3%4")
                                   .arg(w.jobColumns(none), w.jobsTable(), w.defaultOrder(none), w.limit(true),
-                                       w.latestWhere());
+                                       w.latestWhere(), d.field(QStringLiteral("Found")));
         queries.push_back({QStringLiteral("qryGetJobPage"),
-                           w.withTasks(inner, w.defaultOrder(QStringLiteral("j")), false), w.parameters,
-                           pageFields(false, layout), true});
+                           w.withTasks(inner, w.defaultOrder(QStringLiteral("j")), true), w.parameters,
+                           pageFields(true, layout), true});
     }
     {
         Writer w{d, layout, {QStringLiteral("JobTitle"), QStringLiteral("ID"), QStringLiteral("Rows")}};

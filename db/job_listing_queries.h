@@ -15,7 +15,8 @@
 // - qryCountJobs: Jobs, how many jobs are stored.
 // - qryGetJobPage (Offset, Rows): the jobs in the order of qryGetJobs (the
 //   title, letter case ignored, then the ID), Rows of them from place
-//   Offset (0 is the first), each with its links and their tasks.
+//   Offset (0 is the first), each with its links and their tasks, and
+//   Found, how many jobs qryCountJobs counts, on every row.
 // - qryGetJobPageAfter (JobTitle, ID, Rows): the same, from the job after
 //   the one of that title and ID; for a title that is not Null.
 // - qryGetJobPageSorted (SortBy, Descending, Offset, Rows): the jobs in the

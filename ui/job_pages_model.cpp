@@ -80,14 +80,18 @@ JobPagesModel::Reading JobPagesModel::readFromStart(int rows, bool countAll)
                             QStringLiteral("No job database is open."));
     JobStore store = m_source();
     Reading reading;
-    reading.total = countAll ? store.CountJobs() : m_total;
+    reading.total = m_total;
     std::optional<int64_t> found;
+    // The first page of the whole list in its own order counts the jobs too.
+    std::optional<int64_t> counted;
     // As many pages as asked for, each from the place after the one before.
     const int wanted = std::max(rows, PageRows);
     while (int(reading.jobs.size()) < wanted) {
         const int64_t offset = int64_t(reading.jobs.size());
         std::vector<Job> page =
             readPage(store, request(offset, std::min(wanted - int(offset), 10 * PageRows), reading.jobs), found);
+        if (offset == 0 && m_filter.isEmpty())
+            counted = found;
         const size_t got = page.size();
         for (Job& job : page)
             reading.jobs.push_back(std::move(job));
@@ -96,6 +100,8 @@ JobPagesModel::Reading JobPagesModel::readFromStart(int rows, bool countAll)
             break;
         }
     }
+    if (countAll)
+        reading.total = counted ? *counted : store.CountJobs();
     if (!m_filter.isEmpty())
         reading.shown = found ? *found : int64_t(reading.jobs.size());
     else
