@@ -1401,10 +1401,7 @@ void PgConnection::loadCatalogue(const QString& queryName)
     });
     std::vector<PgResultHandle> answers = m_beginPending ? requestOpening(sends, lookup) : pipeline(sends, lookup);
     if (withColumns && answers.front() && PQresultStatus(answers.front().get()) == PGRES_TUPLES_OK) {
-        const PGresult* columns = answers.front().get();
-        for (int row = 0; row < PQntuples(columns); ++row)
-            m_columnTypes[{Oid(std::strtoul(PQgetvalue(columns, row, 0), nullptr, 10)),
-                           std::atoi(PQgetvalue(columns, row, 1))}] = QString::fromUtf8(PQgetvalue(columns, row, 2));
+        takeColumnTypes(answers.front().get());
         m_schemaColumnsRead = true;
     }
     PgResultHandle found = std::move(answers.back());
@@ -1490,13 +1487,20 @@ std::optional<PgConnection::PreparePlan> PgConnection::planPrepare(const QString
     return plan;
 }
 
+void PgConnection::addPrepareSends(std::vector<std::function<int()>>& sends, const PgPrepared& p)
+{
+    sends.push_back([this, &p] {
+        return PQsendPrepare(m_conn.get(), p.statementName.constData(), p.sql.constData(), 0, nullptr);
+    });
+    sends.push_back([this, &p] { return PQsendDescribePrepared(m_conn.get(), p.statementName.constData()); });
+}
+
 std::shared_ptr<PgPrepared> PgConnection::prepareNew(const QString& queryName)
 {
     std::optional<PreparePlan> plan = planPrepare(queryName);
     if (!plan)
         return nullptr;
     const std::shared_ptr<PgPrepared>& p = plan->p;
-    const QByteArray& sql = p->sql;
     const QString& cannot = plan->cannot;
     // Prepared and described in one round trip, behind the statements of a
     // changed catalogue let go and a transaction's kept-back opening.
@@ -1506,10 +1510,7 @@ std::shared_ptr<PgPrepared> PgConnection::prepareNew(const QString& queryName)
         sends.push_back([this] {
             return PQsendQueryParams(m_conn.get(), "DEALLOCATE ALL", 0, nullptr, nullptr, nullptr, nullptr, 0);
         });
-    sends.push_back([&] {
-        return PQsendPrepare(m_conn.get(), p->statementName.constData(), sql.constData(), 0, nullptr);
-    });
-    sends.push_back([&] { return PQsendDescribePrepared(m_conn.get(), p->statementName.constData()); });
+    addPrepareSends(sends, *p);
     std::vector<PgResultHandle> answers = m_beginPending ? requestOpening(sends, cannot) : pipeline(sends, cannot);
     if (deallocate)
         checked(std::move(answers.front()), PGRES_COMMAND_OK, cannot);
@@ -1579,13 +1580,8 @@ void PgConnection::prepareQueries(const QStringList& names)
         }
         // Each prepared and described, all in one round trip.
         std::vector<std::function<int()>> sends;
-        for (const auto& [name, plan] : plans) {
-            const PgPrepared* p = plan.p.get();
-            sends.push_back([this, p] {
-                return PQsendPrepare(m_conn.get(), p->statementName.constData(), p->sql.constData(), 0, nullptr);
-            });
-            sends.push_back([this, p] { return PQsendDescribePrepared(m_conn.get(), p->statementName.constData()); });
-        }
+        for (const auto& [name, plan] : plans)
+            addPrepareSends(sends, *plan.p);
         std::vector<PgResultHandle> answers =
             pipeline(sends, QStringLiteral("The stored queries %1 cannot be prepared. ").arg(todo.join(QStringLiteral(", "))));
         for (size_t i = 0; i < plans.size(); ++i) {
@@ -1603,6 +1599,14 @@ void PgConnection::prepareQueries(const QStringList& names)
 // currency, as a file's comes from a column declared CURRENCY. The server
 // describes a domain's values by their base type (bigint), so the column's
 // declared type is looked up, once per column for the session.
+void PgConnection::takeColumnTypes(const PGresult* types)
+{
+    // Rows of table OID, column number and type name.
+    for (int row = 0; row < PQntuples(types); ++row)
+        m_columnTypes[{Oid(std::strtoul(PQgetvalue(types, row, 0), nullptr, 10)),
+                       std::atoi(PQgetvalue(types, row, 1))}] = QString::fromUtf8(PQgetvalue(types, row, 2));
+}
+
 void PgConnection::describeKinds(PgPrepared& prepared, const PGresult* description)
 {
     auto& shape = const_cast<StatementShape&>(*prepared.shape);
@@ -1617,29 +1621,17 @@ void PgConnection::describeKinds(PgPrepared& prepared, const PGresult* descripti
         columns << QString::number(column);
     }
     if (!tables.isEmpty()) {
-        // The first time, every column of the job schema's tables comes
-        // along: the other queries of the session then ask for none.
-        const bool wholeSchema = !std::exchange(m_schemaColumnsRead, true);
+        // Those of the job tables came with the catalogue (loadCatalogue):
+        // what is asked here is a column of another table, or one added
+        // since.
         const PgResultHandle r = execParams(
             QStringLiteral("SELECT c.rel, c.num, coalesce(t.typname::text, '') "
                            "FROM unnest($1::oid[], $2::int2[]) AS c(rel, num) "
                            "LEFT JOIN pg_attribute a ON a.attrelid = c.rel AND a.attnum = c.num "
-                           "LEFT JOIN pg_type t ON t.oid = a.atttypid "
-                           "UNION "
-                           "SELECT a.attrelid, a.attnum, t.typname::text FROM pg_attribute AS a "
-                           "JOIN pg_type AS t ON t.oid = a.atttypid "
-                           "JOIN pg_class AS r ON r.oid = a.attrelid "
-                           "JOIN pg_namespace AS n ON n.oid = r.relnamespace "
-                           "WHERE $3 AND n.nspname = $4 AND r.relkind = 'r' AND a.attnum > 0 "
-                           "AND NOT a.attisdropped"),
+                           "LEFT JOIN pg_type t ON t.oid = a.atttypid"),
             {QLatin1Char('{') + tables.join(QLatin1Char(',')) + QLatin1Char('}'),
-             QLatin1Char('{') + columns.join(QLatin1Char(',')) + QLatin1Char('}'),
-             wholeSchema ? QStringLiteral("true") : QStringLiteral("false"),
-             QString::fromLatin1(ServerJobSchema)});
-        for (int row = 0; row < PQntuples(r.get()); ++row)
-            m_columnTypes[{Oid(std::strtoul(PQgetvalue(r.get(), row, 0), nullptr, 10)),
-                           std::atoi(PQgetvalue(r.get(), row, 1))}] =
-                QString::fromUtf8(PQgetvalue(r.get(), row, 2));
+             QLatin1Char('{') + columns.join(QLatin1Char(',')) + QLatin1Char('}')});
+        takeColumnTypes(r.get());
     }
     for (int i = 0; i < fields; ++i) {
         const auto it = m_columnTypes.find({PQftable(description, i), PQftablecol(description, i)});

@@ -225,6 +225,8 @@ private:
     void takeNotifications();
     void forgetStatements();
     std::shared_ptr<PgPrepared> prepareNew(const QString& queryName);
+    // The two requests that prepare `p` and describe it, for one pipeline.
+    void addPrepareSends(std::vector<std::function<int()>>& sends, const PgPrepared& p);
     // A stored query read from the catalogue and checked, with the name of
     // the statement it is to be prepared as; nothing where the catalogue
     // has no such query.
@@ -253,6 +255,8 @@ private:
     // QueryNames read the catalogue as it stands.)
     const CatalogueEntry* catalogueEntry(const QString& queryName);
     void loadCatalogue(const QString& queryName);
+    // Keeps the column types of a result of table OID, column number, type name.
+    void takeColumnTypes(const PGresult* types);
     void describeKinds(PgPrepared& prepared, const PGresult* description);
     // Runs and counts one request; throws (with `context` before the reason)
     // unless its result has the expected status.

@@ -47,6 +47,13 @@ protected:
 
     JobStore store() { return JobStore(*connection); }
 
+    // db copy from one job database into another.
+    static CopyCounts copy(Connection& from, Connection& to)
+    {
+        JobStore target(to);
+        return JobStore(from).CopyTo(target);
+    }
+
     // The catalogue as a job database made before the whole-job queries.
     void withoutWholeJobQueries()
     {
@@ -420,7 +427,7 @@ TEST_F(RoundTrips, ACopyGoesInBatchesBothWaysAndASecondCopyStoresNothingTwice)
     const QStringList expected = contents(*source);
 
     CopyCounts counts;
-    const long into = roundTripsOf([&] { counts = JobStore(*source).CopyTo(*std::make_unique<JobStore>(*connection)); });
+    const long into = roundTripsOf([&] { counts = copy(*source, *connection); });
     EXPECT_EQ(counts.jobs, 400);
     EXPECT_EQ(counts.links, 1 + 400 + 400 * 3 / 2);
     EXPECT_EQ(counts.tasks, counts.links - 1 + 1) << "the shared task once, the spare one too";
@@ -428,7 +435,7 @@ TEST_F(RoundTrips, ACopyGoesInBatchesBothWaysAndASecondCopyStoresNothingTwice)
     EXPECT_LE(into, 20) << "a batch of jobs a round trip, not a record";
     EXPECT_EQ(contents(*connection), expected);
 
-    const long again = roundTripsOf([&] { counts = JobStore(*source).CopyTo(*std::make_unique<JobStore>(*connection)); });
+    const long again = roundTripsOf([&] { counts = copy(*source, *connection); });
     EXPECT_EQ(counts.jobs, 0);
     EXPECT_EQ(counts.tasks, 0);
     EXPECT_EQ(counts.skipped, 400);
@@ -438,7 +445,7 @@ TEST_F(RoundTrips, ACopyGoesInBatchesBothWaysAndASecondCopyStoresNothingTwice)
     const QString back = dir.filePath(QStringLiteral("back.bjd"));
     CreateJobDatabase(back);
     auto target = Connection::open(back);
-    const long out = roundTripsOf([&] { counts = JobStore(*connection).CopyTo(*std::make_unique<JobStore>(*target)); });
+    const long out = roundTripsOf([&] { counts = copy(*connection, *target); });
     EXPECT_EQ(counts.jobs, 400);
     EXPECT_LE(out, 20);
     EXPECT_EQ(contents(*target), expected);
@@ -456,7 +463,7 @@ TEST_F(RoundTrips, ACopyOfThousandsOfJobsGoesThroughInFullBatches)
     const QStringList expected = contents(*source);
 
     CopyCounts counts;
-    const long into = roundTripsOf([&] { counts = JobStore(*source).CopyTo(*std::make_unique<JobStore>(*connection)); });
+    const long into = roundTripsOf([&] { counts = copy(*source, *connection); });
     EXPECT_EQ(counts.jobs, 3000);
     EXPECT_EQ(counts.skipped, 0);
     EXPECT_GE(into, 3) << "more than one batch";
